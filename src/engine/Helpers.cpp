@@ -1,0 +1,139 @@
+#include "engine/Helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+bool IsSpace(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+std::string& TrimString(std::string& s) {
+  const auto first = std::find_if_not(s.begin(), s.end(), IsSpace);
+  s.erase(s.begin(), first);
+  const auto last = std::find_if_not(s.rbegin(), s.rend(), IsSpace);
+  s.erase(last.base(), s.end());
+  return s;
+}
+
+bool IsNumber(const std::string& s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+}
+
+bool IsInteger(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
+void ToLower(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+}
+
+void ToUpper(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+namespace {
+
+template <class T>
+T ParseNumber(const std::string& s) {
+  std::istringstream stream(s);
+  stream.imbue(std::locale::classic());
+  T value{};
+  stream >> value;
+  return value;
+}
+
+template <class T>
+std::string FormatNumber(T value) {
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream << value;
+  return stream.str();
+}
+
+}  // namespace
+
+int32_t ParseInt(const std::string& s) {
+  return ParseNumber<int32_t>(s);
+}
+float ParseFloat(const std::string& s) {
+  return ParseNumber<float>(s);
+}
+std::string IntToString(int32_t value) {
+  return FormatNumber(value);
+}
+std::string FloatToString(float value) {
+  return FormatNumber(value);
+}
+
+float RayPlaneDistance(const PVector3& origin, const PVector3& direction, const PPlane& plane) {
+  const PVector3 n(plane.a, plane.b, plane.c);
+  const float facing = Vec3Dot(direction, n);
+  if (facing >= 0.0f) {
+    return -1.0f;
+  }
+  return -(Vec3Dot(n, origin) + plane.d) / facing;
+}
+
+namespace {
+
+// Whether the edge (e1, e2) passes at or above the point (p, q). The range in p
+// is half-open so that a point level with a shared corner is counted by exactly
+// one of the corner's two edges; an edge parallel to the q axis never counts.
+bool EdgeAtOrAbove(float p, float q, float e1p, float e1q, float e2p, float e2q) {
+  const float lo = std::min(e1p, e2p), hi = std::max(e1p, e2p);
+  if (!(p >= lo && p < hi)) {
+    return false;
+  }
+  return q <= e1q + (e2q - e1q) / (e2p - e1p) * (p - e1p);
+}
+
+}  // namespace
+
+bool PointInTriangle(const PVector3& p, const PVector3& a, const PVector3& b, const PVector3& c) {
+  const PVector3 u = a - b, v = c - b;
+  const float X = std::fabs(u.y * v.z - v.y * u.z);
+  const float Y = std::fabs(u.x * v.z - v.x * u.z);
+  const float Z = std::fabs(u.x * v.y - v.x * u.y);
+
+  // Project onto the plane in which the triangle has the largest area.
+  float PVector3::*pAxis;
+  float PVector3::*qAxis;
+  if (Z >= X && Z >= Y) {
+    pAxis = &PVector3::x, qAxis = &PVector3::y;
+  } else if (Z <= Y && X <= Y) {
+    pAxis = &PVector3::x, qAxis = &PVector3::z;
+  } else if (Z <= X && X >= Y) {
+    pAxis = &PVector3::y, qAxis = &PVector3::z;
+  } else {
+    return false;  // only reachable with NaNs
+  }
+
+  const PVector3* corners[3] = {&a, &b, &c};
+  int counted = 0;
+  for (int i = 0; i < 3; ++i) {
+    const PVector3& e1 = *corners[i];
+    const PVector3& e2 = *corners[(i + 1) % 3];
+    if (EdgeAtOrAbove(p.*pAxis, p.*qAxis, e1.*pAxis, e1.*qAxis, e2.*pAxis, e2.*qAxis)) {
+      ++counted;
+    }
+  }
+  return counted == 1;
+}
+
+float SafeAcos(float x) {
+  return std::acos(std::clamp(x, -1.0f, 1.0f));
+}
+float SafeAsin(float x) {
+  return std::asin(std::clamp(x, -1.0f, 1.0f));
+}

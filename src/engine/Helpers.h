@@ -1,0 +1,39 @@
+// String, number and small geometry helpers shared by the whole engine.
+// Strings are byte strings; numbers are read and written in the classic "C"
+// locale whatever the process locale is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Math3D.h"
+
+// Tab, line feed, carriage return and space.
+bool IsSpace(char c);
+// Removes IsSpace characters from both ends, in place; returns the same string.
+std::string& TrimString(std::string& s);
+// Every character a digit, "-" or "." (the order is not checked); true for "".
+bool IsNumber(const std::string& s);
+// Every character a digit or "-"; true for "".
+bool IsInteger(const std::string& s);
+// ASCII case conversion in place.
+void ToLower(std::string& s);
+void ToUpper(std::string& s);
+
+// Leading blanks skipped, optional sign, digits up to the first other character.
+// Text with no number gives 0; out-of-range values saturate.
+int32_t ParseInt(const std::string& s);
+// As ParseInt, for a decimal number with optional point and exponent.
+float ParseFloat(const std::string& s);
+std::string IntToString(int32_t value);
+// General format with six significant digits: 0.5, 22050, 1e-07.
+std::string FloatToString(float value);
+
+// Ray parameter of the hit on the plane's back side, or -1 when the ray runs
+// parallel to the plane or meets its front side.
+float RayPlaneDistance(const PVector3& origin, const PVector3& direction, const PPlane& plane);
+// Whether p, assumed to lie in the triangle's plane, is inside triangle abc.
+bool PointInTriangle(const PVector3& p, const PVector3& a, const PVector3& b, const PVector3& c);
+// Arc cosine and sine of the argument clamped to [-1, 1], in radians.
+float SafeAcos(float x);
+float SafeAsin(float x);

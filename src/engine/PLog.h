@@ -1,0 +1,41 @@
+// The process log. Every line goes to "log.txt" in the current directory (opened
+// on the first write, flushed after each) and to standard error, as UTF-8.
+// Reporting never changes the caller's course: report, then take your own
+// failure path. Main thread only.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class CPLog {
+ public:
+  static CPLog& Instance();
+
+  // printf-style; every report of the game passes level 0. Never pass text from
+  // data or scripts as the format: use "%s".
+  void Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // Receives every written text as well (tests read the log this way); empty to stop.
+  void SetObserver(std::function<void(const std::string&)> observer);
+  // Standard error echo, on by default.
+  void SetEchoToStderr(bool echo) { m_echo = echo; }
+
+ private:
+  CPLog() = default;
+  ~CPLog() = default;
+
+  FILE* m_file = nullptr;
+  bool m_fileFailed = false;
+  bool m_echo = true;
+  std::function<void(const std::string&)> m_observer;
+};
+
+// The one report of a failed platform call: "DXError if %s on line %d\n%s\n%s\n"
+// with the calling source unit (for example "Render\\PRender"), its line, and the
+// platform layer's own error name and description.
+void ReportPlatformError(const char* source, int line, const char* errorName,
+                         const char* description);
+
+// A script's error or compile error: "\nScript Error!\n%s\n".
+void ReportScriptError(const char* message);
