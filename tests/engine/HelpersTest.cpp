@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
+#include <locale>
 
 TEST(Helpers, Trim) {
   const struct {
@@ -62,15 +62,18 @@ TEST(Helpers, Conversions) {
   EXPECT_EQ(FloatToString(1234567.0f), "1.23457e+06");
 }
 
+namespace {
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+}  // namespace
+
 TEST(Helpers, ConversionsIgnoreTheProcessLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-    GTEST_SKIP() << "no comma locale installed";
-  }
+  const std::locale saved =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
   EXPECT_FLOAT_EQ(ParseFloat("0.5"), 0.5f);
   EXPECT_EQ(FloatToString(0.5f), "0.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  std::locale::global(saved);
 }
 
 TEST(Helpers, RayPlaneDistance) {
