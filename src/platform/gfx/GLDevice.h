@@ -1,0 +1,191 @@
+// The OpenGL 3.3 core back end (private to the graphics layer).
+//
+// Every target, the back buffer included, is an offscreen framebuffer stored
+// top row first, as Direct3D addresses surfaces: the vertex stage mirrors y, so
+// texture coordinate (0, 0) and screen pixel (0, 0) are both top-left, and
+// Present copies the back buffer into the window upside down and scaled to the
+// window's size. Device loss does not exist here: TestCooperativeLevel always
+// succeeds and Reset only rebuilds the back buffer.
+#pragma once
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/EffectRuntime.h"
+#include "platform/gfx/GLShaders.h"
+#include "platform/gfx/GfxState.h"
+
+class CGLDevice;
+
+// A GL object name that is deleted only while its device lives.
+class CGLResource {
+ protected:
+  explicit CGLResource(CGLDevice* device);
+  CGLDevice* Device() const;
+  void Unbind(const void* self);
+
+ private:
+  std::shared_ptr<PGfxDeviceLink> m_link;
+};
+
+class CGLTexture : public IGfxTexture, CGLResource {
+ public:
+  CGLTexture(CGLDevice* device, GLenum target, uint32_t levels,
+             std::vector<std::pair<uint32_t, uint32_t>> sizes, bool renderTarget);
+  ~CGLTexture() override;
+  bool IsCube() const override { return m_target == GL_TEXTURE_CUBE_MAP; }
+  uint32_t GetLevelCount() const override { return m_levels; }
+  uint32_t GetWidth(uint32_t level) const override;
+  uint32_t GetHeight(uint32_t level) const override;
+  uint32_t SetLOD(uint32_t level) override;
+  uint32_t GetLOD() const override { return m_lod; }
+  bool IsRenderTarget() const override { return m_framebuffer != 0; }
+
+  GLuint Name() const { return m_name; }
+  GLenum Target() const { return m_target; }
+  GLuint Framebuffer() const { return m_framebuffer; }
+  void SetFramebuffer(GLuint framebuffer) { m_framebuffer = framebuffer; }
+
+ private:
+  GLuint m_name = 0;
+  GLenum m_target;
+  uint32_t m_levels;
+  std::vector<std::pair<uint32_t, uint32_t>> m_sizes;
+  uint32_t m_lod = 0;
+  GLuint m_framebuffer = 0;
+};
+
+// Vertex and index buffers keep a copy of their bytes: a lock hands out that
+// copy and the unlock sends the written range to the GL buffer.
+class CGLBuffer : CGLResource {
+ public:
+  CGLBuffer(CGLDevice* device, uint32_t length);
+  ~CGLBuffer();
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  GfxResult Unlock();
+  GLuint Name() const { return m_name; }
+  uint32_t Length() const { return uint32_t(m_bytes.size()); }
+
+ private:
+  GLuint m_name = 0;
+  std::vector<uint8_t> m_bytes;
+  bool m_locked = false;
+  uint32_t m_lockOffset = 0;
+  uint32_t m_lockSize = 0;
+  bool m_discard = false;
+};
+
+class CGLEffect : public CGfxEffectBase {
+ public:
+  CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool* pool,
+            const std::string& name, std::string* errors);
+  ~CGLEffect() override;
+  bool AnyValid() const { return FindNextValidTechnique(-1) >= 0; }
+  // The program of the pass being drawn; 0 for the device's built-in one.
+  GLuint CurrentProgram() const;
+  // Sends changed parameter values to the current program, which must be in use.
+  void UploadUniforms();
+
+ protected:
+  GfxResult ApplyPass(uint32_t technique, uint32_t pass) override;
+
+ private:
+  struct Uniform {
+    size_t parameter;
+    GLint location;
+  };
+  struct Pass {
+    GLuint program = 0;  // 0: the device's built-in program
+    std::vector<Uniform> uniforms;
+    uint32_t uploadedVersion = ~0u;
+    uint32_t uploadedPoolVersion = ~0u;
+  };
+  std::string Declarations(bool fragment) const;
+
+  std::shared_ptr<PGfxDeviceLink> m_deviceLink;
+  std::vector<std::vector<Pass>> m_passes;
+  Pass* m_current = nullptr;
+};
+
+class CGLDevice : public CGfxDeviceBase {
+ public:
+  CGLDevice(SDL_Window* window, SDL_GLContext context, const PPresentParameters& parameters);
+  ~CGLDevice() override;
+  // Builds the GL objects; false with a reason in error.
+  bool Initialise(std::string* error);
+
+  GfxResult TestCooperativeLevel() override { return kGfxOk; }
+  GfxResult Reset(const PPresentParameters& parameters) override;
+  const PPresentParameters& GetPresentParameters() const override { return m_parameters; }
+  GfxResult BeginScene() override;
+  GfxResult EndScene() override;
+  GfxResult Present() override;
+  GfxResult Clear(uint32_t flags, uint32_t color, float z) override;
+  GfxResult DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32_t primCount) override;
+  GfxResult DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, uint32_t minIndex,
+                                 uint32_t numVertices, uint32_t startIndex,
+                                 uint32_t primCount) override;
+  GfxResult DrawPrimitiveUP(PPrimitive type, uint32_t primCount, const void* vertices,
+                            uint32_t stride) override;
+  GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                               std::unique_ptr<IGfxVertexBuffer>* buffer) override;
+  GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage,
+                              std::unique_ptr<IGfxIndexBuffer>* buffer) override;
+  GfxResult CreateTexture(const PImage& image, std::unique_ptr<IGfxTexture>* texture) override;
+  GfxResult CreateRenderTarget(uint32_t width, uint32_t height,
+                               std::unique_ptr<IGfxTexture>* target) override;
+  GfxResult SetRenderTarget(IGfxTexture* target) override;
+  IGfxTexture* GetRenderTarget() const override { return m_target; }
+  GfxResult StretchBackBuffer(IGfxTexture* target) override;
+  GfxResult CreateEffectPool(std::unique_ptr<IGfxEffectPool>* pool) override;
+  GfxResult CreateEffect(const PEffectDesc& desc, const std::string& name, IGfxEffectPool* pool,
+                         std::unique_ptr<IGfxEffect>* effect, std::string* errors) override;
+  uint32_t GetMaxAnisotropy() const override { return m_maxAnisotropy; }
+  GfxResult ReadPixels(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) override;
+
+  // Compiles and links one program; 0 with the compiler's log in error.
+  GLuint BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
+                      const std::string& vertexDeclarations,
+                      const std::string& fragmentDeclarations, std::string* error);
+  void ReleaseProgram(GLuint program);
+  bool HasS3tc() const { return m_s3tc; }
+  // Called when a texture or render target goes away.
+  void ForgetTarget(const IGfxTexture* texture);
+
+ private:
+  bool CreateBackBuffer(std::string* error);
+  void DestroyBackBuffer();
+  void BindTarget();
+  GfxResult PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mode, GLsizei* count);
+  void UploadFixedBlock();
+  void ApplyRasterState();
+  void BindTextures();
+  void SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stride);
+
+  SDL_Window* m_window;
+  SDL_GLContext m_context;
+  PPresentParameters m_parameters;
+  GLuint m_backFramebuffer = 0;
+  GLuint m_backColor = 0;
+  GLuint m_backDepth = 0;
+  IGfxTexture* m_target = nullptr;
+  uint32_t m_targetWidth = 0;
+  uint32_t m_targetHeight = 0;
+  GLuint m_vertexArray = 0;
+  GLuint m_streamBuffer = 0;
+  GLuint m_fixedBuffer = 0;
+  GLuint m_fixedProgram = 0;
+  GLuint m_currentProgram = 0;
+  GLuint m_samplers[kMaxTextureStages + 1] = {};
+  GLuint m_white2D = 0;
+  GLuint m_whiteCube = 0;
+  uint32_t m_maxAnisotropy = 1;
+  bool m_s3tc = false;
+  bool m_inScene = false;
+  bool m_rasterDirty = true;
+  PGLFixedBlock m_block{};
+};

@@ -1,0 +1,73 @@
+// GLSL text of the OpenGL back end: the declarations every program gets (the
+// fixed-function block, the vertex inputs, the varyings), the built-in
+// fixed-function stages and the wrappers that turn the game's Direct3D-style
+// clip positions into OpenGL's. Private to the graphics layer.
+#pragma once
+
+#include <string>
+
+// Which built-in stage or which source a program stage is built from.
+struct PGLStageSource {
+  bool fixed = true;
+  std::string source;  // the author's GLSL when not fixed
+  int firstLine = 1;   // file line of the source's first line, for messages
+};
+
+// The complete text of one stage. `declarations` holds the effect's parameter
+// uniforms (empty for the built-in program).
+std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations);
+std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations);
+
+// Vertex attribute locations.
+enum PGLAttribute : unsigned {
+  ATTRIB_POSITION = 0,
+  ATTRIB_NORMAL = 1,
+  ATTRIB_DIFFUSE = 2,
+  ATTRIB_SPECULAR = 3,
+  ATTRIB_TEX0 = 4,
+  ATTRIB_TEX1 = 5,
+  ATTRIB_COUNT = 6,
+};
+
+// Binding point of the fixed-function uniform block.
+constexpr unsigned kFixedBlockBinding = 0;
+constexpr int kFixedStageCount = 2;
+
+// The fixed-function uniform block, laid out as GLSL's std140 sees it.
+struct PGLLight {
+  float diffuse[4];
+  float specular[4];
+  float ambient[4];
+  float position[4];     // view space; w: light type
+  float direction[4];    // view space; w: range
+  float attenuation[4];  // constant, linear, quadratic, falloff
+  float spot[4];         // cos(theta / 2), cos(phi / 2)
+};
+
+struct PGLFixedBlock {
+  float world[16];
+  float view[16];
+  float projection[16];
+  float worldView[16];
+  float worldViewProjection[16];
+  float normalMatrix[16];
+  float materialDiffuse[4];
+  float materialAmbient[4];
+  float materialSpecular[4];
+  float materialEmissive[4];
+  float materialPower[4];
+  float globalAmbient[4];
+  float fogColor[4];
+  float fogParams[4];  // start, end, density, mode (0: no fog)
+  float textureFactor[4];
+  float target[4];      // 1 / width, 1 / height, width, height of the render target
+  int switches[4];      // lighting, specular, range fog, normalise normals
+  int sources[4];       // diffuse, specular, ambient, emissive: 0 material, 1 diffuse, 2 specular
+  int vertexFormat[4];  // pre-transformed, has normal, has diffuse, has specular
+  int misc[4];          // light count, local viewer, texture set of stage 0, of stage 1
+  int stageColor[kFixedStageCount][4];  // op, arg1, arg2, stage has a 2-D texture
+  int stageAlpha[kFixedStageCount][4];  // op, arg1, arg2, 0
+  int alphaTest[4];                     // enabled, function, reference 0-255
+  PGLLight lights[30];
+};
+static_assert(sizeof(PGLFixedBlock) % 16 == 0);

@@ -1,0 +1,101 @@
+// stb_image reads TGA, PNG, BMP and JPEG only: the other formats of the
+// library are left out of the build.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 8192
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+#include <limits>
+
+#include "platform/gfx/Image.h"
+
+static_assert(STBI_MAX_DIMENSIONS == kMaxImageDimension);
+
+namespace {
+
+// TGA has no magic number and the library reads missing bytes as zeros, so a
+// TGA that is shorter than its header and its packets say is refused here.
+bool TruncatedTga(const uint8_t* data, size_t size) {
+  const bool png = size >= 4 && data[0] == 0x89 && data[1] == 'P';
+  const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+  const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+  if (png || jpeg || bmp) {
+    return false;
+  }
+  if (size < 18) {
+    return true;
+  }
+  const uint32_t type = data[2];
+  const size_t mapEntries = size_t(data[5] | (data[6] << 8));
+  const size_t mapBits = data[7];
+  const size_t pixels = size_t(data[12] | (data[13] << 8)) * size_t(data[14] | (data[15] << 8));
+  const size_t pixelBytes = (size_t(data[16]) + 7) / 8;
+  size_t at = 18 + data[0] + (data[1] ? mapEntries * ((mapBits + 7) / 8) : 0);
+  if (type == 1 || type == 2 || type == 3) {
+    return size < at + pixels * pixelBytes;
+  }
+  if (type == 9 || type == 10 || type == 11) {
+    size_t done = 0;
+    while (done < pixels) {
+      if (at >= size) {
+        return true;
+      }
+      const uint8_t packet = data[at++];
+      const size_t count = (packet & 0x7F) + 1;
+      at += (packet & 0x80) ? pixelBytes : count * pixelBytes;
+      done += count;
+    }
+    return at > size;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadStbImage(const uint8_t* data, size_t size, PImage* image, std::string* error) {
+  *image = PImage();
+  if (size == 0 || size > size_t(std::numeric_limits<int>::max())) {
+    *error = "empty or oversized image file";
+    return false;
+  }
+  if (TruncatedTga(data, size)) {
+    *error = "truncated TGA file";
+    return false;
+  }
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
+  if (!pixels) {
+    *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
+    return false;
+  }
+  PImageLevel level;
+  level.width = uint32_t(width);
+  level.height = uint32_t(height);
+  level.pixels.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+  stbi_image_free(pixels);
+  image->format = PPixelFormat::RGBA8;
+  image->faceCount = 1;
+  image->levelCount = 1;
+  image->levels.push_back(std::move(level));
+  return true;
+}
+
+bool ReadImage(const uint8_t* data, size_t size, PImage* image, std::string* error) {
+  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) {
+    return ReadDds(data, size, image, error);
+  }
+  return ReadStbImage(data, size, image, error);
+}

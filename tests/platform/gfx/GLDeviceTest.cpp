@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gfx/EffectFile.h"
+#include "platform/gfx/Image.h"
+#include "support/GLTestWindow.h"
+
+namespace {
+
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+constexpr uint32_t kScreenFvf = FVF_XYZRHW | FVF_DIFFUSE | (1 << FVF_TEXCOUNT_SHIFT);
+
+struct Vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t diffuse, specular;
+  float u0, v0, u1, v1;
+};
+static_assert(sizeof(Vertex) == 48);
+constexpr uint32_t kVertexFvf = 0x2D2;
+
+// A rectangle of pixels [x0, x1) x [y0, y1) as a pre-transformed strip, with
+// Direct3D's half-pixel placement.
+void DrawRect(IGfxDevice& device, float x0, float y0, float x1, float y1, uint32_t color,
+              float z = 0.5f) {
+  const ScreenVertex quad[4] = {
+      {x1 - 0.5f, y0 - 0.5f, z, 1, color, 1, 0},
+      {x1 - 0.5f, y1 - 0.5f, z, 1, color, 1, 1},
+      {x0 - 0.5f, y0 - 0.5f, z, 1, color, 0, 0},
+      {x0 - 0.5f, y1 - 0.5f, z, 1, color, 0, 1},
+  };
+  device.SetFVF(kScreenFvf);
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad, sizeof(ScreenVertex)),
+            kGfxOk);
+}
+
+void ScreenStates(IGfxDevice& device) {
+  device.SetRenderState(PRenderState::Lighting, 0);
+  device.SetRenderState(PRenderState::CullMode, CULL_NONE);
+  device.SetRenderState(PRenderState::ZEnable, 0);
+  device.SetTextureStageState(0, PTextureStageState::ColorOp, TOP_SELECTARG1);
+  device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_DIFFUSE);
+}
+
+}  // namespace
+
+TEST_F(GLDeviceTest, ClearFillsTheBackBuffer) {
+  ASSERT_EQ(m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF336699, 1.0f), kGfxOk);
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 0, 0), 0x336699u);
+  EXPECT_EQ(Pixel(pixels, kWidth - 1, kHeight - 1), 0x336699u);
+  EXPECT_EQ(m_device->Present(), kGfxOk);
+}
+
+TEST_F(GLDeviceTest, ScreenRectanglesCoverExactlyTheirPixelsFromTheTopLeft) {
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, 16, 8, 0xFFFF0000);
+  DrawRect(*m_device, 20, 30, 21, 31, 0xFF00FF00);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 0, 0), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, 15, 7), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, 16, 7), 0u);
+  EXPECT_EQ(Pixel(pixels, 15, 8), 0u);
+  EXPECT_EQ(Pixel(pixels, 20, 30), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 19, 30), 0u);
+  EXPECT_EQ(Pixel(pixels, 21, 30), 0u);
+  EXPECT_EQ(Pixel(pixels, 20, 31), 0u);
+}
+
+namespace {
+
+// A texture with one texel per colour, row by row from the top.
+std::unique_ptr<IGfxTexture> MakeTexture(IGfxDevice& device, uint32_t width, uint32_t height,
+                                         const std::vector<uint32_t>& argb) {
+  PImage image;
+  image.levelCount = 1;
+  PImageLevel level;
+  level.width = width;
+  level.height = height;
+  for (uint32_t c : argb) {
+    level.pixels.push_back(uint8_t(c >> 16));
+    level.pixels.push_back(uint8_t(c >> 8));
+    level.pixels.push_back(uint8_t(c));
+    level.pixels.push_back(uint8_t(c >> 24));
+  }
+  image.levels.push_back(level);
+  std::unique_ptr<IGfxTexture> texture;
+  EXPECT_EQ(device.CreateTexture(image, &texture), kGfxOk);
+  return texture;
+}
+
+void TexturedStates(IGfxDevice& device, IGfxTexture* texture) {
+  ScreenStates(device);
+  device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_TEXTURE);
+  device.SetSamplerState(0, PSamplerState::MinFilter, TEXF_POINT);
+  device.SetSamplerState(0, PSamplerState::MagFilter, TEXF_POINT);
+  device.SetTexture(0, texture);
+}
+
+// A square of the 3-D scene at depth z facing the camera, half-size s.
+void DrawSquare(IGfxDevice& device, float z, float s, uint32_t color, bool clockwise = true) {
+  Vertex v[3] = {
+      {-s, s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
+      {s, s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
+      {-s, -s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
+  };
+  Vertex w[3] = {v[1], {s, -s, z, 0, 0, -1, color, 0, 0, 0, 0, 0}, v[2]};
+  if (!clockwise) {
+    std::swap(v[1], v[2]);
+    std::swap(w[1], w[2]);
+  }
+  device.SetFVF(kVertexFvf);
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleList, 1, v, sizeof(Vertex)), kGfxOk);
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleList, 1, w, sizeof(Vertex)), kGfxOk);
+}
+
+void SceneStates(IGfxDevice& device) {
+  device.SetTransform(PTransform::World, PMatrix());
+  device.SetTransform(PTransform::View, PMatrix());
+  device.SetTransform(PTransform::Projection,
+                      MatrixPerspectiveFovLH(1.0f, float(64) / 48, 1.0f, 100.0f));
+  device.SetRenderState(PRenderState::Lighting, 0);
+  device.SetTextureStageState(0, PTextureStageState::ColorOp, TOP_SELECTARG1);
+  device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_DIFFUSE);
+}
+
+}  // namespace
+
+TEST_F(GLDeviceTest, TextureCoordinateZeroIsTheTopLeftTexel) {
+  auto texture = MakeTexture(*m_device, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  TexturedStates(*m_device, texture.get());
+  DrawRect(*m_device, 0, 0, kWidth, kHeight, 0xFFFFFFFF);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 2, 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, kWidth - 3, 2), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 2, kHeight - 3), 0x0000FFu);
+  EXPECT_EQ(Pixel(pixels, kWidth - 3, kHeight - 3), 0xFFFFFFu);
+}
+
+TEST_F(GLDeviceTest, StageModulatesTextureWithVertexColour) {
+  auto texture = MakeTexture(*m_device, 1, 1, {0xFF80FF40});
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  TexturedStates(*m_device, texture.get());
+  m_device->SetTextureStageState(0, PTextureStageState::ColorOp, TOP_MODULATE);
+  m_device->SetTextureStageState(0, PTextureStageState::ColorArg2, TA_DIFFUSE);
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFF00);
+  m_device->SetTexture(0, nullptr);  // no texture samples white
+  DrawRect(*m_device, 8, 0, 16, 8, 0xFF123456);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 4, 4), 0x80FF00u);
+  EXPECT_EQ(Pixel(pixels, 12, 4), 0x123456u);
+}
+
+TEST_F(GLDeviceTest, CullModeRemovesTheNamedScreenWinding) {
+  struct Case {
+    uint32_t cull;
+    bool clockwise;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {CULL_CCW, true, true}, {CULL_CCW, false, false}, {CULL_CW, true, false},
+      {CULL_CW, false, true}, {CULL_NONE, false, true},
+  };
+  for (const Case& c : cases) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::CullMode, c.cull);
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFFFFFFFF, c.clockwise);
+    m_device->EndScene();
+    EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), c.drawn ? 0xFFFFFFu : 0u)
+        << "cull " << c.cull << " clockwise " << c.clockwise;
+  }
+}
+
+TEST_F(GLDeviceTest, NearerGeometryWinsTheDepthTestWhateverTheOrder) {
+  for (bool nearFirst : {true, false}) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    if (nearFirst) {
+      DrawSquare(*m_device, 3.0f, 1.0f, 0xFFFF0000);
+      DrawSquare(*m_device, 6.0f, 3.0f, 0xFF0000FF);
+    } else {
+      DrawSquare(*m_device, 6.0f, 3.0f, 0xFF0000FF);
+      DrawSquare(*m_device, 3.0f, 1.0f, 0xFFFF0000);
+    }
+    m_device->EndScene();
+    EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), 0xFF0000u) << nearFirst;
+  }
+}
+
+TEST_F(GLDeviceTest, IndexedDrawAddsTheBaseVertex) {
+  std::unique_ptr<IGfxVertexBuffer> vertices;
+  std::unique_ptr<IGfxIndexBuffer> indices;
+  ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(ScreenVertex), USAGE_DYNAMIC | USAGE_WRITEONLY,
+                                         kScreenFvf, &vertices),
+            kGfxOk);
+  ASSERT_EQ(m_device->CreateIndexBuffer(6 * 2, USAGE_WRITEONLY, &indices), kGfxOk);
+  void* data = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &data, LOCK_DISCARD), kGfxOk);
+  auto* v = static_cast<ScreenVertex*>(data);
+  for (int i = 0; i < 4; ++i) {  // a decoy at the start of the buffer
+    v[i] = {float(i % 2) * 64 - 0.5f, float(i / 2) * 48 - 0.5f, 0.5f, 1, 0xFFFF0000, 0, 0};
+  }
+  v[4] = {7.5f, 3.5f, 0.5f, 1, 0xFF00FF00, 0, 0};
+  v[5] = {15.5f, 3.5f, 0.5f, 1, 0xFF00FF00, 0, 0};
+  v[6] = {7.5f, 11.5f, 0.5f, 1, 0xFF00FF00, 0, 0};
+  v[7] = {15.5f, 11.5f, 0.5f, 1, 0xFF00FF00, 0, 0};
+  ASSERT_EQ(vertices->Unlock(), kGfxOk);
+  ASSERT_EQ(indices->Lock(0, 0, &data, 0), kGfxOk);
+  const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+  std::memcpy(data, quad, sizeof quad);
+  ASSERT_EQ(indices->Unlock(), kGfxOk);
+
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(vertices.get(), 0, sizeof(ScreenVertex));
+  m_device->SetIndices(indices.get());
+  EXPECT_EQ(m_device->DrawIndexedPrimitive(PPrimitive::TriangleList, 4, 0, 4, 0, 2), kGfxOk);
+  // Indices past the end of the buffer are refused.
+  EXPECT_EQ(m_device->DrawIndexedPrimitive(PPrimitive::TriangleList, 4, 0, 4, 3, 2),
+            kGfxInvalidCall);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 8, 4), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 15, 11), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 16, 4), 0u);
+  EXPECT_EQ(Pixel(pixels, 40, 40), 0u);
+}
+
+TEST_F(GLDeviceTest, DirectionalLightBrightensOnlyFacesTurnedToIt) {
+  PMaterial material;
+  material.diffuse = {1, 1, 1, 1};
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  for (float dz : {1.0f, -1.0f}) {
+    light.direction = PVector3(0, 0, dz);
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::Lighting, 1);
+    m_device->SetRenderState(PRenderState::DiffuseMaterialSource, MCS_MATERIAL);
+    m_device->SetMaterial(material);
+    m_device->SetLight(0, light);
+    m_device->LightEnable(0, true);
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->EndScene();
+    EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), dz > 0 ? 0xFFFFFFu : 0u) << dz;
+  }
+}
+
+TEST_F(GLDeviceTest, LinearFogTurnsFarGeometryIntoTheFogColour) {
+  struct Case {
+    float z;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{5.0f, 0xFFFFFFu}, Case{50.0f, 0x00FF00u}}) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::FogEnable, 1);
+    m_device->SetRenderState(PRenderState::FogVertexMode, FOG_LINEAR);
+    m_device->SetRenderState(PRenderState::FogStart, FloatToState(10.0f));
+    m_device->SetRenderState(PRenderState::FogEnd, FloatToState(20.0f));
+    m_device->SetRenderState(PRenderState::FogColor, 0xFF00FF00);
+    DrawSquare(*m_device, c.z, c.z, 0xFFFFFFFF);
+    m_device->EndScene();
+    EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), c.expected) << c.z;
+  }
+}
+
+TEST_F(GLDeviceTest, RenderTargetHoldsTheBackBufferTheRightWayUp) {
+  std::unique_ptr<IGfxTexture> target;
+  ASSERT_EQ(m_device->CreateRenderTarget(32, 32, &target), kGfxOk);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, kWidth, kHeight / 2, 0xFF00FF00);
+  ASSERT_EQ(m_device->StretchBackBuffer(target.get()), kGfxOk);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  TexturedStates(*m_device, target.get());
+  DrawRect(*m_device, 0, 0, kWidth, kHeight, 0xFFFFFFFF);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 10, 5), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 10, kHeight - 5), 0u);
+
+  // Drawing into the target and reading it back.
+  ASSERT_EQ(m_device->SetRenderTarget(target.get()), kGfxOk);
+  m_device->Clear(CLEAR_TARGET, 0xFF0000FF, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, 4, 4, 0xFFFF0000);
+  m_device->EndScene();
+  std::vector<uint32_t> targetPixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  ASSERT_EQ(m_device->ReadPixels(&targetPixels, &width, &height), kGfxOk);
+  ASSERT_EQ(width, 32u);
+  EXPECT_EQ(targetPixels[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(targetPixels[4] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(m_device->SetRenderTarget(nullptr), kGfxOk);
+}
+
+namespace {
+
+const char* kTintEffect = R"(
+parameter float4 tint 1 0 0 1
+parameter texture tex0
+
+glsl fragment broken
+void main() {
+  mud_FragColor = vec4(1.0) +;
+}
+end
+
+glsl fragment tinted
+void main() {
+  mud_FragColor = texture(tex0, mud_vTex0) * tint;
+}
+end
+
+technique first
+  pass p0
+    fragment broken
+technique second
+  pass p0
+    zenable false
+    cullmode none
+    lighting false
+    fragment tinted
+)";
+
+}  // namespace
+
+TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParameters) {
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+  // The compiler's message names the file, the technique and the source line.
+  EXPECT_NE(messages.find("tint.fx"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("first"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("7"), std::string::npos) << messages;
+  const int32_t technique = effect->FindNextValidTechnique(-1);
+  EXPECT_EQ(technique, 1);
+  ASSERT_EQ(effect->SetTechnique(technique), kGfxOk);
+
+  auto texture = MakeTexture(*m_device, 1, 1, {0xFFFFFF80});
+  ASSERT_EQ(effect->SetTexture(effect->GetParameterByName("tex0"), texture.get()), kGfxOk);
+  ASSERT_EQ(effect->SetVector(effect->GetParameterByName("tint"), PVector4(0, 1, 1, 1)), kGfxOk);
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(passes, 1u);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  m_device->SetRenderState(PRenderState::ZEnable, 0);
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(effect->EndPass(), kGfxOk);
+  EXPECT_EQ(effect->End(), kGfxOk);
+  // After the effect the built-in program draws again.
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 8, 0, 16, 8, 0xFFFF0000);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 4, 4), 0x00FF80u);
+  EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
+}
+
+TEST_F(GLDeviceTest, EffectWithNoCompilingTechniqueFailsWithTheCompilerMessage) {
+  const char* text = R"(glsl vertex bad
+void main() { undefined_call(); }
+end
+technique only
+  pass p0
+    vertex bad
+)";
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  EXPECT_EQ(m_device->CreateEffect(desc, "bad.fx", nullptr, &effect, &messages), kGfxCompileFailed);
+  EXPECT_EQ(effect, nullptr);
+  EXPECT_NE(messages.find("undefined_call"), std::string::npos) << messages;
+}
+
+TEST_F(GLDeviceTest, BuiltInErrorEffectDrawsMagenta) {
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  ASSERT_EQ(m_device->CreateEffect(BuiltinErrorEffect(), "error.fx", nullptr, &effect, &messages),
+            kGfxOk)
+      << messages;
+  ASSERT_EQ(effect->SetTechnique(effect->FindNextValidTechnique(-1)), kGfxOk);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  uint32_t passes = 0;
+  effect->Begin(&passes);
+  effect->BeginPass(0);
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFF00FF00);
+  effect->EndPass();
+  effect->End();
+  m_device->EndScene();
+  EXPECT_EQ(Pixel(Pixels(), 4, 4), 0xFF00FFu);
+}
