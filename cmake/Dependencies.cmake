@@ -27,7 +27,7 @@ endif()
 # Adds every child folder that has a CMakeLists.txt, so a new subsystem folder
 # needs no edit of its parent.
 function(mud_add_child_folders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})

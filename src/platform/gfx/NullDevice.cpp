@@ -1,5 +1,6 @@
 #include "platform/gfx/NullDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,12 +35,27 @@ class NullResource {
   std::shared_ptr<size_t> m_live;
 };
 
+// Lock records shared by a device and its buffers.
+struct NullLockLog {
+  std::shared_ptr<std::pair<int, int>> failures;  // locks to let through, then to fail
+  std::shared_ptr<std::vector<PNullLock>> locks;
+};
+
 class NullBytes {
  public:
-  explicit NullBytes(uint32_t length) : m_bytes(length) {}
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data) {
+  NullBytes(uint32_t length, NullLockLog log) : m_bytes(length), m_log(std::move(log)) {}
+  GfxResult Lock(const void* owner, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+    m_log.locks->push_back({owner, offset, size, flags});
     const uint64_t end = uint64_t(offset) + (size == 0 ? m_bytes.size() - offset : size);
-    if (m_locked || offset > m_bytes.size() || end > m_bytes.size()) {
+    auto& [skip, failures] = *m_log.failures;
+    bool fail = false;
+    if (skip > 0) {
+      --skip;
+    } else if (failures > 0) {
+      --failures;
+      fail = true;
+    }
+    if (fail || m_locked || offset > m_bytes.size() || end > m_bytes.size()) {
       *data = nullptr;
       return kGfxInvalidCall;
     }
@@ -56,16 +72,20 @@ class NullBytes {
   }
   std::vector<uint8_t> m_bytes;
   bool m_locked = false;
+  NullLockLog m_log;
 };
 
 class NullVertexBuffer : public IGfxVertexBuffer, NullResource {
  public:
   NullVertexBuffer(const std::shared_ptr<PGfxDeviceLink>& link, std::shared_ptr<size_t> live,
-                   uint32_t length, uint32_t usage, uint32_t fvf)
-      : NullResource(link, std::move(live)), m_bytes(length), m_usage(usage), m_fvf(fvf) {}
+                   NullLockLog log, uint32_t length, uint32_t usage, uint32_t fvf)
+      : NullResource(link, std::move(live)),
+        m_bytes(length, std::move(log)),
+        m_usage(usage),
+        m_fvf(fvf) {}
   ~NullVertexBuffer() override { Unbind(this); }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
-    return m_bytes.Lock(offset, size, data);
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+    return m_bytes.Lock(static_cast<IGfxVertexBuffer*>(this), offset, size, data, flags);
   }
   GfxResult Unlock() override { return m_bytes.Unlock(); }
   uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
@@ -81,11 +101,11 @@ class NullVertexBuffer : public IGfxVertexBuffer, NullResource {
 class NullIndexBuffer : public IGfxIndexBuffer, NullResource {
  public:
   NullIndexBuffer(const std::shared_ptr<PGfxDeviceLink>& link, std::shared_ptr<size_t> live,
-                  uint32_t length, uint32_t usage)
-      : NullResource(link, std::move(live)), m_bytes(length), m_usage(usage) {}
+                  NullLockLog log, uint32_t length, uint32_t usage)
+      : NullResource(link, std::move(live)), m_bytes(length, std::move(log)), m_usage(usage) {}
   ~NullIndexBuffer() override { Unbind(this); }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
-    return m_bytes.Lock(offset, size, data);
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+    return m_bytes.Lock(static_cast<IGfxIndexBuffer*>(this), offset, size, data, flags);
   }
   GfxResult Unlock() override { return m_bytes.Unlock(); }
   uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
@@ -348,22 +368,26 @@ GfxResult CNullDevice::DrawPrimitiveUP(PPrimitive type, uint32_t primCount, cons
 GfxResult CNullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
                                           std::unique_ptr<IGfxVertexBuffer>* buffer) {
   Record("CreateVertexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + Hex(fvf));
-  if (length == 0) {
+  if (length == 0 || m_failCreations > 0) {
+    m_failCreations = std::max(0, m_failCreations - 1);
     buffer->reset();
-    return kGfxInvalidCall;
+    return length == 0 ? kGfxInvalidCall : kGfxOutOfMemory;
   }
-  *buffer = std::make_unique<NullVertexBuffer>(m_link, m_liveResources, length, usage, fvf);
+  *buffer = std::make_unique<NullVertexBuffer>(
+      m_link, m_liveResources, NullLockLog{m_failLocks, m_locks}, length, usage, fvf);
   return kGfxOk;
 }
 
 GfxResult CNullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage,
                                          std::unique_ptr<IGfxIndexBuffer>* buffer) {
   Record("CreateIndexBuffer " + std::to_string(length) + " " + Hex(usage));
-  if (length == 0) {
+  if (length == 0 || m_failCreations > 0) {
+    m_failCreations = std::max(0, m_failCreations - 1);
     buffer->reset();
-    return kGfxInvalidCall;
+    return length == 0 ? kGfxInvalidCall : kGfxOutOfMemory;
   }
-  *buffer = std::make_unique<NullIndexBuffer>(m_link, m_liveResources, length, usage);
+  *buffer = std::make_unique<NullIndexBuffer>(m_link, m_liveResources,
+                                              NullLockLog{m_failLocks, m_locks}, length, usage);
   return kGfxOk;
 }
 

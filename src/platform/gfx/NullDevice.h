@@ -26,6 +26,14 @@ struct PNullDraw {
   uint32_t effectPass = 0;
 };
 
+// One lock of a buffer made by the null device.
+struct PNullLock {
+  const void* buffer = nullptr;  // the IGfxVertexBuffer or IGfxIndexBuffer
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint32_t flags = 0;
+};
+
 class CNullDevice : public CGfxDeviceBase {
  public:
   explicit CNullDevice(const PPresentParameters& parameters);
@@ -73,6 +81,12 @@ class CNullDevice : public CGfxDeviceBase {
   void SetCooperativeLevel(GfxResult result) { m_cooperative = result; }
   void SetResetResult(GfxResult result) { m_resetResult = result; }
   void SetMaxAnisotropy(uint32_t value) { m_maxAnisotropy = value; }
+  // The next `count` buffer creations fail.
+  void FailBufferCreations(int count) { m_failCreations = count; }
+  // After `skip` more buffer locks succeed, the next `count` fail.
+  void FailBufferLocks(int count, int skip = 0) { *m_failLocks = {skip, count}; }
+  // Every buffer lock, in order.
+  const std::vector<PNullLock>& Locks() const { return *m_locks; }
   bool InScene() const { return m_inScene; }
   uint32_t PresentCount() const { return m_presents; }
   // Live vertex buffers, index buffers and textures made by this device.
@@ -96,6 +110,9 @@ class CNullDevice : public CGfxDeviceBase {
   uint32_t m_clearColor = 0;
   IGfxTexture* m_target = nullptr;
   std::shared_ptr<size_t> m_liveResources = std::make_shared<size_t>(0);
+  int m_failCreations = 0;
+  std::shared_ptr<std::pair<int, int>> m_failLocks = std::make_shared<std::pair<int, int>>();
+  std::shared_ptr<std::vector<PNullLock>> m_locks = std::make_shared<std::vector<PNullLock>>();
 };
 
 class CNullGfxSystem : public IGfxSystem {
