@@ -1,7 +1,10 @@
 #include "engine/PFileWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -60,7 +63,9 @@ TEST_F(FileWriterTest, EmptyWriterCreatesAnEmptyFileAndReplacesAnOldOne) {
   ASSERT_EQ(writer.Save(), S_OK);
   EXPECT_TRUE(std::filesystem::exists("save1.sav"));
   EXPECT_EQ(std::filesystem::file_size("save1.sav"), 0u);
-  EXPECT_EQ(std::filesystem::directory_iterator(dir.Path())->path().filename(), "save1.sav");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+  }
 }
 
 TEST_F(FileWriterTest, ActionsWrittenAndReadAreOneFile) {
@@ -115,15 +120,25 @@ TEST_F(FileWriterTest, FailedSavesSayWhyAndKeepTheOldFile) {
   EXPECT_EQ(outside.Save(), E_FAIL);
   EXPECT_TRUE(log.Contains("the path leaves the game directory"));
 
-  if (geteuid() != 0) {  // root writes anywhere
-    TempDir::WriteFile("locked/config.cfg", "keep me");
-    std::filesystem::permissions(
-        "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    CPFileWriter writer("Locked\\config.cfg", false);
-    writer.Write("new", 3);
-    EXPECT_EQ(writer.Save(), E_FAIL);
-    std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
-    EXPECT_EQ(TempDir::ReadFile("locked/config.cfg"), "keep me");
+  // A disk that fills up mid-write: the file-size limit makes the write fail.
+  TempDir::WriteFile("config.cfg", "keep me");
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 4;
+  auto* previousHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  CPFileWriter writer("Config.cfg", false);
+  writer.Write("new contents", 12);
+  const HRESULT result = writer.Save();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(result, E_FAIL);
+  EXPECT_TRUE(log.Contains("Cannot write Config.cfg: File too large")) << log.Text();
+  EXPECT_EQ(TempDir::ReadFile("config.cfg"), "keep me");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+        << "temporary file left behind: " << entry.path();
   }
 }
 
