@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/PLog.h"
+
 class TempDir {
  public:
   TempDir() : m_previous(std::filesystem::current_path()) {
+    // The log opens "log.txt" in the current directory on its first write: let
+    // that be the test's own directory, not one that is about to be removed.
+    CPLog::Instance().Write(0, "%s", "");
     std::string pattern = (std::filesystem::temp_directory_path() / "mudtest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       throw std::runtime_error("mkdtemp failed");
