@@ -69,7 +69,7 @@ TEST_F(ScriptManagerTest, ListLinesGiveNameKindAndGroups) {
       "skipped t_level\n"
       "*/\n"
       "odd custom Level \"Two Words\"\n",
-      {"main", "menu", "hud", "level1", "odd"});
+      {"main", "menu", "hud", "Level1", "odd"});  // file names match in any case
   ASSERT_TRUE(manager.LoadList());
 
   struct Expect {
