@@ -37,12 +37,17 @@ int Release(lua_State* L) {
   return 0;
 }
 
-int SendCommandByName(lua_State* L) {
-  const char* name = luaL_checkstring(L, 1);
+using Sender = void (CPScriptManager::*)(const std::string&, const std::string&,
+                                         const std::string&);
+
+// A script or group name, a command and its parameters, all required strings.
+template <Sender send>
+int SendCommand(lua_State* L) {
+  const char* target = luaL_checkstring(L, 1);
   const char* command = luaL_checkstring(L, 2);
   const char* params = luaL_checkstring(L, 3);
   if (CPScriptManager* manager = GetScriptManager()) {
-    manager->SendCommandToScript(name, command, params);
+    (manager->*send)(target, command, params);
   }
   return 0;
 }
@@ -55,19 +60,8 @@ int SendCommandByObject(lua_State* L) {
   }
   const char* command = luaL_checkstring(L, 2);
   const char* params = luaL_checkstring(L, 3);
-  CPScriptManager* manager = GetScriptManager();
-  if (manager) {
-    manager->SendCommandToObject(owner->GetScript(), command, params);
-  }
-  return 0;
-}
-
-int SendCommandByCategory(lua_State* L) {
-  const char* group = luaL_checkstring(L, 1);
-  const char* command = luaL_checkstring(L, 2);
-  const char* params = luaL_checkstring(L, 3);
   if (CPScriptManager* manager = GetScriptManager()) {
-    manager->SendCommandToGroup(group, command, params);
+    manager->SendCommandToObject(owner->GetScript(), command, params);
   }
   return 0;
 }
@@ -165,9 +159,9 @@ const luaL_Reg kFunctions[] = {
     {"AddRef", AddRef},
     {"DumpObjects", DumpObjects},
     {"Release", Release},
-    {"SendCommandByName", SendCommandByName},
+    {"SendCommandByName", SendCommand<&CPScriptManager::SendCommandToScript>},
     {"SendCommandByObject", SendCommandByObject},
-    {"SendCommandByCategory", SendCommandByCategory},
+    {"SendCommandByCategory", SendCommand<&CPScriptManager::SendCommandToGroup>},
     {"SetNextCommand", SetNextCommand},
     {"GetCurrentCommand", GetCurrentCommand},
     {"GetCurrentParams", GetCurrentParams},
