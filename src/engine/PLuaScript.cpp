@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/EngineScriptFunctions.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
 #include "engine/Result.h"
+#include "platform/Random.h"
 
 namespace {
 
@@ -49,6 +51,51 @@ int Panic(lua_State* L) {
 int Yield(lua_State* L) {
   lua_pushnumber(L, kContinue);
   return lua_yield(L, 1);
+}
+
+// A checked integer argument, clamped to the int range.
+int CheckInt(lua_State* L, int index) {
+  const double value = luaL_checknumber(L, index);
+  if (!(value > std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  if (value >= std::numeric_limits<int>::max()) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(value);
+}
+
+// math.random and math.randomseed draw on the game's own generator, as the
+// library's rand-based versions did where the game and its scripts shared one
+// C library: one sequence, reseeded by either side.
+int MathRandom(lua_State* L) {
+  // The "%" keeps r below 1.
+  const double r = static_cast<double>(Rand() % kRandMax) / kRandMax;
+  switch (lua_gettop(L)) {
+    case 0:
+      lua_pushnumber(L, r);
+      return 1;
+    case 1: {
+      const int upper = CheckInt(L, 1);
+      luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+      lua_pushnumber(L, std::floor(r * upper) + 1);
+      return 1;
+    }
+    case 2: {
+      const int lower = CheckInt(L, 1);
+      const int upper = CheckInt(L, 2);
+      luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+      lua_pushnumber(L, std::floor(r * (static_cast<double>(upper) - lower + 1)) + lower);
+      return 1;
+    }
+    default:
+      return luaL_error(L, "wrong number of arguments");
+  }
+}
+
+int MathRandomSeed(lua_State* L) {
+  SRand(static_cast<uint32_t>(CheckInt(L, 1)));
+  return 0;
 }
 
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
@@ -93,6 +140,12 @@ void CPLuaScript::CreateState() {
   OpenLibrary(m_state, luaopen_os, LUA_OSLIBNAME);
   OpenLibrary(m_state, luaopen_string, LUA_STRLIBNAME);
   OpenLibrary(m_state, luaopen_math, LUA_MATHLIBNAME);
+  lua_getglobal(m_state, LUA_MATHLIBNAME);
+  lua_pushcfunction(m_state, MathRandom);
+  lua_setfield(m_state, -2, "random");
+  lua_pushcfunction(m_state, MathRandomSeed);
+  lua_setfield(m_state, -2, "randomseed");
+  lua_pop(m_state, 1);
   OpenLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
   lua_atpanic(m_state, Panic);
 

@@ -7,6 +7,7 @@
 
 #include "ScriptTestSupport.h"
 #include "engine/PKernel.h"
+#include "platform/Random.h"
 
 namespace {
 
@@ -265,4 +266,23 @@ TEST(LuaScript, LanguageOfTheOlderScripts) {
     EXPECT_FALSE(script->IsKilled());
     EXPECT_EQ(Global(*script, "r"), c.expected);
   }
+}
+
+TEST(LuaScript, MathRandomSharesTheGamesGenerator) {
+  SRand(5);
+  const int first = Rand();
+  const int second = Rand();
+  const int third = Rand();
+  SRand(5);
+  auto script = MakeScript(
+      "a = math.random() b = math.random(10) c = math.random(-3, 3) "
+      "ok = pcall(math.random, 0) math.randomseed(9)");
+  RunSlices(*script, 1);
+  EXPECT_NEAR(std::stod(Global(*script, "a")), first / 32767.0, 1e-12);
+  EXPECT_EQ(Global(*script, "b"), std::to_string(static_cast<int>(second / 32767.0 * 10) + 1));
+  EXPECT_EQ(Global(*script, "c"), std::to_string(static_cast<int>(third / 32767.0 * 7) - 3));
+  EXPECT_EQ(Global(*script, "ok"), "false");
+  const int afterScriptSeed = Rand();
+  SRand(9);
+  EXPECT_EQ(afterScriptSeed, Rand());
 }
