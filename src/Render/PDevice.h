@@ -6,6 +6,9 @@
 
 // The device CPRender::Start created; null before and after the renderer runs.
 extern IGfxDevice* g_Device;
+// Whether textures are converted to DXT5 as they load; set when the renderer
+// creates a full-screen device that supports it.
+extern bool g_DXT5Supported;
 
 // The platform error report ("DXError if ...") for a failed device call made in
 // the source unit `source` (for example "Render\\PRender") at `line`.

@@ -2,30 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Render/PDevice.h"
-#include "engine/PLog.h"
-#include "platform/gfx/NullDevice.h"
+#include "support/LogCapture.h"
+#include "support/NullDeviceScope.h"
 
 namespace {
 
 class IVertexBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PPresentParameters parameters;
-    parameters.windowed = true;
-    m_device = std::make_unique<CNullDevice>(parameters);
-    g_Device = m_device.get();
-    CPLog::Instance().SetEchoToStderr(false);
-    CPLog::Instance().SetObserver([this](const std::string& text) { m_log += text; });
-  }
-  void TearDown() override {
-    CPLog::Instance().SetObserver(nullptr);
-    CPLog::Instance().SetEchoToStderr(true);
-    g_Device = nullptr;
-  }
-
-  std::unique_ptr<CNullDevice> m_device;
-  std::string m_log;
+  LogCapture m_log;
+  NullDeviceScope m_scope;
+  CNullDevice* m_device = m_scope.device.get();
 };
 
 }  // namespace
@@ -145,12 +131,12 @@ TEST_F(IVertexBufferTest, FailedLockLeavesNothingLocked) {
   IGfxVertexBuffer* vertices = ring.GetVertexBuffer(0);
   void* data = nullptr;
   for (int skip : {0, 1}) {  // the vertex lock fails, then the index lock
-    m_log.clear();
+    m_log.Clear();
     m_device->FailBufferLocks(1, skip);
     EXPECT_FALSE(ring.Lock(0, 0, true, 0)) << skip;
     EXPECT_FALSE(ring.IsLocked());
     EXPECT_EQ(ring.GetVertexWrite(), nullptr);
-    EXPECT_NE(m_log.find("DXError if Render\\PIVertexBuffer"), std::string::npos) << m_log;
+    EXPECT_TRUE(m_log.Contains("DXError if Render\\PIVertexBuffer")) << m_log.Text();
     ASSERT_EQ(vertices->Lock(0, 0, &data, 0), kGfxOk) << "left locked after skip " << skip;
     vertices->Unlock();
   }
@@ -183,8 +169,8 @@ TEST_F(IVertexBufferTest, FailedCreationIsReportedAndTheOtherBuffersAreMade) {
   CPIVertexBuffer ring(3);
   m_device->FailBufferCreations(1);
   EXPECT_FALSE(ring.Create(false, 0, 0));
-  EXPECT_NE(m_log.find("DXError if Render\\PIVertexBuffer"), std::string::npos);
-  EXPECT_NE(m_log.find("E_OUTOFMEMORY"), std::string::npos);
+  EXPECT_TRUE(m_log.Contains("DXError if Render\\PIVertexBuffer"));
+  EXPECT_TRUE(m_log.Contains("E_OUTOFMEMORY"));
   EXPECT_EQ(ring.GetVertexBuffer(0), nullptr);
   EXPECT_NE(ring.GetIndexBuffer(0), nullptr);
   EXPECT_NE(ring.GetVertexBuffer(2), nullptr);

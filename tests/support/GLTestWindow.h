@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
+#include "platform/AppWindow.h"
 #include "platform/gfx/GfxDevice.h"
 
 class GLDeviceTest : public ::testing::Test {
@@ -17,9 +17,8 @@ class GLDeviceTest : public ::testing::Test {
   static constexpr uint32_t kHeight = 48;
 
   void SetUp() override {
-    std::string error;
-    m_window = CreateGameWindow("test", int(kWidth), int(kHeight), false, &error);
-    ASSERT_NE(m_window, nullptr) << error;
+    m_window = std::make_unique<AppWindow>();
+    ASSERT_TRUE(m_window->Create("test", int(kWidth), int(kHeight), true));
     m_system = CreateGLSystem();
     PPresentParameters parameters;
     parameters.backBufferWidth = kWidth;
@@ -30,14 +29,14 @@ class GLDeviceTest : public ::testing::Test {
     parameters.enableAutoDepthStencil = true;
     parameters.autoDepthStencilFormat = FMT_D16;
     parameters.presentImmediately = true;
-    parameters.deviceWindow = m_window;
+    parameters.deviceWindow = m_window.get();
     ASSERT_EQ(m_system->CreateDevice(parameters, &m_device), kGfxOk) << GfxLastError();
   }
 
   void TearDown() override {
     m_device.reset();
     m_system.reset();
-    DestroyGameWindow(m_window);
+    m_window.reset();
   }
 
   // The back buffer as ARGB words, top row first.
@@ -54,7 +53,7 @@ class GLDeviceTest : public ::testing::Test {
     return pixels[size_t(y) * kWidth + x] & 0xFFFFFFu;
   }
 
-  void* m_window = nullptr;
+  std::unique_ptr<AppWindow> m_window;
   std::unique_ptr<IGfxSystem> m_system;
   std::unique_ptr<IGfxDevice> m_device;
 };

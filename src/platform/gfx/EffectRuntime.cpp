@@ -7,6 +7,10 @@ PEffectParamType SharedParameterType(size_t index) {
   return name.compare(0, 3, "g_m") == 0 ? PEffectParamType::Float4x4 : PEffectParamType::Float4;
 }
 
+std::unique_ptr<IGfxEffectPool> CreateEffectPool() {
+  return std::make_unique<CGfxEffectPool>();
+}
+
 CGfxEffectPool::CGfxEffectPool() {
   for (size_t i = 0; i < kSharedParameterCount; ++i) {
     if (SharedParameterType(i) == PEffectParamType::Float4x4) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/AppWindow.h"
 #include "platform/gfx/Image.h"
 
 namespace {
@@ -601,18 +602,8 @@ void CGLDevice::BindTarget() {
 }
 
 GfxResult CGLDevice::Reset(const PPresentParameters& parameters) {
-  if (parameters.windowed != m_parameters.windowed) {
-    if (!parameters.windowed) {
-      SDL_DisplayMode mode{};
-      mode.w = int(parameters.backBufferWidth);
-      mode.h = int(parameters.backBufferHeight);
-      SDL_SetWindowDisplayMode(m_window, &mode);
-    }
-    if (SDL_SetWindowFullscreen(m_window, parameters.windowed ? 0 : SDL_WINDOW_FULLSCREEN) != 0) {
-      SetGfxLastError(SDL_GetError());
-      return kGfxNotAvailable;
-    }
-  }
+  // The window belongs to the application; full screen or not, the back
+  // buffer is scaled into it on Present.
   m_parameters = parameters;
   SDL_GL_SetSwapInterval(m_parameters.presentImmediately ? 0 : 1);
   DestroyBackBuffer();
@@ -1156,11 +1147,6 @@ GfxResult CGLDevice::StretchBackBuffer(IGfxTexture* target) {
   return kGfxOk;
 }
 
-GfxResult CGLDevice::CreateEffectPool(std::unique_ptr<IGfxEffectPool>* pool) {
-  *pool = std::make_unique<CGfxEffectPool>();
-  return kGfxOk;
-}
-
 GfxResult CGLDevice::CreateEffect(const PEffectDesc& desc, const std::string& name,
                                   IGfxEffectPool* pool, std::unique_ptr<IGfxEffect>* effect,
                                   std::string* errors) {
@@ -1310,25 +1296,19 @@ class CGLSystem : public IGfxSystem {
   GfxResult CreateDevice(const PPresentParameters& parameters,
                          std::unique_ptr<IGfxDevice>* device) override {
     device->reset();
-    auto* window = static_cast<SDL_Window*>(parameters.deviceWindow);
+    auto* appWindow = static_cast<AppWindow*>(parameters.deviceWindow);
+    SDL_Window* window = appWindow ? appWindow->GetSdlWindow() : nullptr;
     if (!window || !m_video) {
       SetGfxLastError(window ? SDL_GetError() : "no device window");
       return kGfxInvalidCall;
     }
-    if (!parameters.windowed) {
-      if (parameters.backBufferFormat == FMT_UNKNOWN) {
-        SetGfxLastError("no back-buffer format");
-        return kGfxInvalidCall;
-      }
-      SDL_DisplayMode mode{};
-      mode.w = int(parameters.backBufferWidth);
-      mode.h = int(parameters.backBufferHeight);
-      SDL_SetWindowDisplayMode(window, &mode);
-      if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
-        SetGfxLastError(SDL_GetError());
-        return kGfxNotAvailable;
-      }
+    if (!parameters.windowed && parameters.backBufferFormat == FMT_UNKNOWN) {
+      SetGfxLastError("no back-buffer format");
+      return kGfxInvalidCall;
     }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
       SetGfxLastError(SDL_GetError());

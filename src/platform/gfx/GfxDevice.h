@@ -67,10 +67,12 @@ class IGfxTexture {
 };
 
 // The values every effect created with the pool shares (see docs/effects.md).
+// A pool needs no device; effects of any device can use it.
 class IGfxEffectPool {
  public:
   virtual ~IGfxEffectPool() = default;
 };
+std::unique_ptr<IGfxEffectPool> CreateEffectPool();
 
 // Parameter handle of an effect; kNoParameter when the name does not exist.
 using PEffectHandle = int32_t;
@@ -196,7 +198,6 @@ class IGfxDevice {
   // Copies the whole back buffer into the target, stretched with linear filtering.
   virtual GfxResult StretchBackBuffer(IGfxTexture* target) = 0;
 
-  virtual GfxResult CreateEffectPool(std::unique_ptr<IGfxEffectPool>* pool) = 0;
   // Compiles a parsed effect; `name` labels the messages. With a pool the effect
   // shares its scene values with the pool's other effects. On failure *errors
   // holds the compiler's messages; a technique that does not compile is skipped,

@@ -291,7 +291,7 @@ struct PPresentParameters {
   uint32_t backBufferCount = 0;
   uint32_t multiSampleType = 0;
   bool swapEffectDiscard = false;
-  void* deviceWindow = nullptr;  // the main window (see platform/Window.h)
+  void* deviceWindow = nullptr;  // the main window: an AppWindow (platform/AppWindow.h)
   bool windowed = false;
   bool enableAutoDepthStencil = false;
   PFormat autoDepthStencilFormat = FMT_UNKNOWN;

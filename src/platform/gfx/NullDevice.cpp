@@ -392,8 +392,10 @@ GfxResult CNullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage,
 }
 
 GfxResult CNullDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxTexture>* texture) {
+  static const char* const kFormats[] = {"rgba8", "dxt1", "dxt3", "dxt5"};
   Record("CreateTexture " + std::to_string(image.Width()) + " " + std::to_string(image.Height()) +
-         " " + std::to_string(image.levelCount) + (image.IsCube() ? " cube" : ""));
+         " " + std::to_string(image.levelCount) + " " + kFormats[static_cast<int>(image.format)] +
+         (image.IsCube() ? " cube" : ""));
   if (image.levels.empty() || image.levels.size() != size_t(image.faceCount) * image.levelCount) {
     texture->reset();
     return kGfxInvalidCall;
@@ -431,12 +433,6 @@ GfxResult CNullDevice::SetRenderTarget(IGfxTexture* target) {
 GfxResult CNullDevice::StretchBackBuffer(IGfxTexture* target) {
   Record("StretchBackBuffer");
   return target && target->IsRenderTarget() ? kGfxOk : kGfxInvalidCall;
-}
-
-GfxResult CNullDevice::CreateEffectPool(std::unique_ptr<IGfxEffectPool>* pool) {
-  Record("CreateEffectPool");
-  *pool = std::make_unique<CGfxEffectPool>();
-  return kGfxOk;
 }
 
 GfxResult CNullDevice::CreateEffect(const PEffectDesc& desc, const std::string& name,

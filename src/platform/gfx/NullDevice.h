@@ -61,7 +61,6 @@ class CNullDevice : public CGfxDeviceBase {
   GfxResult SetRenderTarget(IGfxTexture* target) override;
   IGfxTexture* GetRenderTarget() const override { return m_target; }
   GfxResult StretchBackBuffer(IGfxTexture* target) override;
-  GfxResult CreateEffectPool(std::unique_ptr<IGfxEffectPool>* pool) override;
   GfxResult CreateEffect(const PEffectDesc& desc, const std::string& name, IGfxEffectPool* pool,
                          std::unique_ptr<IGfxEffect>* effect, std::string* errors) override;
   uint32_t GetMaxAnisotropy() const override { return m_maxAnisotropy; }

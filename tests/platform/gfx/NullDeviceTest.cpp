@@ -179,8 +179,7 @@ TEST(GfxEffect, TextureParametersBindTheirStageDuringPasses) {
 
 TEST(GfxEffect, PooledEffectsShareTheSceneValues) {
   CNullDevice device(Windowed());
-  std::unique_ptr<IGfxEffectPool> pool;
-  ASSERT_EQ(device.CreateEffectPool(&pool), kGfxOk);
+  std::unique_ptr<IGfxEffectPool> pool = CreateEffectPool();
   auto first = Create(device, "technique t\npass p\n", pool.get());
   auto second =
       Create(device, "parameter float4 g_vLight 0 0 0 0\ntechnique t\npass p\n", pool.get());
