@@ -1,4 +1,5 @@
 # cmake -DSOURCE=<data folder> -DGAME=<game directory> -P CopyGameData.cmake
+cmake_minimum_required(VERSION 3.25)
 set(root_files config.cfg Actions.cfg)
 file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*)
 foreach(file ${files})
