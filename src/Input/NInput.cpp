@@ -184,7 +184,7 @@ void CNInput::UpdateKeyboard(const InputSnapshot& snapshot) {
       OnKeyReleased(code);
       released = true;
     } else if (!before && now) {
-      OnKeyPressed(code);
+      OnKeyChanged(code, true);
     }
   }
   if (released) {
@@ -199,31 +199,21 @@ void CNInput::OnKeyReleased(int code) {
     assignMode = 0;
     SendToGroup("interface", "key_assign", GetKeyName(code) + ",false");
   }
-  const CNInputBinding& binding = m_scanBindings[code];
-  if (actionsEnabled && binding.bound) {
-    SendAction(binding.target + ",0");
-  }
-  if (const SpecialKey* key = FindSpecialKey(code)) {
-    if (key->word) {
-      SendToGroup("action_listener", "standart_action", std::string(key->word) + ",0");
-    }
-    if (key->release) {
-      key->release();
-    }
-  }
+  OnKeyChanged(code, false);
 }
 
-void CNInput::OnKeyPressed(int code) {
+void CNInput::OnKeyChanged(int code, bool down) {
+  const char* suffix = down ? ",1" : ",0";
   const CNInputBinding& binding = m_scanBindings[code];
   if (actionsEnabled && binding.bound) {
-    SendAction(binding.target + ",1");
+    SendAction(binding.target + suffix);
   }
   if (const SpecialKey* key = FindSpecialKey(code)) {
     if (key->word) {
-      SendToGroup("action_listener", "standart_action", std::string(key->word) + ",1");
+      SendToGroup("action_listener", "standart_action", key->word + std::string(suffix));
     }
-    if (key->press) {
-      key->press();
+    if (void (*broadcast)() = down ? key->press : key->release) {
+      broadcast();
     }
   }
 }

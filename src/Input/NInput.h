@@ -100,7 +100,8 @@ class CNInput : public CPTask {
   void UpdateMouse(const InputSnapshot& snapshot);
   void UpdateKeyboard(const InputSnapshot& snapshot);
   void OnKeyReleased(int code);
-  void OnKeyPressed(int code);
+  // The bound action and the special-key word and broadcast of a key edge.
+  void OnKeyChanged(int code, bool down);
 
   static CNInput* s_instance;
 
