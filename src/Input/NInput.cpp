@@ -88,8 +88,8 @@ CNInput::~CNInput() {
 }
 
 bool CNInput::Start() {
-  if (Failed(LoadActions("Actions.cfg"))) {
-    CPLog::Instance().Write(0, "Actions.cfg cannot be read: the input does not start\n");
+  if (Failed(LoadActions(kActionsFile))) {
+    CPLog::Instance().Write(0, "%s cannot be read: the input does not start\n", kActionsFile);
     return false;
   }
   InputDeviceError error;

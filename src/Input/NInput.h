@@ -47,6 +47,9 @@ class CNInput : public CPTask {
 
   static CNInput* Instance() { return s_instance; }
 
+  // The bindings file in the current directory.
+  static constexpr const char* kActionsFile = "Actions.cfg";
+
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CNInput"; }
   int32_t GetTaskType() const override { return TASK_SYSTEM; }

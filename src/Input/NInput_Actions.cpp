@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kActionsFile = "Actions.cfg";
-
 struct ActionLine {
   std::string name;
   std::string label;
