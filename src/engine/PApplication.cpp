@@ -1,5 +1,6 @@
 #include "engine/PApplication.h"
 
+#include "Input/NInput.h"
 #include "engine/Encoding.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
@@ -19,6 +20,7 @@ constexpr const char* kTitle = "Rumbledrome";
 
 constexpr int32_t kTimerPriority = 10;
 constexpr int32_t kMainScriptPriority = 20;
+constexpr int32_t kInputPriority = 12;
 
 }  // namespace
 
@@ -73,15 +75,29 @@ void CPApplication::Run() {
     CPLog::Instance().Write(0, "%s\n", "The script \"main\" is not in the script list.");
   }
 
+  // The input task needs "Actions.cfg"; without it there is no main loop.
+  m_input = new CNInput();
+  m_input->SetPriority(kInputPriority);
+  if (!m_kernel->AddTask(m_input)) {
+    ShutDown(ShutDownFrom::kInputFailed);
+    return;
+  }
+
   m_kernel->Run();
-  ShutDown();
+  ShutDown(ShutDownFrom::kMainLoop);
 }
 
-void CPApplication::ShutDown() {
-  delete m_scriptManager;
-  m_scriptManager = nullptr;
-  FlushDeferredDeletes();
+void CPApplication::ShutDown(ShutDownFrom from) {
+  if (from == ShutDownFrom::kMainLoop) {
+    delete m_scriptManager;
+    m_scriptManager = nullptr;
+    FlushDeferredDeletes();
+  }
 
+  // Written at every exit that got this far; the input task leaves a bindings
+  // file alone that exists but could not be read.
+  m_input->SaveActions();
+  m_input = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
 

@@ -11,6 +11,7 @@ class AppWindow;
 class CPConfig;
 class CPGameData;
 class CPGlobalTimer;
+class CNInput;
 class CPKernel;
 class CPLuaScript;
 class CPScriptManager;
@@ -35,7 +36,11 @@ class CPApplication {
  private:
   // The start dialog and its options page; true for "Start Game".
   bool RunStartDialog();
-  void ShutDown();
+
+  // Where shut-down begins: after the main loop, or after a failed start of the
+  // input task (no fonts and no loop then).
+  enum class ShutDownFrom { kMainLoop, kInputFailed };
+  void ShutDown(ShutDownFrom from);
 
   static CPApplication* s_instance;
 
@@ -46,4 +51,5 @@ class CPApplication {
   std::unique_ptr<AppWindow> m_window;
   CPSmartPtr<CPGlobalTimer> m_timer;
   CPSmartPtr<CPLuaScript> m_mainScript;
+  CPSmartPtr<CNInput> m_input;
 };

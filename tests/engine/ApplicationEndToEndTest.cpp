@@ -36,7 +36,7 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
                      "-weather\r\n"
                      "soundVolume = 0.25\r\n"
                      "frequency = 44100abc\r\n");
-  const std::string actions = "quit;Quit;ESCAPE;false\r\n";
+  const std::string actions = "fire;Fire;LCtrl;false\r\nnitro;Nitro;7;true\r\n";
   TempDir::WriteFile("Actions.cfg", actions);
 
   const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
@@ -53,4 +53,21 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
   }
   EXPECT_EQ(config.find("unknownKey"), std::string::npos);
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), actions);
+}
+
+TEST(ApplicationEndToEnd, WithoutBindingsThereIsNoMainLoopButBothFilesAreWritten) {
+  TempDir dir;
+  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
+  // Would never end: the loop must not run at all.
+  TempDir::WriteFile("Data/Scripts/main.lua", "while true do Update() end\n");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+
+  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  EXPECT_NE(TempDir::ReadFile("config.cfg").find("screenWidth = 320\r\n"), std::string::npos);
+  // The bindings file is written empty when the input task never started.
+  EXPECT_TRUE(std::filesystem::exists("Actions.cfg"));
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "");
 }
