@@ -1,0 +1,130 @@
+#include "platform/AppWindow.h"
+
+#include <SDL.h>
+
+#include "engine/Encoding.h"
+#include "engine/PLog.h"
+
+AppWindow* AppWindow::s_instance = nullptr;
+
+AppWindow::AppWindow() {
+  s_instance = this;
+}
+
+AppWindow::~AppWindow() {
+  if (m_window) {
+    SDL_DestroyWindow(m_window);
+  }
+  if (m_videoInitialised) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
+bool AppWindow::Create(const std::string& title, int width, int height, bool windowed) {
+  if (!m_videoInitialised) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      ReportPlatformError("engine\\AppWindow", __LINE__, "SDL_InitSubSystem", SDL_GetError());
+      return false;
+    }
+    m_videoInitialised = true;
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (windowed) {
+    flags |= SDL_WINDOW_RESIZABLE;
+  } else {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, flags);
+  if (!m_window) {
+    ReportPlatformError("engine\\AppWindow", __LINE__, "SDL_CreateWindow", SDL_GetError());
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  return true;
+}
+
+void AppWindow::GetClientSize(int* width, int* height) const {
+  *width = *height = 0;
+  if (m_window) {
+    SDL_GetWindowSize(m_window, width, height);
+  }
+}
+
+void AppWindow::AddRawEventListener(RawEventListener listener) {
+  m_rawListeners.push_back(std::move(listener));
+}
+
+bool AppWindow::Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      m_pending.push_back({WindowMessageType::kClose});
+      return true;
+    case SDL_TEXTINPUT:
+      for (char32_t cp : DecodeUtf8(event.text.text)) {
+        m_pending.push_back({WindowMessageType::kCharacter, static_cast<uint32_t>(cp)});
+      }
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          m_pending.push_back({WindowMessageType::kClose});
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          m_pending.push_back({WindowMessageType::kMinimised});
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          m_pending.push_back({WindowMessageType::kRestored});
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          m_pending.push_back({WindowMessageType::kActivated});
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          m_pending.push_back({WindowMessageType::kDeactivated});
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+PumpResult AppWindow::PumpOne() {
+  if (m_quitPosted) {
+    m_quitPosted = false;
+    return PumpResult::kQuit;
+  }
+  // Input events are drained as they come so they cannot pile up behind the
+  // one-window-message-per-pass rule.
+  SDL_Event event;
+  while (m_pending.empty() && SDL_PollEvent(&event)) {
+    if (!Translate(event)) {
+      for (auto& listener : m_rawListeners) {
+        listener(event);
+      }
+    }
+  }
+  if (m_pending.empty()) {
+    return PumpResult::kNone;
+  }
+  const WindowMessage message = m_pending.front();
+  m_pending.pop_front();
+  if (m_handler) {
+    m_handler(message);
+  }
+  return PumpResult::kDispatched;
+}
+
+void AppWindow::WaitForMessage(int timeoutMs) {
+  if (m_pending.empty()) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+  }
+}

@@ -1,0 +1,77 @@
+// The game's main window and its message queue.
+//
+// SDL's events are translated into the few window messages the application
+// handles (close, minimise, restore, activation, typed character) and handed to
+// one handler, at most one message per pass of the main loop. Input events
+// (keys, mouse, joystick) are not window messages: they are handed to the raw
+// event listeners of the platform's input layer as they are taken. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MessagePump.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+enum class WindowMessageType {
+  kClose,        // the user closed the window
+  kMinimised,    // the window was minimised or hidden
+  kRestored,     // the window was restored or resized (not minimised)
+  kActivated,    // the window gained the input focus
+  kDeactivated,  // the window lost the input focus
+  kCharacter,    // a character was typed: codePoint holds it
+};
+
+struct WindowMessage {
+  WindowMessageType type;
+  uint32_t codePoint = 0;  // Unicode, for kCharacter
+};
+
+class AppWindow final : public IMessagePump {
+ public:
+  using Handler = std::function<void(const WindowMessage&)>;
+  // Platform-internal: SDL events that are not window messages.
+  using RawEventListener = std::function<void(const SDL_Event&)>;
+
+  AppWindow();
+  ~AppWindow() override;
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  static AppWindow* Instance() { return s_instance; }
+
+  // Opens and shows the window with a client area of width x height, as a
+  // desktop-sized full-screen window when windowed is false. The system cursor
+  // is hidden over it. False (with a log line) when it cannot be created.
+  bool Create(const std::string& title, int width, int height, bool windowed);
+  bool IsCreated() const { return m_window != nullptr; }
+  SDL_Window* GetSdlWindow() const { return m_window; }
+  void GetClientSize(int* width, int* height) const;
+
+  void SetHandler(Handler handler) { m_handler = std::move(handler); }
+  void AddRawEventListener(RawEventListener listener);
+  // The next PumpOne answers kQuit (the window's close posts this).
+  void PostQuit() { m_quitPosted = true; }
+
+  PumpResult PumpOne() override;
+  void WaitForMessage(int timeoutMs) override;
+
+ private:
+  // Translates one SDL event into window messages appended to m_pending;
+  // false when the event is no window message.
+  bool Translate(const SDL_Event& event);
+
+  static AppWindow* s_instance;
+
+  SDL_Window* m_window = nullptr;
+  bool m_videoInitialised = false;
+  bool m_quitPosted = false;
+  Handler m_handler;
+  std::vector<RawEventListener> m_rawListeners;
+  std::deque<WindowMessage> m_pending;
+};

@@ -1,0 +1,143 @@
+#include "platform/ModalDialog.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include "engine/PLog.h"
+
+namespace {
+
+constexpr const char* kSource = "engine\\ModalDialog";
+
+class SdlDialogFrame final : public ModalDialogFrame {
+ public:
+  explicit SdlDialogFrame(SDL_Window* window) : m_window(window) {}
+  void SetTitle(const std::string& title) override { SDL_SetWindowTitle(m_window, title.c_str()); }
+  void SetSize(int width, int height) override {
+    SDL_SetWindowSize(m_window, width, height);
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  bool CloseRequested() const override { return closeRequested; }
+
+  bool closeRequested = false;
+
+ private:
+  SDL_Window* m_window;
+};
+
+// Owns everything one dialog run creates, released in reverse order.
+struct DialogResources {
+  bool video = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ImGuiContext* imgui = nullptr;
+  bool sdlBackend = false;
+  bool glBackend = false;
+
+  ~DialogResources() {
+    if (glBackend) {
+      ImGui_ImplOpenGL3_Shutdown();
+    }
+    if (sdlBackend) {
+      ImGui_ImplSDL2_Shutdown();
+    }
+    if (imgui) {
+      ImGui::DestroyContext(imgui);
+    }
+    if (context) {
+      SDL_GL_DeleteContext(context);
+    }
+    if (window) {
+      SDL_DestroyWindow(window);
+    }
+    if (video) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+  }
+};
+
+bool Fail(int line, const char* call) {
+  ReportPlatformError(kSource, line, call, SDL_GetError());
+  return false;
+}
+
+bool Open(DialogResources& r, const std::string& title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return Fail(__LINE__, "SDL_InitSubSystem");
+  }
+  r.video = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  r.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!r.window) {
+    return Fail(__LINE__, "SDL_CreateWindow");
+  }
+  r.context = SDL_GL_CreateContext(r.window);
+  if (!r.context) {
+    return Fail(__LINE__, "SDL_GL_CreateContext");
+  }
+  SDL_GL_MakeCurrent(r.window, r.context);
+  SDL_GL_SetSwapInterval(1);
+  IMGUI_CHECKVERSION();
+  r.imgui = ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;  // the dialogs keep no layout file
+  ImGui::StyleColorsClassic();
+  r.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(r.window, r.context);
+  if (!r.sdlBackend) {
+    return Fail(__LINE__, "ImGui_ImplSDL2_InitForOpenGL");
+  }
+  r.glBackend = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!r.glBackend) {
+    return Fail(__LINE__, "ImGui_ImplOpenGL3_Init");
+  }
+  return true;
+}
+
+}  // namespace
+
+ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
+                              const std::function<bool(ModalDialogFrame&)>& drawFrame) {
+  DialogResources r;
+  if (!Open(r, title, width, height)) {
+    return ModalDialogEnd::kFailed;
+  }
+  SdlDialogFrame frame(r.window);
+  const Uint32 windowId = SDL_GetWindowID(r.window);
+  for (;;) {
+    frame.closeRequested = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
+           event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        frame.closeRequested = true;
+      }
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin(
+        "##dialog", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    const bool keepGoing = drawFrame(frame);
+    ImGui::End();
+    ImGui::Render();
+    glViewport(0, 0, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
+    glClearColor(0.83f, 0.82f, 0.78f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(r.window);
+    if (!keepGoing) {
+      return ModalDialogEnd::kEnded;
+    }
+  }
+}

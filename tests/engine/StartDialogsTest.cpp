@@ -1,0 +1,79 @@
+#include "engine/PStartDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+OptionsValues Configured() {
+  OptionsValues v;
+  v.screenWidth = 1024, v.screenHeight = 768, v.screenBPP = 32;
+  v.frequency = 22050, v.bitrate = 16;
+  v.psystems = 10, v.distance = 300;
+  v.blur = 1, v.bloom = 0, v.shadows = 2;
+  return v;
+}
+
+}  // namespace
+
+TEST(OptionsDialog, FillsTheListsAndSelectsTheConfiguredEntries) {
+  COptionsDialog dialog(Configured());
+  EXPECT_EQ(dialog.GetVideoModeLabels(),
+            (std::vector<std::string>{"640x480x16", "800x600x16", "1024x768x16", "640x480x32",
+                                      "800x600x32", "1024x768x32"}));
+  EXPECT_EQ(dialog.GetVideoModeIndex(), 5);
+  EXPECT_EQ(dialog.GetFrequencyLabels(), (std::vector<std::string>{"11025", "22050", "44100"}));
+  EXPECT_EQ(dialog.GetFrequencyIndex(), 1);
+  EXPECT_EQ(dialog.GetBitRateIndex(), 1);
+}
+
+TEST(OptionsDialog, OkStoresTheSelectedModeAndEveryValue) {
+  COptionsDialog dialog(Configured());
+  dialog.SelectVideoMode(4);  // 800x600x32
+  dialog.SelectFrequency(2);
+  dialog.Values().bloom = 1;
+  dialog.Values().psystems = 24;
+  const OptionsValues stored = dialog.Store();
+  EXPECT_EQ(stored.screenWidth, 800);
+  EXPECT_EQ(stored.screenHeight, 600);
+  EXPECT_EQ(stored.screenBPP, 32);
+  EXPECT_EQ(stored.frequency, 44100);
+  EXPECT_EQ(stored.bitrate, 16);
+  EXPECT_EQ(stored.bloom, 1);
+  EXPECT_EQ(stored.blur, 1);
+  EXPECT_EQ(stored.shadows, 2);  // an untouched box keeps its value
+  EXPECT_EQ(stored.psystems, 24);
+}
+
+TEST(OptionsDialog, UnlistedConfiguredValuesAreKeptNotReadOutsideTheLists) {
+  OptionsValues v = Configured();
+  v.screenWidth = 1280, v.screenHeight = 720;
+  v.frequency = 48000;
+  v.bitrate = 24;
+  COptionsDialog dialog(v);
+  ASSERT_EQ(dialog.GetVideoModeLabels().size(), 7u);
+  EXPECT_EQ(dialog.GetVideoModeLabels().back(), "1280x720x32");
+  EXPECT_EQ(dialog.GetVideoModeIndex(), 6);
+  EXPECT_EQ(dialog.GetFrequencyLabels().back(), "48000");
+  EXPECT_EQ(dialog.GetBitRateLabels().back(), "24");
+  const OptionsValues stored = dialog.Store();
+  EXPECT_EQ(stored.screenWidth, 1280);
+  EXPECT_EQ(stored.screenHeight, 720);
+  EXPECT_EQ(stored.frequency, 48000);
+  EXPECT_EQ(stored.bitrate, 24);
+}
+
+TEST(OptionsDialog, SelectionsAndTrackBarsStayInRange) {
+  OptionsValues v = Configured();
+  v.psystems = 99;
+  v.distance = 5;
+  COptionsDialog dialog(v);
+  dialog.SelectVideoMode(-3);
+  dialog.SelectFrequency(100);
+  dialog.SelectBitRate(-1);
+  EXPECT_EQ(dialog.GetVideoModeIndex(), 0);
+  EXPECT_EQ(dialog.GetFrequencyIndex(), 2);
+  EXPECT_EQ(dialog.GetBitRateIndex(), 0);
+  const OptionsValues stored = dialog.Store();
+  EXPECT_EQ(stored.psystems, kParticlesMax);
+  EXPECT_EQ(stored.distance, kDistanceMin);
+}

@@ -1,0 +1,83 @@
+#include "platform/AppWindow.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.Create("Test", 320, 200, true));
+    window.SetHandler([this](const WindowMessage& m) { messages.push_back(m); });
+    // Drop whatever the window's creation queued.
+    while (window.PumpOne() != PumpResult::kNone) {
+    }
+    messages.clear();
+  }
+
+  void PushWindowEvent(Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    e.window.windowID = SDL_GetWindowID(window.GetSdlWindow());
+    SDL_PushEvent(&e);
+  }
+
+  AppWindow window;
+  std::vector<WindowMessage> messages;
+};
+
+}  // namespace
+
+TEST_F(AppWindowTest, TranslatesWindowEventsOnePerPass) {
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  const WindowMessageType expected[] = {WindowMessageType::kMinimised, WindowMessageType::kRestored,
+                                        WindowMessageType::kDeactivated,
+                                        WindowMessageType::kActivated, WindowMessageType::kClose};
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(window.PumpOne(), PumpResult::kDispatched);
+    ASSERT_EQ(messages.size(), i + 1);
+    EXPECT_EQ(messages[i].type, expected[i]);
+  }
+  EXPECT_EQ(window.PumpOne(), PumpResult::kNone);
+}
+
+TEST_F(AppWindowTest, TypedTextBecomesOneMessagePerCharacter) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, "A\xD0\xAF", sizeof(e.text.text));  // "AЯ"
+  SDL_PushEvent(&e);
+  EXPECT_EQ(window.PumpOne(), PumpResult::kDispatched);
+  EXPECT_EQ(window.PumpOne(), PumpResult::kDispatched);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].type, WindowMessageType::kCharacter);
+  EXPECT_EQ(messages[0].codePoint, 65u);
+  EXPECT_EQ(messages[1].codePoint, 0x042Fu);
+}
+
+TEST_F(AppWindowTest, InputEventsGoToRawListenersAndPostedQuitEndsPumping) {
+  int rawEvents = 0;
+  window.AddRawEventListener([&](const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) {
+      ++rawEvents;
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    SDL_PushEvent(&e);
+  }
+  // All input events are taken in one pass; none counts as a window message.
+  EXPECT_EQ(window.PumpOne(), PumpResult::kNone);
+  EXPECT_EQ(rawEvents, 3);
+  window.PostQuit();
+  EXPECT_EQ(window.PumpOne(), PumpResult::kQuit);
+  EXPECT_EQ(AppWindow::Instance(), &window);
+}
