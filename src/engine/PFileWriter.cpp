@@ -1,0 +1,127 @@
+#include "engine/PFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/PLog.h"
+#include "engine/PPackArchive.h"
+#include "platform/PathResolver.h"
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// The file a save really replaces: the target of a symbolic link, so that a
+// linked configuration file stays linked.
+std::string FollowLink(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) {
+      return resolved;
+    }
+  }
+  return path;
+}
+
+// Writes `bytes` to a fresh file beside `target` and renames it over `target`.
+bool ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    fchmod(fd, old.st_mode & 07777);
+  }
+  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+  }
+  if (::close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    std::remove(temporary.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+CPFileWriter::CPFileWriter(const std::string& path, bool scrambled)
+    : m_path(path), m_scrambled(scrambled) {}
+
+HRESULT CPFileWriter::Write(const void* data, int32_t length) {
+  if (length < 0) {
+    return E_FAIL;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  m_data.insert(m_data.end(), bytes, bytes + length);
+  return S_OK;
+}
+
+HRESULT CPFileWriter::WriteInt(int32_t value) {
+  const uint32_t bits = static_cast<uint32_t>(value);
+  const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+  return Write(bytes, 4);
+}
+
+HRESULT CPFileWriter::WriteString(const std::string& text) {
+  if (text.size() > INT32_MAX) {
+    return E_FAIL;
+  }
+  WriteInt(static_cast<int32_t>(text.size()));
+  return Write(text.data(), static_cast<int32_t>(text.size()));
+}
+
+HRESULT CPFileWriter::Save() {
+  auto target = ResolvePathForWriting(m_path);
+  if (!target) {
+    const char* reason = IsDataPathAllowed(m_path) ? "its directory does not exist"
+                                                   : "the path leaves the game directory";
+    CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), reason);
+    return E_FAIL;
+  }
+  std::vector<uint8_t> bytes = m_data;
+  if (m_scrambled) {
+    ScrambleBuffer(bytes);
+  }
+  std::string error;
+  if (!ReplaceFile(FollowLink(*target), bytes, error)) {
+    CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), error.c_str());
+    return E_FAIL;
+  }
+  return S_OK;
+}

@@ -1,0 +1,44 @@
+#include "engine/PTextReader.h"
+
+#include "engine/Helpers.h"
+
+CPTextReader::CPTextReader(const void* text, size_t size)
+    : m_data(static_cast<const char*>(text)), m_size(text ? size : 0) {}
+
+bool CPTextReader::ReadLine(std::string& line) {
+  for (;;) {
+    m_line.clear();
+    while (m_position < m_size) {
+      const char c = m_data[m_position++];
+      if (c == '\n' || c == '\0') {
+        break;
+      }
+      m_line += c;
+    }
+    if (m_line.find("//") != std::string::npos) {
+      m_line.clear();
+    }
+    if (m_line.find("/*") != std::string::npos) {
+      m_inComment = true;
+    }
+    if (m_line.find("*/") != std::string::npos) {
+      m_inComment = false;
+      m_line.clear();
+    }
+    if (m_inComment) {
+      m_line.clear();
+    }
+    TrimString(m_line);
+    m_plain = true;
+    if (m_line.size() >= 2 && m_line.front() == '[' && m_line.back() == ']') {
+      // An empty section name would otherwise end the file early.
+      m_line = m_line.substr(1, m_line.size() - 2);
+      m_plain = m_line.empty();
+    }
+    if (!m_line.empty() || m_position >= m_size) {
+      break;
+    }
+  }
+  line = m_line;
+  return !line.empty();
+}

@@ -1,0 +1,39 @@
+// Cuts a text buffer into logical lines, the way every text data file is read.
+//
+// A raw line ends at a line feed or a NUL byte. A line holding "//" anywhere is
+// dropped whole; a line holding "/*" opens a comment block that drops every
+// line up to and including the next line holding "*/" (a "/*" or "*/" on a line
+// with "//" does not count). Lines are trimmed (space, tab, CR, LF) and empty
+// ones skipped. "[name]" is a section line: ReadLine gives "name" and
+// IsPlainLine is false until the next line; "[]" is skipped like a blank line.
+//
+// The buffer is not copied: the caller keeps it alive while reading (normally
+// the CPFileReader's data). Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/PObject.h"
+
+class CPTextReader : public CPObject {
+ public:
+  CPTextReader(const void* text, size_t size);
+
+  // The next logical line into `line`; false (and `line` empty) when no
+  // further non-empty line remains.
+  bool ReadLine(std::string& line);
+  // False when the line just produced was a section line.
+  bool IsPlainLine() const { return m_plain; }
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "CPTextReader"; }
+
+ private:
+  const char* m_data;
+  size_t m_size;
+  size_t m_position = 0;
+  std::string m_line;
+  bool m_inComment = false;
+  bool m_plain = true;
+};

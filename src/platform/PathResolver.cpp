@@ -1,0 +1,321 @@
+#include "platform/PathResolver.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace {
+
+enum class Kind { File, Directory, Any };
+
+struct SplitPath {
+  bool absolute = false;
+  bool drive = false;
+  bool parent = false;  // has a ".." component
+  std::vector<std::string> components;
+};
+
+SplitPath Split(std::string_view path) {
+  SplitPath split;
+  split.absolute = !path.empty() && (path.front() == '/' || path.front() == '\\');
+  std::string component;
+  auto flush = [&] {
+    if (!component.empty() && component != ".") {
+      split.parent = split.parent || component == "..";
+      split.components.push_back(component);
+    }
+    component.clear();
+  };
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else {
+      component += c;
+    }
+  }
+  flush();
+  const std::string_view first = path.substr(0, 2);
+  split.drive = first.size() == 2 && first[1] == ':' &&
+                ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'));
+  return split;
+}
+
+bool Refused(const SplitPath& split, PathSource source) {
+  return source == PathSource::Data && (split.absolute || split.drive || split.parent);
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) {
+    return name;
+  }
+  if (directory == "/") {
+    return "/" + name;
+  }
+  return directory + "/" + name;
+}
+
+bool IsKind(const std::string& path, Kind kind) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  switch (kind) {
+    case Kind::File:
+      return S_ISREG(info.st_mode);
+    case Kind::Directory:
+      return S_ISDIR(info.st_mode);
+    case Kind::Any:
+      return true;
+  }
+  return false;
+}
+
+bool ReadEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) {
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    bool isDirectory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      isDirectory = IsKind(Join(directory, name), Kind::Directory);
+    }
+    entries.push_back({name, isDirectory});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+// Directory listings by disk path. A listing is only a hint: every match found
+// in it is confirmed on the disk. A miss is trusted only while the directory's
+// modification time is unchanged and older than the listing by more than the
+// file system's time granularity, so a file created a moment ago is never
+// hidden (the same tick can hold a listing and a later change).
+class ListingCache {
+ public:
+  // Disk path of the entry of `directory` called `name` ignoring case, of the
+  // wanted kind, or nothing.
+  std::optional<std::string> Find(const std::string& directory, const std::string& name,
+                                  Kind kind) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_listings.find(directory);
+    if (it != m_listings.end()) {
+      if (auto found = Confirm(directory, it->second.entries, name, kind)) {
+        return found;
+      }
+      if (IsCurrent(directory, it->second)) {
+        return std::nullopt;
+      }
+    }
+    Listing fresh;
+    if (!ReadListing(directory, fresh)) {
+      m_listings.erase(directory);
+      return std::nullopt;
+    }
+    return Confirm(directory, StoreLocked(directory, std::move(fresh)).entries, name, kind);
+  }
+
+  // Reads and stores the listing of `directory`; false when it cannot be read.
+  bool Refresh(const std::string& directory, std::vector<DirectoryEntry>& entries) {
+    Listing fresh;
+    if (!ReadListing(directory, fresh)) {
+      return false;
+    }
+    entries = fresh.entries;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StoreLocked(directory, std::move(fresh));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxListings = 4096;
+  // Coarser than any local file system's timestamp tick.
+  static constexpr int64_t kGranularityNs = 2'000'000'000;
+
+  struct Listing {
+    std::vector<DirectoryEntry> entries;
+    int64_t modifiedNs = 0;
+    int64_t readNs = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  static int64_t Nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  }
+
+  static bool StatDirectory(const std::string& directory, Listing& listing) {
+    struct stat info;
+    if (stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
+      return false;
+    }
+    listing.modifiedNs = Nanoseconds(info.st_mtim);
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    return true;
+  }
+
+  static bool ReadListing(const std::string& directory, Listing& listing) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing.readNs = Nanoseconds(now);
+    return StatDirectory(directory, listing) && ReadEntries(directory, listing.entries);
+  }
+
+  static bool IsCurrent(const std::string& directory, const Listing& listing) {
+    Listing now;
+    return StatDirectory(directory, now) && now.modifiedNs == listing.modifiedNs &&
+           now.device == listing.device && now.inode == listing.inode &&
+           listing.modifiedNs < listing.readNs - kGranularityNs;
+  }
+
+  const Listing& StoreLocked(const std::string& directory, Listing&& listing) {
+    if (m_listings.size() >= kMaxListings) {
+      m_listings.clear();
+    }
+    Listing& stored = m_listings[directory];
+    stored = std::move(listing);
+    return stored;
+  }
+
+  static std::optional<std::string> Confirm(const std::string& directory,
+                                            const std::vector<DirectoryEntry>& entries,
+                                            const std::string& name, Kind kind) {
+    for (const DirectoryEntry& entry : entries) {
+      if (NamesEqualIgnoringCase(entry.name, name)) {
+        std::string path = Join(directory, entry.name);
+        if (IsKind(path, kind)) {
+          return path;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::mutex m_mutex;
+  std::map<std::string, Listing> m_listings;
+};
+
+ListingCache& Cache() {
+  static ListingCache* cache = new ListingCache();  // outlives exit-time users
+  return *cache;
+}
+
+// The entry `name` of `directory` of the wanted kind: the exact spelling when
+// it exists, else a spelling that differs only in case.
+std::optional<std::string> MatchComponent(const std::string& directory, const std::string& name,
+                                          Kind kind) {
+  std::string exact = Join(directory, name);
+  if (IsKind(exact, kind)) {
+    return exact;
+  }
+  if (name == "..") {
+    return std::nullopt;
+  }
+  return Cache().Find(directory, name, kind);
+}
+
+// Resolves every directory component of `split` (all of them, or all but the
+// last) starting at the current or root directory.
+std::optional<std::string> ResolveDirectories(const SplitPath& split, size_t count) {
+  std::string current = split.absolute ? "/" : "";
+  for (size_t i = 0; i < count; ++i) {
+    auto next = MatchComponent(current, split.components[i], Kind::Directory);
+    if (!next) {
+      return std::nullopt;
+    }
+    current = std::move(*next);
+  }
+  return current;
+}
+
+}  // namespace
+
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') {
+      x = static_cast<char>(x - 'A' + 'a');
+    }
+    if (y >= 'A' && y <= 'Z') {
+      y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsDataPathAllowed(std::string_view path) {
+  return !Refused(Split(path), PathSource::Data);
+}
+
+std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {
+  const SplitPath split = Split(path);
+  if (Refused(split, source) || split.components.empty()) {
+    return std::nullopt;
+  }
+  auto directory = ResolveDirectories(split, split.components.size() - 1);
+  if (!directory) {
+    return std::nullopt;
+  }
+  return MatchComponent(*directory, split.components.back(), Kind::File);
+}
+
+std::optional<std::string> ResolvePathForWriting(std::string_view path, PathSource source) {
+  const SplitPath split = Split(path);
+  if (Refused(split, source) || split.components.empty()) {
+    return std::nullopt;
+  }
+  const std::string& name = split.components.back();
+  if (name == "..") {
+    return std::nullopt;
+  }
+  auto directory = ResolveDirectories(split, split.components.size() - 1);
+  if (!directory) {
+    return std::nullopt;
+  }
+  if (auto existing = MatchComponent(*directory, name, Kind::File)) {
+    return existing;
+  }
+  if (MatchComponent(*directory, name, Kind::Any)) {
+    return std::nullopt;  // a directory of that name is in the way
+  }
+  return Join(*directory, name);
+}
+
+std::optional<std::string> ResolveDirectory(std::string_view path, PathSource source) {
+  const SplitPath split = Split(path);
+  if (Refused(split, source)) {
+    return std::nullopt;
+  }
+  auto directory = ResolveDirectories(split, split.components.size());
+  if (directory && directory->empty()) {
+    return std::string(".");
+  }
+  return directory;
+}
+
+bool FileExistsOnDisk(std::string_view path, PathSource source) {
+  return ResolvePathForReading(path, source).has_value();
+}
+
+bool ListDirectory(const std::string& diskPath, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  return Cache().Refresh(diskPath == "." ? std::string() : diskPath, entries);
+}

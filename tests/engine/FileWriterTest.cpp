@@ -1,0 +1,210 @@
+#include "engine/PFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+
+#include "engine/PFileFinder.h"
+#include "engine/PFileReader.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class FileWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_PackArchives.clear(); }
+
+  TempDir dir;
+  LogCapture log;
+};
+
+std::vector<std::string> Found(const std::string& pattern) {
+  std::vector<std::string> names;
+  CPFindFiles finder(pattern);
+  if (Succeeded(finder.First())) {
+    do {
+      names.push_back(finder.IsDirectory() ? finder.GetName() + "/" : finder.GetName());
+    } while (finder.Next());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(FileWriterTest, WrittenFieldsReadBack) {
+  CPFileWriter writer("Data\\Saves\\save0.sav", false);
+  writer.WriteInt(-2);
+  writer.WriteString("profile");
+  writer.WriteString("");
+  writer.Write("\x01\x02", 2);
+  EXPECT_EQ(writer.Write("x", -1), E_FAIL);
+  std::filesystem::create_directories("data/saves");
+  ASSERT_EQ(writer.Save(), S_OK);
+
+  EXPECT_EQ(TempDir::ReadFile("data/saves/save0.sav"),
+            std::string("\xfe\xff\xff\xff\x07\0\0\0profile\0\0\0\0\x01\x02", 21));
+  CPFileReader reader("DATA\\SAVES\\SAVE0.SAV", false);
+  ASSERT_EQ(reader.Load(), S_OK);
+  EXPECT_EQ(reader.ReadInt(), -2);
+  EXPECT_EQ(reader.ReadString(), "profile");
+  EXPECT_EQ(reader.ReadString(), "");
+  EXPECT_EQ(reader.ReadInt(), 0);  // two bytes left: cut short
+  EXPECT_TRUE(reader.HasError());
+}
+
+TEST_F(FileWriterTest, EmptyWriterCreatesAnEmptyFileAndReplacesAnOldOne) {
+  TempDir::WriteFile("save1.sav", "old contents");
+  CPFileWriter writer("save1.sav", false);
+  ASSERT_EQ(writer.Save(), S_OK);
+  EXPECT_TRUE(std::filesystem::exists("save1.sav"));
+  EXPECT_EQ(std::filesystem::file_size("save1.sav"), 0u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+  }
+}
+
+TEST_F(FileWriterTest, ActionsWrittenAndReadAreOneFile) {
+  TempDir::WriteFile("actions.cfg", "fire;1;0;0\r\n");
+  CPFileWriter writer("Actions.cfg", false);
+  writer.Write("jump;2;0;0\r\n", 12);
+  ASSERT_EQ(writer.Save(), S_OK);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"actions.cfg"});
+  CPFileReader reader("Actions.cfg", false);  // looked up as "actions.cfg"
+  ASSERT_EQ(reader.Load(), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize()),
+            "jump;2;0;0\r\n");
+
+  // With no file yet, the writer's spelling is used and the reader finds it.
+  CPFileWriter fresh("Fresh.CFG", false);
+  fresh.Write("x", 1);
+  ASSERT_EQ(fresh.Save(), S_OK);
+  EXPECT_TRUE(std::filesystem::exists("Fresh.CFG"));
+  CPFileReader lower("fresh.cfg", false);
+  EXPECT_EQ(lower.Load(), S_OK);
+}
+
+TEST_F(FileWriterTest, ScrambledSaveReadsBackAndSavingTwiceWritesTheSameBytes) {
+  CPFileWriter writer("Scores.dat", true);
+  writer.WriteString("Ivan");
+  writer.WriteInt(1234);
+  ASSERT_EQ(writer.Save(), S_OK);
+  const std::string first = TempDir::ReadFile("Scores.dat");
+  ASSERT_EQ(writer.Save(), S_OK);
+  EXPECT_EQ(TempDir::ReadFile("Scores.dat"), first);
+
+  CPFileReader plain("scores.dat", false);
+  ASSERT_EQ(plain.Load(), S_OK);
+  EXPECT_NE(plain.ReadString(), "Ivan");
+  CPFileReader reader("scores.dat", true);
+  ASSERT_EQ(reader.Load(), S_OK);
+  EXPECT_EQ(reader.ReadString(), "Ivan");
+  EXPECT_EQ(reader.ReadInt(), 1234);
+}
+
+TEST_F(FileWriterTest, FailedSavesSayWhyAndKeepTheOldFile) {
+  CPFileWriter missingDirectory("NoSuchDir\\file.txt", false);
+  EXPECT_EQ(missingDirectory.Save(), E_FAIL);
+  EXPECT_TRUE(log.Contains("Cannot write NoSuchDir\\file.txt: its directory does not exist"));
+
+  CPFileWriter outside("..\\escape.txt", false);
+  EXPECT_EQ(outside.Save(), E_FAIL);
+  EXPECT_TRUE(log.Contains("the path leaves the game directory"));
+
+  // A disk that fills up mid-write: the file-size limit makes the write fail.
+  TempDir::WriteFile("config.cfg", "keep me");
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 4;
+  auto* previousHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  CPFileWriter writer("Config.cfg", false);
+  writer.Write("new contents", 12);
+  const HRESULT result = writer.Save();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(result, E_FAIL);
+  EXPECT_TRUE(log.Contains("Cannot write Config.cfg: File too large")) << log.Text();
+  EXPECT_EQ(TempDir::ReadFile("config.cfg"), "keep me");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+        << "temporary file left behind: " << entry.path();
+  }
+}
+
+TEST_F(FileWriterTest, SaveKeepsPermissionsAndSymbolicLinks) {
+  TempDir::WriteFile("real.cfg", "old");
+  chmod("real.cfg", 0600);
+  std::filesystem::create_symlink("real.cfg", "config.cfg");
+  CPFileWriter writer("config.cfg", false);
+  writer.Write("new", 3);
+  ASSERT_EQ(writer.Save(), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink("config.cfg"));
+  EXPECT_EQ(TempDir::ReadFile("real.cfg"), "new");
+  struct stat info;
+  ASSERT_EQ(stat("real.cfg", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileWriterTest, FinderListsMatchingNamesOnTheDisk) {
+  TempDir::WriteFile("Data/game1.dat", "");
+  TempDir::WriteFile("Data/README", "");
+  TempDir::WriteFile("Data/Sky.TGA", "");
+  TempDir::WriteFile("Data/notes.txt", "");
+  std::filesystem::create_directory("Data/Textures");
+
+  const struct {
+    const char* pattern;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"data\\*.*", {"README", "Sky.TGA", "Textures/", "game1.dat", "notes.txt"}},
+      {"DATA\\*.dat", {"game1.dat"}},
+      {"data\\sky.tga", {"Sky.TGA"}},
+      {"data/game?.DAT", {"game1.dat"}},
+      {"data\\readme.*", {"README"}},
+      {"data\\*s*", {"Sky.TGA", "Textures/", "notes.txt"}},
+      {"data\\*.bmp", {}},
+      {"missing\\*.*", {}},
+      {"data\\", {}},
+      {"..\\*.*", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Found(c.pattern), c.names) << c.pattern;
+  }
+  CPFindFiles finder("data\\*.txt");
+  ASSERT_EQ(finder.First(), S_OK);
+  EXPECT_EQ(finder.GetDiskPath(), "Data/notes.txt");
+  EXPECT_FALSE(finder.Next());
+  EXPECT_EQ(CPFindFiles("nothing\\*.*").First(), E_FAIL);
+}
+
+TEST(Wildcard, WindowsRules) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"README", "*.*", true},
+      {"a.b.c", "*.c", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"ABC.TXT", "abc.txt", true},
+      {"abc", "abc.*", true},
+      {"abc.d", "*.", false},
+      {"", "*", true},
+      {"aaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  }
+}

@@ -1,0 +1,121 @@
+#include "engine/PTextReader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/PTokenizer.h"
+
+namespace {
+
+// Every logical line, section lines written as "[name]".
+std::vector<std::string> Lines(const std::string& text) {
+  CPTextReader reader(text.data(), text.size());
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    lines.push_back(reader.IsPlainLine() ? line : "[" + line + "]");
+  }
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
+std::vector<std::string> Tokens(const std::string& text, const std::string& delimiter,
+                                bool quotes = true) {
+  CPTokenizer tokenizer(text, delimiter, quotes);
+  std::vector<std::string> tokens;
+  std::string token;
+  while (tokenizer.Next(token)) {
+    tokens.push_back(token);
+  }
+  EXPECT_TRUE(token.empty());
+  return tokens;
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST(TextReader, LinesCommentsAndSections) {
+  const struct {
+    const char* name;
+    std::string text;
+    Strings lines;
+  } cases[] = {
+      {"blank lines and CRLF", "a\r\n\r\n  b \t\r\n", {"a", "b"}},
+      {"no final line feed", "a\nb", {"a", "b"}},
+      {"line comment drops the whole line", "key=1 // note\nnext\n", {"next"}},
+      {"value holding // is dropped too", "url=http://x\nnext", {"next"}},
+      {"block comment drops its lines", "a\nstart /*\nhidden\nend */ gone\nb\n", {"a", "b"}},
+      {"block on one line leaves no block open", "x /* y */ z\nb", {"b"}},
+      {"/* on a // line does not open a block", "// /*\nb\n", {"b"}},
+      {"*/ on a // line does not close a block", "/*\n// */\nhidden\n*/\nb", {"b"}},
+      {"lone */ empties its own line", "a */ b\nc", {"c"}},
+      {"unclosed block runs to the end", "a\n/*\nb\nc", {"a"}},
+      {"section with blanks around", "  [Main]  \nkey\n", {"[Main]", "key"}},
+      {"lone bracket is plain", "[\n]\n", {"[", "]"}},
+      {"empty section is skipped", "a\n[]\nb\n", {"a", "b"}},
+      {"blank section name stays", "[ ]\n", {"[ ]"}},
+      {"NUL ends a line", std::string("a\0b\n", 4), {"a", "b"}},
+      {"only comments", "// x\n/* y */\n\n", {}},
+      {"empty text", "", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Lines(c.text), c.lines) << c.name;
+  }
+}
+
+TEST(TextReader, PlainFlagFollowsTheLastLine) {
+  const std::string text = "[s]\nk\n";
+  CPTextReader reader(text.data(), text.size());
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_FALSE(reader.IsPlainLine());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_TRUE(reader.IsPlainLine());
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+TEST(TextReader, NullBufferReadsNothing) {
+  CPTextReader reader(nullptr, 10);
+  std::string line = "old";
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_EQ(line, "");
+}
+
+TEST(Tokenizer, FieldsQuotesAndEmptyFields) {
+  const struct {
+    const char* text;
+    const char* delimiter;
+    bool quotes;
+    Strings tokens;
+  } cases[] = {
+      {"a,,b", ",", true, {"a", "", "b"}},
+      {"a,", ",", true, {"a"}},
+      {",a", ",", true, {"", "a"}},
+      {"a  b", " ", true, {"a", "", "b"}},
+      {" a , b ", ",", true, {"a", "b"}},
+      {"a, ,b", ",", true, {"a", " ", "b"}},
+      {"a,  ,b", ",", true, {"a", "", "b"}},
+      {"\"x,y\",z", ",", true, {"x,y", "z"}},
+      {"\"say \"\"hi\"\"\",b", ",", true, {"say \"hi\"", "b"}},
+      {"\" \",b", ",", true, {" ", "b"}},
+      {"ab\"cd\"ef;g", ";", true, {"abcdef", "g"}},
+      {"\"unclosed,still one", ",", true, {"unclosed,still one"}},
+      {"\"x,y\",z", ",", false, {"\"x", "y\"", "z"}},
+      {"name;file.wav;1", ";", true, {"name", "file.wav", "1"}},
+      {"a\tb", "\t", true, {"a", "b"}},
+      {"xaby", "ab", true, {"x", "y"}},
+      {"xay", "ab", true, {"xay"}},
+      {"aab", "ab", true, {"a"}},
+      {"xa", "ab", true, {"xa"}},
+      {"a,b", "", true, {"a,b"}},
+      {"", ",", true, {}},
+      {"   ", ",", true, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tokens(c.text, c.delimiter, c.quotes), c.tokens)
+        << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
+  }
+}
