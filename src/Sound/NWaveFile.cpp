@@ -97,6 +97,15 @@ class FileSource final : public IWaveSource {
 
 }  // namespace
 
+size_t MemoryWaveSource::ReadAt(uint64_t offset, void* destination, size_t count) {
+  if (offset >= m_size) {
+    return 0;
+  }
+  count = std::min<size_t>(count, m_size - offset);
+  std::memcpy(destination, m_data + offset, count);
+  return count;
+}
+
 bool ReadWaveLayout(IWaveSource& source, WaveLayout& layout, std::string& error) {
   const uint64_t fileSize = source.Size();
   uint8_t header[12];

@@ -28,6 +28,18 @@ class IWaveSource {
   virtual size_t ReadAt(uint64_t offset, void* destination, size_t count) = 0;
 };
 
+// A WAVE file held in memory (not copied: the bytes must outlive the source).
+class MemoryWaveSource final : public IWaveSource {
+ public:
+  MemoryWaveSource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  uint64_t Size() const override { return m_size; }
+  size_t ReadAt(uint64_t offset, void* destination, size_t count) override;
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+};
+
 struct WaveLayout {
   PWaveFormat format;
   // Byte offset of the first sample and the number of sample bytes present.

@@ -27,23 +27,6 @@ std::vector<uint8_t> ReadAll(CNWaveFile& wave) {
   return data;
 }
 
-class MemorySource final : public IWaveSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-  uint64_t Size() const override { return m_bytes.size(); }
-  size_t ReadAt(uint64_t offset, void* destination, size_t count) override {
-    if (offset >= m_bytes.size()) {
-      return 0;
-    }
-    count = std::min<size_t>(count, m_bytes.size() - offset);
-    std::memcpy(destination, m_bytes.data() + offset, count);
-    return count;
-  }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
-
 TEST(WaveFileTest, ReadsTheFormatAndSamplesOfGoodFiles) {
   const std::vector<uint8_t> samples = Bytes(40);
   WaveChunk listChunk{"LIST", Bytes(7)};  // odd: padded to 8
@@ -163,7 +146,7 @@ TEST(WaveFileTest, SizesAreCutToTheBytesPresent) {
       {"RIFF claims 4 GB", lyingRiff},
   };
   for (const auto& c : cases) {
-    MemorySource source(c.file);
+    MemoryWaveSource source(c.file.data(), c.file.size());
     WaveLayout layout;
     std::string error;
     ASSERT_TRUE(ReadWaveLayout(source, layout, error)) << c.name << ": " << error;
