@@ -69,28 +69,39 @@ TEST_F(FileWriterTest, EmptyWriterCreatesAnEmptyFileAndReplacesAnOldOne) {
 }
 
 TEST_F(FileWriterTest, ActionsWrittenAndReadAreOneFile) {
-  TempDir::WriteFile("actions.cfg", "fire;1;0;0\r\n");
-  CPFileWriter writer("Actions.cfg", false);
-  writer.Write("jump;2;0;0\r\n", 12);
-  ASSERT_EQ(writer.Save(), S_OK);
+  auto names = [] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  auto save = [](const char* path, const std::string& text) {
+    CPFileWriter writer(path, false);
+    writer.Write(text.data(), static_cast<int32_t>(text.size()));
+    return writer.Save();
+  };
+  auto load = [](const char* path) {
+    CPFileReader reader(path, false);
+    EXPECT_EQ(reader.Load(), S_OK) << path;
+    return std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+  };
 
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"actions.cfg"});
-  CPFileReader reader("Actions.cfg", false);  // looked up as "actions.cfg"
-  ASSERT_EQ(reader.Load(), S_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize()),
-            "jump;2;0;0\r\n");
+  // No file yet: the writer's spelling is kept, and the reader (which looks for
+  // "actions.cfg") finds it.
+  ASSERT_EQ(save("Actions.cfg", "fire;1;0;0\r\n"), S_OK);
+  EXPECT_EQ(names(), std::vector<std::string>{"Actions.cfg"});
+  EXPECT_EQ(load("actions.cfg"), "fire;1;0;0\r\n");
+  ASSERT_EQ(save("ACTIONS.CFG", "jump;2;0;0\r\n"), S_OK);
+  EXPECT_EQ(names(), std::vector<std::string>{"Actions.cfg"});
+  EXPECT_EQ(load("Actions.cfg"), "jump;2;0;0\r\n");
 
-  // With no file yet, the writer's spelling is used and the reader finds it.
-  CPFileWriter fresh("Fresh.CFG", false);
-  fresh.Write("x", 1);
-  ASSERT_EQ(fresh.Save(), S_OK);
-  EXPECT_TRUE(std::filesystem::exists("Fresh.CFG"));
-  CPFileReader lower("fresh.cfg", false);
-  EXPECT_EQ(lower.Load(), S_OK);
+  // A lower-case file already there is the one replaced.
+  std::filesystem::remove("Actions.cfg");
+  TempDir::WriteFile("actions.cfg", "old\r\n");
+  ASSERT_EQ(save("Actions.cfg", "new\r\n"), S_OK);
+  EXPECT_EQ(names(), std::vector<std::string>{"actions.cfg"});
+  EXPECT_EQ(load("Actions.cfg"), "new\r\n");
 }
 
 TEST_F(FileWriterTest, ScrambledSaveReadsBackAndSavingTwiceWritesTheSameBytes) {

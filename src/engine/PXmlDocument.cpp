@@ -1,0 +1,91 @@
+#include "engine/PXmlDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "engine/PFileReader.h"
+#include "engine/PLog.h"
+
+namespace {
+
+// The parser recurses once per nesting level; far beyond any description, but
+// far below what would exhaust the stack.
+constexpr int kMaxXmlDepth = 256;
+
+// The position after the end of `terminator` at or after p, or the text's end.
+const char* SkipPast(const char* p, const char* terminator) {
+  const char* found = std::strstr(p, terminator);
+  return found ? found + std::strlen(terminator) : p + std::strlen(p);
+}
+
+}  // namespace
+
+int MeasureXmlDepth(const char* text, int limit) {
+  // Follows the parser's own reading: comments to "-->", character data to
+  // "]]>", other "<!" and "<?" constructs and a "<" not followed by a name to
+  // the first ">", and elements to the ">" outside their quoted attribute
+  // values. A closing tag the parser would not accept ends its parse anyway.
+  int depth = 0, deepest = 0;
+  const char* p = text;
+  while ((p = std::strchr(p, '<')) != nullptr && deepest <= limit) {
+    const unsigned char next = static_cast<unsigned char>(p[1]);
+    if (std::strncmp(p, "<!--", 4) == 0) {
+      p = SkipPast(p + 4, "-->");
+    } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+      p = SkipPast(p + 9, "]]>");
+    } else if (next == '/') {
+      depth = depth > 0 ? depth - 1 : 0;
+      p = SkipPast(p + 2, ">");
+    } else if (!(std::isalpha(next) || next >= 127 || next == '_')) {
+      p = SkipPast(p + 1, ">");
+    } else {
+      bool selfClosing = false;
+      ++p;
+      while (*p && *p != '>') {
+        if (*p == '"' || *p == '\'') {
+          const char* close = std::strchr(p + 1, *p);
+          p = close ? close + 1 : p + std::strlen(p);
+          selfClosing = false;
+          continue;
+        }
+        selfClosing = *p == '/';
+        ++p;
+      }
+      if (*p == '>') {
+        ++p;
+      }
+      if (!selfClosing) {
+        deepest = std::max(deepest, ++depth);
+      }
+    }
+  }
+  return deepest;
+}
+
+bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName, TiXmlEncoding encoding) {
+  document.Clear();
+  document.ClearError();
+  document.SetValue(fileName.c_str());
+
+  CPFileReader reader(fileName, false);
+  if (Failed(reader.Load())) {
+    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
+                      TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
+  if (reader.GetSize() == 0) {
+    return false;
+  }
+  std::vector<char> text(reader.GetSize() + 1, '\0');
+  std::memcpy(text.data(), reader.GetData(), reader.GetSize());
+  if (MeasureXmlDepth(text.data(), kMaxXmlDepth) > kMaxXmlDepth) {
+    CPLog::Instance().Write(0, "XML document %s is nested too deep\n", fileName.c_str());
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr,
+                      TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
+  document.Parse(text.data(), nullptr, encoding);
+  return !document.Error();
+}
