@@ -1,0 +1,93 @@
+// One script: a kernel task owning a Lua state and one coroutine thread in it.
+//
+// The script's main chunk runs as the coroutine, resumed once per kernel pass
+// until it gives control back through the global "Update". Commands sent to the
+// script enter the front of its queue; the script consumes them from the back
+// (first in, first out) through the engine's script functions. Script and
+// compile errors are written to the log and end the script: the kernel removes
+// it, and its coroutine is never resumed again. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/PScriptCommand.h"
+#include "engine/PTask.h"
+
+struct lua_State;
+
+class CPLuaScript : public CPTask {
+ public:
+  CPLuaScript();
+  // Closes the Lua state. The game never deletes its scripts; tests do.
+  ~CPLuaScript() override;
+
+  // Reads "Data\Scripts\<name>.lua" and loads it with LoadText. Negative when
+  // the file cannot be read (the script then keeps no state); 0 otherwise,
+  // also when the text does not compile (the script fails at its first slice).
+  int32_t Load(const std::string& name);
+  // Creates a fresh state (closing an old one) with every registered function,
+  // compiles the text as the main chunk named after the script and sets the
+  // global "globalObject" to this script. A compile error is logged. Returns 0.
+  int32_t LoadText(const std::string& name, const char* text, size_t size);
+
+  // Clears finished when the task was not started yet.
+  bool Start() override;
+  // One slice: resumes the coroutine unless it has finished.
+  void Update() override;
+  // Queues "release_all" (started or not) and gives the script one more slice.
+  void ReleaseAll();
+
+  // 1 level, 2 interface, 3 system; 0 when the script list named no kind.
+  int32_t GetTaskType() const override { return m_kind; }
+  void SetKind(int32_t kind) { m_kind = kind; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  // "CPLuaScript-" followed by the script name.
+  const char* GetClassName() const override { return m_className.c_str(); }
+  const std::string& GetName() const { return m_name; }
+
+  // True after a slice that did not end in "Update" (or a yield or return of
+  // 7); the coroutine is not resumed again until the task is started anew.
+  bool IsFinished() const { return m_finished; }
+  // True once the coroutine has ended or failed: it will never run again.
+  bool IsDead() const { return m_coroutine != ECoroutine::kRunnable; }
+  // Whether a command sent now is queued: the task is started and the script
+  // can still run.
+  bool AcceptsCommands() const { return IsStarted() && !IsDead(); }
+
+  // Enters a command at the front of the queue.
+  void PushCommand(CPScriptCommand command);
+  // Drops the current command and makes the oldest queued one current; false
+  // (and no current command) when there is none.
+  bool NextCommand();
+  // The command being handled, or null.
+  const CPScriptCommand* GetCurrentCommand() const { return m_current; }
+  size_t GetQueueSize() const { return m_queue.size(); }
+
+  // The script's main state; null before loading.
+  lua_State* GetState() const { return m_state; }
+
+ private:
+  enum class ECoroutine { kRunnable, kEnded, kFailed };
+
+  void CreateState();
+  void CloseState();
+  // Logs the error with the script's name, marks the coroutine failed and the
+  // task killed.
+  void Fail(const std::string& message);
+
+  int32_t m_kind = 0;
+  std::string m_name;
+  std::string m_className = "CPLuaScript-";
+  lua_State* m_state = nullptr;
+  lua_State* m_thread = nullptr;
+  std::vector<char> m_text;
+  // Always the back of the queue when not null; push_front keeps it valid.
+  CPScriptCommand* m_current = nullptr;
+  bool m_finished = true;
+  ECoroutine m_coroutine = ECoroutine::kRunnable;
+  std::deque<CPScriptCommand> m_queue;
+};

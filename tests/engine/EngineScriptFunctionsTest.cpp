@@ -1,0 +1,335 @@
+#include "engine/EngineScriptFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptTestSupport.h"
+#include "engine/ObjectHandle.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "engine/PScriptManager.h"
+#include "engine/PScriptOwner.h"
+
+namespace {
+
+class TestObject : public CPObject {
+ public:
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "TestObject"; }
+};
+
+class TestOwner : public CPObject, public IPScriptOwner {
+ public:
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "TestOwner"; }
+  CPSmartPtr<CPLuaScript> GetScript() const override { return script; }
+  CPSmartPtr<CPLuaScript> script;
+};
+
+// Kept out of line so the compiler cannot see the address outlive the object.
+[[gnu::noinline]] const void* AsAddress(uintptr_t value) {
+  return reinterpret_cast<const void*>(value);
+}
+
+// An address that held an object and holds none any more.
+const void* StaleAddress() {
+  auto* object = new TestObject;
+  const auto address = reinterpret_cast<uintptr_t>(object);
+  delete object;
+  return AsAddress(address);
+}
+
+std::unique_ptr<CPLuaScript> LoadChunk(const std::string& code) {
+  auto script = std::make_unique<CPLuaScript>();
+  script->LoadText("probe", code.data(), code.size());
+  script->Start();
+  return script;
+}
+
+// Runs "r = <expression>" in a script of its own and answers tostring(r).
+std::string Evaluate(const std::string& expression) {
+  auto script = LoadChunk("r = " + expression);
+  script->Update();
+  EXPECT_FALSE(script->IsKilled()) << expression;
+  return Global(*script, "r");
+}
+
+struct Case {
+  const char* expression;
+  const char* expected;
+};
+
+}  // namespace
+
+TEST(EngineScriptFunctions, TableHoldsTheEngineFunctionsInOrder) {
+  std::vector<std::string> names;
+  for (const luaL_Reg* entry = EngineScriptFunctions(); entry->name; ++entry) {
+    ASSERT_NE(entry->func, nullptr);
+    names.push_back(entry->name);
+  }
+  const std::vector<std::string> expected = {"GetDeltaTime",          "AddRef",
+                                             "DumpObjects",           "Release",
+                                             "SendCommandByName",     "SendCommandByObject",
+                                             "SendCommandByCategory", "SetNextCommand",
+                                             "GetCurrentCommand",     "GetCurrentParams",
+                                             "PointerToString",       "StringToPointer",
+                                             "CheckString",           "SplitString",
+                                             "KillAllTasks",          "ToInt"};
+  EXPECT_EQ(names, expected);
+}
+
+TEST(EngineScriptFunctions, ValuesAndStrings) {
+  const float savedFrameTime = g_FrameTime;
+  g_FrameTime = 0.25f;
+  const Case cases[] = {
+      {"GetDeltaTime()", "0.25"},
+      {"ToInt(-2.7)", "-2"},
+      {"ToInt(2.7)", "2"},
+      {"ToInt('3.9')", "3"},
+      {"ToInt()", "0"},
+      {"ToInt('x')", "0"},
+      {"ToInt(1e10 + 0.5)", "10000000000"},
+      {"select('#', DumpObjects())", "0"},
+      {"CheckString('x')", "x"},
+      {"CheckString('a', 'b')", "b"},
+      {"type(CheckString(5))", "string"},
+      {"select('#', SplitString('', ','))", "0"},
+      {"table.concat({SplitString('a;b;c', ';')}, '|')", "a|b|c"},
+      {"table.concat({SplitString(' a , \"b,c\" ,d ', ',')}, '|')", "a|b,c|d"},
+      {"table.concat({SplitString('x::y', '::')}, '|')", "x|y"},
+      {"table.concat({SplitString('x:y', '::')}, '|')", "x:y"},
+      {"select('#', SplitString('abc', ''))", "1"},
+      {"select('#', SplitString(string.rep('a,', 999) .. 'a', ','))", "1000"},
+      {"select(1000, SplitString(string.rep('a,', 999) .. 'z', ','))", "z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+  }
+  g_FrameTime = savedFrameTime;
+}
+
+TEST(EngineScriptFunctions, HandlesAsText) {
+  const Case cases[] = {
+      {"StringToPointer(PointerToString(globalObject)) == globalObject", "true"},
+      {"PointerToString()", "0"},
+      {"PointerToString(42)", "0"},
+      {"type(StringToPointer('abc'))", "userdata"},
+      {"PointerToString(StringToPointer('abc'))", "0"},
+      {"PointerToString(StringToPointer('18446744073709551615'))", "18446744073709551615"},
+      {"PointerToString(StringToPointer(' 12x'))", "12"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+  }
+  // The full 64-bit address, in the text other engine code uses.
+  auto script = LoadChunk("r = PointerToString(globalObject)");
+  script->Update();
+  EXPECT_EQ(Global(*script, "r"), HandleToString(script.get()));
+  EXPECT_EQ(StringToHandle(HandleToString(script.get())), script.get());
+}
+
+TEST(EngineScriptFunctions, MissingRequiredArgumentsEndTheScript) {
+  const char* calls[] = {
+      "CheckString()",
+      "CheckString({})",
+      "SplitString('a')",
+      "SplitString(nil, ',')",
+      "StringToPointer()",
+      "SendCommandByName('a', 'b')",
+      "SendCommandByName({}, 'b', 'c')",
+      "SendCommandByCategory('g')",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    LogCapture log;
+    auto script = LoadChunk(std::string("reached = 1 ") + call + " reached = 2");
+    script->Update();
+    EXPECT_TRUE(script->IsKilled());
+    EXPECT_EQ(Global(*script, "reached"), "1");
+    EXPECT_TRUE(log.Contains("\nScript Error!\nprobe: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("bad argument")) << log.Text();
+  }
+}
+
+TEST(EngineScriptFunctions, CommandQueueFunctions) {
+  auto script = LoadChunk(R"(
+    before = select('#', GetCurrentCommand(globalObject))
+    out = ""
+    while SetNextCommand(globalObject) do
+      out = out .. GetCurrentCommand(globalObject) .. "["
+            .. table.concat({GetCurrentParams(globalObject)}, "|") .. "]"
+    end
+    after = select('#', GetCurrentCommand(globalObject))
+    again = SetNextCommand(globalObject)
+    missing = tostring(SetNextCommand()) .. select('#', GetCurrentCommand())
+              .. select('#', GetCurrentParams())
+    forged = tostring(SetNextCommand(StringToPointer('12345')))
+  )");
+  script->PushCommand(CPScriptCommand("A", ""));
+  script->PushCommand(CPScriptCommand("B", "1, 2"));
+  script->PushCommand(CPScriptCommand("C", "x"));
+  script->Update();
+  EXPECT_EQ(Global(*script, "before"), "0");
+  EXPECT_EQ(Global(*script, "out"), "A[]B[1|2]C[x]");
+  EXPECT_EQ(Global(*script, "after"), "0");
+  EXPECT_EQ(Global(*script, "again"), "false");
+  EXPECT_EQ(Global(*script, "missing"), "false00");
+  EXPECT_EQ(Global(*script, "forged"), "false");
+}
+
+TEST(EngineScriptFunctions, ThousandParametersComeBackAsThousandResults) {
+  std::string params;
+  for (int i = 1; i <= 1000; ++i) {
+    params += (i > 1 ? "," : "") + std::to_string(i);
+  }
+  auto script = LoadChunk(
+      "SetNextCommand(globalObject) n = select('#', GetCurrentParams(globalObject)) "
+      "last = select(1000, GetCurrentParams(globalObject))");
+  script->PushCommand(CPScriptCommand("many", params));
+  script->Update();
+  EXPECT_FALSE(script->IsKilled());
+  EXPECT_EQ(Global(*script, "n"), "1000");
+  EXPECT_EQ(Global(*script, "last"), "1000");
+}
+
+TEST(EngineScriptFunctions, QueueFunctionsTakeOnlyLiveScripts) {
+  TestObject notAScript;
+  auto other = LoadChunk("");
+  other->PushCommand(CPScriptCommand("theirs", "p"));
+  auto script = LoadChunk(
+      "wrong = tostring(SetNextCommand(plain)) .. select('#', GetCurrentCommand(plain)) "
+      "stale = tostring(SetNextCommand(stale)) "
+      "theirs = tostring(SetNextCommand(other)) .. GetCurrentCommand(other) "
+      ".. GetCurrentParams(other)");
+  SetGlobalHandle(*script, "plain", &notAScript);
+  SetGlobalHandle(*script, "stale", StaleAddress());
+  SetGlobalHandle(*script, "other", other.get());
+  script->Update();
+  EXPECT_EQ(Global(*script, "wrong"), "false0");
+  EXPECT_EQ(Global(*script, "stale"), "false");
+  EXPECT_EQ(Global(*script, "theirs"), "truetheirsp");
+}
+
+TEST(EngineScriptFunctions, AddRefAndReleaseMarkLiveObjectsOnly) {
+  TestObject object;
+  auto script = LoadChunk(
+      "AddRef(h) AddRef(h) AddRef(h) two = 1 Update() Release(h) "
+      "AddRef(stale) Release(stale) AddRef() Release() AddRef(7)");
+  SetGlobalHandle(*script, "h", &object);
+  SetGlobalHandle(*script, "stale", StaleAddress());
+  script->Update();
+  EXPECT_EQ(object.GetCounter(), 3);
+  script->Update();
+  EXPECT_EQ(object.GetCounter(), 0);
+  EXPECT_FALSE(script->IsKilled());
+}
+
+TEST(EngineScriptFunctions, KillAllTasksKillsEveryRunningTask) {
+  {
+    // Without a kernel it does nothing.
+    auto script = LoadChunk("KillAllTasks() done = true");
+    script->Update();
+    EXPECT_EQ(Global(*script, "done"), "true");
+  }
+  CPKernel kernel;
+  auto bystander = LoadChunk("while true do Update() end");
+  bystander->Stop();
+  auto script = LoadChunk("KillAllTasks()");
+  script->Stop();
+  kernel.AddTask(bystander.get());
+  kernel.AddTask(script.get());
+  kernel.Run();  // the script's call ends the loop
+  EXPECT_TRUE(kernel.GetRunningTasks().empty());
+  EXPECT_FALSE(bystander->IsStarted());
+}
+
+namespace {
+
+class SendingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteList("target t_level grp\nother t_level grp\nprobe t_system\n");
+    WriteScript("target", "");
+    WriteScript("other", "");
+  }
+  // Loads the list with this probe, starts the two receivers and returns the probe.
+  CPSmartPtr<CPLuaScript> LoadProbe(const std::string& code) {
+    WriteScript("probe", code);
+    EXPECT_TRUE(manager.LoadList());
+    target = manager.GetScript("target");
+    other = manager.GetScript("other");
+    target->Start();
+    other->Start();
+    auto probe = manager.GetScript("probe");
+    probe->Start();
+    return probe;
+  }
+  // "name(p1|p2)" of every queued command, oldest first.
+  static std::string Drain(CPLuaScript& script) {
+    std::string out;
+    while (script.NextCommand()) {
+      const CPScriptCommand* c = script.GetCurrentCommand();
+      out += c->command + "(";
+      for (size_t i = 0; i < c->params.size(); ++i) {
+        out += (i ? "|" : "") + c->params[i];
+      }
+      out += ")";
+    }
+    return out;
+  }
+
+  TempDir dir;
+  LogCapture log;
+  CPScriptManager manager;
+  CPSmartPtr<CPLuaScript> target;
+  CPSmartPtr<CPLuaScript> other;
+};
+
+}  // namespace
+
+TEST_F(SendingTest, ByNameAndByCategory) {
+  auto probe = LoadProbe(
+      "SendCommandByName('target', 'hello', 'a, b') SendCommandByName('nobody', 'x', '') "
+      "SendCommandByName('Target', 'x', '') SendCommandByCategory('grp', 'all', '') "
+      "SendCommandByCategory('GRP', 'x', '') SendCommandByCategory('none', 'x', '') done = 1");
+  probe->Update();
+  EXPECT_EQ(Global(*probe, "done"), "1");
+  EXPECT_EQ(Drain(*target), "hello(a|b)all()");
+  EXPECT_EQ(Drain(*other), "all()");
+}
+
+TEST_F(SendingTest, ByObject) {
+  TestOwner owner;
+  TestOwner withoutScript;
+  TestObject notAnOwner;
+  auto probe = LoadProbe(
+      "SendCommandByObject(owner, 'obj', 'x,y') SendCommandByObject(bare, 'c', 'p') "
+      "SendCommandByObject(plain, 'c', 'p') SendCommandByObject(stale, 'c', 'p') "
+      "SendCommandByObject() SendCommandByObject(nil, {}) SendCommandByObject(stale) done = 1 "
+      "SendCommandByObject(owner) done = 2");
+  owner.script = target;
+  SetGlobalHandle(*probe, "owner", &owner);
+  SetGlobalHandle(*probe, "bare", &withoutScript);
+  SetGlobalHandle(*probe, "plain", &notAnOwner);
+  SetGlobalHandle(*probe, "stale", StaleAddress());
+  probe->Update();
+  EXPECT_EQ(Drain(*target), "obj(x|y)");
+  EXPECT_EQ(Drain(*other), "");
+  // A live owner with no command is a script error.
+  EXPECT_EQ(Global(*probe, "done"), "1");
+  EXPECT_TRUE(probe->IsKilled());
+  EXPECT_TRUE(log.Contains("bad argument #2 to 'SendCommandByObject'"));
+}
+
+TEST(EngineScriptFunctionsWithoutManager, SendersDoNothing) {
+  TestOwner owner;
+  auto script = LoadChunk(
+      "SendCommandByName('a', 'b', 'c') SendCommandByCategory('a', 'b', 'c') "
+      "SendCommandByObject(owner, 'b', 'c') done = 1");
+  SetGlobalHandle(*script, "owner", &owner);
+  script->Update();
+  EXPECT_EQ(Global(*script, "done"), "1");
+}

@@ -1,0 +1,288 @@
+#include "engine/PLuaScript.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ScriptTestSupport.h"
+#include "engine/PKernel.h"
+#include "platform/Random.h"
+
+namespace {
+
+std::unique_ptr<CPLuaScript> MakeScript(const std::string& text, const std::string& name = "test") {
+  auto script = std::make_unique<CPLuaScript>();
+  script->LoadText(name, text.data(), text.size());
+  return script;
+}
+
+// Starts the script and gives it a number of slices, as the kernel would.
+void RunSlices(CPLuaScript& script, int slices) {
+  script.Start();
+  for (int i = 0; i < slices; ++i) {
+    script.Update();
+  }
+}
+
+struct YieldCase {
+  const char* value;  // what the coroutine hands back each slice
+  bool continues;     // whether it is resumed in the next slice
+};
+
+class ScriptYieldTest : public ::testing::TestWithParam<YieldCase> {};
+
+}  // namespace
+
+TEST_P(ScriptYieldTest, OnlyAYieldOfSevenKeepsTheScriptRunning) {
+  const YieldCase& c = GetParam();
+  auto script =
+      MakeScript(std::string("n = 0 while true do n = n + 1 coroutine.yield(") + c.value + ") end");
+  RunSlices(*script, 4);
+  EXPECT_EQ(Global(*script, "n"), c.continues ? "4" : "1");
+  EXPECT_EQ(script->IsFinished(), !c.continues);
+  EXPECT_FALSE(script->IsKilled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ScriptYieldTest,
+                         ::testing::Values(YieldCase{"7", true}, YieldCase{"7.9", true},
+                                           YieldCase{"'7'", true}, YieldCase{"", false},
+                                           YieldCase{"6", false}, YieldCase{"-7", false},
+                                           YieldCase{"'seven'", false}, YieldCase{"nil, 7", false},
+                                           YieldCase{"{}", false}));
+
+TEST(LuaScript, UpdateLoopIsResumedOncePerKernelPass) {
+  auto script = MakeScript("n = 0 while true do n = n + 1 Update() end");
+  CPKernel kernel;
+  ASSERT_TRUE(kernel.AddTask(script.get()));
+  RunPasses(kernel, 5);
+  EXPECT_EQ(Global(*script, "n"), "5");
+  EXPECT_FALSE(script->IsFinished());
+}
+
+TEST(LuaScript, UpdateHandsNothingBackToTheScript) {
+  auto script = MakeScript("count = select('#', Update()) Update()");
+  RunSlices(*script, 2);
+  EXPECT_EQ(Global(*script, "count"), "0");
+}
+
+TEST(LuaScript, ChunkThatEndsIsFinishedButStaysAlive) {
+  LogCapture log;
+  auto script = MakeScript("n = (n or 0) + 1");
+  RunSlices(*script, 3);
+  EXPECT_EQ(Global(*script, "n"), "1");
+  EXPECT_TRUE(script->IsFinished());
+  EXPECT_FALSE(script->IsKilled());
+  EXPECT_TRUE(script->IsDead());
+  EXPECT_EQ(log.Text(), "");
+
+  // Started anew, the ended coroutine is not resumed: the script fails and is killed.
+  script->Stop();
+  RunSlices(*script, 1);
+  EXPECT_TRUE(script->IsKilled());
+  EXPECT_EQ(Global(*script, "n"), "1");
+  EXPECT_TRUE(log.Contains("\nScript Error!\ntest: cannot resume dead coroutine\n"));
+}
+
+TEST(LuaScript, ChunkThatReturnsSevenGetsOneMoreSliceAndIsKilled) {
+  LogCapture log;
+  auto script = MakeScript("n = (n or 0) + 1 return 7");
+  RunSlices(*script, 1);
+  EXPECT_FALSE(script->IsFinished());
+  EXPECT_FALSE(script->IsKilled());
+  script->Update();
+  EXPECT_TRUE(script->IsKilled());
+  EXPECT_TRUE(script->IsFinished());
+  EXPECT_EQ(Global(*script, "n"), "1");
+  EXPECT_TRUE(log.Contains("test: cannot resume dead coroutine"));
+}
+
+TEST(LuaScript, CompileErrorIsLoggedAtLoadAndKillsAtTheFirstSlice) {
+  LogCapture log;
+  auto script = MakeScript("while true do Update( end", "broken");
+  EXPECT_TRUE(log.Contains("\nScript Error!\nbroken: [string \"broken\"]:1:"));
+  EXPECT_TRUE(script->IsDead());
+  EXPECT_FALSE(script->IsKilled());
+  const std::string afterLoad = log.Text();
+
+  RunSlices(*script, 1);
+  EXPECT_TRUE(script->IsKilled());
+  EXPECT_TRUE(script->IsFinished());
+  EXPECT_EQ(log.Text(), afterLoad);  // reported once
+}
+
+TEST(LuaScript, RunTimeErrorsAreLoggedWithTheNameAndKillTheScript) {
+  struct Case {
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Update() Update() local t = nil; t.x = 1",
+       "faulty: [string \"faulty\"]:1: attempt to index"},
+      {"Update() error('boom', 0)", "faulty: boom\n"},
+      {"Update() error({})", "faulty: (error object is a table value)\n"},
+      // A required string missing in a native function.
+      {"Update() SendCommandByName('a')", "bad argument #2 to 'SendCommandByName'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LogCapture log;
+    auto script = MakeScript(c.text, "faulty");
+    script->Start();
+    script->Update();
+    EXPECT_FALSE(script->IsKilled());
+    script->Update();
+    script->Update();
+    script->Update();
+    EXPECT_TRUE(script->IsKilled());
+    EXPECT_TRUE(script->IsFinished());
+    EXPECT_TRUE(log.Contains("\nScript Error!\n"));
+    EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+
+    // An errored coroutine is never resumed again, nor reported twice.
+    const std::string reported = log.Text();
+    script->Stop();
+    RunSlices(*script, 2);
+    EXPECT_TRUE(script->IsKilled());
+    EXPECT_EQ(log.Text(), reported);
+  }
+}
+
+TEST(LuaScript, NotStartedScriptGetsNoSlice) {
+  auto script = MakeScript("n = 1");
+  script->Update();
+  EXPECT_EQ(Global(*script, "n"), "nil");
+}
+
+TEST(LuaScript, KernelRemovesAKilledScript) {
+  LogCapture log;
+  auto script = MakeScript("error('x')");
+  CPKernel kernel;
+  kernel.AddTask(script.get());
+  kernel.Run();  // the script fails, is removed, and the empty loop ends
+  EXPECT_TRUE(kernel.GetRunningTasks().empty());
+  EXPECT_FALSE(script->IsStarted());
+}
+
+TEST(LuaScript, NamesKindAndGlobals) {
+  auto script = MakeScript("self = globalObject", "menu");
+  EXPECT_STREQ(script->GetClassName(), "CPLuaScript-menu");
+  EXPECT_EQ(script->GetName(), "menu");
+  EXPECT_EQ(script->GetTaskType(), 0);
+  script->SetKind(TASK_INTERFACE);
+  EXPECT_EQ(script->GetTaskType(), TASK_INTERFACE);
+  EXPECT_EQ(script->GetPriority(), kDefaultTaskPriority);
+  EXPECT_TRUE(script->IsFinished());
+
+  RunSlices(*script, 1);
+  lua_State* L = script->GetState();
+  lua_getglobal(L, "self");
+  EXPECT_EQ(lua_touserdata(L, -1), script.get());
+  lua_pop(L, 1);
+}
+
+TEST(LuaScript, ReloadingReplacesTheState) {
+  auto script = MakeScript("a = 1");
+  RunSlices(*script, 1);
+  const std::string text = "b = 2";
+  script->LoadText("test", text.data(), text.size());
+  script->Stop();
+  RunSlices(*script, 1);
+  EXPECT_EQ(Global(*script, "a"), "nil");
+  EXPECT_EQ(Global(*script, "b"), "2");
+}
+
+TEST(LuaScript, CommandsAreTakenFirstInFirstOut) {
+  CPLuaScript script;
+  EXPECT_FALSE(script.NextCommand());
+  script.PushCommand(CPScriptCommand("A", ""));
+  script.PushCommand(CPScriptCommand("B", "1"));
+  EXPECT_EQ(script.GetCurrentCommand(), nullptr);
+  ASSERT_TRUE(script.NextCommand());
+  EXPECT_EQ(script.GetCurrentCommand()->command, "A");
+  // A command arriving while one is current does not disturb it.
+  script.PushCommand(CPScriptCommand("C", ""));
+  EXPECT_EQ(script.GetCurrentCommand()->command, "A");
+  ASSERT_TRUE(script.NextCommand());
+  EXPECT_EQ(script.GetCurrentCommand()->command, "B");
+  ASSERT_TRUE(script.NextCommand());
+  EXPECT_EQ(script.GetCurrentCommand()->command, "C");
+  EXPECT_FALSE(script.NextCommand());
+  EXPECT_EQ(script.GetCurrentCommand(), nullptr);
+  EXPECT_EQ(script.GetQueueSize(), 0u);
+}
+
+TEST(LuaScript, ReleaseAllReachesOnlyAScriptThatReadsItsQueueInTheLastSlice) {
+  const std::string reader =
+      "while true do while SetNextCommand(globalObject) do seen = GetCurrentCommand(globalObject) "
+      "end Update() end";
+  auto running = MakeScript(reader);
+  RunSlices(*running, 1);
+  running->ReleaseAll();
+  EXPECT_EQ(Global(*running, "seen"), "release_all");
+
+  auto finished = MakeScript("coroutine.yield(6) " + reader);
+  RunSlices(*finished, 1);
+  finished->ReleaseAll();
+  EXPECT_EQ(Global(*finished, "seen"), "nil");
+  EXPECT_EQ(finished->GetQueueSize(), 1u);
+
+  // Queued whether or not the task is started.
+  CPLuaScript unloaded;
+  unloaded.ReleaseAll();
+  ASSERT_TRUE(unloaded.NextCommand());
+  EXPECT_EQ(unloaded.GetCurrentCommand()->command, "release_all");
+}
+
+// Lua 5.1 stands in for 5.0: these are the 5.0 habits the build keeps, and the
+// ones it does not.
+TEST(LuaScript, LanguageOfTheOlderScripts) {
+  struct Case {
+    const char* code;  // sets "r"
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"r = table.getn({1, 2, 3})", "3"},
+      {"local t = {} for w in string.gfind('a b c', '%a') do table.insert(t, w) end "
+       "r = table.concat(t)",
+       "abc"},
+      {"local function f(...) return arg.n .. arg[2] end r = f('x', 'y', 'z')", "3y"},
+      {"r = math.mod(7, 3)", "1"},
+      {"r = type(os.time) .. type(io.open) .. type(coroutine.yield) .. type(string.format)",
+       "functionfunctionfunctionfunction"},
+      {"r = type(unpack) .. type(loadstring) .. type(dofile)", "functionfunctionfunction"},
+      // Kept out: no package or debug library, so no require.
+      {"r = type(require) .. type(package) .. type(debug)", "nilnilnil"},
+      // Differences from 5.0: setn is gone and getn ignores a field n.
+      {"r = tostring(pcall(table.setn, {}, 3))", "false"},
+      {"r = table.getn({n = 5})", "0"},
+      // Nested long strings no longer compile.
+      {"r = tostring(loadstring('x = [[a [[b]] c]]'))", "nil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto script = MakeScript(c.code);
+    RunSlices(*script, 1);
+    EXPECT_FALSE(script->IsKilled());
+    EXPECT_EQ(Global(*script, "r"), c.expected);
+  }
+}
+
+TEST(LuaScript, MathRandomSharesTheGamesGenerator) {
+  SRand(5);
+  const int first = Rand();
+  const int second = Rand();
+  const int third = Rand();
+  SRand(5);
+  auto script = MakeScript(
+      "a = math.random() b = math.random(10) c = math.random(-3, 3) "
+      "ok = pcall(math.random, 0) math.randomseed(9)");
+  RunSlices(*script, 1);
+  EXPECT_NEAR(std::stod(Global(*script, "a")), first / 32767.0, 1e-12);
+  EXPECT_EQ(Global(*script, "b"), std::to_string(static_cast<int>(second / 32767.0 * 10) + 1));
+  EXPECT_EQ(Global(*script, "c"), std::to_string(static_cast<int>(third / 32767.0 * 7) - 3));
+  EXPECT_EQ(Global(*script, "ok"), "false");
+  const int afterScriptSeed = Rand();
+  SRand(9);
+  EXPECT_EQ(afterScriptSeed, Rand());
+}

@@ -1,0 +1,318 @@
+#include "engine/PScriptManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptTestSupport.h"
+#include "engine/PKernel.h"
+
+namespace {
+
+// Records every command it takes, as "name(p1|p2)", in the global "log", and
+// counts its slices in "slices".
+const char kRecorder[] = R"lua(
+log = ""
+slices = 0
+while true do
+  slices = slices + 1
+  while SetNextCommand(globalObject) do
+    local params = table.concat({GetCurrentParams(globalObject)}, "|")
+    log = log .. GetCurrentCommand(globalObject) .. "(" .. params .. ")" .. slices .. " "
+  end
+  Update()
+end
+)lua";
+
+std::vector<std::string> Names(const CPScriptManager::ScriptList* list) {
+  std::vector<std::string> names;
+  if (list) {
+    for (const auto& script : *list) {
+      names.push_back(script->GetName());
+    }
+  }
+  return names;
+}
+
+class ScriptManagerTest : public ::testing::Test {
+ protected:
+  // Writes the list and one recorder script per name.
+  void WriteScripts(const std::string& list, const std::vector<std::string>& names) {
+    WriteList(list);
+    for (const auto& name : names) {
+      WriteScript(name, kRecorder);
+    }
+  }
+  CPSmartPtr<CPLuaScript> Script(const std::string& name) {
+    auto script = manager.GetScript(name);
+    EXPECT_TRUE(script) << name;
+    return script;
+  }
+
+  TempDir dir;
+  LogCapture log;
+  CPScriptManager manager;
+};
+
+}  // namespace
+
+TEST_F(ScriptManagerTest, ListLinesGiveNameKindAndGroups) {
+  WriteScripts(
+      "// name kind groups\n"
+      "main t_system action_listener interface\r\n"
+      "\n"
+      "  Menu T_System Menu  \n"
+      "hud  t_interface Interface\n"
+      "level1 t_level\n"
+      "/* a block\n"
+      "skipped t_level\n"
+      "*/\n"
+      "odd custom Level \"Two Words\"\n",
+      {"main", "menu", "hud", "Level1", "odd"});  // file names match in any case
+  ASSERT_TRUE(manager.LoadList());
+
+  struct Expect {
+    const char* name;
+    int32_t kind;
+  };
+  const Expect scripts[] = {{"main", TASK_SYSTEM},
+                            {"menu", 0},  // the kind word is compared case-sensitively
+                            {"hud", 0},   // two blanks: an empty kind word
+                            {"level1", TASK_LEVEL},
+                            {"odd", 0}};
+  for (const Expect& e : scripts) {
+    SCOPED_TRACE(e.name);
+    auto script = Script(e.name);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->GetTaskType(), e.kind);
+    EXPECT_EQ(script->GetPriority(), kDefaultTaskPriority);
+  }
+  EXPECT_FALSE(manager.GetScript("Menu"));
+  EXPECT_FALSE(manager.GetScript("skipped"));
+
+  EXPECT_EQ(Names(manager.GetGroup("action_listener")), std::vector<std::string>{"main"});
+  EXPECT_EQ(Names(manager.GetGroup("interface")), (std::vector<std::string>{"main", "hud"}));
+  EXPECT_EQ(Names(manager.GetGroup("menu")), std::vector<std::string>{"menu"});
+  // The kind word after two blanks counts as the first group.
+  EXPECT_EQ(Names(manager.GetGroup("t_interface")), std::vector<std::string>{"hud"});
+  EXPECT_EQ(Names(manager.GetGroup("level")), std::vector<std::string>{"odd"});
+  EXPECT_EQ(Names(manager.GetGroup("two words")), std::vector<std::string>{"odd"});
+  EXPECT_EQ(manager.GetGroup("Interface"), nullptr);
+}
+
+TEST_F(ScriptManagerTest, RepeatedNameReplacesTheScriptButNotItsGroups) {
+  WriteScripts("twin t_system first\ntwin t_level second\n", {"twin"});
+  ASSERT_TRUE(manager.LoadList());
+  auto twin = Script("twin");
+  EXPECT_EQ(twin->GetTaskType(), TASK_LEVEL);
+  const auto* first = manager.GetGroup("first");
+  ASSERT_TRUE(first && first->size() == 1);
+  EXPECT_NE((*first)[0].Get(), twin.Get());
+  EXPECT_EQ((*first)[0]->GetTaskType(), TASK_SYSTEM);
+  ASSERT_EQ(manager.GetGroup("second")->size(), 1u);
+  EXPECT_EQ((*manager.GetGroup("second"))[0].Get(), twin.Get());
+}
+
+TEST_F(ScriptManagerTest, MissingScriptFileStopsTheList) {
+  WriteScripts("a t_system g\nmissing t_system g\nb t_system g\n", {"a", "b"});
+  EXPECT_FALSE(manager.LoadList());
+  EXPECT_TRUE(manager.GetScript("a"));
+  EXPECT_FALSE(manager.GetScript("missing"));
+  EXPECT_FALSE(manager.GetScript("b"));
+  EXPECT_EQ(Names(manager.GetGroup("g")), std::vector<std::string>{"a"});
+  EXPECT_TRUE(log.Contains("missing"));
+}
+
+TEST_F(ScriptManagerTest, MissingListLoadsNothing) {
+  EXPECT_FALSE(manager.LoadList());
+  EXPECT_FALSE(manager.GetScript("main"));
+}
+
+TEST_F(ScriptManagerTest, ScriptThatDoesNotCompileIsStillRegistered) {
+  WriteList("broken t_system\n");
+  WriteScript("broken", "while do");
+  ASSERT_TRUE(manager.LoadList());
+  auto broken = Script("broken");
+  EXPECT_TRUE(broken->IsDead());
+  EXPECT_TRUE(log.Contains("\nScript Error!\nbroken: "));
+}
+
+TEST_F(ScriptManagerTest, ParametersAreSplitAtCommasAndTrimmed) {
+  WriteScripts("s t_system\n", {"s"});
+  ASSERT_TRUE(manager.LoadList());
+  auto s = Script("s");
+  s->Start();
+  struct Case {
+    const char* params;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"1, 2,3", {"1", "2", "3"}},
+      {" a ,\"b, c\", d", {"a", "b, c", "d"}},
+      {"x,,y", {"x", "", "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    manager.SendCommandToScript("s", "cmd", c.params);
+    ASSERT_TRUE(s->NextCommand());
+    EXPECT_EQ(s->GetCurrentCommand()->command, "cmd");
+    EXPECT_EQ(s->GetCurrentCommand()->params, c.expected);
+  }
+}
+
+TEST_F(ScriptManagerTest, CommandsArriveFirstInFirstOut) {
+  WriteScripts("main t_system\n", {"main"});
+  ASSERT_TRUE(manager.LoadList());
+  auto main = Script("main");
+  main->Start();
+  manager.SendCommandToScript("main", "A", "1");
+  manager.SendCommandToScript("main", "B", "");
+  manager.SendCommandToScript("main", "C", "2,3");
+  main->Update();
+  EXPECT_EQ(Global(*main, "log"), "A(1)1 B()1 C(2|3)1 ");
+}
+
+TEST_F(ScriptManagerTest, OnlyStartedScriptsReceive) {
+  WriteScripts(
+      "one t_interface interface\ntwo t_interface interface\nthree t_interface interface\n",
+      {"one", "two", "three"});
+  ASSERT_TRUE(manager.LoadList());
+  CPKernel kernel;
+  kernel.AddTask(Script("one"));
+  kernel.AddTask(Script("three"));
+  Script("three")->Stop();  // stopped by the kernel: no longer started
+
+  manager.SendCommandToGroup("interface", "key", "65");
+  manager.SendCommandToScript("two", "key", "66");
+  manager.SendCommandToObject(Script("two"), "key", "67");
+  manager.SendCommandToObject(nullptr, "key", "68");
+  manager.SendCommandToGroup("Interface", "key", "69");
+  manager.SendCommandToGroup("nobody", "key", "70");
+  manager.SendCommandToScript("One", "key", "71");
+  manager.SendCommandToObject(Script("one"), "mouse", "");
+
+  EXPECT_EQ(Script("one")->GetQueueSize(), 2u);
+  EXPECT_EQ(Script("two")->GetQueueSize(), 0u);
+  EXPECT_EQ(Script("three")->GetQueueSize(), 0u);
+  ASSERT_TRUE(Script("one")->NextCommand());
+  EXPECT_EQ(Script("one")->GetCurrentCommand()->params, std::vector<std::string>{"65"});
+}
+
+TEST_F(ScriptManagerTest, ScriptLaterInThePassTakesACommandInTheSamePass) {
+  WriteScripts("early t_system\nlate t_system\n", {"early", "late"});
+  WriteScript("sender",
+              "while true do SendCommandByName('late', 'ping', '') "
+              "SendCommandByName('early', 'ping', '') Update() end");
+  TempDir::WriteFile("Data/Scripts/list.dat", "early t_system\nlate t_system\nsender t_system\n");
+  ASSERT_TRUE(manager.LoadList());
+  CPKernel kernel;
+  auto early = Script("early");
+  auto sender = Script("sender");
+  auto late = Script("late");
+  early->SetPriority(10);
+  sender->SetPriority(20);
+  late->SetPriority(30);
+  kernel.AddTask(early);
+  kernel.AddTask(sender);
+  kernel.AddTask(late);
+  RunPasses(kernel, 2);
+  // The late script sees each ping in the slice of the pass it was sent in, the
+  // early one a pass later.
+  EXPECT_EQ(Global(*late, "log"), "ping()1 ping()2 ");
+  EXPECT_EQ(Global(*early, "log"), "ping()2 ");
+}
+
+TEST_F(ScriptManagerTest, ScriptsThatCanNeverRunAgainGetNoCommands) {
+  WriteList("ended t_system g\nfailed t_system g\nbroken t_system g\n");
+  WriteScript("ended", "x = 1");
+  WriteScript("failed", "error('no')");
+  WriteScript("broken", "(");
+  ASSERT_TRUE(manager.LoadList());
+  for (const char* name : {"ended", "failed", "broken"}) {
+    auto script = Script(name);
+    script->Start();
+    script->Update();
+    EXPECT_TRUE(script->IsStarted());  // until the kernel removes it
+  }
+  manager.SendCommandToGroup("g", "tick", "");
+  for (const char* name : {"ended", "failed", "broken"}) {
+    EXPECT_EQ(Script(name)->GetQueueSize(), 0u) << name;
+  }
+}
+
+TEST(ScriptManager, ShutDownSendsReleaseAllWithOneLastSlice) {
+  TempDir dir;
+  WriteList("live t_system\nfinished t_system\nidle t_system\n");
+  WriteScript("live", kRecorder);
+  WriteScript("finished", std::string("coroutine.yield(6) ") + kRecorder);
+  WriteScript("idle", kRecorder);
+  auto* manager = new CPScriptManager();
+  ASSERT_TRUE(manager->LoadList());
+  auto live = manager->GetScript("live");
+  auto finished = manager->GetScript("finished");
+  auto idle = manager->GetScript("idle");
+  for (auto* script : {live.Get(), finished.Get()}) {
+    script->Start();
+    script->Update();
+  }
+  delete manager;
+  EXPECT_EQ(GetScriptManager(), nullptr);
+
+  EXPECT_EQ(Global(*live, "log"), "release_all()2 ");
+  EXPECT_EQ(Global(*finished, "log"), "nil");  // a finished script gets no slice
+  EXPECT_EQ(finished->GetQueueSize(), 1u);
+  EXPECT_EQ(Global(*idle, "slices"), "nil");  // never started: queued but never run
+  EXPECT_EQ(idle->GetQueueSize(), 1u);
+}
+
+namespace {
+
+int Identify(lua_State* L, const char* who) {
+  lua_pushstring(L, who);
+  return 1;
+}
+int EngineExtra(lua_State* L) {
+  return Identify(L, "engine extra");
+}
+int FirstTable(lua_State* L) {
+  return Identify(L, "first table");
+}
+int SecondTable(lua_State* L) {
+  return Identify(L, "second table");
+}
+int SecondTableLater(lua_State* L) {
+  return Identify(L, "second table, added later");
+}
+
+const luaL_Reg kEngineExtra[] = {{"ToInt", EngineExtra}, {"Both", EngineExtra}, {nullptr, nullptr}};
+const luaL_Reg kFirst[] = {{"Both", FirstTable}, {"OnlyFirst", FirstTable}, {nullptr, nullptr}};
+const luaL_Reg kSecond[] = {{"Both", SecondTable}, {nullptr, nullptr}};
+const luaL_Reg kSecondLater[] = {{"Late", SecondTableLater}, {nullptr, nullptr}};
+
+}  // namespace
+
+TEST_F(ScriptManagerTest, FunctionTablesAreRegisteredInSlotOrder) {
+  WriteList("probe t_system\n");
+  WriteScript("probe",
+              "toint, both, first, late = ToInt(), Both(), OnlyFirst(), Late() "
+              "update, delta = type(Update), type(GetDeltaTime)");
+  // Added out of order on purpose: the slot decides.
+  manager.AddFunctionTable(EScriptFunctionTable::kSecondGame, kSecond);
+  manager.AddFunctionTable(EScriptFunctionTable::kFirstGame, kFirst);
+  manager.AddFunctionTable(EScriptFunctionTable::kEngine, kEngineExtra);
+  manager.AddFunctionTable(EScriptFunctionTable::kSecondGame, kSecondLater);
+  manager.AddFunctionTable(EScriptFunctionTable::kFirstGame, nullptr);
+  ASSERT_TRUE(manager.LoadList());
+  auto probe = Script("probe");
+  probe->Start();
+  probe->Update();
+  EXPECT_FALSE(probe->IsKilled()) << log.Text();
+  EXPECT_EQ(Global(*probe, "toint"), "engine extra");
+  EXPECT_EQ(Global(*probe, "both"), "second table");
+  EXPECT_EQ(Global(*probe, "first"), "first table");
+  EXPECT_EQ(Global(*probe, "late"), "second table, added later");
+  EXPECT_EQ(Global(*probe, "update"), "function");
+  EXPECT_EQ(Global(*probe, "delta"), "function");
+}
