@@ -115,14 +115,13 @@ void CNAudio::PlaySoundByName(const std::string& name, bool loop) {
   sound->Play(0, loop ? kSoundPlayLooping : 0);
 }
 
-void CNAudio::SetListenerPosition(const PVector3& position, const PVector3& velocity) {
+void CNAudio::ChangeListener(const std::function<void(P3DListenerParams&)>& change) {
   if (!m_listener) {
     return;
   }
   AudioResult result = m_listener->GetAllParameters(&m_listenerParams);
   if (!AudioFailed(result)) {
-    m_listenerParams.position = position;
-    m_listenerParams.velocity = velocity;
+    change(m_listenerParams);
     result = m_listener->SetAllParameters(m_listenerParams);
   }
   if (AudioFailed(result)) {
@@ -130,19 +129,18 @@ void CNAudio::SetListenerPosition(const PVector3& position, const PVector3& velo
   }
 }
 
+void CNAudio::SetListenerPosition(const PVector3& position, const PVector3& velocity) {
+  ChangeListener([&](P3DListenerParams& params) {
+    params.position = position;
+    params.velocity = velocity;
+  });
+}
+
 void CNAudio::SetListenerOrientation(const PVector3& top, const PVector3& front) {
-  if (!m_listener) {
-    return;
-  }
-  AudioResult result = m_listener->GetAllParameters(&m_listenerParams);
-  if (!AudioFailed(result)) {
-    m_listenerParams.top = top;
-    m_listenerParams.front = front;
-    result = m_listener->SetAllParameters(m_listenerParams);
-  }
-  if (AudioFailed(result)) {
-    ReportAudioError(kSourceAudio, __LINE__, result);
-  }
+  ChangeListener([&](P3DListenerParams& params) {
+    params.top = top;
+    params.front = front;
+  });
 }
 
 void CNAudio::SetSoundVolume(float volume) {

@@ -8,6 +8,7 @@
 // deletes it last. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -59,6 +60,8 @@ class CNAudio {
  private:
   void LoadSoundTable();
   void SetTableEntry(const std::string& name, const CPSmartPtr<CNSound>& sound);
+  // Reads the listener parameters, changes them and writes them back at once.
+  void ChangeListener(const std::function<void(P3DListenerParams&)>& change);
 
   static CNAudio* s_instance;
 

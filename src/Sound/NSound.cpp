@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -207,15 +208,14 @@ void CNSound::SetGlobalRateFactor(float factor) {
   g_soundRate = factor;
 }
 
-HRESULT CNSound::SetPosition(CNSound* sound, const PVector3& position, const PVector3& velocity) {
-  if (!sound || !sound->m_buffer3D) {
+HRESULT CNSound::Change3D(const std::function<void(P3DBufferParams&)>& change) {
+  if (!m_buffer3D) {
     return S_OK;
   }
-  AudioResult result = sound->m_buffer3D->GetAllParameters(&sound->m_params3D);
+  AudioResult result = m_buffer3D->GetAllParameters(&m_params3D);
   if (!AudioFailed(result)) {
-    sound->m_params3D.position = position;
-    sound->m_params3D.velocity = velocity;
-    result = sound->m_buffer3D->SetAllParameters(sound->m_params3D);
+    change(m_params3D);
+    result = m_buffer3D->SetAllParameters(m_params3D);
   }
   if (AudioFailed(result)) {
     ReportAudioError(kSourceSound, __LINE__, result);
@@ -223,18 +223,22 @@ HRESULT CNSound::SetPosition(CNSound* sound, const PVector3& position, const PVe
   return result;
 }
 
-HRESULT CNSound::SetDistances(CNSound* sound, float minimum, float maximum) {
-  if (!sound || !sound->m_buffer3D) {
+HRESULT CNSound::SetPosition(CNSound* sound, const PVector3& position, const PVector3& velocity) {
+  if (!sound) {
     return S_OK;
   }
-  AudioResult result = sound->m_buffer3D->GetAllParameters(&sound->m_params3D);
-  if (!AudioFailed(result)) {
-    sound->m_params3D.minDistance = minimum;
-    sound->m_params3D.maxDistance = maximum;
-    result = sound->m_buffer3D->SetAllParameters(sound->m_params3D);
+  return sound->Change3D([&](P3DBufferParams& params) {
+    params.position = position;
+    params.velocity = velocity;
+  });
+}
+
+HRESULT CNSound::SetDistances(CNSound* sound, float minimum, float maximum) {
+  if (!sound) {
+    return S_OK;
   }
-  if (AudioFailed(result)) {
-    ReportAudioError(kSourceSound, __LINE__, result);
-  }
-  return result;
+  return sound->Change3D([&](P3DBufferParams& params) {
+    params.minDistance = minimum;
+    params.maxDistance = maximum;
+  });
 }

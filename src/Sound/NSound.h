@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,9 @@ class CNSound : public CPObject {
   void Fill();
   // The buffer frequency for the base frequency times a factor.
   HRESULT ApplyFrequency(float factor);
+  // Reads the 3-D parameters, changes them and writes them back at once;
+  // nothing for a 2-D sound.
+  HRESULT Change3D(const std::function<void(P3DBufferParams&)>& change);
 
   std::unique_ptr<ISoundBuffer> m_buffer;
   uint32_t m_bufferBytes = 0;

@@ -55,16 +55,20 @@ bool CPMusic::Start() {
   return true;
 }
 
-void CPMusic::Stop() {
-  if (!m_loaded) {
-    return;
-  }
+bool CPMusic::StopAtStart() {
   AudioResult result = m_stream->Stop();
   if (!AudioFailed(result)) {
     result = m_stream->SetPosition(0);
   }
   if (AudioFailed(result)) {
     ReportAudioError(kSourceMusic, __LINE__, result);
+    return false;
+  }
+  return true;
+}
+
+void CPMusic::Stop() {
+  if (!m_loaded || !StopAtStart()) {
     return;
   }
   m_running = false;
@@ -76,15 +80,8 @@ void CPMusic::Update() {
     return;
   }
   EMusicEvent event;
-  if (m_stream->GetEvent(&event) && event == EMusicEvent::kComplete) {
-    AudioResult result = m_stream->Stop();
-    if (!AudioFailed(result)) {
-      result = m_stream->SetPosition(0);
-    }
-    if (AudioFailed(result)) {
-      ReportAudioError(kSourceMusic, __LINE__, result);
-      return;
-    }
+  if (m_stream->GetEvent(&event) && event == EMusicEvent::kComplete && !StopAtStart()) {
+    return;
   }
   EMusicState state;
   if (const AudioResult result = m_stream->GetState(&state); AudioFailed(result)) {

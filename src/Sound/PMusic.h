@@ -53,6 +53,10 @@ class CPMusic : public CPTask {
   IMusicStream* GetStream() const { return m_stream.get(); }
 
  private:
+  // Stops the loaded track and sets it back to its start; false (reported)
+  // when either fails.
+  bool StopAtStart();
+
   static CPMusic* s_instance;
 
   std::unique_ptr<IMusicStream> m_stream;

@@ -87,6 +87,15 @@ AudioResult TakeAlError() {
   }
 }
 
+AudioResult SetSourceVolume(ALuint source, int32_t hundredthsDb) {
+  if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) {
+    return kAudioErrInvalidParam;
+  }
+  TakeAlError();
+  alSourcef(source, AL_GAIN, HundredthsDbToGain(hundredthsDb));
+  return TakeAlError();
+}
+
 AudioResult AlOutput::Acquire(const PAudioDeviceOptions& options, std::shared_ptr<AlOutput>* out) {
   std::lock_guard<std::mutex> lock(g_outputMutex);
   std::shared_ptr<AlOutput> output = g_output.lock();

@@ -17,6 +17,10 @@
 // thread's context; kAudioOk when there were none.
 AudioResult TakeAlError();
 
+// Checks kVolumeMin..kVolumeMax and sets the source's gain, on the calling
+// thread's context.
+AudioResult SetSourceVolume(ALuint source, int32_t hundredthsDb);
+
 // Left-handed game coordinates to OpenAL's right-handed ones: z is mirrored.
 inline void MirrorToAl(const PVector3& v, ALfloat out[3]) {
   out[0] = v.x;

@@ -223,12 +223,7 @@ class AlSoundBuffer final : public ISoundBuffer, public ISound3DBuffer {
     if (!(m_desc.flags & kSoundCtrlVolume)) {
       return kAudioErrControlUnavailable;
     }
-    if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) {
-      return kAudioErrInvalidParam;
-    }
-    TakeAlError();
-    alSourcef(m_source, AL_GAIN, HundredthsDbToGain(hundredthsDb));
-    const AudioResult result = TakeAlError();
+    const AudioResult result = SetSourceVolume(m_source, hundredthsDb);
     if (!AudioFailed(result)) {
       m_volume = hundredthsDb;
     }

@@ -189,17 +189,12 @@ class AlMusicStream final : public IMusicStream {
   }
 
   AudioResult SetVolume(int32_t hundredthsDb) override {
-    if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) {
-      return kAudioErrInvalidParam;
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_file) {
       return kAudioErrInvalidCall;
     }
     ScopedAlContext scope(m_context);
-    TakeAlError();
-    alSourcef(m_source, AL_GAIN, HundredthsDbToGain(hundredthsDb));
-    const AudioResult result = TakeAlError();
+    const AudioResult result = SetSourceVolume(m_source, hundredthsDb);
     if (!AudioFailed(result)) {
       m_volume = hundredthsDb;
     }
