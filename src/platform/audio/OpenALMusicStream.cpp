@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,19 +23,38 @@ constexpr int kBufferCount = 4;
 constexpr sf_count_t kFramesPerBuffer = 4096;
 constexpr auto kServicePeriod = std::chrono::milliseconds(10);
 
+class AlMusicStream;
+
+// The live streams. The music task lives until the process ends, so its
+// stream is never destroyed: at exit its thread is ended before the audio
+// library shuts down under it. Never destroyed itself, for the same reason.
+struct StreamRegistry {
+  std::mutex mutex;
+  std::set<AlMusicStream*> streams;
+};
+
+StreamRegistry& Streams() {
+  static auto* registry = new StreamRegistry();
+  return *registry;
+}
+
+void EndStreamThreadsAtExit();
+
 class AlMusicStream final : public IMusicStream {
  public:
-  explicit AlMusicStream(std::shared_ptr<AlOutput> output) : m_output(std::move(output)) {}
+  explicit AlMusicStream(std::shared_ptr<AlOutput> output) : m_output(std::move(output)) {
+    static std::once_flag hook;
+    std::call_once(hook, [] { std::atexit(EndStreamThreadsAtExit); });
+    std::lock_guard<std::mutex> lock(Streams().mutex);
+    Streams().streams.insert(this);
+  }
 
   ~AlMusicStream() override {
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_quit = true;
+      std::lock_guard<std::mutex> lock(Streams().mutex);
+      Streams().streams.erase(this);
     }
-    m_wake.notify_all();
-    if (m_thread.joinable()) {
-      m_thread.join();
-    }
+    EndThread();
     if (m_context) {
       {
         ScopedAlContext scope(m_context);
@@ -210,6 +231,17 @@ class AlMusicStream final : public IMusicStream {
     return kAudioOk;
   }
 
+  void EndThread() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+  }
+
  private:
   void ThreadMain() {
     ScopedAlContext scope(m_context);
@@ -298,6 +330,13 @@ class AlMusicStream final : public IMusicStream {
   std::deque<EMusicEvent> m_events;
   int32_t m_volume = kVolumeMax;
 };
+
+void EndStreamThreadsAtExit() {
+  std::lock_guard<std::mutex> lock(Streams().mutex);
+  for (AlMusicStream* stream : Streams().streams) {
+    stream->EndThread();
+  }
+}
 
 }  // namespace
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "sounds/WaveWriter.h"
+
+extern char** environ;
 
 namespace {
 
@@ -149,6 +155,39 @@ TEST_F(MusicStreamTest, VolumeIsInHundredthsOfADecibel) {
   EXPECT_EQ(volume, -437);
   EXPECT_EQ(stream->SetVolume(1), kAudioErrInvalidParam);
   EXPECT_EQ(stream->SetVolume(kVolumeMin - 1), kAudioErrInvalidParam);
+}
+
+// The music task is never destroyed: its stream still plays when the process
+// exits, and the exit must be clean.
+TEST_F(MusicStreamTest, AStreamStillPlayingAtExitLetsTheProcessEndCleanly) {
+  if (const char* track = std::getenv("MUD_MUSIC_EXIT_CHILD")) {
+    std::unique_ptr<IMusicStream> stream;
+    ASSERT_EQ(CreateMusicStream(&stream), kAudioOk);
+    ASSERT_EQ(stream->Open(track), kAudioOk);
+    ASSERT_EQ(stream->Run(), kAudioOk);
+    std::this_thread::sleep_for(100ms);
+    stream.release();  // never destroyed, like the music task's
+    fs::remove_all(m_dir);
+    std::exit(0);
+  }
+  const std::string variable = "MUD_MUSIC_EXIT_CHILD=" + WriteTrack("exit.wav", 5.0);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) {
+    envp.push_back(*entry);
+  }
+  envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe";
+  std::string filter =
+      "--gtest_filter=MusicStreamTest.AStreamStillPlayingAtExitLetsTheProcessEndCleanly";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  for (int run = 0; run < 3; ++run) {
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 }  // namespace
