@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sounds/WaveWriter.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
@@ -23,14 +24,6 @@ using namespace std::chrono_literals;
 // Streams play in real time on the null output; waits are bounded generously.
 class MusicStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("music_stream_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   // A stereo 16-bit tone of the given length.
   std::string WriteTrack(const std::string& name, double seconds) {
     const uint32_t rate = 22050;
@@ -39,7 +32,7 @@ class MusicStreamTest : public ::testing::Test {
     for (size_t i = 0; i < frames; ++i) {
       values[2 * i] = values[2 * i + 1] = 0.3f * std::sin(2.0f * 3.14159f * 330.0f * i / rate);
     }
-    const std::string path = (m_dir / name).string();
+    const std::string path = (m_dir.Path() / name).string();
     EXPECT_TRUE(WriteFileBytes(path, BuildPcmWave(2, rate, 16, EncodePcm(values, 16))));
     return path;
   }
@@ -56,7 +49,7 @@ class MusicStreamTest : public ::testing::Test {
     return false;
   }
 
-  fs::path m_dir;
+  TempDir m_dir;
 };
 
 TEST_F(MusicStreamTest, ATrackPlaysToItsEndAndCompletesOnce) {
@@ -117,13 +110,13 @@ TEST_F(MusicStreamTest, APositionPastTheEndCompletesAtOnce) {
 }
 
 TEST_F(MusicStreamTest, FilesThatCannotPlayFailToOpen) {
-  const fs::path garbage = m_dir / "garbage.ogg";
+  const fs::path garbage = m_dir.Path() / "garbage.ogg";
   ASSERT_TRUE(WriteFileBytes(garbage.string(), std::vector<uint8_t>(300, 0x5A)));
   const struct {
     std::string path;
     AudioResult expected;
   } cases[] = {
-      {(m_dir / "missing.ogg").string(), kAudioErrFileNotFound},
+      {(m_dir.Path() / "missing.ogg").string(), kAudioErrFileNotFound},
       {garbage.string(), kAudioErrCannotDecode},
   };
   for (const auto& c : cases) {
@@ -167,7 +160,7 @@ TEST_F(MusicStreamTest, AStreamStillPlayingAtExitLetsTheProcessEndCleanly) {
     ASSERT_EQ(stream->Run(), kAudioOk);
     std::this_thread::sleep_for(100ms);
     stream.release();  // never destroyed, like the music task's
-    fs::remove_all(m_dir);
+    fs::remove_all(m_dir.Path());
     std::exit(0);
   }
   const std::string variable = "MUD_MUSIC_EXIT_CHILD=" + WriteTrack("exit.wav", 5.0);
