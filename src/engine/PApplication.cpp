@@ -1,5 +1,8 @@
 #include "engine/PApplication.h"
 
+#include "Sound/MusicScriptFunctions.h"
+#include "Sound/NAudio.h"
+#include "Sound/PMusic.h"
 #include "engine/Encoding.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr const char* kTitle = "Rumbledrome";
 
 constexpr int32_t kTimerPriority = 10;
+constexpr int32_t kMusicPriority = 12;
 constexpr int32_t kMainScriptPriority = 20;
 
 }  // namespace
@@ -39,6 +43,9 @@ void CPApplication::Run() {
   m_config = new CPConfig();
   m_kernel = new CPKernel();
   m_scriptManager = new CPScriptManager();
+  // "PlayMusic" is one of the engine's own script functions.
+  m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
+  m_audio = new CNAudio();
   m_gameData = new CPGameData();
 
   m_scriptManager->LoadList();
@@ -61,6 +68,14 @@ void CPApplication::Run() {
   m_kernel->SetWindow(m_window.get());
   m_kernel->SetMessagePump(m_window.get());
 
+  // The music task exists before the audio manager hands it the music volume.
+  m_music = new CPMusic();
+  m_music->SetPriority(kMusicPriority);
+  m_kernel->AddTask(m_music);
+  m_audio->Init(m_window.get());
+  m_audio->SetListenerPosition(PVector3(0, 0, 0), PVector3(0, 0, 0));
+  m_audio->SetListenerOrientation(PVector3(0, 0, 1), PVector3(0, -1, 0));
+
   m_timer = new CPGlobalTimer();
   m_timer->SetPriority(kTimerPriority);
   m_kernel->AddTask(m_timer);
@@ -80,7 +95,10 @@ void CPApplication::Run() {
 void CPApplication::ShutDown() {
   delete m_scriptManager;
   m_scriptManager = nullptr;
+  m_audio->ClearSoundTable();
   FlushDeferredDeletes();
+  // The music task lives on (its stream ends with the process).
+  m_music = nullptr;
 
   delete m_gameData;
   m_gameData = nullptr;
@@ -97,6 +115,8 @@ void CPApplication::ShutDown() {
   m_kernel = nullptr;
   delete m_config;
   m_config = nullptr;
+  delete m_audio;
+  m_audio = nullptr;
 }
 
 void CPApplication::OnWindowMessage(const WindowMessage& message) {
