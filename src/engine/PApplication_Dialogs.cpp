@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kStartWidth = 220, kStartHeight = 150;
+constexpr int kStartWidth = 220, kStartHeight = 100;
 constexpr int kOptionsWidth = 420, kOptionsHeight = 560;
 
 bool ComboBox(const char* label, const std::vector<std::string>& items, int selected, int* chosen) {
@@ -23,6 +23,18 @@ bool ComboBox(const char* label, const std::vector<std::string>& items, int sele
     ImGui::EndCombo();
   }
   return changed;
+}
+
+// A labelled slider with its two end labels under its ends.
+void TrackBar(const char* title, const char* id, int* value, int low, int high,
+              const char* lowLabel, const char* highLabel) {
+  ImGui::TextUnformatted(title);
+  const float left = ImGui::GetCursorPosX();
+  const float width = ImGui::CalcItemWidth();
+  ImGui::SliderInt(id, value, low, high, "%d");
+  ImGui::TextUnformatted(lowLabel);
+  ImGui::SameLine(left + width - ImGui::CalcTextSize(highLabel).x);
+  ImGui::TextUnformatted(highLabel);
 }
 
 // One frame of the options page; false once "OK" or "Cancel" ended it.
@@ -40,16 +52,10 @@ bool DrawOptions(COptionsDialog& dialog, bool* ok) {
       values.*box.value = ticked ? 1 : 0;
     }
   }
-  ImGui::TextUnformatted("Particles");
-  ImGui::SliderInt("##particles", &values.psystems, kParticlesMin, kParticlesMax, "%d");
-  ImGui::TextUnformatted("few");
-  ImGui::SameLine(ImGui::GetWindowWidth() - 60);
-  ImGui::TextUnformatted("many");
-  ImGui::TextUnformatted("Clip Distance");
-  ImGui::SliderInt("##distance", &values.distance, kDistanceMin, kDistanceMax, "%d");
-  ImGui::TextUnformatted("near");
-  ImGui::SameLine(ImGui::GetWindowWidth() - 60);
-  ImGui::TextUnformatted("far");
+  TrackBar("Particles", "##particles", &values.psystems, kParticlesMin, kParticlesMax, "few",
+           "many");
+  TrackBar("Clip Distance", "##distance", &values.distance, kDistanceMin, kDistanceMax, "near",
+           "far");
   ImGui::TextUnformatted("(recommended for LCD)");
 
   ImGui::Spacing();
