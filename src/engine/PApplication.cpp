@@ -1,6 +1,9 @@
 #include "engine/PApplication.h"
 
 #include "Input/NInput.h"
+#include "Sound/MusicScriptFunctions.h"
+#include "Sound/NAudio.h"
+#include "Sound/PMusic.h"
 #include "engine/Encoding.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kTitle = "Rumbledrome";
 
 constexpr int32_t kTimerPriority = 10;
+constexpr int32_t kMusicPriority = 12;
 constexpr int32_t kMainScriptPriority = 20;
 constexpr int32_t kInputPriority = 12;
 
@@ -41,6 +45,9 @@ void CPApplication::Run() {
   m_config = new CPConfig();
   m_kernel = new CPKernel();
   m_scriptManager = new CPScriptManager();
+  // "PlayMusic" is one of the engine's own script functions.
+  m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
+  m_audio = new CNAudio();
   m_gameData = new CPGameData();
 
   m_scriptManager->LoadList();
@@ -62,6 +69,14 @@ void CPApplication::Run() {
   m_window->SetHandler([this](const WindowMessage& message) { OnWindowMessage(message); });
   m_kernel->SetWindow(m_window.get());
   m_kernel->SetMessagePump(m_window.get());
+
+  // The music task exists before the audio manager hands it the music volume.
+  m_music = new CPMusic();
+  m_music->SetPriority(kMusicPriority);
+  m_kernel->AddTask(m_music);
+  m_audio->Init(m_window.get());
+  m_audio->SetListenerPosition(PVector3(0, 0, 0), PVector3(0, 0, 0));
+  m_audio->SetListenerOrientation(PVector3(0, 0, 1), PVector3(0, -1, 0));
 
   m_timer = new CPGlobalTimer();
   m_timer->SetPriority(kTimerPriority);
@@ -91,8 +106,11 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   if (from == ShutDownFrom::kMainLoop) {
     delete m_scriptManager;
     m_scriptManager = nullptr;
+    m_audio->ClearSoundTable();
     FlushDeferredDeletes();
   }
+  // The music task lives on (its stream ends with the process).
+  m_music = nullptr;
 
   // Written at every exit that got this far; the input task leaves a bindings
   // file alone that exists but could not be read.
@@ -113,6 +131,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_kernel = nullptr;
   delete m_config;
   m_config = nullptr;
+  delete m_audio;
+  m_audio = nullptr;
 }
 
 void CPApplication::OnWindowMessage(const WindowMessage& message) {

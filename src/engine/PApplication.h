@@ -8,12 +8,14 @@
 #include "engine/PSmartPtr.h"
 
 class AppWindow;
+class CNAudio;
 class CPConfig;
 class CPGameData;
 class CPGlobalTimer;
 class CNInput;
 class CPKernel;
 class CPLuaScript;
+class CPMusic;
 class CPScriptManager;
 struct WindowMessage;
 
@@ -47,8 +49,10 @@ class CPApplication {
   CPConfig* m_config = nullptr;
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
+  CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   std::unique_ptr<AppWindow> m_window;
+  CPSmartPtr<CPMusic> m_music;
   CPSmartPtr<CPGlobalTimer> m_timer;
   CPSmartPtr<CPLuaScript> m_mainScript;
   CPSmartPtr<CNInput> m_input;
