@@ -1,0 +1,173 @@
+#include "engine/PBoundingBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Helpers.h"
+
+PMatrix g_ShadowMatrix;
+
+namespace {
+
+constexpr float kMinHalf = 0.001f;
+constexpr float kEmptyExtent = 1000000.0f;
+
+// Corner i of the box: bit 0 of the pattern picks +x, bit 1 +y, bit 2 +z.
+constexpr int kCornerSigns[8][3] = {
+    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
+};
+
+std::array<PVector3, 8> LocalCorners(const PVector3& centre, const PVector3& half) {
+  std::array<PVector3, 8> corners;
+  for (int i = 0; i < 8; ++i) {
+    corners[i] = PVector3(centre.x + float(kCornerSigns[i][0]) * half.x,
+                          centre.y + float(kCornerSigns[i][1]) * half.y,
+                          centre.z + float(kCornerSigns[i][2]) * half.z);
+  }
+  return corners;
+}
+
+// The three corners each plane is made from.
+constexpr int kPlaneCorners[6][3] = {
+    {0, 1, 2}, {1, 5, 6}, {2, 6, 7}, {3, 7, 4}, {0, 4, 5}, {5, 4, 7},
+};
+
+// The two triangles covering each face.
+constexpr int kFaceTriangles[6][2][3] = {
+    {{0, 1, 2}, {0, 2, 3}}, {{1, 5, 6}, {1, 2, 6}}, {{2, 6, 7}, {2, 7, 3}},
+    {{3, 4, 7}, {3, 4, 0}}, {{0, 4, 5}, {0, 5, 1}}, {{4, 5, 6}, {4, 6, 7}},
+};
+
+}  // namespace
+
+CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
+    : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
+
+void CPBoundingBox::Update() {
+  m_half.x = std::max(m_half.x, kMinHalf);
+  m_half.y = std::max(m_half.y, kMinHalf);
+  m_half.z = std::max(m_half.z, kMinHalf);
+  const auto local = LocalCorners(m_centre, m_half);
+  for (int i = 0; i < 8; ++i) {
+    m_corners[i] = Vec3TransformCoord(local[i], m_world);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
+    const PVector3& p1 = m_corners[kPlaneCorners[i][1]];
+    const PVector3& p2 = m_corners[kPlaneCorners[i][2]];
+    const PVector3 n = Vec3Cross(p2 - p0, p1 - p0);
+    m_planes[i] = PPlane(n.x, n.y, n.z, -Vec3Dot(n, p0));
+  }
+  m_min = m_max = m_corners[0];
+  for (const PVector3& c : m_corners) {
+    m_min = Vec3Minimize(m_min, c);
+    m_max = Vec3Maximize(m_max, c);
+  }
+}
+
+bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
+                                 PPlane* plane) const {
+  bool hit = false;
+  for (int face = 0; face < 6; ++face) {
+    const float t = RayPlaneDistance(origin, direction, m_planes[face]);
+    if (!(t >= 0.0f && t < *distance)) {
+      continue;
+    }
+    const PVector3 point = origin + direction * t;
+    for (const auto& triangle : kFaceTriangles[face]) {
+      if (PointInTriangle(point, m_corners[triangle[0]], m_corners[triangle[1]],
+                          m_corners[triangle[2]])) {
+        *distance = t;
+        *plane = m_planes[face];
+        hit = true;
+        break;
+      }
+    }
+  }
+  return hit;
+}
+
+void CPAxisBox::FromBoxes(const std::vector<CPBoundingBox>& boxes) {
+  min = PVector3(kEmptyExtent, kEmptyExtent, kEmptyExtent);
+  max = -min;
+  if (boxes.empty()) {
+    return;
+  }
+  for (const CPBoundingBox& box : boxes) {
+    min = Vec3Minimize(min, box.GetMin());
+    max = Vec3Maximize(max, box.GetMax());
+  }
+  UpdateCentre();
+}
+
+void CPAxisBox::Include(const CPAxisBox& other) {
+  min = Vec3Minimize(min, other.min);
+  max = Vec3Maximize(max, other.max);
+  UpdateCentre();
+}
+
+void CPAxisBox::Union(const CPAxisBox& other) {
+  min = Vec3Minimize(min, other.min);
+  max = Vec3Maximize(max, other.max);
+  half = (max - min) * 0.5f;
+  centre = min + half;
+}
+
+void CPAxisBox::UpdateCentre() {
+  centre = (min + max) * 0.5f;
+  half = (max - min) * 0.5f;
+}
+
+void CPAxisBox::FromBoundingBox(const CPBoundingBox& box) {
+  min = box.GetMin();
+  max = box.GetMax();
+  half = (max - min) * 0.5f;
+  centre = min + half;
+}
+
+bool CPAxisBox::Contains(const PVector3& point) const {
+  return std::fabs(centre.x - point.x) < half.x && std::fabs(centre.y - point.y) < half.y &&
+         std::fabs(centre.z - point.z) < half.z;
+}
+
+bool CPAxisBox::IntersectsSphere(const PVector3& point, float radius) const {
+  const float p[3] = {point.x, point.y, point.z};
+  const float lo[3] = {min.x, min.y, min.z};
+  const float hi[3] = {max.x, max.y, max.z};
+  float squared = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    if (p[i] < lo[i]) {
+      squared += (p[i] - lo[i]) * (p[i] - lo[i]);
+    } else if (p[i] > hi[i]) {
+      squared += (p[i] - hi[i]) * (p[i] - hi[i]);
+    }
+  }
+  return squared <= radius * radius;
+}
+
+bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& direction,
+                                  float length) const {
+  const float h = length * 0.5f;
+  const PVector3 d = centre - (start + direction * h);
+  const PVector3 a(std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z));
+  if (std::fabs(d.x) > half.x + a.x * h || std::fabs(d.y) > half.y + a.y * h ||
+      std::fabs(d.z) > half.z + a.z * h) {
+    return false;
+  }
+  if (std::fabs(d.y * direction.z - d.z * direction.y) > half.y * a.z + half.z * a.y) {
+    return false;
+  }
+  if (std::fabs(d.z * direction.x - d.x * direction.z) > half.x * a.z + half.z * a.x) {
+    return false;
+  }
+  return std::fabs(d.x * direction.y - d.y * direction.x) <= half.x * a.y + half.y * a.x;
+}
+
+void CPAxisBox::Transform() {
+  for (const PVector3& corner : LocalCorners(centre, half)) {
+    const PVector3 projected = Vec3TransformCoord(corner, g_ShadowMatrix);
+    min = Vec3Minimize(min, projected);
+    max = Vec3Maximize(max, projected);
+  }
+}

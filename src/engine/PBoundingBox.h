@@ -1,0 +1,99 @@
+// The two box types of scene objects: CPBoundingBox, an oriented box (a local
+// box placed in the world by a matrix, with its world corners, face planes and
+// enclosing extent), and CPAxisBox, a plain axis-aligned box with a cached
+// centre and half extents. Culling, ray tests and proximity tests use them.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/Math3D.h"
+
+// The level's planar-shadow matrix: flattens geometry along the sun light onto
+// the ground. Made by the level loader; identity until then. CPAxisBox::Transform
+// grows boxes by it.
+extern PMatrix g_ShadowMatrix;
+
+class CPBoundingBox {
+ public:
+  // The corners in world space, in this order of the local box: 0 (-x -y -z),
+  // 1 (+x -y -z), 2 (+x +y -z), 3 (-x +y -z), 4 (-x -y +z), 5 (+x -y +z),
+  // 6 (+x +y +z), 7 (-x +y +z).
+  using Corners = std::array<PVector3, 8>;
+  // Face planes with outward normals (not normalised), in the order bottom
+  // (-z), +x, +y, -x, -y, top (+z).
+  using Planes = std::array<PPlane, 6>;
+
+  // A unit box at the origin.
+  CPBoundingBox() : CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)) {}
+  // min and max are centre -/+ half; both matrices identity. Corners and
+  // planes exist only after Update.
+  CPBoundingBox(const PVector3& centre, const PVector3& half);
+  virtual ~CPBoundingBox() = default;
+  CPBoundingBox(const CPBoundingBox&) = default;
+  CPBoundingBox& operator=(const CPBoundingBox&) = default;
+
+  // Raises half extents below 0.001 to 0.001 (in place), then recomputes the
+  // world corners, the planes and min and max from the world matrix.
+  void Update();
+
+  // Tests the six faces from outside: a face hit at t >= 0 and below
+  // *distance shortens *distance to t and copies the face's plane to *plane.
+  // True when any face was hit. A ray that starts inside the box hits nothing;
+  // among hits at the same distance the first face wins.
+  bool IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
+                    PPlane* plane) const;
+
+  const PVector3& GetCentre() const { return m_centre; }
+  const PVector3& GetHalf() const { return m_half; }
+  const Corners& GetCorners() const { return m_corners; }
+  const Planes& GetPlanes() const { return m_planes; }
+  const PVector3& GetMin() const { return m_min; }
+  const PVector3& GetMax() const { return m_max; }
+  const PMatrix& GetWorldMatrix() const { return m_world; }
+  void SetWorldMatrix(const PMatrix& world) { m_world = world; }
+  // Placement relative to the owner: the owner sets the world matrix to the
+  // local matrix times its own world matrix before Update.
+  const PMatrix& GetLocalMatrix() const { return m_local; }
+  void SetLocalMatrix(const PMatrix& local) { m_local = local; }
+
+ private:
+  PVector3 m_centre;
+  PVector3 m_half;
+  Corners m_corners{};
+  Planes m_planes{};
+  PVector3 m_min;
+  PVector3 m_max;
+  PMatrix m_world;
+  PMatrix m_local;
+};
+
+struct CPAxisBox {
+  PVector3 min;
+  PVector3 max;
+  PVector3 half;
+  PVector3 centre;
+
+  // Fits min and max around every box's min and max, then UpdateCentre. An
+  // empty list gives the inverted box (min 1000000, max -1000000) and leaves
+  // centre and half as they were.
+  void FromBoxes(const std::vector<CPBoundingBox>& boxes);
+  // Grows min and max to cover the other box, then UpdateCentre.
+  void Include(const CPAxisBox& other);
+  // The same growth; half = (max - min) / 2, centre = min + half.
+  void Union(const CPAxisBox& other);
+  // centre = (min + max) / 2, half = (max - min) / 2.
+  void UpdateCentre();
+  // The oriented box's world extent.
+  void FromBoundingBox(const CPBoundingBox& box);
+  // Strictly inside on every axis: a point on a face is outside.
+  bool Contains(const PVector3& point) const;
+  // The squared distance from the point to the box is at most radius squared.
+  bool IntersectsSphere(const PVector3& point, float radius) const;
+  // Separating-axis test of the segment from start to start + length * direction.
+  bool IntersectsSegment(const PVector3& start, const PVector3& direction, float length) const;
+  // Grows min and max by the eight corners of the box projected with
+  // g_ShadowMatrix, so the box covers the object and its planar shadow. Centre
+  // and half are left as they were.
+  void Transform();
+};

@@ -1,0 +1,190 @@
+#include "engine/PBoundingBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ExpectVec(const PVector3& actual, const PVector3& expected, const char* what = "") {
+  EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+  EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
+CPBoundingBox UnitBox(const PMatrix& world = PMatrix()) {
+  CPBoundingBox box(PVector3(0, 0, 0), PVector3(1, 1, 1));
+  box.SetWorldMatrix(world);
+  box.Update();
+  return box;
+}
+
+float Eval(const PPlane& p, const PVector3& v) {
+  return p.a * v.x + p.b * v.y + p.c * v.z + p.d;
+}
+
+}  // namespace
+
+TEST(BoundingBox, UpdateRaisesFlatHalfExtents) {
+  CPBoundingBox box(PVector3(0, 0, 0), PVector3(0, 2, 0));
+  box.Update();
+  ExpectVec(box.GetHalf(), PVector3(0.001f, 2, 0.001f));
+  ExpectVec(box.GetMin(), PVector3(-0.001f, -2, -0.001f));
+  ExpectVec(box.GetMax(), PVector3(0.001f, 2, 0.001f));
+}
+
+TEST(BoundingBox, PlanesPointOutOfTheUnitBox) {
+  const CPBoundingBox box = UnitBox();
+  EXPECT_EQ(box.GetPlanes()[0], PPlane(0, 0, -4, -4));
+  // Each face's plane, in order bottom, +x, +y, -x, -y, top, is positive just
+  // outside that face and negative at the centre.
+  const PVector3 outside[6] = {{0, 0, -2}, {2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, 2}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_GT(Eval(box.GetPlanes()[i], outside[i]), 0) << "plane " << i;
+    EXPECT_LT(Eval(box.GetPlanes()[i], PVector3(0, 0, 0)), 0) << "plane " << i;
+  }
+  ExpectVec(box.GetCorners()[0], PVector3(-1, -1, -1));
+  ExpectVec(box.GetCorners()[6], PVector3(1, 1, 1));
+}
+
+TEST(BoundingBox, WorldMatrixPlacesCornersAndExtent) {
+  // A 2 x 4 x 6 box turned a quarter about z and moved to (10, 0, 5).
+  CPBoundingBox box(PVector3(0, 0, 0), PVector3(1, 2, 3));
+  box.SetWorldMatrix(MatrixRotationZ(kPi / 2) * MatrixTranslation(10, 0, 5));
+  box.Update();
+  ExpectVec(box.GetMin(), PVector3(8, -1, 2));
+  ExpectVec(box.GetMax(), PVector3(12, 1, 8));
+  // Corner 1 (+x -y -z) = (1, -2, -3) turned to (2, 1, -3), then moved.
+  ExpectVec(box.GetCorners()[1], PVector3(12, 1, 2));
+}
+
+TEST(BoundingBox, RayHitsTheNearestFaceFromOutsideOnly) {
+  const CPBoundingBox box = UnitBox();
+  struct Case {
+    const char* name;
+    PVector3 origin, direction;
+    float distance;
+    bool hit;
+    float t;
+    int face;
+  };
+  const Case cases[] = {
+      {"from above", {0, 0, 10}, {0, 0, -1}, 100, true, 9, 5},
+      {"from inside", {0, 0, 0}, {0, 0, -1}, 100, false, 100, -1},
+      {"from -x", {-5, 0.5f, 0.5f}, {1, 0, 0}, 100, true, 4, 3},
+      {"from below", {0.2f, 0.3f, -3}, {0, 0, 1}, 100, true, 2, 0},
+      {"too short", {0, 0, 10}, {0, 0, -1}, 9, false, 9, -1},
+      {"beside", {3, 0, 10}, {0, 0, -1}, 100, false, 100, -1},
+      {"parallel to a face", {-5, 0, 1.5f}, {1, 0, 0}, 100, false, 100, -1},
+      {"pointing away", {0, 0, 10}, {0, 0, 1}, 100, false, 100, -1},
+  };
+  for (const Case& c : cases) {
+    float distance = c.distance;
+    PPlane plane(7, 7, 7, 7);
+    EXPECT_EQ(box.IntersectRay(c.origin, c.direction, &distance, &plane), c.hit) << c.name;
+    EXPECT_FLOAT_EQ(distance, c.t) << c.name;
+    EXPECT_EQ(plane, c.face < 0 ? PPlane(7, 7, 7, 7) : box.GetPlanes()[c.face]) << c.name;
+  }
+}
+
+TEST(BoundingBox, RayAgainstAMovedBox) {
+  const CPBoundingBox box = UnitBox(MatrixTranslation(0, 20, 0));
+  float distance = 1000;
+  PPlane plane;
+  ASSERT_TRUE(box.IntersectRay(PVector3(0, 0, 0), PVector3(0, 1, 0), &distance, &plane));
+  EXPECT_FLOAT_EQ(distance, 19);
+  EXPECT_EQ(plane, box.GetPlanes()[4]);
+}
+
+TEST(AxisBox, EmptyListGivesTheInvertedBoxAndKeepsTheCentre) {
+  CPAxisBox box;
+  box.centre = PVector3(1, 2, 3);
+  box.half = PVector3(4, 5, 6);
+  box.FromBoxes({});
+  ExpectVec(box.min, PVector3(1000000, 1000000, 1000000));
+  ExpectVec(box.max, PVector3(-1000000, -1000000, -1000000));
+  ExpectVec(box.centre, PVector3(1, 2, 3));
+  ExpectVec(box.half, PVector3(4, 5, 6));
+}
+
+TEST(AxisBox, MergingBoxes) {
+  const std::vector<CPBoundingBox> boxes = {UnitBox(MatrixTranslation(-3, 0, 0)),
+                                            UnitBox(MatrixTranslation(0, 4, 10))};
+  CPAxisBox merged;
+  merged.FromBoxes(boxes);
+  ExpectVec(merged.min, PVector3(-4, -1, -1));
+  ExpectVec(merged.max, PVector3(1, 5, 11));
+  ExpectVec(merged.centre, PVector3(-1.5f, 2, 5));
+  ExpectVec(merged.half, PVector3(2.5f, 3, 6));
+
+  CPAxisBox one;
+  one.FromBoundingBox(UnitBox(MatrixTranslation(5, 5, 5)));
+  ExpectVec(one.centre, PVector3(5, 5, 5));
+  ExpectVec(one.half, PVector3(1, 1, 1));
+
+  // Include and Union grow the same way and both keep centre and half in step.
+  CPAxisBox included = merged;
+  included.Include(one);
+  CPAxisBox united = merged;
+  united.Union(one);
+  for (const CPAxisBox* box : {&included, &united}) {
+    ExpectVec(box->min, PVector3(-4, -1, -1));
+    ExpectVec(box->max, PVector3(6, 6, 11));
+    ExpectVec(box->centre, PVector3(1, 2.5f, 5));
+    ExpectVec(box->half, PVector3(5, 3.5f, 6));
+  }
+}
+
+TEST(AxisBox, PointAndSphereTests) {
+  CPAxisBox box;
+  box.FromBoundingBox(UnitBox());
+  EXPECT_TRUE(box.Contains(PVector3(0.9f, -0.9f, 0)));
+  EXPECT_FALSE(box.Contains(PVector3(1, 0, 0))) << "a point on a face is outside";
+  EXPECT_FALSE(box.Contains(PVector3(0, 0, -1.5f)));
+  EXPECT_TRUE(box.IntersectsSphere(PVector3(1, 0, 0), 0)) << "on a face, radius 0";
+  EXPECT_TRUE(box.IntersectsSphere(PVector3(0, 0, 0), 0));
+  EXPECT_TRUE(box.IntersectsSphere(PVector3(3, 0, 0), 2));
+  EXPECT_FALSE(box.IntersectsSphere(PVector3(3, 0, 0), 1.9f));
+  // Off a corner the distance counts on every axis: sqrt(3) from (2, 2, 2).
+  EXPECT_FALSE(box.IntersectsSphere(PVector3(2, 2, 2), 1.7f));
+  EXPECT_TRUE(box.IntersectsSphere(PVector3(2, 2, 2), 1.74f));
+}
+
+TEST(AxisBox, SegmentTest) {
+  CPAxisBox box;
+  box.FromBoundingBox(UnitBox());
+  const PVector3 down = Vec3Normalize(PVector3(1, -1, 0));
+  struct Case {
+    const char* name;
+    PVector3 start, direction;
+    float length;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"through", {-5, 0, 0}, {1, 0, 0}, 10, true},
+      {"ends short", {-5, 0, 0}, {1, 0, 0}, 3, false},
+      {"starts inside", {0, 0, 0}, {0, 0, 1}, 0.5f, true},
+      {"beside in y", {-5, 2, 0}, {1, 0, 0}, 10, false},
+      {"beside in z", {0, -5, 1.5f}, {0, 1, 0}, 10, false},
+      {"beside in x", {1.2f, 0, -5}, {0, 0, 1}, 10, false},
+      // Both ends' extents overlap the box on every axis, yet the line passes
+      // the corner: only the cross axes see it.
+      {"past a corner", {-0.5f, 3, 0}, down, 4.95f, false},
+      {"across a corner", {-0.5f, 2, 0}, down, 4.95f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(box.IntersectsSegment(c.start, c.direction, c.length), c.hit) << c.name;
+  }
+}
+
+TEST(AxisBox, TransformGrowsByTheShadowAndLeavesCentreAlone) {
+  const PMatrix saved = g_ShadowMatrix;
+  // Sun straight down, ground plane z = 0.
+  g_ShadowMatrix = MatrixShadow(PVector4(0, 0, -1, 0), PPlane(0, 0, -1, 0));
+  CPAxisBox box;
+  box.FromBoundingBox(UnitBox(MatrixTranslation(0, 0, 5)));
+  box.Transform();
+  ExpectVec(box.min, PVector3(-1, -1, 0));
+  ExpectVec(box.max, PVector3(1, 1, 6));
+  ExpectVec(box.centre, PVector3(0, 0, 5));
+  ExpectVec(box.half, PVector3(1, 1, 1));
+  g_ShadowMatrix = saved;
+}
