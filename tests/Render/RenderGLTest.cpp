@@ -1,6 +1,7 @@
 // The renderer on the real OpenGL device, read back from the back buffer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "Render/PDevice.h"
@@ -168,6 +169,26 @@ technique t
     EXPECT_EQ(Pixel(100, 700), kGreen);
     EXPECT_EQ(Pixel(700, 300), kBlue);
     EXPECT_EQ(d.GetRenderState(PRenderState::ZEnable), 1u) << "the effect put its states back";
+  }
+  render.Stop();
+}
+
+TEST_F(RenderGLTest, DemoEffectsCompileWithoutFallingBack) {
+  namespace fs = std::filesystem;
+  fs::create_directories("data/effects");
+  for (const auto& entry : fs::directory_iterator(fs::path(MUD_DATA_DIR) / "Effects")) {
+    fs::copy_file(entry.path(), fs::path("data/effects") / entry.path().filename());
+  }
+  CPRender render;
+  ASSERT_TRUE(render.Start()) << m_log.Text();
+  CPEffectManager effects;
+  for (const char* name : {"simple.fx", "error.fx", "shad2.fx"}) {
+    m_log.Clear();
+    CPSmartPtr<CPEffect> effect = effects.GetEffect(name);
+    ASSERT_NE(effect->GetEffect(), nullptr) << name;
+    EXPECT_EQ(effect->GetKey(), name);
+    EXPECT_EQ(effect->GetEffect()->GetCurrentTechnique(), 0) << name << m_log.Text();
+    EXPECT_EQ(m_log.Text(), "") << name;
   }
   render.Stop();
 }
