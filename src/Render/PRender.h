@@ -1,0 +1,144 @@
+// The renderer: one kernel task (priority 10000, the last of every pass) that
+// owns the graphics device, sets its default states, survives device resets,
+// draws the loading screen on demand and presents a frame every pass.
+//
+// The application shell makes it, gives it priority 10000 and adds it to the
+// kernel, which starts it: Start creates the device on the kernel's window (the
+// shell's AppWindow, CPKernel::SetWindow) from the settings (screen size, full
+// screen, colour depth, "aniso", "blur"); a false Start means no device, and
+// the shell ends the run. Between the tasks it adds, the shell calls
+// DrawLoadingScreen with its percentages; after every resize of the window
+// that is not a minimisation, and on activation in full screen, it calls
+// ResetDevice. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/PTask.h"
+#include "platform/Math3D.h"
+#include "platform/gfx/GfxDevice.h"
+
+// One full-screen mode the device offers (sizes 640x480, 800x600, 1024x768,
+// 1280x1024 only).
+struct CPVideoMode {
+  int32_t height = 0;
+  int32_t width = 0;
+  PFormat format = FMT_UNKNOWN;
+  friend bool operator==(const CPVideoMode&, const CPVideoMode&) = default;
+};
+
+// A point of the radial-blur grid and the direction from the screen centre.
+struct CPBlurPoint {
+  PVector2 position;
+  PVector2 direction;
+};
+
+class CPRender : public CPTask {
+ public:
+  static constexpr int kMaxLights = 30;
+  static constexpr int kBlurGridSize = 5;
+
+  CPRender();
+  ~CPRender() override;
+
+  static CPRender* Instance() { return s_instance; }
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "CPRender"; }
+  // Creates the device and draws the loading screen at 0 per cent. False
+  // (reported) when the device cannot be created.
+  bool Start() override;
+  void Update() override { RenderFrame(); }
+  // Releases the device; later drawing calls do nothing.
+  void Stop() override;
+  int32_t GetTaskType() const override { return TASK_SYSTEM; }
+
+  // One frame: a cleared back buffer, presented. Skipped while the device is lost.
+  void RenderFrame();
+  // Fills the present parameters from the settings and creates the device.
+  GfxResult CreateDevice();
+  // Lists the supported full-screen modes and logs them (full screen only).
+  void EnumVideoModes();
+  // Default transforms, render states, texture stages, samplers, material and
+  // fog, with the stored ambient and fog colours.
+  void SetDefaultStates();
+  // Filters of samplers 0 and 1: anisotropic when the setting "aniso" is above
+  // 0, else linear.
+  void SetSamplerFilter();
+  // The device-loss sequence: device objects are told "lost", the device is
+  // reset with the stored parameters, then they are told "reset" and the
+  // default states are set again. When the reset fails the objects stay lost
+  // (reported) and frames are skipped until a later reset succeeds.
+  void ResetDevice();
+  // Draws and presents the loading screen: "data\textures\publisher.tga" over
+  // the screen and the "data\textures\load.tga" bar along pixel rows 758 to
+  // 768, percent x 10.24 pixels long. The images load on the first call that
+  // finds them missing.
+  void DrawLoadingScreen(int32_t percent);
+
+  // Null before Start and after Stop.
+  IGfxDevice* GetDevice() const { return m_device.get(); }
+  const PPresentParameters& GetPresentParameters() const { return m_present; }
+  const std::vector<CPVideoMode>& GetVideoModes() const { return m_videoModes; }
+  PFormat Get16BitFormat() const { return m_format16; }
+  PFormat Get32BitFormat() const { return m_format32; }
+  uint32_t GetMaxAnisotropy() const { return m_maxAnisotropy; }
+
+  // Lights gathered for this frame (at most kMaxLights); emptied every frame
+  // and on a failed reset.
+  std::array<PLight, kMaxLights>& GetLights() { return m_lights; }
+  int32_t GetLightCount() const { return m_lightCount; }
+  void SetLightCount(int32_t count) { m_lightCount = count; }
+  // Scale of the light and ambient colours handed to the shared effects.
+  float GetLightIntensity() const { return m_lightIntensity; }
+  void SetLightIntensity(float intensity) { m_lightIntensity = intensity; }
+  // The ambient colour as an ARGB word and as floats (r, g, b, 1).
+  uint32_t GetAmbientColor() const { return m_ambientColor; }
+  const PVector4& GetAmbient() const { return m_ambient; }
+  void SetStoredAmbient(uint32_t color, const PVector4& ambient) {
+    m_ambientColor = color;
+    m_ambient = ambient;
+  }
+  // The fog colour the default states put on the device.
+  uint32_t GetFogColor() const { return m_fogColor; }
+  void SetFogColor(uint32_t color) { m_fogColor = color; }
+  // The radial-blur grid (rows of kBlurGridSize points), built by Start when
+  // the setting "blur" is on; empty otherwise.
+  std::vector<CPBlurPoint>& GetBlurGrid() { return m_blurGrid; }
+  float GetBlurAmount() const { return m_blurAmount; }
+  void SetBlurAmount(float amount) { m_blurAmount = amount; }
+  IGfxTexture* GetSplashTexture() const { return m_splash.get(); }
+  IGfxTexture* GetProgressTexture() const { return m_progress.get(); }
+
+ private:
+  void BuildBlurGrid();
+  // Loads a loading-screen image unless it is already there.
+  void LoadScreenTexture(const char* path, std::unique_ptr<IGfxTexture>* texture);
+
+  static CPRender* s_instance;
+
+  std::unique_ptr<IGfxTexture> m_splash;
+  std::unique_ptr<IGfxTexture> m_progress;
+  float m_lightIntensity = 2.0f;
+  std::array<PLight, kMaxLights> m_lights{};
+  int32_t m_lightCount = 0;
+  PPresentParameters m_present;
+  std::unique_ptr<IGfxSystem> m_system;
+  std::unique_ptr<IGfxDevice> m_device;
+  std::vector<CPVideoMode> m_videoModes;
+  PFormat m_format16 = FMT_UNKNOWN;
+  PFormat m_format32 = FMT_UNKNOWN;
+  uint32_t m_ambientColor = 0;
+  PVector4 m_ambient;
+  std::vector<CPBlurPoint> m_blurGrid;
+  float m_blurAmount = 0.0f;
+  uint32_t m_maxAnisotropy = 1;
+  uint32_t m_fogColor = 0;
+};
+
+inline CPRender* GetRender() {
+  return CPRender::Instance();
+}

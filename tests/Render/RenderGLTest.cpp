@@ -1,0 +1,194 @@
+// The renderer on the real OpenGL device, read back from the back buffer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "Render/PDevice.h"
+#include "Render/PEffect.h"
+#include "Render/PRender.h"
+#include "Render/PTexture.h"
+#include "Render/PVertex.h"
+#include "engine/PConfig.h"
+#include "engine/PKernel.h"
+#include "platform/AppWindow.h"
+#include "platform/gfx/ImageWriter.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// An image of solid colours: `top` above row `split`, `bottom` from it on.
+std::vector<uint8_t> TwoToneTga(uint32_t width, uint32_t height, uint32_t split, uint32_t top,
+                                uint32_t bottom) {
+  PImageLevel level;
+  level.width = width;
+  level.height = height;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t c = y < split ? top : bottom;
+    for (uint32_t x = 0; x < width; ++x) {
+      level.pixels.insert(level.pixels.end(),
+                          {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    }
+  }
+  return EncodeTga(level, true, false);
+}
+
+class RenderGLTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
+
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
+    m_kernel.SetWindow(&m_window);
+  }
+  void TearDown() override { g_Settings = CPSettings(); }
+
+  uint32_t Pixel(int x, int y) {
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    return pixels[size_t(y) * width + x] & 0xFFFFFFu;
+  }
+
+  TempDir m_dir;
+  LogCapture m_log;
+  AppWindow m_window;
+  CPKernel m_kernel;
+};
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+}  // namespace
+
+TEST_F(RenderGLTest, LoadingScreenFillsUp) {
+  TempDir::WriteFile("data/textures/publisher.tga",
+                     TwoToneTga(64, 64, 32, 0xFF000000 | kRed, 0xFF000000 | kBlue));
+  TempDir::WriteFile("data/textures/load.tga", TwoToneTga(16, 4, 4, 0xFF000000 | kGreen, 0));
+  CPRender render;
+  ASSERT_TRUE(render.Start()) << m_log.Text();
+  struct Case {
+    int percent;
+    int x;
+    uint32_t expected;  // on the bar's rows
+  };
+  const Case cases[] = {
+      {0, 2, kBlue},    {0, 600, kBlue},    {50, 2, kGreen},     {50, 509, kGreen},
+      {50, 514, kBlue}, {100, 600, kGreen}, {100, 1023, kGreen},
+  };
+  for (const Case& c : cases) {
+    render.DrawLoadingScreen(c.percent);
+    EXPECT_EQ(Pixel(c.x, 763), c.expected) << c.percent << "% at x " << c.x;
+    // The splash: the image's top half over the top of the screen, its
+    // bottom half from two thirds of the way down.
+    EXPECT_EQ(Pixel(100, 100), kRed);
+    EXPECT_EQ(Pixel(900, 700), kBlue);
+    EXPECT_EQ(Pixel(500, 757), kBlue) << "the bar starts at row 758";
+  }
+  render.Stop();
+}
+
+TEST_F(RenderGLTest, TextureAndEffectsDrawThroughTheirManagers) {
+  TempDir::WriteFile("data/textures/stripes.tga",
+                     TwoToneTga(32, 32, 16, 0xFF000000 | kRed, 0xFF000000 | kGreen));
+  TempDir::WriteFile("data/effects/tinted.fx", R"(parameter texture tex0
+parameter float4 tint 1 1 1 1
+glsl fragment tinted
+void main() {
+  mud_FragColor = texture(tex0, mud_vTex0) * tint;
+}
+end
+technique t
+  pass p
+    fragment tinted
+)");
+  TempDir::WriteFile("data/effects/ambient.fx", R"(glsl fragment ambient
+void main() {
+  mud_FragColor = g_vAmbient;
+}
+end
+technique t
+  pass p
+    fragment ambient
+)");
+  CPRender render;
+  ASSERT_TRUE(render.Start()) << m_log.Text();
+  {
+    CPTextureManager textures;
+    CPEffectManager effects;
+    CPSmartPtr<CPEffect> tinted = effects.GetEffect("tinted.fx");
+    CPSmartPtr<CPEffect> first = effects.GetEffect("tinted.fx,shared");
+    CPSmartPtr<CPEffect> ambient = effects.GetEffect("ambient.fx,shared");
+    CPSmartPtr<CPTextureBlock> block = textures.GetTextureBlock({"stripes.tga"});
+    ASSERT_NE(tinted->GetEffect(), nullptr) << m_log.Text();
+    ASSERT_NE(ambient->GetEffect(), nullptr) << m_log.Text();
+    ASSERT_EQ(effects.GetSharedEffect(), first->GetEffect());
+    tinted->SetTextures(block.Get());
+    IGfxEffect* fx = tinted->GetEffect();
+    fx->SetVector(fx->GetParameterByName("tint"), PVector4(1, 1, 0, 1));
+    // Scene values set through the first shared effect reach the other one.
+    effects.GetSharedEffect()->SetVector(effects.GetSharedHandle(SHARED_AMBIENT),
+                                         PVector4(0, 0, 1, 1));
+
+    render.SetDefaultStates();
+    IGfxDevice& d = *g_Device;
+    d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    d.BeginScene();
+    d.SetFVF(kScreenVertexFormat);
+    auto quad = [&](float x0, float x1) {
+      const CPScreenVertex v[4] = {
+          {x1 - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+          {x1 - 0.5f, kHeight - 0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+          {x0 - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+          {x0 - 0.5f, kHeight - 0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+      };
+      d.DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, v, sizeof(CPScreenVertex));
+    };
+    for (auto [effect, x0, x1] :
+         {std::tuple{tinted.Get(), 0.0f, 512.0f}, std::tuple{ambient.Get(), 512.0f, 1024.0f}}) {
+      uint32_t passes = 0;
+      ASSERT_EQ(effect->GetEffect()->Begin(&passes), kGfxOk);
+      for (uint32_t pass = 0; pass < passes; ++pass) {
+        effect->GetEffect()->BeginPass(pass);
+        d.SetRenderState(PRenderState::ZEnable, 0);
+        quad(x0, x1);
+        effect->GetEffect()->EndPass();
+      }
+      effect->GetEffect()->End();
+    }
+    d.EndScene();
+    EXPECT_EQ(Pixel(100, 100), kRed) << "the texture's top half, tinted yellow";
+    EXPECT_EQ(Pixel(100, 700), kGreen);
+    EXPECT_EQ(Pixel(700, 300), kBlue);
+    EXPECT_EQ(d.GetRenderState(PRenderState::ZEnable), 1u) << "the effect put its states back";
+  }
+  render.Stop();
+}
+
+TEST_F(RenderGLTest, DemoEffectsCompileWithoutFallingBack) {
+  namespace fs = std::filesystem;
+  fs::create_directories("data/effects");
+  for (const auto& entry : fs::directory_iterator(fs::path(MUD_DATA_DIR) / "Effects")) {
+    fs::copy_file(entry.path(), fs::path("data/effects") / entry.path().filename());
+  }
+  CPRender render;
+  ASSERT_TRUE(render.Start()) << m_log.Text();
+  CPEffectManager effects;
+  for (const char* name : {"simple.fx", "error.fx", "shad2.fx"}) {
+    m_log.Clear();
+    CPSmartPtr<CPEffect> effect = effects.GetEffect(name);
+    ASSERT_NE(effect->GetEffect(), nullptr) << name;
+    EXPECT_EQ(effect->GetKey(), name);
+    EXPECT_EQ(effect->GetEffect()->GetCurrentTechnique(), 0) << name << m_log.Text();
+    EXPECT_EQ(m_log.Text(), "") << name;
+  }
+  render.Stop();
+}
