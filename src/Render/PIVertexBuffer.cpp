@@ -105,6 +105,7 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
   m_indexBase = m_indexWrite;
   m_lockedVertices = lockVertices;
   m_locked = true;
+  ++m_pairsUsed;
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include "engine/PObject.h"
 #include "platform/gfx/GfxDevice.h"
 
+class CPIVBlock;
+
 class CPIVertexBuffer : public CPObject, public CPDeviceObject {
  public:
   static constexpr int kDefaultVertexCapacity = 0x10000;
@@ -42,6 +44,18 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
 
   void OnLostDevice() override;
   void OnResetDevice() override;
+
+  // Writes the batch's renderables behind what the locked pair holds (moving
+  // on to the next pair first when the whole batch would not fit) and records
+  // where they went. A batch bigger than a pair goes on into further pairs as
+  // further ranges, as long as the ring has pairs this frame has not used; what
+  // does not fit then is left out. False when the batch is empty or nothing
+  // could be locked.
+  bool FillBlock(CPIVBlock& batch);
+  // Zeroes the written counts and the count of pairs used since the last reset.
+  void ResetWritten();
+  // Pairs locked since the last ResetWritten.
+  int GetPairsUsed() const { return m_pairsUsed; }
 
   int GetSlot() const { return m_slot; }
   int GetCount() const { return m_count; }
@@ -72,6 +86,7 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   bool m_lockedVertices = false;
   int m_indexCapacity = 0;
   int m_vertexCapacity = 0;
+  int m_pairsUsed = 0;
 
  protected:
   // The write cursor; the fill of a batch advances both pairs together.

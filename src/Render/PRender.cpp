@@ -5,6 +5,9 @@
 
 #include "Render/PDevice.h"
 #include "Render/PDeviceObject.h"
+#include "Render/PMaterial.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PStaticMesh.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
@@ -55,8 +58,12 @@ bool CPRender::Start() {
   }
   // The effects and textures made from here on are made on this device.
   g_Device = m_device.get();
+  StartFrame();
   m_maxAnisotropy = m_system->GetMaxAnisotropy();
   SetDefaultStates();
+  if (CPMaterialManager* materials = GetMaterialManager()) {
+    m_shadowMaterial = materials->GetMaterial(16, "shad2.fx", {});
+  }
   DrawLoadingScreen(0);
   if (g_Settings.blur != 0) {
     BuildBlurGrid();
@@ -202,6 +209,7 @@ void CPRender::SetDefaultStates() {
   d->SetRenderState(PRenderState::FogStart, FloatToState(50.0f));
   d->SetRenderState(PRenderState::FogEnd, FloatToState(692.0f));
   d->SetRenderState(PRenderState::FogColor, m_fogColor);
+  SetScreenCamera();
 }
 
 void CPRender::SetSamplerFilter() {
@@ -231,26 +239,11 @@ void CPRender::ResetDevice() {
   const GfxResult hr = m_device->Reset(m_present);
   if (GfxFailed(hr)) {
     ReportDeviceError(kSource, __LINE__, hr);
-    m_lightCount = 0;
+    EndFrame();
     return;
   }
   CPDeviceObject::NotifyResetDevice();
   SetDefaultStates();
-}
-
-void CPRender::RenderFrame() {
-  if (!m_device) {
-    return;
-  }
-  if (GfxFailed(m_device->TestCooperativeLevel())) {
-    m_lightCount = 0;
-    return;
-  }
-  m_device->BeginScene();
-  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-  m_lightCount = 0;
-  m_device->EndScene();
-  m_device->Present();
 }
 
 void CPRender::Stop() {

@@ -15,11 +15,25 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "Render/PRenderQueue.h"
+#include "Render/PVertex.h"
 #include "engine/PTask.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxDevice.h"
+
+class CPRenderBlock;
+class CPStaticMesh;
+struct CPBatchRange;
+class CPIVBlock;
+
+// The main camera's rotation-only view of the frame (set when there is a main
+// camera) and its inverse, for the sky and the clouds.
+extern PMatrix g_SkyView;
+extern PMatrix g_SkyViewInverse;
 
 // One full-screen mode the device offers (sizes 640x480, 800x600, 1024x768,
 // 1280x1024 only).
@@ -79,6 +93,55 @@ class CPRender : public CPTask {
   // finds them missing.
   void DrawLoadingScreen(int32_t percent);
 
+  // ---- The frame's drawing (PRender_Frame.cpp, PRender_Lights.cpp) ----
+  // Files a material in the render queue (CPMaterial::Enqueue calls it once
+  // while the material is not queued).
+  void EnqueueMaterial(CPMaterial* material);
+  // The layer is drawn with the camera (referenced) from now on.
+  void SetLayerCamera(int32_t layer, CPBaseCamera* camera);
+  // The layer's fixed world transform.
+  void SetLayerWorldMatrix(const PMatrix& matrix, int32_t layer);
+  CPRenderQueue& GetRenderQueue() { return m_renderQueue; }
+  // A block to be filled this frame (referenced); the frame fills and then
+  // forgets every block registered with it.
+  void AddRenderBlock(CPRenderBlock* block);
+  // The block everything in the 3-D scene is submitted to, made by Start;
+  // empty before.
+  CPSmartPtr<CPRenderBlock> GetRenderBlock() const;
+  // The ground-shadow material: "shad2.fx" in layer 16; empty until Start
+  // found a material manager.
+  CPSmartPtr<CPMaterial> GetShadowMaterial() const { return m_shadowMaterial; }
+  // A line of the frame, drawn in its colour (ARGB) after layer 20 when that
+  // is the first layer drawn with a camera. Lines not drawn by the end of the
+  // frame are dropped.
+  void AddLine(uint32_t color, const PVector3& from, const PVector3& to);
+  // Draws the line list and empties it.
+  void FlushLines();
+  const std::vector<CPVertex>& GetLines() const { return m_lines; }
+  // Fades the screen to black: 1 shows the scene, 0 is black (values outside
+  // 0..1, and not-a-number, are brought into it).
+  void SetFade(float value);
+  // 256 x the last SetFade value (256 at start: no fade).
+  float GetFade() const { return m_fade; }
+
+  // Puts the frame's lights on the device as lights 0 to count - 1 (the last
+  // directional one becomes the main light), switches the others off and
+  // empties the list.
+  void ApplyLights();
+  // Stores the ambient colour (as floats r, g, b, 1 too) and sets it on the device.
+  void SetAmbient(uint32_t color, float red, float green, float blue);
+  // Screen pixels of a direction from the world origin, seen with the main
+  // camera's orientation (60 degrees, 4:3); z is 0.
+  PVector3 WorldToScreen(const PVector3& point) const;
+  // The shared static mesh of the name (compared in lower case): the first
+  // call makes it from the data, later calls return it and ignore their data.
+  // Owned by the renderer.
+  CPStaticMesh* GetStaticMesh(const std::string& name, const CPVertex* vertices,
+                              const uint16_t* indices, int vertexCount, int indexCount);
+  // The last directional light ApplyLights put on the device.
+  const PLight& GetMainLight() const { return m_mainLight; }
+  const PMatrix& GetSkyViewProjection() const { return m_skyViewProjection; }
+
   // Null before Start and after Stop.
   IGfxDevice* GetDevice() const { return m_device.get(); }
   const PPresentParameters& GetPresentParameters() const { return m_present; }
@@ -137,6 +200,38 @@ class CPRender : public CPTask {
   float m_blurAmount = 0.0f;
   uint32_t m_maxAnisotropy = 1;
   uint32_t m_fogColor = 0;
+
+  // The frame's drawing.
+  // Makes the dynamic render block.
+  void StartFrame();
+  // Gives layer 195 a new screen camera: pixels, top-left origin.
+  void SetScreenCamera();
+  // Forgets the frame's submissions, lights and lines.
+  void EndFrame();
+  void DrawLayer(CPRenderLayer& layer);
+  void DrawBatch(const CPIVBlock& batch, IGfxEffect& effect, uint32_t passes,
+                 const CPRenderLayer& layer);
+  void BindBuffers(IGfxVertexBuffer* vertices, IGfxIndexBuffer* indices);
+  void DrawFade();
+  void SetSharedEffectValues();
+
+  // Owned objects first: the queue and the block list refer to them.
+  std::unique_ptr<CPBaseCamera> m_screenCamera;
+  std::unique_ptr<CPRenderBlock> m_renderBlock;
+  CPRenderQueue m_renderQueue;
+  std::vector<CPSmartPtr<CPRenderBlock>> m_renderBlocks;
+  CPSmartPtr<CPMaterial> m_shadowMaterial;
+  bool m_lineFlag = false;
+  std::vector<CPVertex> m_lines;
+  float m_fade = 256.0f;
+  int32_t m_fadeMax = 256;
+  IGfxVertexBuffer* m_boundVertices = nullptr;
+  IGfxIndexBuffer* m_boundIndices = nullptr;
+  // Set while an object's own world matrix is on the device.
+  bool m_objectTransform = false;
+  PLight m_mainLight{};
+  PMatrix m_skyViewProjection;
+  std::unordered_map<std::string, std::unique_ptr<CPStaticMesh>> m_staticMeshes;
 };
 
 inline CPRender* GetRender() {

@@ -24,8 +24,8 @@ class CPBoundingBox {
   // (-z), +x, +y, -x, -y, top (+z).
   using Planes = std::array<PPlane, 6>;
 
-  // A unit box at the origin.
-  CPBoundingBox() : CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)) {}
+  // A point at the origin (Update makes it the smallest box).
+  CPBoundingBox() : CPBoundingBox(PVector3(0, 0, 0), PVector3(0, 0, 0)) {}
   // min and max are centre -/+ half; both matrices identity. Corners and
   // planes exist only after Update.
   CPBoundingBox(const PVector3& centre, const PVector3& half);

@@ -231,9 +231,9 @@ class ResetWitness : public CPDeviceObject {
   std::vector<std::string> m_events;
 
  private:
-  std::string Last() const {
-    return !m_device || m_device->Calls().empty() ? "" : m_device->Calls().back().substr(0, 5);
-  }
+  // "Reset" once the device's reset call has been made (objects told earlier
+  // may have made device calls of their own since).
+  std::string Last() const { return m_device && m_device->FindCall("Reset") >= 0 ? "Reset" : ""; }
   const CNullDevice* m_device;
   bool m_lost = false;
 };
@@ -291,9 +291,11 @@ TEST_F(RenderTest, FramesPresentAClearedBackBuffer) {
   ASSERT_TRUE(render.Start());
   Device()->ClearRecord();
   render.Update();
-  EXPECT_EQ(Device()->Calls(),
-            (std::vector<std::string>{"TestCooperativeLevel", "BeginScene", "Clear 3 ff000000 1",
-                                      "EndScene", "Present"}));
+  const int clear = Device()->FindCall("Clear 3 ff000000 1");
+  EXPECT_EQ(Device()->FindCall("TestCooperativeLevel"), 0);
+  EXPECT_GT(clear, Device()->FindCall("BeginScene"));
+  EXPECT_GT(Device()->FindCall("EndScene", size_t(clear)), clear);
+  EXPECT_EQ(Device()->Calls().back(), "Present");
 }
 
 TEST_F(RenderTest, LoadingScreenBarGrowsWithThePercentage) {

@@ -1,0 +1,10 @@
+#include "Render/PLight.h"
+
+#include "world/PGameObject.h"
+
+PLight* CPLight::GetLight() {
+  if (m_owner) {
+    m_light.position = m_owner->GetWorldMatrix().GetTranslation();
+  }
+  return &m_light;
+}

@@ -1,0 +1,149 @@
+#include "Render/PRenderBlock.h"
+
+#include "Render/PLight.h"
+#include "Render/PRender.h"
+#include "Render/PRenderObject.h"
+#include "engine/PGlobalTimer.h"
+#include "world/PGameObject.h"
+
+void CPIVBlock::Add(CPRenderable* renderable) {
+  m_renderables.push_back(renderable);
+  if (!renderable->IsStatic()) {
+    m_indexCount += renderable->GetIndexCount();
+    m_vertexCount += renderable->GetVertexCount();
+  }
+}
+
+CPRenderBlock::~CPRenderBlock() {
+  EndFrame();
+}
+
+bool CPRenderBlock::Create(bool isStatic, int ringCount, int vertexCapacity, int indexCapacity) {
+  m_ringCount = ringCount;
+  m_buffer = std::make_unique<CPIVertexBuffer>(ringCount);
+  if (!m_buffer->Create(isStatic, vertexCapacity, indexCapacity)) {
+    m_buffer.reset();
+    return false;
+  }
+  m_static = isStatic;
+  return true;
+}
+
+void CPRenderBlock::Submit(CPRenderable* renderable) {
+  if (!renderable) {
+    return;
+  }
+  const CPSmartPtr<CPMaterial> material = renderable->GetMaterial();
+  if (!material) {
+    return;
+  }
+  const auto [found, added] = m_batchIndex.try_emplace(material.Get(), m_batches.size());
+  if (added) {
+    Batch& batch = m_batches.emplace_back();
+    batch.material = material;
+    batch.batch = std::make_unique<CPIVBlock>();
+  }
+  Batch& batch = m_batches[found->second];
+  if (!batch.inFrame) {
+    batch.inFrame = true;
+    m_frameBatches.push_back(found->second);
+  }
+  batch.batch->Add(renderable);
+}
+
+void CPRenderBlock::AddObject(CPGameObject* object) {
+  if (!object || !object->IsVisible()) {
+    return;
+  }
+  switch (object->GetRenderKind()) {
+    case RENDERKIND_OBJECT:
+    case RENDERKIND_ANIMATED:
+    case RENDERKIND_SPRITE:
+      Submit(dynamic_cast<CPRenderable*>(object->GetRenderObject()));
+      break;
+    case RENDERKIND_LIGHT: {
+      auto* light = dynamic_cast<CPLight*>(object->GetRenderObject());
+      CPRender* render = GetRender();
+      if (light && render && render->GetLightCount() < CPRender::kMaxLights) {
+        render->GetLights()[size_t(render->GetLightCount())] = *light->GetLight();
+        render->SetLightCount(render->GetLightCount() + 1);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CPRenderBlock::AddObjectTree(CPGameObject* object) {
+  if (!object || (m_static && !object->IsStatic())) {
+    return;
+  }
+  AddObject(object);
+  if (object->IsVisible()) {
+    for (const auto& child : object->GetChildren()) {
+      AddObjectTree(child.Get());
+    }
+  }
+}
+
+void CPRenderBlock::AddRenderObject(CPRenderable* renderable) {
+  Submit(renderable);
+}
+
+void CPRenderBlock::Render() {
+  m_frameStamp = g_FrameCount;
+  if (CPRender* render = GetRender()) {
+    render->AddRenderBlock(this);
+  }
+  for (size_t index : m_frameBatches) {
+    m_batches[index].material->Enqueue(m_batches[index].batch.get());
+  }
+}
+
+bool CPRenderBlock::FillBuffers() {
+  if (!m_dirty || !m_buffer) {
+    return false;
+  }
+  if (!m_buffer->Lock(0, 0, !m_static, -1)) {
+    return false;
+  }
+  for (size_t index : m_frameBatches) {
+    CPIVBlock& batch = *m_batches[index].batch;
+    if (!batch.IsFilled()) {
+      m_buffer->FillBlock(batch);
+    }
+  }
+  const bool unlocked = m_buffer->Unlock(!m_static);
+  m_dirty = false;
+  return unlocked;
+}
+
+void CPRenderBlock::EndFrame() {
+  for (size_t index : m_frameBatches) {
+    Batch& entry = m_batches[index];
+    CPIVBlock& batch = *entry.batch;
+    batch.m_renderables.clear();
+    batch.m_filled = false;
+    batch.m_indexCount = 0;
+    batch.m_vertexCount = 0;
+    batch.m_ranges.clear();
+    // A frame that was skipped, or a layer that was not drawn, never emptied
+    // the material's list; it must not carry this frame's batches on.
+    entry.material->ClearBlocks();
+    entry.inFrame = false;
+  }
+  m_frameBatches.clear();
+  m_dirty = true;
+  if (m_buffer) {
+    m_buffer->ResetWritten();
+  }
+}
+
+std::vector<CPIVBlock*> CPRenderBlock::GetFrameBatches() const {
+  std::vector<CPIVBlock*> batches;
+  for (size_t index : m_frameBatches) {
+    batches.push_back(m_batches[index].batch.get());
+  }
+  return batches;
+}

@@ -1,0 +1,124 @@
+#include "Render/PRenderObject.h"
+
+#include <algorithm>
+
+#include "Render/PRender.h"
+#include "Render/PStaticMesh.h"
+#include "world/PGameObject.h"
+
+CPRenderObject::CPRenderObject(CPGameObject* owner) : m_owner(owner) {}
+
+CPRenderObject::~CPRenderObject() = default;
+
+void CPRenderObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) {
+  if (m_static || m_localVertices.empty()) {
+    return;
+  }
+  // The counts reported to the batch are the local ones: a world copy of
+  // another length is made again rather than leaving part of the range
+  // unwritten.
+  const bool stale = m_worldVertices.size() != m_localVertices.size();
+  if (stale || (m_owner && m_owner->IsMatrixChanged())) {
+    UpdateWorldVertices();
+    if (m_owner) {
+      m_owner->SetMatrixChanged(false);
+    }
+  }
+  const int count = int(m_worldVertices.size());
+  if (m_animated && !m_texAnims.empty()) {
+    m_texAnims.front()->Apply(vertices, m_worldVertices.data(), count);
+    for (size_t i = 1; i < m_texAnims.size(); ++i) {
+      m_texAnims[i]->Apply(vertices, vertices, count);
+    }
+  } else {
+    std::copy(m_worldVertices.begin(), m_worldVertices.end(), vertices);
+  }
+  for (uint16_t index : m_indices) {
+    *indices++ = uint16_t(index + base);
+  }
+}
+
+void CPRenderObject::FillIndices(uint16_t* indices, int, uint16_t* first, uint16_t* last) {
+  if (m_worldVertices.empty() || m_indices.empty()) {
+    return;
+  }
+  std::copy(m_indices.begin(), m_indices.end(), indices);
+  *first = m_indices.front();
+  *last = m_indices.back();
+}
+
+void CPRenderObject::CopyFrom(const CPRenderObject& source) {
+  m_owner = source.m_owner;
+  m_localVertices = source.m_localVertices;
+  m_worldVertices = source.m_worldVertices;
+  m_indices = source.m_indices;
+  m_material = source.m_material;
+  SetStatic(source.IsStatic());
+  if (IsStatic()) {
+    SetStaticMesh(source.m_staticMeshKey);
+  }
+  m_animated = source.m_animated;
+  m_texAnims.clear();
+  for (const auto& anim : source.m_texAnims) {
+    m_texAnims.emplace_back(anim->Clone());
+  }
+}
+
+void CPRenderObject::Transform(const PMatrix& matrix) {
+  for (CPVertex& v : m_localVertices) {
+    const PVector3 p = Vec3TransformCoord(PVector3(v.x, v.y, v.z), matrix);
+    const PVector3 n = Vec3TransformNormal(PVector3(v.nx, v.ny, v.nz), matrix);
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    v.nx = n.x;
+    v.ny = n.y;
+    v.nz = n.z;
+  }
+}
+
+void CPRenderObject::UpdateWorldVertices() {
+  if (m_static) {
+    return;
+  }
+  if (m_worldVertices.size() != m_localVertices.size()) {
+    m_worldVertices = m_localVertices;
+  }
+  const PMatrix m = m_owner ? m_owner->GetWorldMatrix() : PMatrix();
+  for (size_t i = 0; i < m_localVertices.size(); ++i) {
+    const CPVertex& l = m_localVertices[i];
+    CPVertex& w = m_worldVertices[i];
+    const PVector3 p = Vec3TransformCoord(PVector3(l.x, l.y, l.z), m);
+    const PVector3 n = Vec3TransformNormal(PVector3(l.nx, l.ny, l.nz), m);
+    w.x = p.x;
+    w.y = p.y;
+    w.z = p.z;
+    w.nx = n.x;
+    w.ny = n.y;
+    w.nz = n.z;
+  }
+  if (m_boxesFollow) {
+    for (CPBoxRecord& record : m_boxes) {
+      if (record.weight < 1.0f) {
+        record.box.SetWorldMatrix(record.box.GetLocalMatrix() * m);
+        record.box.Update();
+      }
+    }
+  }
+}
+
+void CPRenderObject::AddTexAnim(CPTexAnim* anim) {
+  if (anim) {
+    m_texAnims.emplace_back(anim);
+    m_animated = true;
+  }
+}
+
+void CPRenderObject::SetStaticMesh(const std::string& key) {
+  m_static = true;
+  m_staticMeshKey = key;
+  m_staticMesh =
+      GetRender() ? GetRender()->GetStaticMesh(key, m_localVertices.data(), m_indices.data(),
+                                               int(m_localVertices.size()), int(m_indices.size()))
+                  : nullptr;
+}

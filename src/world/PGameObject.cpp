@@ -1,0 +1,137 @@
+#include "world/PGameObject.h"
+
+#include <algorithm>
+
+#include "Render/PRenderObject.h"
+
+CPGameObject::CPGameObject(const std::string& name) : m_name(name) {
+  m_cullBox.FromBoundingBox(m_ownBox);
+  m_queryBox.FromBoxes(m_collisionBoxes);
+}
+
+CPGameObject::~CPGameObject() {
+  for (const auto& child : m_children) {
+    if (child->m_parent == this) {
+      child->m_parent = nullptr;
+    }
+  }
+  if (m_parent) {
+    auto& siblings = m_parent->m_children;
+    std::erase_if(siblings, [this](const auto& child) { return child.Get() == this; });
+    std::erase_if(m_parent->m_childMap,
+                  [this](const auto& entry) { return entry.second.Get() == this; });
+  }
+  CPObject* visual = m_renderObject.Get();
+  m_renderObject = nullptr;
+  delete visual;
+}
+
+const char* CPGameObject::GetClassName() const {
+  m_className = "CPGameObject - " + m_name;
+  return m_className.c_str();
+}
+
+void CPGameObject::CollectObjects(std::vector<CPSmartPtr<CPGameObject>>& objects) {
+  objects.push_back(this);
+  for (const auto& child : m_children) {
+    child->CollectObjects(objects);
+  }
+}
+
+void CPGameObject::AddChild(const CPSmartPtr<CPGameObject>& child) {
+  if (!child) {
+    return;
+  }
+  child->m_parent = this;
+  m_children.push_back(child);
+  m_childMap[child->GetName()] = child;
+}
+
+CPSmartPtr<CPGameObject> CPGameObject::GetChild(const std::string& name) const {
+  const auto found = m_childMap.find(name);
+  return found != m_childMap.end() ? found->second : CPSmartPtr<CPGameObject>();
+}
+
+CPSmartPtr<CPGameObject> CPGameObject::FindChild(const std::string& name) const {
+  if (CPSmartPtr<CPGameObject> child = GetChild(name)) {
+    return child;
+  }
+  for (const auto& child : m_children) {
+    if (CPSmartPtr<CPGameObject> found = child->FindChild(name)) {
+      return found;
+    }
+  }
+  return {};
+}
+
+void CPGameObject::SetPosition(const PVector3& position) {
+  m_position = position;
+  m_matrixChanged = false;
+  m_dirty = true;
+}
+
+void CPGameObject::SetOrientation(const PQuaternion& orientation) {
+  m_orientation = orientation;
+  m_matrixChanged = false;
+  m_dirty = true;
+}
+
+void CPGameObject::SetParentMatrix(const PMatrix& matrix) {
+  m_parentMatrix = matrix;
+  m_matrixChanged = false;
+  m_dirty = true;
+}
+
+void CPGameObject::UpdateTransform() {
+  if (!m_dirty) {
+    return;
+  }
+  m_localMatrix = MatrixRotationQuaternion(m_orientation) *
+                  MatrixTranslation(m_position.x, m_position.y, m_position.z);
+  m_worldMatrix = m_localMatrix * m_parentMatrix;
+  for (CPBoundingBox& box : m_collisionBoxes) {
+    box.SetWorldMatrix(box.GetLocalMatrix() * m_worldMatrix);
+    box.Update();
+  }
+  m_ownBox.SetWorldMatrix(m_ownBox.GetLocalMatrix() * m_worldMatrix);
+  m_ownBox.Update();
+  m_cullBox.FromBoundingBox(m_ownBox);
+  m_queryBox.FromBoxes(m_collisionBoxes);
+  for (const auto& child : m_children) {
+    child->m_matrixChanged = false;
+    child->m_parentMatrix = m_worldMatrix;
+    child->m_dirty = true;
+    child->UpdateTransform();
+    m_queryBox.Union(child->m_queryBox);
+    m_cullBox.Union(child->m_cullBox);
+  }
+  if (m_castsShadow) {
+    m_cullBox.Transform();
+  }
+  m_cullBox.UpdateCentre();
+  m_matrixChanged = true;
+  m_dirty = false;
+  if (m_renderKind == RENDERKIND_OBJECT) {
+    if (auto* mesh = dynamic_cast<CPRenderObject*>(m_renderObject.Get())) {
+      mesh->SetWorldMatrix(m_worldMatrix);
+    }
+  }
+}
+
+void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
+  CPObject* old = m_renderObject.Get();
+  m_renderObject = visual;
+  m_renderKind = kind;
+  if (old != visual) {
+    delete old;
+  }
+}
+
+void CPGameObject::SetBoundingBox(const CPBoundingBox& box) {
+  m_ownBox = box;
+  m_cullBox.FromBoundingBox(m_ownBox);
+}
+
+void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
+  m_collisionBoxes.push_back(box);
+}
