@@ -1,0 +1,283 @@
+// Render objects, sprites and lights: what they write into the frame's buffers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Render/PLight.h"
+#include "Render/PSprite.h"
+#include "Render/PStaticMesh.h"
+#include "Render/SceneFixture.h"
+
+namespace {
+
+class RenderObjectTest : public SceneTest {
+ protected:
+  CPRenderObject& MeshOf(CPGameObject* object) {
+    return *static_cast<CPRenderObject*>(object->GetRenderObject());
+  }
+  // Fills the object into fresh arrays marked with a sentinel.
+  void FillInto(CPRenderable& r, uint16_t base, std::vector<CPVertex>* v,
+                std::vector<uint16_t>* i) {
+    CPVertex sentinel;
+    sentinel.x = -999;
+    v->assign(16, sentinel);
+    i->assign(16, 0xBEEF);
+    r.Fill(v->data(), i->data(), base, false);
+  }
+};
+
+void ExpectNear(const PVector3& a, const PVector3& b, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+PVector3 Position(const CPVertex& v) {
+  return {v.x, v.y, v.z};
+}
+
+}  // namespace
+
+TEST_F(RenderObjectTest, FillWritesWorldVerticesAndIndicesPlusBase) {
+  CPGameObject* object = Mesh("box", Material(20, "red.fx"));
+  object->SetPosition(PVector3(10, 0, 5));
+  object->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  object->UpdateTransform();
+  CPRenderObject& mesh = MeshOf(object);
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(mesh, 100, &v, &i);
+  // Local (1, 0, 0) turned a quarter about z is (0, 1, 0), then moved.
+  ExpectNear(Position(v[1]), PVector3(10, 1, 5));
+  ExpectNear(PVector3(v[1].nx, v[1].ny, v[1].nz), PVector3(0, 0, -1));
+  EXPECT_EQ(v[4].x, -999) << "nothing past the object's own vertices";
+  EXPECT_EQ((std::vector<uint16_t>(i.begin(), i.begin() + 7)),
+            (std::vector<uint16_t>{100, 103, 102, 100, 102, 101, 0xBEEF}));
+  EXPECT_FALSE(object->IsMatrixChanged()) << "the object took the move";
+}
+
+TEST_F(RenderObjectTest, WorldVerticesAreRecomputedOnlyAfterAMove) {
+  CPGameObject* object = Mesh("box", Material(20, "red.fx"));
+  CPRenderObject& mesh = MeshOf(object);
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(mesh, 0, &v, &i);
+  // A change of the local data alone is not seen until the owner moves.
+  mesh.GetLocalVertices()[0].x = 50;
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_EQ(v[0].x, 0);
+  object->SetPosition(PVector3(1, 0, 0));
+  object->UpdateTransform();
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_EQ(v[0].x, 51);
+  // Refilled arrays of another length are taken at once: the batch reserved
+  // room for the local vertices.
+  mesh.GetLocalVertices().resize(2);
+  mesh.GetWorldVertices().clear();
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_EQ(v[1].x, 2);
+  EXPECT_EQ(v[2].x, -999);
+}
+
+TEST_F(RenderObjectTest, StaticOrEmptyObjectsWriteNothing) {
+  CPRenderObject empty(nullptr);
+  EXPECT_EQ(empty.GetVertexCount(), 0);
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(empty, 0, &v, &i);
+  EXPECT_EQ(v[0].x, -999);
+
+  CPGameObject* object = Mesh("rock", Material(20, "red.fx"));
+  CPRenderObject& mesh = MeshOf(object);
+  mesh.SetStaticMesh("Rock");
+  EXPECT_TRUE(mesh.IsStatic());
+  EXPECT_EQ(mesh.GetVertexCount(), 4) << "it still reports its counts";
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_EQ(v[0].x, -999);
+  EXPECT_EQ(i[0], 0xBEEF);
+  // The key is compared in lower case and the first user's data wins.
+  CPStaticMesh* shared = mesh.GetStaticMesh();
+  ASSERT_NE(shared, nullptr);
+  CPVertex other[2];
+  uint16_t none[3] = {0, 1, 1};
+  EXPECT_EQ(m_render->GetStaticMesh("ROCK", other, none, 2, 3), shared);
+  EXPECT_EQ(shared->GetVertexCount(), 4);
+  EXPECT_EQ(shared->GetTriangleCount(), 2);
+  ASSERT_NE(shared->GetVertexBuffer(), nullptr);
+  // A device reset takes the buffers away and makes them again.
+  CPDeviceObject::NotifyLostDevice();
+  EXPECT_EQ(shared->GetVertexBuffer(), nullptr);
+  CPDeviceObject::NotifyResetDevice();
+  EXPECT_NE(shared->GetVertexBuffer(), nullptr);
+  // Nothing to draw makes no buffers.
+  EXPECT_EQ(m_render->GetStaticMesh("empty", nullptr, nullptr, 0, 0)->GetVertexBuffer(), nullptr);
+}
+
+TEST_F(RenderObjectTest, AnimatorsRunInOrderOnTheCopy) {
+  CPGameObject* object = Mesh("sign", Material(20, "red.fx"));
+  CPRenderObject& mesh = MeshOf(object);
+  mesh.GetLocalVertices()[1].tu0 = 1;
+  mesh.AddTexAnim(new CPTexAnimFrames(2, 1, 1));  // frame 1 after 1 s: u = 0.5 + u / 2
+  mesh.AddTexAnim(new CPTexAnimFade(55));         // alpha 200 after 1 s
+  g_FrameTime = 1;
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(mesh, 0, &v, &i);
+  g_FrameTime = 0;
+  EXPECT_FLOAT_EQ(v[1].tu0, 1.0f);
+  EXPECT_FLOAT_EQ(v[0].tu0, 0.5f);
+  EXPECT_EQ(v[0].diffuse, 0xC8FFFFFFu);
+  EXPECT_EQ(mesh.GetWorldVertices()[1].tu0, 1.0f) << "the object's own copy is untouched";
+  EXPECT_EQ(mesh.GetWorldVertices()[1].diffuse, 0xFFFFFFFFu);
+}
+
+TEST_F(RenderObjectTest, CopyGetsItsOwnAnimatorsAndSharesTheStaticMesh) {
+  CPGameObject* object = Mesh("sign", Material(20, "red.fx"));
+  CPRenderObject& source = MeshOf(object);
+  source.AddTexAnim(new CPTexAnimFade(100));
+  CPRenderObject copy(nullptr);
+  copy.CopyFrom(source);
+  EXPECT_EQ(copy.GetOwner(), object);
+  EXPECT_EQ(copy.GetMaterial(), source.GetMaterial());
+  EXPECT_EQ(copy.GetIndices(), source.GetIndices());
+  ASSERT_EQ(copy.GetTexAnims().size(), 1u);
+  EXPECT_NE(copy.GetTexAnims()[0].get(), source.GetTexAnims()[0].get());
+  source.GetTexAnims()[0]->Update(1);
+  EXPECT_FLOAT_EQ(static_cast<CPTexAnimFade*>(copy.GetTexAnims()[0].get())->GetAlpha(), 255);
+
+  source.SetStaticMesh("sign-mesh");
+  CPRenderObject staticCopy(nullptr);
+  staticCopy.CopyFrom(source);
+  EXPECT_TRUE(staticCopy.IsStatic());
+  EXPECT_EQ(staticCopy.GetStaticMesh(), source.GetStaticMesh());
+}
+
+TEST_F(RenderObjectTest, TransformBakesAPlacementAndBoxesFollow) {
+  CPGameObject* object = Mesh("crate", Material(20, "red.fx"));
+  CPRenderObject& mesh = MeshOf(object);
+  mesh.Transform(MatrixScaling(2, 2, 2) * MatrixTranslation(0, 0, 1));
+  ExpectNear(Position(mesh.GetLocalVertices()[2]), PVector3(2, 2, 1));
+  EXPECT_FLOAT_EQ(mesh.GetLocalVertices()[2].nz, -2) << "normals are not renormalised";
+
+  CPBoxRecord moving{CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)), 0.5f};
+  CPBoxRecord fixed{CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)), 1.0f};
+  mesh.GetBoxes() = {moving, fixed};
+  mesh.SetBoxesFollow(true);
+  object->SetPosition(PVector3(0, 30, 0));
+  object->UpdateTransform();
+  mesh.UpdateWorldVertices();
+  ExpectNear(mesh.GetBoxes()[0].box.GetMin(), PVector3(-1, 29, -1));
+  ExpectNear(mesh.GetBoxes()[1].box.GetMin(), PVector3(-1, -1, -1));
+}
+
+namespace {
+
+class SpriteTest : public RenderObjectTest {
+ protected:
+  void SetUp() override {
+    RenderObjectTest::SetUp();
+    // Looking along +y from (0, -10, 0), z up.
+    m_camera.SetEye(PVector3(0, -10, 0));
+    m_camera.SetTarget(PVector3(0, 0, 0));
+    m_camera.SetUp(PVector3(0, 0, 1));
+    m_camera.SetFov(1);
+    m_camera.SetNear(1);
+    m_camera.SetFar(100);
+    m_camera.Update();
+    g_MainCamera = &m_camera;
+    m_owner = Keep<CPGameObject>("lamp");
+    m_owner->SetPosition(PVector3(3, 0, 2));
+    m_owner->UpdateTransform();
+    m_sprite = Keep<CPSprite>(1.0f);
+    m_sprite->SetOwner(m_owner);
+  }
+  void MoveEye(const PVector3& eye) {
+    m_camera.SetEye(eye);
+    m_camera.Update();
+  }
+
+  CPPerspectiveCamera m_camera;
+  CPGameObject* m_owner = nullptr;
+  CPSprite* m_sprite = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SpriteTest, QuadFacesTheMainCamera) {
+  m_sprite->SetTextureRect(0.25f, 0, 0.5f, 0.5f);
+  m_sprite->SetColor(0x80FF0000);
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  ASSERT_EQ(m_sprite->GetVertexCount(), 4);
+  ASSERT_EQ(m_sprite->GetIndexCount(), 6);
+  FillInto(*m_sprite, 8, &v, &i);
+  // Screen right is -x and screen up +z for this camera (left-handed, z up).
+  ExpectNear(Position(v[0]), PVector3(4, 0, 1));
+  ExpectNear(Position(v[2]), PVector3(2, 0, 3));
+  EXPECT_FLOAT_EQ(v[1].tu0, 0.5f);
+  EXPECT_FLOAT_EQ(v[1].tv0, 0.0f);
+  EXPECT_FLOAT_EQ(v[3].tv0, 0.5f);
+  EXPECT_EQ(v[0].diffuse, 0x80FF0000u);
+  EXPECT_EQ((std::vector<uint16_t>(i.begin(), i.begin() + 6)),
+            (std::vector<uint16_t>{8, 10, 9, 8, 11, 10}));
+  // A quarter turn about the view axis.
+  m_sprite->SetRotation(kPi / 2);
+  FillInto(*m_sprite, 0, &v, &i);
+  ExpectNear(Position(v[0]), PVector3(2, 0, 1));
+  // Without a main camera it still draws, facing down the z axis.
+  g_MainCamera = nullptr;
+  m_sprite->SetRotation(0);
+  FillInto(*m_sprite, 0, &v, &i);
+  ExpectNear(Position(v[2]), PVector3(4, 1, 2));
+}
+
+TEST_F(SpriteTest, FadeAngleHidesAndGreysTheSprite) {
+  m_sprite->SetColor(0xFF336699);
+  EXPECT_TRUE(m_sprite->UpdateFade());
+  EXPECT_EQ(m_sprite->GetColor(), 0xFF336699u) << "no fade angle: the colour stays";
+  // Facing the camera's side (-y); fade angle 90 degrees.
+  m_sprite->SetFacing(PVector3(0, -1, 0), kPi / 2);
+  struct Case {
+    const char* name;
+    PVector3 eye;
+    bool visible;
+    uint32_t grey;
+  };
+  const Case cases[] = {
+      {"head on", {3, -10, 2}, true, 255},
+      {"45 degrees", {13, -10, 2}, true, uint32_t((1 - 0.5f * 0.7f) * 255)},
+      {"at the limit", {13, 0, 2}, true, 76},
+      {"behind", {3, 10, 2}, false, 0},
+      {"straight above", {3, 0, 50}, true, 255},
+  };
+  for (const Case& c : cases) {
+    MoveEye(c.eye);
+    EXPECT_EQ(m_sprite->UpdateFade(), c.visible) << c.name;
+    EXPECT_EQ(m_sprite->GetVertexCount(), c.visible ? 4 : 0) << c.name;
+    if (c.visible) {
+      EXPECT_EQ(m_sprite->GetColor(), c.grey * 0x01010101u) << c.name;
+    }
+  }
+  // The root object's orientation turns the facing: turned half round, the
+  // sprite faces +y and is seen from behind the old side.
+  auto* root = Keep<CPGameObject>("root");
+  root->AddChild(m_owner);
+  root->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi));
+  root->UpdateTransform();
+  MoveEye(PVector3(-3, 10, 2));
+  EXPECT_TRUE(m_sprite->UpdateFade());
+  MoveEye(PVector3(-3, -10, 2));
+  EXPECT_FALSE(m_sprite->UpdateFade());
+}
+
+TEST_F(RenderObjectTest, LightFollowsItsOwner) {
+  CPLight light;
+  light.GetRecord().type = LIGHT_POINT;
+  EXPECT_EQ(light.GetLight()->position, PVector3()) << "no owner: as filled";
+  auto* owner = Keep<CPGameObject>("lamp");
+  owner->SetPosition(PVector3(4, 5, 6));
+  owner->UpdateTransform();
+  light.SetOwner(owner);
+  EXPECT_EQ(light.GetLight()->position, PVector3(4, 5, 6));
+  EXPECT_EQ(light.GetLight()->type, uint32_t(LIGHT_POINT));
+}
