@@ -45,6 +45,9 @@ class SceneTest : public ::testing::Test {
     m_materials = std::make_unique<CPMaterialManager>();
     m_render = std::make_unique<CPRender>();
     ASSERT_TRUE(m_render->Start());
+    // The loading screen leaves its own states; a scene starts from the
+    // defaults, as a level load sets them.
+    m_render->SetDefaultStates();
     Device()->ClearRecord();
   }
 
