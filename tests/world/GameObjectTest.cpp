@@ -1,0 +1,133 @@
+#include "world/PGameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Render/PRenderObject.h"
+
+namespace {
+
+void ExpectNear(const PVector3& a, const PVector3& b, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+class GameObjectTest : public ::testing::Test {
+ protected:
+  CPGameObject* Make(const std::string& name) {
+    m_objects.push_back(std::make_unique<CPGameObject>(name));
+    return m_objects.back().get();
+  }
+  void TearDown() override { g_ShadowMatrix = PMatrix(); }
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+};
+
+}  // namespace
+
+TEST_F(GameObjectTest, NewObjectDefaults) {
+  CPGameObject* object = Make("crate");
+  EXPECT_STREQ(object->GetClassName(), "CPGameObject - crate");
+  EXPECT_TRUE(object->IsVisible());
+  EXPECT_TRUE(object->IsStatic());
+  EXPECT_TRUE(object->CastsShadow());
+  EXPECT_TRUE(object->IsDirty());
+  EXPECT_TRUE(object->IsMatrixChanged());
+  EXPECT_EQ(object->GetRenderKind(), RENDERKIND_NONE);
+  EXPECT_EQ(object->GetOrientation(), PQuaternion(0, 0, 0, 1));
+  EXPECT_FALSE(object->GetParent());
+}
+
+TEST_F(GameObjectTest, TreeLookups) {
+  CPGameObject* root = Make("root");
+  CPGameObject* body = Make("body");
+  CPGameObject* wheel = Make("wheel");
+  CPGameObject* wheel2 = Make("wheel");
+  CPGameObject* hub = Make("hub");
+  root->AddChild(body);
+  root->AddChild(wheel);
+  root->AddChild(wheel2);  // same name: both children, the later one by name
+  body->AddChild(hub);
+  EXPECT_EQ(root->GetChildren().size(), 3u);
+  EXPECT_EQ(root->GetChild("wheel").Get(), wheel2);
+  EXPECT_FALSE(root->GetChild("hub")) << "not a direct child";
+  EXPECT_EQ(root->FindChild("hub").Get(), hub);
+  EXPECT_FALSE(root->FindChild("root")) << "the object itself is not a candidate";
+  EXPECT_EQ(hub->GetParent().Get(), body);
+  std::vector<CPSmartPtr<CPGameObject>> all;
+  root->CollectObjects(all);
+  std::vector<std::string> names;
+  for (const auto& object : all) {
+    names.push_back(object->GetName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"root", "body", "hub", "wheel", "wheel"}));
+}
+
+TEST_F(GameObjectTest, TransformUpdateWalksTheTreeAndMergesBoxes) {
+  CPGameObject* root = Make("root");
+  CPGameObject* arm = Make("arm");
+  root->AddChild(arm);
+  root->SetCastsShadow(false);
+  arm->SetCastsShadow(false);
+  root->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)));
+  arm->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)));
+  arm->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(0.5f, 0.5f, 0.5f)));
+  root->SetPosition(PVector3(10, 0, 0));
+  root->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  arm->SetPosition(PVector3(5, 0, 0));
+  root->UpdateTransform();
+  // The arm's local x is the root's y.
+  ExpectNear(arm->GetWorldMatrix().GetTranslation(), PVector3(10, 5, 0));
+  EXPECT_FALSE(root->IsDirty());
+  EXPECT_FALSE(arm->IsDirty());
+  EXPECT_TRUE(arm->IsMatrixChanged());
+  ExpectNear(root->GetCullBox().min, PVector3(9, -1, -1));
+  ExpectNear(root->GetCullBox().max, PVector3(11, 6, 1));
+  ExpectNear(root->GetCullBox().centre, PVector3(10, 2.5f, 0));
+  ExpectNear(root->GetQueryBox().min, PVector3(9.5f, 4.5f, -0.5f));
+  ExpectNear(root->GetQueryBox().max, PVector3(10.5f, 5.5f, 0.5f));
+
+  // Nothing is recomputed until something is marked dirty again.
+  root->SetMatrixChanged(false);
+  root->UpdateTransform();
+  EXPECT_FALSE(root->IsMatrixChanged());
+  root->SetPosition(PVector3(0, 0, 0));
+  EXPECT_FALSE(root->IsMatrixChanged()) << "a pose setter clears the changed flag";
+  root->UpdateTransform();
+  ExpectNear(arm->GetWorldMatrix().GetTranslation(), PVector3(0, 5, 0));
+}
+
+TEST_F(GameObjectTest, ShadowCasterCullBoxCoversItsShadow) {
+  g_ShadowMatrix = MatrixShadow(PVector4(0, 0, -1, 0), PPlane(0, 0, -1, 0));
+  CPGameObject* object = Make("pole");
+  object->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)));
+  object->SetPosition(PVector3(0, 0, 10));
+  object->UpdateTransform();
+  ExpectNear(object->GetCullBox().min, PVector3(-1, -1, 0));
+  ExpectNear(object->GetCullBox().centre, PVector3(0, 0, 5.5f));
+}
+
+TEST_F(GameObjectTest, MeshGetsTheWorldMatrixAndDiesWithItsObject) {
+  auto object = std::make_unique<CPGameObject>("crate");
+  auto* mesh = new CPRenderObject(object.get());
+  object->SetRenderObject(RENDERKIND_OBJECT, mesh);
+  object->SetPosition(PVector3(1, 2, 3));
+  object->UpdateTransform();
+  EXPECT_EQ(mesh->GetWorldMatrix(), MatrixTranslation(1, 2, 3));
+  EXPECT_TRUE(IsLiveObject(mesh));
+  object.reset();
+  EXPECT_FALSE(IsLiveObject(mesh));
+}
+
+TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTree) {
+  CPGameObject* root = Make("root");
+  auto child = std::make_unique<CPGameObject>("child");
+  auto grandchild = std::make_unique<CPGameObject>("grandchild");
+  root->AddChild(child.get());
+  child->AddChild(grandchild.get());
+  child.reset();
+  EXPECT_TRUE(root->GetChildren().empty());
+  EXPECT_FALSE(root->GetChild("child"));
+  EXPECT_FALSE(grandchild->GetParent());
+}
