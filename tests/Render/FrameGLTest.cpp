@@ -1,0 +1,246 @@
+// A known scene drawn by the frame on the real OpenGL device and read back:
+// lit and unlit faces, fog, layer order, a sprite, a line and the fade. The
+// last frame is written to "frame_scene.tga" beside the test program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Render/PLight.h"
+#include "Render/PSprite.h"
+#include "Render/SceneFixture.h"
+#include "engine/PKernel.h"
+#include "platform/AppWindow.h"
+#include "platform/gfx/ImageWriter.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr uint32_t kFog = 0x4080C0;
+
+std::vector<uint8_t> SolidTga(uint32_t argb) {
+  PImageLevel level;
+  level.width = 4;
+  level.height = 4;
+  for (int i = 0; i < 16; ++i) {
+    level.pixels.insert(level.pixels.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb),
+                                             uint8_t(argb >> 24)});
+  }
+  return EncodeTga(level, true, false);
+}
+
+int Brightness(uint32_t rgb) {
+  return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+}
+
+class FrameGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    g_FrameCount = 0;
+    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
+    m_kernel.SetWindow(&m_window);
+    TempDir::WriteFile("data/textures/white.tga", SolidTga(0xFFFFFFFF));
+    // The plain lit, fogged, textured material; the same without fog; and
+    // unlit ones that show their vertex colours, the sprite's blended.
+    TempDir::WriteFile("data/effects/simple.fx", "parameter texture tex0\ntechnique t\n  pass p\n");
+    TempDir::WriteFile("data/effects/nofog.fx",
+                       "parameter texture tex0\ntechnique t\n  pass p\n    fogenable false\n");
+    TempDir::WriteFile("data/effects/flat.fx",
+                       "parameter texture tex0\ntechnique t\n  pass p\n    lighting false\n");
+    TempDir::WriteFile("data/effects/sprite.fx", R"(parameter texture tex0
+technique t
+  pass p
+    lighting false
+    zwriteenable false
+    alphablendenable true
+    cullmode none
+)");
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_render = std::make_unique<CPRender>();
+    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    // What a level load does: its fog and ambient, the default states.
+    m_render->SetFogColor(0xFF000000 | kFog);
+    m_render->SetAmbient(0xFF202020, 0.125f, 0.125f, 0.125f);
+    m_render->SetDefaultStates();
+
+    // The script camera of layer 19: from (0, -10, 0) along +y, z up, so
+    // screen right is -x and screen up is +z.
+    m_camera.SetEye(PVector3(0, -10, 0));
+    m_camera.SetTarget(PVector3(0, 0, 0));
+    m_camera.SetUp(PVector3(0, 0, 1));
+    m_camera.SetFov(1.2217305f);
+    m_camera.SetNear(1);
+    m_camera.SetFar(1000);
+    m_camera.Update();
+    m_render->SetLayerCamera(19, &m_camera);
+    g_MainCamera = &m_camera;
+
+    m_sun = std::make_unique<CPGameObject>("sun");
+    auto* light = new CPLight();
+    light->GetRecord().type = LIGHT_DIRECTIONAL;
+    light->GetRecord().direction = PVector3(0, 1, 0);
+    light->GetRecord().diffuse = {1, 1, 1, 1};
+    m_sun->SetRenderObject(RENDERKIND_LIGHT, light);
+  }
+
+  void TearDown() override {
+    m_render->SetLayerCamera(19, nullptr);
+    g_MainCamera = nullptr;
+    m_render.reset();
+    m_objects.clear();
+    m_materials.reset();
+    g_Settings = CPSettings();
+  }
+
+  // A square facing the camera (front faces clockwise on the screen) with
+  // its normals towards the camera or away from it.
+  CPGameObject* Square(const PVector3& centre, float half, const std::string& effect, int layer,
+                       bool facingCamera = true, uint32_t color = 0xFFFFFFFF) {
+    auto object = std::make_unique<CPGameObject>("square");
+    auto* mesh = new CPRenderObject(object.get());
+    // Top left, top right, bottom right, bottom left as seen from the camera.
+    const float corners[4][4] = {
+        {half, half, 0, 0}, {-half, half, 1, 0}, {-half, -half, 1, 1}, {half, -half, 0, 1}};
+    for (const auto& c : corners) {
+      CPVertex v;
+      v.x = c[0];
+      v.z = c[1];
+      v.ny = facingCamera ? -1.0f : 1.0f;
+      v.diffuse = color;
+      v.tu0 = c[2];
+      v.tv0 = c[3];
+      mesh->GetLocalVertices().push_back(v);
+    }
+    mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
+    mesh->SetMaterial(m_materials->GetMaterial(layer, effect, {"white.tga"}));
+    object->SetRenderObject(RENDERKIND_OBJECT, mesh);
+    object->SetPosition(centre);
+    object->UpdateTransform();
+    m_objects.push_back(std::move(object));
+    return m_objects.back().get();
+  }
+
+  // Submits the scene and draws one frame.
+  void Frame() {
+    ++g_FrameCount;
+    CPRenderBlock& block = *m_render->GetRenderBlock();
+    block.AddObject(m_sun.get());
+    for (const auto& object : m_objects) {
+      block.AddObjectTree(object.get());
+    }
+    for (CPRenderable* renderable : m_loose) {
+      block.AddRenderObject(renderable);
+    }
+    m_render->RenderFrame();
+  }
+
+  // The pixel a world point lands on.
+  std::pair<int, int> Project(const PVector3& p) const {
+    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
+    return {int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
+  }
+  std::vector<uint32_t> Pixels() const {
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    return pixels;
+  }
+  uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& p) const {
+    const auto [x, y] = Project(p);
+    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+  }
+
+  std::filesystem::path m_startDir = std::filesystem::current_path();
+  TempDir m_dir;
+  LogCapture m_log;
+  AppWindow m_window;
+  CPKernel m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPRender> m_render;
+  CPPerspectiveCamera m_camera;
+  std::unique_ptr<CPGameObject> m_sun;
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+  std::vector<CPRenderable*> m_loose;
+};
+
+}  // namespace
+
+TEST_F(FrameGLTest, KnownSceneReadBack) {
+  // Near the camera (no fog): a face turned to the sun on the screen's left,
+  // one turned away on its right.
+  Square(PVector3(3, 0, 0), 1.5f, "simple.fx", 20, true);
+  Square(PVector3(-3, 0, 0), 1.5f, "simple.fx", 20, false);
+  // Far beyond the fog's end: the same material, and one without fog.
+  Square(PVector3(300, 900, 200), 80, "simple.fx", 20);
+  Square(PVector3(-300, 900, 200), 80, "nofog.fx", 20);
+  // Two squares in one place: layer 22 (red) draws after layer 21 (green),
+  // whatever the order they were submitted in.
+  Square(PVector3(0, 0, -3), 1, "flat.fx", 22, true, 0xFFFF0000);
+  Square(PVector3(0, 0, -3), 1, "flat.fx", 21, true, 0xFF00FF00);
+  // A yellow sprite at the top.
+  auto& lamp = *m_objects.emplace_back(std::make_unique<CPGameObject>("lamp"));
+  lamp.SetPosition(PVector3(0, -1, 3));
+  lamp.UpdateTransform();
+  CPSprite sprite(0.8f);
+  sprite.SetOwner(&lamp);
+  sprite.SetColor(0xFFFFFF00);
+  sprite.SetMaterial(m_materials->GetMaterial(23, "sprite.fx", {"white.tga"}));
+  m_loose.push_back(&sprite);
+  // A red line across the lower left, drawn after layer 20.
+  m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
+  Frame();
+
+  auto pixels = Pixels();
+  const uint32_t lit = At(pixels, PVector3(3, 0, 0));
+  const uint32_t unlit = At(pixels, PVector3(-3, 0, 0));
+  EXPECT_EQ(lit, 0xFFFFFFu) << "white texture, white sun, head on";
+  EXPECT_GT(Brightness(lit), Brightness(unlit) + 300);
+  EXPECT_NEAR(int(unlit & 0xFF), 32, 2) << "the ambient light only";
+
+  EXPECT_EQ(At(pixels, PVector3(300, 900, 200)), kFog) << "far geometry takes the fog colour";
+  EXPECT_EQ(At(pixels, PVector3(-300, 900, 200)), 0xFFFFFFu) << "without fog it is there, white";
+  EXPECT_EQ(At(pixels, PVector3(0, 0, 0)), kFog) << "the background";
+
+  EXPECT_EQ(At(pixels, PVector3(0, 0, -3)), 0xFF0000u) << "the later layer wins";
+  EXPECT_EQ(At(pixels, PVector3(0, -1, 3)), 0xFFFF00u) << "the sprite";
+  EXPECT_EQ(At(pixels, PVector3(1.2f, -1, 3)), kFog) << "beside the sprite";
+
+  const auto [lineX, lineY] = Project(PVector3(2.5f, 0, -1.8f));
+  bool lineFound = false;
+  for (int y = lineY - 1; y <= lineY + 1; ++y) {
+    lineFound = lineFound || (pixels[size_t(y) * kWidth + size_t(lineX)] & 0xFFFFFFu) == 0xFF0000u;
+  }
+  EXPECT_TRUE(lineFound) << "the line at row " << lineY;
+
+  // Half faded: every pixel at half its brightness.
+  m_render->SetFade(0.5f);
+  m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
+  Frame();
+  pixels = Pixels();
+  const uint32_t faded = At(pixels, PVector3(3, 0, 0));
+  EXPECT_NEAR(int(faded & 0xFF), 128, 2);
+  EXPECT_NEAR(int((At(pixels, PVector3(0, 0, -3)) >> 16) & 0xFF), 128, 2);
+
+  // Kept for people to look at: the scene, half faded.
+  PImageLevel shot;
+  shot.width = kWidth;
+  shot.height = kHeight;
+  for (uint32_t argb : pixels) {
+    shot.pixels.insert(shot.pixels.end(),
+                       {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
+  }
+  const auto bytes = EncodeTga(shot, false, false);
+  std::ofstream(m_startDir / "frame_scene.tga", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  // Black at 0.
+  m_render->SetFade(0);
+  Frame();
+  EXPECT_EQ(At(Pixels(), PVector3(3, 0, 0)), 0u);
+}
