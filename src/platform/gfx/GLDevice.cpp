@@ -258,53 +258,42 @@ GfxResult CGLBuffer::Unlock() {
 
 namespace {
 
-class GLVertexBuffer : public IGfxVertexBuffer {
+// Either kind of buffer; the vertex kind adds its format.
+template <class Interface>
+class GLBuffer : public Interface {
+ public:
+  GLBuffer(CGLDevice* device, uint32_t length, uint32_t usage)
+      : m_buffer(device, length), m_usage(usage), m_link(device->GetLink()) {}
+  ~GLBuffer() override {
+    if (m_link->device) {
+      m_link->device->ForgetResource(static_cast<Interface*>(this));
+    }
+  }
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+    return m_buffer.Lock(offset, size, data, flags);
+  }
+  GfxResult Unlock() override { return m_buffer.Unlock(); }
+  uint32_t GetLength() const override { return m_buffer.Length(); }
+  uint32_t GetUsage() const override { return m_usage; }
+  GLuint Name() const { return m_buffer.Name(); }
+
+ private:
+  CGLBuffer m_buffer;
+  uint32_t m_usage;
+  std::shared_ptr<PGfxDeviceLink> m_link;
+};
+
+class GLVertexBuffer final : public GLBuffer<IGfxVertexBuffer> {
  public:
   GLVertexBuffer(CGLDevice* device, uint32_t length, uint32_t usage, uint32_t fvf)
-      : m_buffer(device, length), m_usage(usage), m_fvf(fvf), m_link(device->GetLink()) {}
-  ~GLVertexBuffer() override {
-    if (m_link->device) {
-      m_link->device->ForgetResource(this);
-    }
-  }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_buffer.Lock(offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
-  uint32_t GetLength() const override { return m_buffer.Length(); }
-  uint32_t GetUsage() const override { return m_usage; }
+      : GLBuffer(device, length, usage), m_fvf(fvf) {}
   uint32_t GetFvf() const override { return m_fvf; }
-  GLuint Name() const { return m_buffer.Name(); }
 
  private:
-  CGLBuffer m_buffer;
-  uint32_t m_usage;
   uint32_t m_fvf;
-  std::shared_ptr<PGfxDeviceLink> m_link;
 };
 
-class GLIndexBuffer : public IGfxIndexBuffer {
- public:
-  GLIndexBuffer(CGLDevice* device, uint32_t length, uint32_t usage)
-      : m_buffer(device, length), m_usage(usage), m_link(device->GetLink()) {}
-  ~GLIndexBuffer() override {
-    if (m_link->device) {
-      m_link->device->ForgetResource(this);
-    }
-  }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_buffer.Lock(offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
-  uint32_t GetLength() const override { return m_buffer.Length(); }
-  uint32_t GetUsage() const override { return m_usage; }
-  GLuint Name() const { return m_buffer.Name(); }
-
- private:
-  CGLBuffer m_buffer;
-  uint32_t m_usage;
-  std::shared_ptr<PGfxDeviceLink> m_link;
-};
+using GLIndexBuffer = GLBuffer<IGfxIndexBuffer>;
 
 }  // namespace
 
