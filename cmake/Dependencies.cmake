@@ -36,3 +36,13 @@ function(mud_add_child_folders)
     endif()
   endforeach()
 endfunction()
+
+# The game directory: the program, its "Data" tree and its configuration files,
+# ready to run (scripts/play starts the game from it).
+set(MUD_GAME_DIR ${CMAKE_BINARY_DIR}/game)
+
+# Targets that write generated files into the game's "Data" tree (textures,
+# sounds, packs made by our tools); the game_data target depends on each.
+function(mud_add_game_data target)
+  set_property(GLOBAL APPEND PROPERTY MUD_GAME_DATA_TARGETS ${target})
+endfunction()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/MessagePump.h"
 
@@ -138,6 +139,9 @@ int CPKernel::Run() {
       }
     }
     FlushDeferredDeletes();
+  }
+  if (CPConfig* config = GetConfig()) {
+    config->ReleaseKeys();
   }
   return 0;
 }

@@ -13,6 +13,15 @@ void CPLog::SetObserver(std::function<void(const std::string&)> observer) {
   m_observer = std::move(observer);
 }
 
+void CPLog::SetFileName(const std::string& fileName) {
+  if (m_file) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  m_fileFailed = false;
+  m_fileName = fileName;
+}
+
 void CPLog::Write(int level, const char* format, ...) {
   (void)level;
   va_list args;
@@ -31,7 +40,7 @@ void CPLog::Write(int level, const char* format, ...) {
   const std::string text(buffer.data(), static_cast<size_t>(length));
 
   if (!m_file && !m_fileFailed) {
-    m_file = std::fopen("log.txt", "wb");
+    m_file = std::fopen(m_fileName.c_str(), "wb");
     m_fileFailed = m_file == nullptr;
   }
   if (m_file) {

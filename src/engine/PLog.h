@@ -20,11 +20,15 @@ class CPLog {
   void SetObserver(std::function<void(const std::string&)> observer);
   // Standard error echo, on by default.
   void SetEchoToStderr(bool echo) { m_echo = echo; }
+  // Closes the current log file; the next write starts the named one afresh
+  // ("log.txt" unless changed).
+  void SetFileName(const std::string& fileName);
 
  private:
   CPLog() = default;
   ~CPLog() = default;
 
+  std::string m_fileName = "log.txt";
   FILE* m_file = nullptr;
   bool m_fileFailed = false;
   bool m_echo = true;

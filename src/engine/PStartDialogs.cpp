@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/PConfig.h"
+
 namespace {
 
 // Index of value in list, appending it first when it is not offered.
@@ -66,4 +68,46 @@ OptionsValues COptionsDialog::Store() const {
   out.psystems = std::clamp(out.psystems, kParticlesMin, kParticlesMax);
   out.distance = std::clamp(out.distance, kDistanceMin, kDistanceMax);
   return out;
+}
+
+namespace {
+
+// Every settings field the options dialog shows, beside its own value.
+struct OptionsField {
+  int32_t CPSettings::*setting;
+  int OptionsValues::*value;
+};
+
+constexpr OptionsField kOptionsFields[] = {
+    {&CPSettings::screenWidth, &OptionsValues::screenWidth},
+    {&CPSettings::screenHeight, &OptionsValues::screenHeight},
+    {&CPSettings::screenBPP, &OptionsValues::screenBPP},
+    {&CPSettings::frequency, &OptionsValues::frequency},
+    {&CPSettings::bitrate, &OptionsValues::bitrate},
+    {&CPSettings::psystems, &OptionsValues::psystems},
+    {&CPSettings::distance, &OptionsValues::distance},
+    {&CPSettings::blur, &OptionsValues::blur},
+    {&CPSettings::lensflare, &OptionsValues::lensflare},
+    {&CPSettings::bloom, &OptionsValues::bloom},
+    {&CPSettings::dust, &OptionsValues::dust},
+    {&CPSettings::wheel, &OptionsValues::wheel},
+    {&CPSettings::weather, &OptionsValues::weather},
+    {&CPSettings::contrast, &OptionsValues::contrast},
+    {&CPSettings::shadows, &OptionsValues::shadows},
+};
+
+}  // namespace
+
+OptionsValues ReadOptions(const CPSettings& settings) {
+  OptionsValues values;
+  for (const auto& field : kOptionsFields) {
+    values.*field.value = settings.*field.setting;
+  }
+  return values;
+}
+
+void WriteOptions(const OptionsValues& values, CPSettings& settings) {
+  for (const auto& field : kOptionsFields) {
+    settings.*field.setting = values.*field.value;
+  }
 }

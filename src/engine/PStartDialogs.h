@@ -58,6 +58,12 @@ inline constexpr std::array<OptionsCheckBox, 8> kOptionsCheckBoxes = {{
     {"Shadows", &OptionsValues::shadows},
 }};
 
+struct CPSettings;
+
+// The dialog's values from the settings, and "OK" writing them back.
+OptionsValues ReadOptions(const CPSettings& settings);
+void WriteOptions(const OptionsValues& values, CPSettings& settings);
+
 // The options dialog's state from opening to "OK". A configured video mode,
 // frequency or bit rate that is not offered is shown as one more entry at the
 // end of its list and selected, so "OK" keeps it.

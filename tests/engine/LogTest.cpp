@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -34,10 +37,16 @@ TEST_F(LogTest, ScriptErrorFormatAndFormatCharactersInMessages) {
 }
 
 TEST_F(LogTest, WritesUtf8ToLogFile) {
+  // A file of this test's own: test processes run in parallel in one directory.
+  const std::string name = "log-" + std::to_string(getpid()) + ".txt";
+  CPLog::Instance().SetFileName(name);
   CPLog::Instance().Write(0, "%s\n", "Загрузка завершена");
-  std::ifstream file("log.txt", std::ios::binary);
+  CPLog::Instance().SetFileName("log.txt");
+  std::ifstream file(name, std::ios::binary);
   ASSERT_TRUE(file.good());
   std::stringstream content;
   content << file.rdbuf();
-  EXPECT_NE(content.str().find("Загрузка завершена\n"), std::string::npos);
+  EXPECT_EQ(content.str(), "Загрузка завершена\n");
+  file.close();
+  std::remove(name.c_str());
 }

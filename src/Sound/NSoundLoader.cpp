@@ -1,0 +1,26 @@
+#include "Sound/NSoundLoader.h"
+
+CNSoundLoader* CNSoundLoader::s_instance = nullptr;
+
+CNSoundLoader::CNSoundLoader(IAudioDevice* device) : m_device(device) {
+  s_instance = this;
+}
+
+CNSoundLoader::~CNSoundLoader() {
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
+CPSmartPtr<CNSound> CNSoundLoader::Load(const std::string& fileName, int32_t mode, bool force) {
+  (void)force;
+  auto* sound = new CNSound(m_device, "Data\\Sounds\\" + fileName, mode);
+  if (!sound->IsCreated()) {
+    delete sound;
+    return {};
+  }
+  if (mode == 1) {
+    CNSound::SetDistances(sound, 1.0f, 1000.0f);
+  }
+  return CPSmartPtr<CNSound>(sound);
+}

@@ -1,0 +1,178 @@
+#include "engine/PApplication.h"
+
+#include "Input/NInput.h"
+#include "Sound/MusicScriptFunctions.h"
+#include "Sound/NAudio.h"
+#include "Sound/PMusic.h"
+#include "engine/Encoding.h"
+#include "engine/PConfig.h"
+#include "engine/PFileReader.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "engine/PLog.h"
+#include "engine/PLuaScript.h"
+#include "engine/PScriptManager.h"
+#include "platform/AppWindow.h"
+#include "world/PGameData.h"
+
+CPApplication* CPApplication::s_instance = nullptr;
+
+namespace {
+
+constexpr const char* kTitle = "Rumbledrome";
+
+constexpr int32_t kTimerPriority = 10;
+constexpr int32_t kMusicPriority = 12;
+constexpr int32_t kMainScriptPriority = 20;
+constexpr int32_t kInputPriority = 12;
+
+}  // namespace
+
+CPApplication::CPApplication() {
+  s_instance = this;
+}
+
+CPApplication::~CPApplication() {
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
+void CPApplication::Run() {
+  MountPackFiles();
+  CPLog::Instance();
+
+  m_config = new CPConfig();
+  m_kernel = new CPKernel();
+  m_scriptManager = new CPScriptManager();
+  // "PlayMusic" is one of the engine's own script functions.
+  m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
+  m_audio = new CNAudio();
+  m_gameData = new CPGameData();
+
+  m_scriptManager->LoadList();
+  m_config->Load("config.cfg");
+  m_gameData->LoadStrings();
+
+  // Leaving from the start dialog ends the program with nothing written.
+  if (g_Settings.startmenu != 0 && !RunStartDialog()) {
+    return;
+  }
+
+  m_window = std::make_unique<AppWindow>();
+  if (!m_window->Create(kTitle, g_Settings.screenWidth, g_Settings.screenHeight,
+                        g_Settings.fullScreen == 0)) {
+    // Without a window there is nothing to run: keep the configuration only.
+    m_config->Save("config.cfg");
+    return;
+  }
+  m_window->SetHandler([this](const WindowMessage& message) { OnWindowMessage(message); });
+  m_kernel->SetWindow(m_window.get());
+  m_kernel->SetMessagePump(m_window.get());
+
+  // The music task exists before the audio manager hands it the music volume.
+  m_music = new CPMusic();
+  m_music->SetPriority(kMusicPriority);
+  m_kernel->AddTask(m_music);
+  m_audio->Init(m_window.get());
+  m_audio->SetListenerPosition(PVector3(0, 0, 0), PVector3(0, 0, 0));
+  m_audio->SetListenerOrientation(PVector3(0, 0, 1), PVector3(0, -1, 0));
+
+  m_timer = new CPGlobalTimer();
+  m_timer->SetPriority(kTimerPriority);
+  m_kernel->AddTask(m_timer);
+
+  m_mainScript = m_scriptManager->GetScript("main");
+  if (m_mainScript) {
+    m_mainScript->SetPriority(kMainScriptPriority);
+    m_kernel->AddTask(m_mainScript);
+  } else {
+    CPLog::Instance().Write(0, "%s\n", "The script \"main\" is not in the script list.");
+  }
+
+  // The input task needs "Actions.cfg"; without it there is no main loop.
+  m_input = new CNInput();
+  m_input->SetPriority(kInputPriority);
+  if (!m_kernel->AddTask(m_input)) {
+    ShutDown(ShutDownFrom::kInputFailed);
+    return;
+  }
+
+  m_kernel->Run();
+  ShutDown(ShutDownFrom::kMainLoop);
+}
+
+void CPApplication::ShutDown(ShutDownFrom from) {
+  if (from == ShutDownFrom::kMainLoop) {
+    delete m_scriptManager;
+    m_scriptManager = nullptr;
+    m_audio->ClearSoundTable();
+    FlushDeferredDeletes();
+  }
+  // The music task lives on (its stream ends with the process).
+  m_music = nullptr;
+
+  // Written at every exit that got this far; the input task leaves a bindings
+  // file alone that exists but could not be read.
+  m_input->SaveActions();
+  m_input = nullptr;
+  delete m_gameData;
+  m_gameData = nullptr;
+
+  FlushDeferredDeletes();
+  m_mainScript = nullptr;
+  m_timer = nullptr;
+
+  m_config->Save("config.cfg");
+  ReleaseObjectLists();
+
+  m_kernel->SetMessagePump(nullptr);
+  delete m_kernel;
+  m_kernel = nullptr;
+  delete m_config;
+  m_config = nullptr;
+  delete m_audio;
+  m_audio = nullptr;
+}
+
+void CPApplication::OnWindowMessage(const WindowMessage& message) {
+  CPKernel* kernel = GetKernel();
+  const CPSmartPtr<CPTask> timer(CPGlobalTimer::Instance());
+  const bool fullScreen = g_Settings.fullScreen != 0;
+  switch (message.type) {
+    case WindowMessageType::kClose:
+      if (m_window) {
+        m_window->PostQuit();
+      }
+      kernel->KillAllTasks();
+      break;
+    case WindowMessageType::kMinimised:
+      kernel->SuspendTask(timer);
+      g_AppActive = false;
+      break;
+    case WindowMessageType::kRestored:
+      kernel->ResumeTask(timer);
+      g_AppActive = true;
+      break;
+    case WindowMessageType::kActivated:
+      if (fullScreen) {
+        kernel->ResumeTask(timer);
+        g_AppActive = true;
+      }
+      break;
+    case WindowMessageType::kDeactivated:
+      if (fullScreen) {
+        kernel->SuspendTask(timer);
+        g_AppActive = false;
+      }
+      break;
+    case WindowMessageType::kCharacter: {
+      // Game text is code page 1251; a character it cannot hold is not sent.
+      const int code = UnicodeToCp1251(message.codePoint);
+      if (code >= 0 && GetScriptManager()) {
+        GetScriptManager()->SendCommandToGroup("interface", "key", std::to_string(code));
+      }
+      break;
+    }
+  }
+}

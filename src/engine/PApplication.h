@@ -1,0 +1,59 @@
+// The program's frame: creates the services in their fixed order, shows the
+// start-up dialogs, opens the main window, runs the main loop and shuts the
+// services down again, writing the configuration back. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/PSmartPtr.h"
+
+class AppWindow;
+class CNAudio;
+class CPConfig;
+class CPGameData;
+class CPGlobalTimer;
+class CNInput;
+class CPKernel;
+class CPLuaScript;
+class CPMusic;
+class CPScriptManager;
+struct WindowMessage;
+
+class CPApplication {
+ public:
+  CPApplication();
+  virtual ~CPApplication();
+  CPApplication(const CPApplication&) = delete;
+  CPApplication& operator=(const CPApplication&) = delete;
+
+  static CPApplication* Instance() { return s_instance; }
+
+  // The whole life of the program; returns when it should exit.
+  void Run();
+
+  // The main window's messages: close, minimise and restore, activation,
+  // typed characters.
+  void OnWindowMessage(const WindowMessage& message);
+
+ private:
+  // The start dialog and its options page; true for "Start Game".
+  bool RunStartDialog();
+
+  // Where shut-down begins: after the main loop, or after a failed start of the
+  // input task (no fonts and no loop then).
+  enum class ShutDownFrom { kMainLoop, kInputFailed };
+  void ShutDown(ShutDownFrom from);
+
+  static CPApplication* s_instance;
+
+  CPConfig* m_config = nullptr;
+  CPKernel* m_kernel = nullptr;
+  CPScriptManager* m_scriptManager = nullptr;
+  CNAudio* m_audio = nullptr;
+  CPGameData* m_gameData = nullptr;
+  std::unique_ptr<AppWindow> m_window;
+  CPSmartPtr<CPMusic> m_music;
+  CPSmartPtr<CPGlobalTimer> m_timer;
+  CPSmartPtr<CPLuaScript> m_mainScript;
+  CPSmartPtr<CNInput> m_input;
+};

@@ -1,0 +1,152 @@
+// Keyboard, mouse and controller over SDL2.
+//
+// "Acquired" means the game window has the keyboard focus: without it nothing is
+// read, as a foreground-only device behaves. The mouse is held in SDL's relative
+// mode while active, so movement is reported in device counts and the system
+// cursor is hidden. Wheel movement exists only as SDL events; an event watch adds
+// it up between polls (SDL may call watches from another thread, hence atomic).
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/input/InputDevice.h"
+#include "platform/input/SdlInputConvert.h"
+
+namespace {
+
+constexpr uint32_t kSubsystems = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+
+class SdlInputDevice final : public IInputDevice {
+ public:
+  ~SdlInputDevice() override { Close(); }
+
+  bool Open(InputDeviceError& error) override {
+    if (m_open) {
+      return true;
+    }
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+      error.name = "SDL_InitSubSystem";
+      error.description = SDL_GetError();
+      return false;
+    }
+    SDL_AddEventWatch(&SdlInputDevice::WatchEvent, this);
+    m_open = true;
+    OpenFirstJoystick();
+    // Movement made before the first poll belongs to nobody.
+    SDL_GetRelativeMouseState(nullptr, nullptr);
+    m_wheel = 0;
+    return true;
+  }
+
+  void Close() override {
+    if (!m_open) {
+      return;
+    }
+    SetRelativeMode(false);
+    if (m_joystick) {
+      SDL_JoystickClose(m_joystick);
+      m_joystick = nullptr;
+    }
+    SDL_DelEventWatch(&SdlInputDevice::WatchEvent, this);
+    SDL_QuitSubSystem(kSubsystems);
+    m_open = false;
+  }
+
+  bool IsOpen() const override { return m_open; }
+  bool HasJoystick() const override { return m_joystick != nullptr; }
+
+  void SetActive(bool active) override {
+    m_active = active;
+    if (m_open) {
+      SetRelativeMode(active && HasFocus());
+    }
+  }
+
+  void Poll(InputSnapshot& snapshot) override {
+    snapshot = InputSnapshot();
+    if (!m_open) {
+      return;
+    }
+    // Read and forget movement every poll, so nothing piles up while unfocused.
+    int dx = 0;
+    int dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    const int32_t wheel = m_wheel.exchange(0);
+    if (!m_active || !HasFocus()) {
+      return;
+    }
+    // Focus may have come back since SetActive.
+    SetRelativeMode(true);
+    ReadKeyboard(snapshot);
+    snapshot.mouseRead = true;
+    snapshot.mouseX = dx;
+    snapshot.mouseY = dy;
+    snapshot.mouseWheel = wheel;
+    ButtonsFromSdlMask(buttons, snapshot.mouseButtons);
+    ReadJoystick(snapshot);
+  }
+
+ private:
+  static int WatchEvent(void* userdata, SDL_Event* event) {
+    if (event->type == SDL_MOUSEWHEEL) {
+      static_cast<SdlInputDevice*>(userdata)->m_wheel += WheelFromSdlEvent(event->wheel);
+    }
+    return 1;
+  }
+
+  static bool HasFocus() { return SDL_GetKeyboardFocus() != nullptr; }
+
+  void SetRelativeMode(bool on) {
+    if (on != m_relative) {
+      // Fails without a focused window; the next poll tries again.
+      m_relative = SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0 && on;
+    }
+  }
+
+  void OpenFirstJoystick() {
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count && !m_joystick; ++i) {
+      m_joystick = SDL_JoystickOpen(i);
+    }
+  }
+
+  static void ReadKeyboard(InputSnapshot& snapshot) {
+    int count = 0;
+    const uint8_t* state = SDL_GetKeyboardState(&count);
+    KeysFromSdlState(state, count, snapshot.keys);
+    snapshot.keyboardRead = true;
+  }
+
+  void ReadJoystick(InputSnapshot& snapshot) {
+    if (!m_joystick) {
+      return;
+    }
+    SDL_JoystickUpdate();
+    if (!SDL_JoystickGetAttached(m_joystick)) {
+      return;
+    }
+    const int axes = std::min(SDL_JoystickNumAxes(m_joystick), kJoystickAxisCount);
+    for (int i = 0; i < axes; ++i) {
+      snapshot.joystickAxes[i] = JoystickAxisFromSdl(SDL_JoystickGetAxis(m_joystick, i));
+    }
+    const int buttons = std::min(SDL_JoystickNumButtons(m_joystick), kJoystickButtonCount);
+    for (int i = 0; i < buttons; ++i) {
+      snapshot.joystickButtons[i] = SDL_JoystickGetButton(m_joystick, i) ? kKeyDownBit : 0;
+    }
+    snapshot.joystickRead = true;
+  }
+
+  bool m_open = false;
+  bool m_active = true;
+  bool m_relative = false;
+  SDL_Joystick* m_joystick = nullptr;
+  std::atomic<int32_t> m_wheel{0};
+};
+
+}  // namespace
+
+std::unique_ptr<IInputDevice> CreateSdlInputDevice() {
+  return std::make_unique<SdlInputDevice>();
+}

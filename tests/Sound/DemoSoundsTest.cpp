@@ -1,0 +1,45 @@
+// The demo's sounds and music, as the demo sound tool writes them, load
+// through the sound table of data/ and play.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "Sound/NAudio.h"
+#include "Sound/PMusic.h"
+#include "SoundFixtures.h"
+#include "engine/PConfig.h"
+
+namespace {
+
+TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
+  TempDir dir;
+  const std::string command = std::string("\"") + MAKE_DEMO_SOUNDS + "\" .";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  TempDir::WriteFile("Data/Sounds/Sounds.dat", TempDir::ReadFile(DEMO_SOUND_TABLE));
+
+  g_Settings = CPSettings();
+  CPMusic music;
+  CNAudio audio;
+  ASSERT_TRUE(audio.Init(nullptr));
+  EXPECT_EQ(audio.GetSoundTableSize(), 3u);
+  const struct {
+    const char* name;
+    bool is3D;
+  } sounds[] = {{"tone", false}, {"noise", false}, {"engine", true}};
+  for (const auto& s : sounds) {
+    const CPSmartPtr<CNSound> sound = audio.GetSound(s.name);
+    ASSERT_TRUE(sound) << s.name;
+    EXPECT_EQ(sound->GetBuffer()->Get3DBuffer() != nullptr, s.is3D) << s.name;
+  }
+
+  ASSERT_EQ(music.Play("demo.ogg", true), S_OK);
+  ASSERT_TRUE(music.Start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  double position = 0;
+  ASSERT_EQ(music.GetStream()->GetPosition(&position), kAudioOk);
+  EXPECT_GT(position, 0.1);
+}
+
+}  // namespace

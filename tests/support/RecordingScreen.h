@@ -1,0 +1,106 @@
+// One record of everything input caused, in order: the commands that reached a
+// listening script and the broadcasts that reached interface screens. The
+// script stage is a scratch game directory with one started script "main" in
+// the groups "action_listener" and "interface", so every command of the input
+// task and of the broadcasts lands in one queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PScriptManager.h"
+#include "support/TempDir.h"
+#include "ui/PInterface.h"
+
+// Everything the task caused, in order: "command params" for a command the
+// script received, "screen:Operation args" for a broadcast a screen received.
+class EventRecord {
+ public:
+  void SetScript(CPLuaScript* script) { m_script = script; }
+  // Moves the commands queued so far into the record.
+  void Drain() {
+    while (m_script && m_script->NextCommand()) {
+      const CPScriptCommand* command = m_script->GetCurrentCommand();
+      std::string params;
+      for (size_t i = 0; i < command->params.size(); ++i) {
+        params += (i ? "," : "") + command->params[i];
+      }
+      m_events.push_back(command->command + " " + params);
+    }
+  }
+  void Add(const std::string& event) {
+    Drain();
+    m_events.push_back(event);
+  }
+  std::vector<std::string> Take() {
+    Drain();
+    return std::exchange(m_events, {});
+  }
+
+ private:
+  CPLuaScript* m_script = nullptr;
+  std::vector<std::string> m_events;
+};
+
+class RecordingScreen : public CPInterface {
+ public:
+  RecordingScreen(std::string name, EventRecord& record)
+      : m_name(std::move(name)), m_record(record) {}
+
+  void OnMouseMove(float x, float y) override { Note("OnMouseMove", x, y); }
+  void OnMousePress(int32_t button, float x, float y) override {
+    Note("OnMousePress " + std::to_string(button), x, y);
+  }
+  void OnMouseRelease(int32_t button, float x, float y) override {
+    Note("OnMouseRelease " + std::to_string(button), x, y);
+  }
+  void OnMenuUp() override { Note("OnMenuUp"); }
+  void OnMenuDown() override { Note("OnMenuDown"); }
+  void OnMenuLeft() override { Note("OnMenuLeft"); }
+  void OnMenuRight() override { Note("OnMenuRight"); }
+  void PressFocused() override { Note("PressFocused"); }
+  void ReleaseFocused() override { Note("ReleaseFocused"); }
+  void FocusNext() override { Note("FocusNext"); }
+  void FocusPrev() override { Note("FocusPrev"); }
+
+ private:
+  void Note(const std::string& operation) { m_record.Add(m_name + ":" + operation); }
+  void Note(const std::string& operation, float x, float y) {
+    m_record.Add(m_name + ":" + operation + " " + std::to_string(static_cast<int>(x)) + " " +
+                 std::to_string(static_cast<int>(y)));
+  }
+
+  std::string m_name;
+  EventRecord& m_record;
+};
+
+// The scratch directory with the script list and the one listening script.
+class ScriptStage {
+ public:
+  explicit ScriptStage(EventRecord& record) {
+    TempDir::WriteFile("Data/Scripts/list.dat", "main t_system action_listener interface\n");
+    TempDir::WriteFile("Data/Scripts/main.lua", "while true do Update() end\n");
+    m_manager = std::make_unique<CPScriptManager>();
+    EXPECT_TRUE(m_manager->LoadList());
+    m_main = m_manager->GetScript("main");
+    EXPECT_TRUE(m_main && m_main->Start());
+    record.SetScript(m_main.Get());
+  }
+  // The manager gives the script its last slice; the script is the test's to delete.
+  ~ScriptStage() {
+    CPLuaScript* main = m_main.Get();
+    m_main = nullptr;
+    m_manager.reset();
+    delete main;
+  }
+  ScriptStage(const ScriptStage&) = delete;
+  ScriptStage& operator=(const ScriptStage&) = delete;
+
+ private:
+  TempDir m_dir;
+  std::unique_ptr<CPScriptManager> m_manager;
+  CPSmartPtr<CPLuaScript> m_main;
+};
