@@ -177,7 +177,7 @@ void CGLResource::Unbind(const void* self) {
 }
 
 CGLTexture::CGLTexture(CGLDevice* device, GLenum target, uint32_t levels,
-                       std::vector<std::pair<uint32_t, uint32_t>> sizes, bool)
+                       std::vector<std::pair<uint32_t, uint32_t>> sizes)
     : CGLResource(device), m_target(target), m_levels(levels), m_sizes(std::move(sizes)) {
   glGenTextures(1, &m_name);
 }
@@ -204,9 +204,10 @@ uint32_t CGLTexture::GetHeight(uint32_t level) const {
 uint32_t CGLTexture::SetLOD(uint32_t level) {
   const uint32_t old = m_lod;
   m_lod = std::min(level, m_levels ? m_levels - 1 : 0);
-  if (Device()) {
+  if (CGLDevice* device = Device()) {
     glBindTexture(m_target, m_name);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, GLint(m_lod));
+    device->MarkTexturesDirty();  // the binding of the active unit changed
   }
   return old;
 }
@@ -1033,9 +1034,12 @@ GfxResult CGLDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxText
     sizes.emplace_back(source->Level(0, level).width, source->Level(0, level).height);
   }
   const GLenum target = source->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  auto created = std::make_unique<CGLTexture>(this, target, source->levelCount, sizes, false);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  auto created = std::make_unique<CGLTexture>(this, target, source->levelCount, sizes);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(target, created->Name());
+  m_dirty |= DIRTY_TEXTURE;
   GLenum compressed = 0;
   switch (source->format) {
     case PPixelFormat::DXT1:
@@ -1069,7 +1073,6 @@ GfxResult CGLDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxText
   }
   glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(source->levelCount - 1));
-  m_dirty |= DIRTY_TEXTURE;
   if (glGetError() != GL_NO_ERROR) {
     return kGfxInvalidData;
   }
@@ -1084,7 +1087,7 @@ GfxResult CGLDevice::CreateRenderTarget(uint32_t width, uint32_t height,
     return kGfxInvalidCall;
   }
   auto created = std::make_unique<CGLTexture>(
-      this, GL_TEXTURE_2D, 1, std::vector<std::pair<uint32_t, uint32_t>>{{width, height}}, true);
+      this, GL_TEXTURE_2D, 1, std::vector<std::pair<uint32_t, uint32_t>>{{width, height}});
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, created->Name());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
