@@ -1,6 +1,7 @@
 #include "engine/PApplication.h"
 
 #include "Input/NInput.h"
+#include "Render/PRender.h"
 #include "Sound/MusicScriptFunctions.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
@@ -25,6 +26,7 @@ constexpr int32_t kTimerPriority = 10;
 constexpr int32_t kMusicPriority = 12;
 constexpr int32_t kMainScriptPriority = 20;
 constexpr int32_t kInputPriority = 12;
+constexpr int32_t kRenderPriority = 10000;
 
 }  // namespace
 
@@ -70,19 +72,30 @@ void CPApplication::Run() {
   m_kernel->SetWindow(m_window.get());
   m_kernel->SetMessagePump(m_window.get());
 
+  m_render = new CPRender();
+  m_render->SetPriority(kRenderPriority);
+  if (!m_kernel->AddTask(m_render)) {
+    ShutDown(ShutDownFrom::kRenderFailed);
+    return;
+  }
+  m_render->DrawLoadingScreen(10);
+
   // The music task exists before the audio manager hands it the music volume.
   m_music = new CPMusic();
   m_music->SetPriority(kMusicPriority);
   m_kernel->AddTask(m_music);
+  m_render->DrawLoadingScreen(20);
   m_audio->Init(m_window.get());
   m_audio->SetListenerPosition(PVector3(0, 0, 0), PVector3(0, 0, 0));
   m_audio->SetListenerOrientation(PVector3(0, 0, 1), PVector3(0, -1, 0));
 
   m_timer = new CPGlobalTimer();
   m_timer->SetPriority(kTimerPriority);
+  m_render->DrawLoadingScreen(35);
   m_kernel->AddTask(m_timer);
 
   m_mainScript = m_scriptManager->GetScript("main");
+  m_render->DrawLoadingScreen(45);
   if (m_mainScript) {
     m_mainScript->SetPriority(kMainScriptPriority);
     m_kernel->AddTask(m_mainScript);
@@ -90,19 +103,28 @@ void CPApplication::Run() {
     CPLog::Instance().Write(0, "%s\n", "The script \"main\" is not in the script list.");
   }
 
+  m_render->DrawLoadingScreen(65);
+
   // The input task needs "Actions.cfg"; without it there is no main loop.
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
+  m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     ShutDown(ShutDownFrom::kInputFailed);
     return;
   }
+  m_render->DrawLoadingScreen(85);
+  m_render->DrawLoadingScreen(100);
 
   m_kernel->Run();
   ShutDown(ShutDownFrom::kMainLoop);
 }
 
 void CPApplication::ShutDown(ShutDownFrom from) {
+  if (from == ShutDownFrom::kRenderFailed) {
+    m_config->Save("config.cfg");
+    return;
+  }
   if (from == ShutDownFrom::kMainLoop) {
     delete m_scriptManager;
     m_scriptManager = nullptr;
@@ -111,6 +133,12 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   }
   // The music task lives on (its stream ends with the process).
   m_music = nullptr;
+
+  // The renderer's context must go before the window does; after the main
+  // loop the kernel has stopped it already.
+  if (from == ShutDownFrom::kInputFailed) {
+    m_render->Stop();
+  }
 
   // Written at every exit that got this far; the input task leaves a bindings
   // file alone that exists but could not be read.
@@ -133,6 +161,7 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_config = nullptr;
   delete m_audio;
   m_audio = nullptr;
+  m_render = nullptr;
 }
 
 void CPApplication::OnWindowMessage(const WindowMessage& message) {
@@ -151,12 +180,18 @@ void CPApplication::OnWindowMessage(const WindowMessage& message) {
       g_AppActive = false;
       break;
     case WindowMessageType::kRestored:
+      if (CPRender* render = GetRender()) {
+        render->ResetDevice();
+      }
       kernel->ResumeTask(timer);
       g_AppActive = true;
       break;
     case WindowMessageType::kActivated:
       if (fullScreen) {
         kernel->ResumeTask(timer);
+        if (CPRender* render = GetRender()) {
+          render->ResetDevice();
+        }
         g_AppActive = true;
       }
       break;

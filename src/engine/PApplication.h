@@ -13,6 +13,7 @@ class CPConfig;
 class CPGameData;
 class CPGlobalTimer;
 class CNInput;
+class CPRender;
 class CPKernel;
 class CPLuaScript;
 class CPMusic;
@@ -39,9 +40,10 @@ class CPApplication {
   // The start dialog and its options page; true for "Start Game".
   bool RunStartDialog();
 
-  // Where shut-down begins: after the main loop, or after a failed start of the
-  // input task (no fonts and no loop then).
-  enum class ShutDownFrom { kMainLoop, kInputFailed };
+  // Where shut-down begins: after the main loop, after a failed start of the
+  // input task (no fonts and no loop then), or after a failed renderer start
+  // (only the configuration is written then).
+  enum class ShutDownFrom { kMainLoop, kInputFailed, kRenderFailed };
   void ShutDown(ShutDownFrom from);
 
   static CPApplication* s_instance;
@@ -56,4 +58,5 @@ class CPApplication {
   CPSmartPtr<CPGlobalTimer> m_timer;
   CPSmartPtr<CPLuaScript> m_mainScript;
   CPSmartPtr<CNInput> m_input;
+  CPSmartPtr<CPRender> m_render;
 };

@@ -8,20 +8,12 @@
 #include "Render/PDeviceObject.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
-#include "platform/gfx/ImageWriter.h"
 #include "platform/gfx/NullDevice.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TextureFiles.h"
 
 namespace {
-
-std::vector<uint8_t> Tga(uint32_t width, uint32_t height) {
-  PImageLevel level;
-  level.width = width;
-  level.height = height;
-  level.pixels.assign(size_t(width) * height * 4, 128);
-  return EncodeTga(level, true, false);
-}
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -301,8 +293,8 @@ TEST_F(RenderTest, FramesPresentAClearedBackBuffer) {
 TEST_F(RenderTest, LoadingScreenBarGrowsWithThePercentage) {
   g_Settings.screenWidth = 1024;
   g_Settings.screenHeight = 768;
-  TempDir::WriteFile("data/textures/publisher.tga", Tga(1024, 1024));
-  TempDir::WriteFile("data/textures/load.tga", Tga(64, 16));
+  TempDir::WriteFile("data/textures/publisher.tga", SolidTga(1024, 1024, 0xFF808080));
+  TempDir::WriteFile("data/textures/load.tga", SolidTga(64, 16, 0xFF808080));
   CPRender render;
   ASSERT_TRUE(render.Start());
   ASSERT_NE(render.GetSplashTexture(), nullptr);

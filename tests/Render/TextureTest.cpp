@@ -9,16 +9,9 @@
 #include "support/LogCapture.h"
 #include "support/NullDeviceScope.h"
 #include "support/TempDir.h"
+#include "support/TextureFiles.h"
 
 namespace {
-
-std::vector<uint8_t> Tga(uint32_t width, uint32_t height) {
-  PImageLevel level;
-  level.width = width;
-  level.height = height;
-  level.pixels.assign(size_t(width) * height * 4, 200);
-  return EncodeTga(level, true, false);
-}
 
 std::vector<uint8_t> CubeDds(uint32_t size) {
   PImage image;
@@ -36,9 +29,9 @@ std::vector<uint8_t> CubeDds(uint32_t size) {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempDir::WriteFile("data/textures/error.tga", Tga(8, 8));
-    TempDir::WriteFile("data/textures/wall.tga", Tga(16, 16));
-    TempDir::WriteFile("data/textures/odd.tga", Tga(5, 3));
+    TempDir::WriteFile("data/textures/error.tga", SolidTga(8, 8, 0xC8C8C8C8));
+    TempDir::WriteFile("data/textures/wall.tga", SolidTga(16, 16, 0xC8C8C8C8));
+    TempDir::WriteFile("data/textures/odd.tga", SolidTga(5, 3, 0xC8C8C8C8));
     TempDir::WriteFile("data/textures/sky.dds", CubeDds(4));
     g_Settings = CPSettings();
   }

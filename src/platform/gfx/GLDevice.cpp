@@ -177,7 +177,7 @@ void CGLResource::Unbind(const void* self) {
 }
 
 CGLTexture::CGLTexture(CGLDevice* device, GLenum target, uint32_t levels,
-                       std::vector<std::pair<uint32_t, uint32_t>> sizes, bool)
+                       std::vector<std::pair<uint32_t, uint32_t>> sizes)
     : CGLResource(device), m_target(target), m_levels(levels), m_sizes(std::move(sizes)) {
   glGenTextures(1, &m_name);
 }
@@ -204,9 +204,10 @@ uint32_t CGLTexture::GetHeight(uint32_t level) const {
 uint32_t CGLTexture::SetLOD(uint32_t level) {
   const uint32_t old = m_lod;
   m_lod = std::min(level, m_levels ? m_levels - 1 : 0);
-  if (Device()) {
+  if (CGLDevice* device = Device()) {
     glBindTexture(m_target, m_name);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, GLint(m_lod));
+    device->MarkTexturesDirty();  // the binding of the active unit changed
   }
   return old;
 }
@@ -258,53 +259,42 @@ GfxResult CGLBuffer::Unlock() {
 
 namespace {
 
-class GLVertexBuffer : public IGfxVertexBuffer {
+// Either kind of buffer; the vertex kind adds its format.
+template <class Interface>
+class GLBuffer : public Interface {
+ public:
+  GLBuffer(CGLDevice* device, uint32_t length, uint32_t usage)
+      : m_buffer(device, length), m_usage(usage), m_link(device->GetLink()) {}
+  ~GLBuffer() override {
+    if (m_link->device) {
+      m_link->device->ForgetResource(static_cast<Interface*>(this));
+    }
+  }
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+    return m_buffer.Lock(offset, size, data, flags);
+  }
+  GfxResult Unlock() override { return m_buffer.Unlock(); }
+  uint32_t GetLength() const override { return m_buffer.Length(); }
+  uint32_t GetUsage() const override { return m_usage; }
+  GLuint Name() const { return m_buffer.Name(); }
+
+ private:
+  CGLBuffer m_buffer;
+  uint32_t m_usage;
+  std::shared_ptr<PGfxDeviceLink> m_link;
+};
+
+class GLVertexBuffer final : public GLBuffer<IGfxVertexBuffer> {
  public:
   GLVertexBuffer(CGLDevice* device, uint32_t length, uint32_t usage, uint32_t fvf)
-      : m_buffer(device, length), m_usage(usage), m_fvf(fvf), m_link(device->GetLink()) {}
-  ~GLVertexBuffer() override {
-    if (m_link->device) {
-      m_link->device->ForgetResource(this);
-    }
-  }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_buffer.Lock(offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
-  uint32_t GetLength() const override { return m_buffer.Length(); }
-  uint32_t GetUsage() const override { return m_usage; }
+      : GLBuffer(device, length, usage), m_fvf(fvf) {}
   uint32_t GetFvf() const override { return m_fvf; }
-  GLuint Name() const { return m_buffer.Name(); }
 
  private:
-  CGLBuffer m_buffer;
-  uint32_t m_usage;
   uint32_t m_fvf;
-  std::shared_ptr<PGfxDeviceLink> m_link;
 };
 
-class GLIndexBuffer : public IGfxIndexBuffer {
- public:
-  GLIndexBuffer(CGLDevice* device, uint32_t length, uint32_t usage)
-      : m_buffer(device, length), m_usage(usage), m_link(device->GetLink()) {}
-  ~GLIndexBuffer() override {
-    if (m_link->device) {
-      m_link->device->ForgetResource(this);
-    }
-  }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_buffer.Lock(offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
-  uint32_t GetLength() const override { return m_buffer.Length(); }
-  uint32_t GetUsage() const override { return m_usage; }
-  GLuint Name() const { return m_buffer.Name(); }
-
- private:
-  CGLBuffer m_buffer;
-  uint32_t m_usage;
-  std::shared_ptr<PGfxDeviceLink> m_link;
-};
+using GLIndexBuffer = GLBuffer<IGfxIndexBuffer>;
 
 }  // namespace
 
@@ -1044,9 +1034,12 @@ GfxResult CGLDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxText
     sizes.emplace_back(source->Level(0, level).width, source->Level(0, level).height);
   }
   const GLenum target = source->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  auto created = std::make_unique<CGLTexture>(this, target, source->levelCount, sizes, false);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  auto created = std::make_unique<CGLTexture>(this, target, source->levelCount, sizes);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(target, created->Name());
+  m_dirty |= DIRTY_TEXTURE;
   GLenum compressed = 0;
   switch (source->format) {
     case PPixelFormat::DXT1:
@@ -1080,7 +1073,6 @@ GfxResult CGLDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxText
   }
   glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(source->levelCount - 1));
-  m_dirty |= DIRTY_TEXTURE;
   if (glGetError() != GL_NO_ERROR) {
     return kGfxInvalidData;
   }
@@ -1095,7 +1087,7 @@ GfxResult CGLDevice::CreateRenderTarget(uint32_t width, uint32_t height,
     return kGfxInvalidCall;
   }
   auto created = std::make_unique<CGLTexture>(
-      this, GL_TEXTURE_2D, 1, std::vector<std::pair<uint32_t, uint32_t>>{{width, height}}, true);
+      this, GL_TEXTURE_2D, 1, std::vector<std::pair<uint32_t, uint32_t>>{{width, height}});
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, created->Name());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,

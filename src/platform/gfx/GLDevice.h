@@ -35,7 +35,7 @@ class CGLResource {
 class CGLTexture : public IGfxTexture, CGLResource {
  public:
   CGLTexture(CGLDevice* device, GLenum target, uint32_t levels,
-             std::vector<std::pair<uint32_t, uint32_t>> sizes, bool renderTarget);
+             std::vector<std::pair<uint32_t, uint32_t>> sizes);
   ~CGLTexture() override;
   bool IsCube() const override { return m_target == GL_TEXTURE_CUBE_MAP; }
   uint32_t GetLevelCount() const override { return m_levels; }
@@ -154,6 +154,8 @@ class CGLDevice : public CGfxDeviceBase {
   bool HasS3tc() const { return m_s3tc; }
   // Called when a texture or render target goes away.
   void ForgetTarget(const IGfxTexture* texture);
+  // The texture units must be bound again before the next draw.
+  void MarkTexturesDirty() { m_dirty |= DIRTY_TEXTURE; }
 
  private:
   bool CreateBackBuffer(std::string* error);

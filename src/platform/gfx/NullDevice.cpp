@@ -75,46 +75,38 @@ class NullBytes {
   NullLockLog m_log;
 };
 
-class NullVertexBuffer : public IGfxVertexBuffer, NullResource {
+// Either kind of buffer; the vertex kind adds its format.
+template <class Interface>
+class NullBuffer : public Interface, NullResource {
+ public:
+  NullBuffer(const std::shared_ptr<PGfxDeviceLink>& link, std::shared_ptr<size_t> live,
+             NullLockLog log, uint32_t length, uint32_t usage)
+      : NullResource(link, std::move(live)), m_bytes(length, std::move(log)), m_usage(usage) {}
+  ~NullBuffer() override { Unbind(static_cast<Interface*>(this)); }
+  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+    return m_bytes.Lock(static_cast<Interface*>(this), offset, size, data, flags);
+  }
+  GfxResult Unlock() override { return m_bytes.Unlock(); }
+  uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
+  uint32_t GetUsage() const override { return m_usage; }
+
+ private:
+  NullBytes m_bytes;
+  uint32_t m_usage;
+};
+
+class NullVertexBuffer final : public NullBuffer<IGfxVertexBuffer> {
  public:
   NullVertexBuffer(const std::shared_ptr<PGfxDeviceLink>& link, std::shared_ptr<size_t> live,
                    NullLockLog log, uint32_t length, uint32_t usage, uint32_t fvf)
-      : NullResource(link, std::move(live)),
-        m_bytes(length, std::move(log)),
-        m_usage(usage),
-        m_fvf(fvf) {}
-  ~NullVertexBuffer() override { Unbind(this); }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_bytes.Lock(static_cast<IGfxVertexBuffer*>(this), offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_bytes.Unlock(); }
-  uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
-  uint32_t GetUsage() const override { return m_usage; }
+      : NullBuffer(link, std::move(live), std::move(log), length, usage), m_fvf(fvf) {}
   uint32_t GetFvf() const override { return m_fvf; }
 
  private:
-  NullBytes m_bytes;
-  uint32_t m_usage;
   uint32_t m_fvf;
 };
 
-class NullIndexBuffer : public IGfxIndexBuffer, NullResource {
- public:
-  NullIndexBuffer(const std::shared_ptr<PGfxDeviceLink>& link, std::shared_ptr<size_t> live,
-                  NullLockLog log, uint32_t length, uint32_t usage)
-      : NullResource(link, std::move(live)), m_bytes(length, std::move(log)), m_usage(usage) {}
-  ~NullIndexBuffer() override { Unbind(this); }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return m_bytes.Lock(static_cast<IGfxIndexBuffer*>(this), offset, size, data, flags);
-  }
-  GfxResult Unlock() override { return m_bytes.Unlock(); }
-  uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
-  uint32_t GetUsage() const override { return m_usage; }
-
- private:
-  NullBytes m_bytes;
-  uint32_t m_usage;
-};
+using NullIndexBuffer = NullBuffer<IGfxIndexBuffer>;
 
 class NullTexture : public IGfxTexture, NullResource {
  public:

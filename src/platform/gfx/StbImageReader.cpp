@@ -15,6 +15,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -61,6 +62,57 @@ bool TruncatedTga(const uint8_t* data, size_t size) {
   return false;
 }
 
+// The installed stb_image (2.27) writes past its Huffman size table when a
+// JPEG's DHT segment declares more than 256 codes in one table, so such files
+// are refused before the library sees them. The walk reads the way the library
+// does: fill bytes of 0xFF before a marker are skipped, entropy-coded data is
+// skipped up to the next marker, and bytes past the end count as zeros.
+bool OversizedJpegHuffmanTable(const uint8_t* data, size_t size) {
+  auto at = [&](size_t i) -> uint32_t { return i < size ? data[i] : 0; };
+  size_t i = 0;
+  while (i < size && data[i] == 0xFF) {
+    ++i;
+  }
+  if (i == 0 || at(i) != 0xD8) {
+    return false;
+  }
+  ++i;
+  while (i + 1 < size) {
+    if (data[i] != 0xFF) {
+      ++i;  // entropy-coded data
+      continue;
+    }
+    const uint32_t marker = data[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (marker == 0xD9) {
+      return false;
+    }
+    const size_t length = (at(i + 2) << 8) | at(i + 3);
+    const size_t end = i + 2 + length;
+    if (marker == 0xC4) {
+      for (size_t table = i + 4; table < end && table < size;) {
+        size_t codes = 0;
+        for (size_t k = 1; k <= 16; ++k) {
+          codes += at(table + k);
+        }
+        if (codes > 256) {
+          return true;
+        }
+        table += 17 + codes;
+      }
+    }
+    i = std::max(end, i + 2);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadStbImage(const uint8_t* data, size_t size, PImage* image, std::string* error) {
@@ -71,6 +123,10 @@ bool ReadStbImage(const uint8_t* data, size_t size, PImage* image, std::string* 
   }
   if (TruncatedTga(data, size)) {
     *error = "truncated TGA file";
+    return false;
+  }
+  if (OversizedJpegHuffmanTable(data, size)) {
+    *error = "corrupt JPEG Huffman table";
     return false;
   }
   int width = 0;

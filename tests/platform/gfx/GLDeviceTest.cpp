@@ -425,3 +425,20 @@ TEST_F(GLDeviceTest, BuiltInErrorEffectDrawsMagenta) {
   m_device->EndScene();
   EXPECT_EQ(Pixel(Pixels(), 4, 4), 0xFF00FFu);
 }
+
+TEST_F(GLDeviceTest, MakingOrAdjustingOtherTexturesKeepsTheBoundOne) {
+  auto red = MakeTexture(*m_device, 1, 1, {0xFFFF0000});
+  auto blue = MakeTexture(*m_device, 2, 2, {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF});
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  TexturedStates(*m_device, red.get());
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFFFF);
+  blue->SetLOD(0);
+  DrawRect(*m_device, 8, 0, 16, 8, 0xFFFFFFFF);
+  auto green = MakeTexture(*m_device, 1, 1, {0xFF00FF00});
+  DrawRect(*m_device, 16, 0, 24, 8, 0xFFFFFFFF);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, 20, 4), 0xFF0000u);
+}

@@ -298,3 +298,21 @@ TEST(TexturePreparation, LoadOptions) {
   const auto alpha = At(image.levels[0], 0, 3)[3];
   EXPECT_NEAR(alpha, 255 - 2, 4);
 }
+
+TEST(StbImageReader, JpegWithAnOversizedHuffmanTableIsRefused) {
+  // A table may hold at most 256 codes; this one declares 300.
+  std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xC4};
+  const size_t length = 2 + 17 + 300;
+  file.push_back(uint8_t(length >> 8));
+  file.push_back(uint8_t(length));
+  file.push_back(0x00);
+  for (int i = 0; i < 16; ++i) {
+    file.push_back(i == 14 ? 45 : i == 15 ? 255 : 0);
+  }
+  file.insert(file.end(), 300, 0x01);
+  file.insert(file.end(), {0xFF, 0xD9});
+  PImage image;
+  std::string error;
+  EXPECT_FALSE(ReadImage(file.data(), file.size(), &image, &error));
+  EXPECT_EQ(error, "corrupt JPEG Huffman table");
+}
