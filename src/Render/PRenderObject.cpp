@@ -6,6 +6,23 @@
 #include "Render/PStaticMesh.h"
 #include "world/PGameObject.h"
 
+namespace {
+
+// Vec3TransformCoord and Vec3TransformNormal written out where every vertex of
+// every moving object goes through them once a frame.
+inline void TransformVertex(const CPVertex in, const PMatrix& m, CPVertex* out) {
+  const auto& r = m.m;
+  const float w = in.x * r[0][3] + in.y * r[1][3] + in.z * r[2][3] + r[3][3];
+  out->x = (in.x * r[0][0] + in.y * r[1][0] + in.z * r[2][0] + r[3][0]) / w;
+  out->y = (in.x * r[0][1] + in.y * r[1][1] + in.z * r[2][1] + r[3][1]) / w;
+  out->z = (in.x * r[0][2] + in.y * r[1][2] + in.z * r[2][2] + r[3][2]) / w;
+  out->nx = in.nx * r[0][0] + in.ny * r[1][0] + in.nz * r[2][0];
+  out->ny = in.nx * r[0][1] + in.ny * r[1][1] + in.nz * r[2][1];
+  out->nz = in.nx * r[0][2] + in.ny * r[1][2] + in.nz * r[2][2];
+}
+
+}  // namespace
+
 CPRenderObject::CPRenderObject(CPGameObject* owner) : m_owner(owner) {}
 
 CPRenderObject::~CPRenderObject() = default;
@@ -66,14 +83,7 @@ void CPRenderObject::CopyFrom(const CPRenderObject& source) {
 
 void CPRenderObject::Transform(const PMatrix& matrix) {
   for (CPVertex& v : m_localVertices) {
-    const PVector3 p = Vec3TransformCoord(PVector3(v.x, v.y, v.z), matrix);
-    const PVector3 n = Vec3TransformNormal(PVector3(v.nx, v.ny, v.nz), matrix);
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.nx = n.x;
-    v.ny = n.y;
-    v.nz = n.z;
+    TransformVertex(v, matrix, &v);
   }
 }
 
@@ -86,16 +96,7 @@ void CPRenderObject::UpdateWorldVertices() {
   }
   const PMatrix m = m_owner ? m_owner->GetWorldMatrix() : PMatrix();
   for (size_t i = 0; i < m_localVertices.size(); ++i) {
-    const CPVertex& l = m_localVertices[i];
-    CPVertex& w = m_worldVertices[i];
-    const PVector3 p = Vec3TransformCoord(PVector3(l.x, l.y, l.z), m);
-    const PVector3 n = Vec3TransformNormal(PVector3(l.nx, l.ny, l.nz), m);
-    w.x = p.x;
-    w.y = p.y;
-    w.z = p.z;
-    w.nx = n.x;
-    w.ny = n.y;
-    w.nz = n.z;
+    TransformVertex(m_localVertices[i], m, &m_worldVertices[i]);
   }
   if (m_boxesFollow) {
     for (CPBoxRecord& record : m_boxes) {

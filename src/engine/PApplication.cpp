@@ -1,6 +1,7 @@
 #include "engine/PApplication.h"
 
 #include "Input/NInput.h"
+#include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Sound/MusicScriptFunctions.h"
 #include "Sound/NAudio.h"
@@ -49,6 +50,7 @@ void CPApplication::Run() {
   m_scriptManager = new CPScriptManager();
   // "PlayMusic" is one of the engine's own script functions.
   m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
+  m_materialManager = new CPMaterialManager();
   m_audio = new CNAudio();
   m_gameData = new CPGameData();
 
@@ -117,6 +119,8 @@ void CPApplication::Run() {
   m_render->DrawLoadingScreen(100);
 
   m_kernel->Run();
+  // The last frame's batches belong to render blocks that are going away.
+  m_materialManager->ClearBlocks();
   ShutDown(ShutDownFrom::kMainLoop);
 }
 
@@ -154,6 +158,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_config->Save("config.cfg");
   ReleaseObjectLists();
 
+  delete m_materialManager;
+  m_materialManager = nullptr;
   m_kernel->SetMessagePump(nullptr);
   delete m_kernel;
   m_kernel = nullptr;

@@ -16,6 +16,7 @@ class CNInput;
 class CPRender;
 class CPKernel;
 class CPLuaScript;
+class CPMaterialManager;
 class CPMusic;
 class CPScriptManager;
 struct WindowMessage;
@@ -51,6 +52,7 @@ class CPApplication {
   CPConfig* m_config = nullptr;
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
+  CPMaterialManager* m_materialManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   std::unique_ptr<AppWindow> m_window;

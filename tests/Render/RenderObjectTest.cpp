@@ -155,8 +155,9 @@ TEST_F(RenderObjectTest, CopyGetsItsOwnAnimatorsAndSharesTheStaticMesh) {
 TEST_F(RenderObjectTest, TransformBakesAPlacementAndBoxesFollow) {
   CPGameObject* object = Mesh("crate", Material(20, "red.fx"));
   CPRenderObject& mesh = MeshOf(object);
-  mesh.Transform(MatrixScaling(2, 2, 2) * MatrixTranslation(0, 0, 1));
-  ExpectNear(Position(mesh.GetLocalVertices()[2]), PVector3(2, 2, 1));
+  mesh.Transform(MatrixScaling(2, 2, 2) * MatrixRotationZ(kPi / 2) * MatrixTranslation(0, 0, 1));
+  ExpectNear(Position(mesh.GetLocalVertices()[2]), PVector3(-2, 2, 1));
+  ExpectNear(Position(mesh.GetLocalVertices()[1]), PVector3(0, 2, 1));
   EXPECT_FLOAT_EQ(mesh.GetLocalVertices()[2].nz, -2) << "normals are not renormalised";
 
   CPBoxRecord moving{CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)), 0.5f};
