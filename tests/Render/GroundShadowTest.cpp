@@ -1,0 +1,146 @@
+#include "Render/PGroundShadow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Render/PRenderObject.h"
+#include "world/PGameObject.h"
+
+namespace {
+
+void ExpectNear(const PVector2& a, const PVector2& b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+}
+
+// A terrain of its own: vertices and triangles in the physics world's record
+// layouts, and the list of triangles found under a body.
+struct Terrain {
+  std::vector<uint8_t> vertices;
+  std::vector<uint8_t> triangles;
+  std::vector<int32_t> found;
+  size_t vertexCount = 0;
+  size_t triangleCount = 0;
+
+  void Vertex(float x, float y, float z) {
+    const float record[4] = {x, y, z, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    vertices.insert(vertices.end(), bytes, bytes + sizeof record);
+    ++vertexCount;
+  }
+  void Triangle(int32_t a, int32_t b, int32_t c) {
+    const int32_t record[6] = {a, b, c, 0, 0, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    triangles.insert(triangles.end(), bytes, bytes + sizeof record);
+    ++triangleCount;
+  }
+  CPTerrainPatch Patch() const {
+    return {vertices.data(), vertexCount,  triangles.data(),
+            triangleCount,   found.data(), found.size()};
+  }
+};
+
+class GroundShadowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_shadow = std::make_unique<CPGameObject>("shadow");
+    m_mesh = new CPRenderObject(m_shadow.get());
+    m_shadow->SetRenderObject(RENDERKIND_OBJECT, m_mesh);
+    m_shadow->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 2, 0.5f)));
+    // A flat square from (-1.1, -2.1) to (1.1, 2.1) at height 5, as two
+    // triangles; the first is listed twice and one entry is out of range.
+    m_terrain.Vertex(-1.1f, -2.1f, 5);
+    m_terrain.Vertex(1.1f, -2.1f, 5);
+    m_terrain.Vertex(1.1f, 2.1f, 5);
+    m_terrain.Vertex(-1.1f, 2.1f, 5);
+    m_terrain.Triangle(0, 1, 2);
+    m_terrain.Triangle(0, 2, 3);
+    m_terrain.Triangle(2, 1, 0);  // the first again, in another order
+    m_terrain.Triangle(0, 1, 9);  // a vertex the terrain does not have
+    m_terrain.found = {0, 1, 2, 0, 3, 77};
+  }
+
+  std::unique_ptr<CPGameObject> m_shadow;
+  CPRenderObject* m_mesh = nullptr;
+  Terrain m_terrain;
+};
+
+}  // namespace
+
+TEST(ShadowQuad, WidensToCoverItsCopyAtThePoint) {
+  // The footprint as BuildGroundShadow hands it over: an edge along the car
+  // and a short one across; the point at the far side makes it whole.
+  PVector2 o(-1.1f, -2.1f), e1(2.2f, 0), e2(0, 0.2f);
+  FitShadowQuad(&o, &e1, &e2, PVector2(-1.1f, 1.9f));
+  ExpectNear(o, PVector2(-1.1f, -2.1f), "origin");
+  ExpectNear(e1, PVector2(2.2f, 0), "first edge");
+  ExpectNear(e2, PVector2(0, 4.2f), "second edge");
+  // A point behind the origin moves the origin back.
+  o = PVector2(0, 0);
+  e1 = PVector2(1, 0);
+  e2 = PVector2(0, 1);
+  FitShadowQuad(&o, &e1, &e2, PVector2(-2, 0.5f));
+  ExpectNear(o, PVector2(-2, 0), "origin");
+  ExpectNear(e1, PVector2(3, 0), "first edge");
+  ExpectNear(e2, PVector2(0, 1.5f), "second edge");
+}
+
+TEST(ShadowQuad, FlatFramesWidenAlongTheirLine) {
+  struct Case {
+    const char* name;
+    PVector2 o, e1, e2, p;
+    PVector2 o2, e12, e22;
+  };
+  const Case cases[] = {
+      {"no first edge", {0, 0}, {0, 0}, {0, 1}, {3, 4}, {0, 0}, {3, 4}, {0, 1}},
+      {"no second edge", {0, 0}, {2, 0}, {0, 0}, {3, 4}, {0, 0}, {2, 0}, {3, 4}},
+      {"parallel, within", {0, 0}, {2, 0}, {1, 0}, {0, 3}, {0, 0}, {2, 0}, {0, 3}},
+      {"parallel, backwards", {0, 0}, {2, 0}, {-1, 0}, {0, 3}, {-1, 0}, {3, 0}, {0, 3}},
+      {"parallel, beyond", {0, 0}, {2, 0}, {4, 0}, {0, 3}, {0, 0}, {4, 0}, {0, 3}},
+  };
+  for (const Case& c : cases) {
+    PVector2 o = c.o, e1 = c.e1, e2 = c.e2;
+    FitShadowQuad(&o, &e1, &e2, c.p);
+    ExpectNear(o, c.o2, c.name);
+    ExpectNear(e1, c.e12, c.name);
+    ExpectNear(e2, c.e22, c.name);
+  }
+}
+
+TEST_F(GroundShadowTest, ShadowCoversTheFootprintOnce) {
+  BuildGroundShadow(m_shadow.get(), PMatrix(), m_terrain.Patch());
+  const auto& v = m_mesh->GetLocalVertices();
+  ASSERT_EQ(v.size(), 6u) << "two triangles: repeats and bad entries left out";
+  EXPECT_EQ(m_mesh->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+  // The texture runs 0..1 across the box grown by 0.1.
+  EXPECT_NEAR(v[0].tu0, 0, 1e-4f);
+  EXPECT_NEAR(v[0].tv0, 0, 1e-4f);
+  EXPECT_NEAR(v[2].tu0, 1, 1e-4f);
+  EXPECT_NEAR(v[2].tv0, 1, 1e-4f);
+  EXPECT_FLOAT_EQ(v[1].z, 5.03f);
+  EXPECT_EQ(v[1].nz, 1);
+  EXPECT_EQ(v[1].diffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(m_mesh->GetWorldVertices().size(), 6u);
+}
+
+TEST_F(GroundShadowTest, FootprintFollowsTheVehicle) {
+  // The car turned a quarter about z: its length now lies along x.
+  BuildGroundShadow(m_shadow.get(), MatrixRotationZ(kPi / 2), m_terrain.Patch());
+  const auto& v = m_mesh->GetLocalVertices();
+  ASSERT_EQ(v.size(), 6u);
+  // The terrain corner (1.1, 2.1) lies inside the turned footprint
+  // (x from -2.1 to 2.1, y from -1.1 to 1.1) only in x.
+  EXPECT_GT(v[2].tv0, 0);
+  EXPECT_LT(v[2].tv0, 1);
+  EXPECT_GT(v[2].tu0, 1) << "y 2.1 lies beyond the turned footprint";
+}
+
+TEST_F(GroundShadowTest, FlatFootprintLeavesTheMeshAlone) {
+  BuildGroundShadow(m_shadow.get(), PMatrix(), m_terrain.Patch());
+  // A vehicle on its nose: the footprint collapses to a point.
+  BuildGroundShadow(m_shadow.get(), MatrixScaling(0, 0, 1), m_terrain.Patch());
+  EXPECT_EQ(m_mesh->GetLocalVertices().size(), 6u);
+}
