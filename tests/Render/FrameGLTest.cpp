@@ -69,15 +69,8 @@ technique t
 
     // The script camera of layer 19: from (0, -10, 0) along +y, z up, so
     // screen right is -x and screen up is +z.
-    m_camera.SetEye(PVector3(0, -10, 0));
-    m_camera.SetTarget(PVector3(0, 0, 0));
-    m_camera.SetUp(PVector3(0, 0, 1));
-    m_camera.SetFov(1.2217305f);
-    m_camera.SetNear(1);
-    m_camera.SetFar(1000);
-    m_camera.Update();
+    AimMainCamera(m_camera, PVector3(0, -10, 0), PVector3(0, 0, 0), 1.2217305f, 1000);
     m_render->SetLayerCamera(19, &m_camera);
-    g_MainCamera = &m_camera;
 
     m_sun = std::make_unique<CPGameObject>("sun");
     auto* light = new CPLight();

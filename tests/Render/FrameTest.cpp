@@ -271,14 +271,7 @@ TEST_F(FrameTest, SharedEffectsSeeTheMainCameraAndLight) {
   m_render->SetAmbient(0xFF336699, 0.2f, 0.4f, 0.6f);
   EXPECT_EQ(Device()->GetRenderState(PRenderState::Ambient), 0xFF336699u);
   CPPerspectiveCamera& camera = *Keep<CPPerspectiveCamera>();
-  camera.SetEye(PVector3(1, 2, 3));
-  camera.SetTarget(PVector3(1, 12, 3));
-  camera.SetUp(PVector3(0, 0, 1));
-  camera.SetFov(1);
-  camera.SetNear(1);
-  camera.SetFar(100);
-  camera.Update();
-  g_MainCamera = &camera;
+  AimMainCamera(camera, PVector3(1, 2, 3), PVector3(1, 12, 3), 1, 100);
   m_render->GetLights()[0] = Directional(0.5f);
   m_render->SetLightCount(1);
   Frame();  // applies the light: the main light of the next frame

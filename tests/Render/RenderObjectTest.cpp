@@ -178,14 +178,7 @@ class SpriteTest : public RenderObjectTest {
   void SetUp() override {
     RenderObjectTest::SetUp();
     // Looking along +y from (0, -10, 0), z up.
-    m_camera.SetEye(PVector3(0, -10, 0));
-    m_camera.SetTarget(PVector3(0, 0, 0));
-    m_camera.SetUp(PVector3(0, 0, 1));
-    m_camera.SetFov(1);
-    m_camera.SetNear(1);
-    m_camera.SetFar(100);
-    m_camera.Update();
-    g_MainCamera = &m_camera;
+    AimMainCamera(m_camera, PVector3(0, -10, 0), PVector3(0, 0, 0), 1, 100);
     m_owner = Keep<CPGameObject>("lamp");
     m_owner->SetPosition(PVector3(3, 0, 2));
     m_owner->UpdateTransform();
