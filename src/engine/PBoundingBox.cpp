@@ -12,7 +12,7 @@ namespace {
 constexpr float kMinHalf = 0.001f;
 constexpr float kEmptyExtent = 1000000.0f;
 
-// Corner i of the box: bit 0 of the pattern picks +x, bit 1 +y, bit 2 +z.
+// The sides of the centre each corner lies on, in the corners' order (PBoundingBox.h).
 constexpr int kCornerSigns[8][3] = {
     {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
