@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -118,6 +119,33 @@ void RegisterTable(lua_State* L, const luaL_Reg* table) {
 
 }  // namespace
 
+CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
+int64_t CPLuaScript::s_sliceStart = 0;
+
+namespace {
+
+// Instructions between two looks at the clock: a few microseconds of script.
+constexpr int kHookInstructions = 10000;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
+  if (!s_interruptCheck || SteadyNow() - s_sliceStart < int64_t(kSliceGraceMs) * 1000 * 1000 ||
+      !s_interruptCheck()) {
+    return;
+  }
+  // From now on every instruction fails, so a pcall inside the loop cannot
+  // catch the error for long.
+  lua_sethook(L, InterruptHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "stopped: the program is closing and the script did not give back its frame");
+}
+
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
@@ -159,6 +187,7 @@ void CPLuaScript::CreateState() {
 
   // The thread shares the globals; a reference in the registry keeps the
   // collector from freeing it.
+  lua_sethook(m_state, InterruptHook, LUA_MASKCOUNT, kHookInstructions);
   m_thread = lua_newthread(m_state);
   luaL_ref(m_state, LUA_REGISTRYINDEX);
 }
@@ -225,6 +254,7 @@ void CPLuaScript::Update() {
       return;
   }
 
+  s_sliceStart = SteadyNow();
   const int status = lua_resume(m_thread, 0);
   if (status != 0 && status != LUA_YIELD) {
     const std::string message = ErrorText(m_thread);

@@ -70,6 +70,15 @@ class CPLuaScript : public CPTask {
   // The script's main state; null before loading.
   lua_State* GetState() const { return m_state; }
 
+  // A slice that runs longer than kSliceGrace asks this check, every few
+  // thousand Lua instructions, whether the program should quit (window closed,
+  // SIGTERM); when it answers true the running script fails with an error, so
+  // that a script that never gives back its frame cannot hold the program.
+  // Empty (the default): no script is ever stopped.
+  using InterruptCheck = bool (*)();
+  static void SetInterruptCheck(InterruptCheck check) { s_interruptCheck = check; }
+  static constexpr int kSliceGraceMs = 100;
+
  private:
   enum class ECoroutine { kRunnable, kEnded, kFailed };
 
@@ -78,6 +87,12 @@ class CPLuaScript : public CPTask {
   // Logs the error with the script's name, marks the coroutine failed and the
   // task killed.
   void Fail(const std::string& message);
+  // The Lua count hook behind SetInterruptCheck.
+  static void InterruptHook(lua_State* L, struct lua_Debug* debug);
+
+  static InterruptCheck s_interruptCheck;
+  // When the running slice began (steady clock, nanoseconds).
+  static int64_t s_sliceStart;
 
   int32_t m_kind = 0;
   std::string m_name;

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "platform/PlatformReport.h"
+#include "platform/QuitSignal.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ bool Open(DialogResources& r, const std::string& title, int width, int height) {
   IMGUI_CHECKVERSION();
   r.imgui = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // the dialogs keep no layout file
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::StyleColorsClassic();
   r.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(r.window, r.context);
   if (!r.sdlBackend) {
@@ -98,7 +100,28 @@ bool Open(DialogResources& r, const std::string& title, int width, int height) {
   return true;
 }
 
+// Tab and Shift+Tab move between the controls as the arrow keys do (this
+// ImGui moves the keyboard focus with Tab only between text fields).
+void TabAsArrow(SDL_Event& event) {
+  if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) ||
+      event.key.keysym.scancode != SDL_SCANCODE_TAB) {
+    return;
+  }
+  const bool back = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+  event.key.keysym.scancode = back ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
+  event.key.keysym.sym = back ? SDLK_UP : SDLK_DOWN;
+  event.key.keysym.mod &= ~KMOD_SHIFT;
+}
+
 }  // namespace
+
+bool DialogButton(const char* label, float width) {
+  const bool clicked = ImGui::Button(label, ImVec2(width, 0));
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool enter = ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Enter], false) ||
+                     ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_KeyPadEnter], false);
+  return clicked || (enter && ImGui::IsItemFocused());
+}
 
 ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
                               const std::function<bool(ModalDialogFrame&)>& drawFrame) {
@@ -109,9 +132,13 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
   SdlDialogFrame frame(r.window);
   const Uint32 windowId = SDL_GetWindowID(r.window);
   for (;;) {
-    frame.closeRequested = false;
+    frame.closeRequested = QuitSignalled();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        frame.closeRequested = true;
+      }
+      TabAsArrow(event);
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
