@@ -70,7 +70,7 @@ class CPLuaScript : public CPTask {
   // The script's main state; null before loading.
   lua_State* GetState() const { return m_state; }
 
-  // A slice that runs longer than kSliceGrace asks this check, every few
+  // A slice that runs longer than kSliceGraceMs asks this check, every few
   // thousand Lua instructions, whether the program should quit (window closed,
   // SIGTERM); when it answers true the running script fails with an error, so
   // that a script that never gives back its frame cannot hold the program.
