@@ -3,6 +3,7 @@
 // odd bytes in data files, empty bindings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

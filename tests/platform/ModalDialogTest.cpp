@@ -73,13 +73,13 @@ TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
     const char* pressed;
     bool close;
   } cases[] = {
-      {"Tab to the first, Return",
-       {{SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_RETURN, 0}},
-       "Start Game",
-       false},
+      // The first button has the focus when the dialog opens, as a default
+      // button would.
+      {"Return at once", {{SDL_SCANCODE_RETURN, 0}}, "Start Game", false},
+      {"Tab, Return", {{SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_RETURN, 0}}, "Options", false},
       {"Tab twice, Return",
        {{SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_RETURN, 0}},
-       "Options",
+       "Exit",
        false},
       {"Tab three times, Shift+Tab, keypad Enter",
        {{SDL_SCANCODE_TAB, 0},
@@ -96,7 +96,6 @@ TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
         {SDL_SCANCODE_SPACE, 0}},
        "Exit",
        false},
-      {"Return with nothing focused", {{SDL_SCANCODE_RETURN, 0}}, "", false},
       {"Escape", {{SDL_SCANCODE_ESCAPE, 0}}, "", true},
   };
   for (const auto& c : cases) {
