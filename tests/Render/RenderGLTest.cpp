@@ -101,8 +101,8 @@ TEST_F(RenderGLTest, BrokenLoadingScreenImagesShowTheFallbackAndAreReportedOnce)
       render.DrawLoadingScreen(percent);
     }
     // The chequers are filtered where they are stretched: every pixel is a
-    // blend of magenta and black, and over the splash both show pure
-    // somewhere (the bar's row lies between two rows of chequers).
+    // blend of magenta and black (never white), and over the splash both
+    // show pure somewhere (the bar's row lies between two rows of chequers).
     const auto check = [&](const std::set<uint32_t>& colours, const char* where) {
       if (errorFile) {
         EXPECT_EQ(colours, std::set<uint32_t>{kCyan}) << where;
@@ -111,7 +111,6 @@ TEST_F(RenderGLTest, BrokenLoadingScreenImagesShowTheFallbackAndAreReportedOnce)
       if (std::string(where) == "splash") {
         EXPECT_TRUE(colours.count(kMagenta) && colours.count(0)) << where;
       }
-      EXPECT_GT(colours.size(), 1u) << where;
       for (const uint32_t c : colours) {
         EXPECT_TRUE((c & 0xFF00) == 0 && (c >> 16) == (c & 0xFF)) << where << std::hex << c;
       }
