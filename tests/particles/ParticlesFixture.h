@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,7 @@ class ParticlesTest : public ::testing::Test {
   }
   CPParticleType& Type(const std::string& name) { return *m_manager->FindType(name); }
 
+  std::filesystem::path m_startDir = std::filesystem::current_path();
   TempDir m_dir;
   LogCapture m_log;
   CPPerspectiveCamera m_camera;
