@@ -28,6 +28,36 @@ uint32_t ClampByte(float value) {
   return value >= 255.0f ? 255u : uint32_t(value);
 }
 
+// One whole vertex: normal, specular and the second coordinate pair zero.
+inline void WriteVertex(CPVertex& out, const PVector3& at, uint32_t color, float u, float v) {
+  out.x = at.x;
+  out.y = at.y;
+  out.z = at.z;
+  out.nx = out.ny = out.nz = 0;
+  out.diffuse = color;
+  out.specular = 0;
+  out.tu0 = u;
+  out.tv0 = v;
+  out.tu1 = out.tv1 = 0;
+}
+
+// A camera-facing quad: corners p -/+ r -/+ t (r and t the camera's right and
+// up axes times the half size) with the texture rectangle from (u0, v0).
+inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const PVector3& p,
+                           const PVector3& r, const PVector3& t, uint32_t color, float u0, float v0,
+                           float du, float dv) {
+  WriteVertex(v[0], p - r - t, color, u0, v0);
+  WriteVertex(v[1], p + r - t, color, u0 + du, v0);
+  WriteVertex(v[2], p + r + t, color, u0 + du, v0 + dv);
+  WriteVertex(v[3], p - r + t, color, u0, v0 + dv);
+  i[0] = b;
+  i[1] = uint16_t(b + 2);
+  i[2] = uint16_t(b + 1);
+  i[3] = b;
+  i[4] = uint16_t(b + 3);
+  i[5] = uint16_t(b + 2);
+}
+
 }  // namespace
 
 CPParticle::CPParticle(const CPParticle& other)
@@ -261,33 +291,10 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       color = alpha << 24 | 0x00FFFFFFu;
     }
 
-    for (int corner = 0; corner < 4; ++corner) {
-      v[corner] = CPVertex();
-    }
-    const auto place = [&](CPVertex& vertex, const PVector3& at, float u, float tv) {
-      vertex.x = at.x;
-      vertex.y = at.y;
-      vertex.z = at.z;
-      vertex.diffuse = color;
-      vertex.tu0 = u;
-      vertex.tv0 = tv;
-    };
-    const auto billboard = [&](float u0, float v0, float du, float dv) {
-      const PVector3 r = right * s;
-      const PVector3 t = up * s;
-      place(v[0], p.position - r - t, u0, v0);
-      place(v[1], p.position + r - t, u0 + du, v0);
-      place(v[2], p.position + r + t, u0 + du, v0 + dv);
-      place(v[3], p.position - r + t, u0, v0 + dv);
-      const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
-      for (int n = 0; n < 6; ++n) {
-        i[n] = uint16_t(b + order[n]);
-      }
-    };
-
     if (m_atlas) {
       const int cell = CellAt(p);
-      billboard(m_cellU[size_t(cell)], m_cellV[size_t(cell)], m_cellWidth, m_cellHeight);
+      WriteBillboard(v, i, b, p.position, right * s, up * s, color, m_cellU[size_t(cell)],
+                     m_cellV[size_t(cell)], m_cellWidth, m_cellHeight);
     } else if (p.stretch) {
       const PVector3& P = p.position;
       const PVector3 dir = Vec3Normalize(p.previousPosition - P);
@@ -297,16 +304,16 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       }
       const PVector3 E = P + dir * (3.0f * s * length);
       const PVector3 Q = Vec3Normalize(Vec3Cross(P - eye, E - P)) * s;
-      place(v[0], P - Q, 0, 0);
-      place(v[1], P + Q, 1, 0);
-      place(v[2], E + Q, 1, 1);
-      place(v[3], E - Q, 0, 1);
+      WriteVertex(v[0], P - Q, color, 0, 0);
+      WriteVertex(v[1], P + Q, color, 1, 0);
+      WriteVertex(v[2], E + Q, color, 1, 1);
+      WriteVertex(v[3], E - Q, color, 0, 1);
       const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
       for (int n = 0; n < 6; ++n) {
         i[n] = uint16_t(b + order[n]);
       }
     } else {
-      billboard(0, 0, 1, 1);
+      WriteBillboard(v, i, b, p.position, right * s, up * s, color, 0, 0, 1, 1);
     }
     if (moved) {
       p.previousPosition = p.position;

@@ -1,6 +1,6 @@
 #include "particles/PSpotType.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "Render/PBaseCamera.h"
 #include "engine/PGlobalTimer.h"
@@ -93,9 +93,11 @@ void CPSpotType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool
         stored[i].tv0 = v0 + uv[i][1] * GetCellHeight();
       }
     }
+    CPVertex* out = vertices + 4 * k;
+    std::memcpy(out, stored.data(), sizeof(stored));
     for (int i = 0; i < 4; ++i) {
       stored[i].diffuse = color;
-      vertices[4 * k + i] = stored[i];
+      out[i].diffuse = color;
     }
     const uint16_t b = uint16_t(base + 4 * k);
     const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
