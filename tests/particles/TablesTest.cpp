@@ -1,5 +1,7 @@
 // The four particle tables: what good lines make and which bad lines are
 // skipped with a log line naming the file and the line.
+#include <fstream>
+
 #include "particles/ParticlesFixture.h"
 
 TEST_F(ParticlesTest, GoodLinesOfEveryTable) {
@@ -132,4 +134,22 @@ TEST_F(ParticlesTest, FlameWithUnknownEmittersEmitsNothing) {
   EXPECT_FLOAT_EQ(flame->GetInterval(), 0.2f);
   flame->Emit();
   EXPECT_EQ(m_manager->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
+  ParticleTables demo;
+  std::string* texts[] = {&demo.particles, &demo.spots, &demo.emitters, &demo.flames};
+  const char* names[] = {"particles", "spots", "particlesystems", "flames"};
+  for (int i = 0; i < 4; ++i) {
+    std::ifstream in(std::string(MUD_DATA_DIR) + "/" + names[i] + ".dat", std::ios::binary);
+    ASSERT_TRUE(in) << names[i];
+    texts[i]->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_TRUE(StartManager(demo)) << m_log.Text();
+  EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
+  EXPECT_EQ(m_manager->GetTypeCount(), 5u);
+  EXPECT_EQ(Type("fire").GetCells(), 16);
+  EXPECT_NE(m_manager->FindEmitter("chimney_smoke"), nullptr);
+  EXPECT_NE(m_manager->FindEmitter("fountain_spark"), nullptr);
+  EXPECT_EQ(m_manager->GetFlameCount(), 2u);
 }
