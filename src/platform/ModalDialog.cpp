@@ -100,17 +100,18 @@ bool Open(DialogResources& r, const std::string& title, int width, int height) {
   return true;
 }
 
-// Tab and Shift+Tab move between the controls as the arrow keys do (this
-// ImGui moves the keyboard focus with Tab only between text fields).
-void TabAsArrow(SDL_Event& event) {
-  if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) ||
-      event.key.keysym.scancode != SDL_SCANCODE_TAB) {
-    return;
+// Tab and Shift+Tab move the focus as the arrow keys do (this ImGui moves it
+// with Tab only between text fields). They reach ImGui as navigation input,
+// not as arrow keys, which a hovered track bar would take as a step.
+// Answers +1 (next), -1 (previous) or 0 for an event that is no Tab press;
+// Tab events never reach ImGui.
+int TabMove(const SDL_Event& event, bool* isTab) {
+  *isTab = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+           event.key.keysym.scancode == SDL_SCANCODE_TAB;
+  if (!*isTab || event.type != SDL_KEYDOWN) {
+    return 0;
   }
-  const bool back = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-  event.key.keysym.scancode = back ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
-  event.key.keysym.sym = back ? SDLK_UP : SDLK_DOWN;
-  event.key.keysym.mod &= ~KMOD_SHIFT;
+  return (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
 }
 
 }  // namespace
@@ -133,12 +134,19 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
   const Uint32 windowId = SDL_GetWindowID(r.window);
   for (;;) {
     frame.closeRequested = QuitSignalled();
+    int tabMove = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
         frame.closeRequested = true;
       }
-      TabAsArrow(event);
+      bool isTab = false;
+      if (const int move = TabMove(event, &isTab); move != 0) {
+        tabMove = move;
+      }
+      if (isTab) {
+        continue;
+      }
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
@@ -148,6 +156,9 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (tabMove != 0) {
+      ImGui::GetIO().NavInputs[tabMove > 0 ? ImGuiNavInput_KeyDown_ : ImGuiNavInput_KeyUp_] = 1.0f;
+    }
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
