@@ -18,6 +18,7 @@
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 
+class CPPhysicData;
 // What the visual of an object is.
 enum CPRenderKind : int32_t {
   RENDERKIND_OBJECT = 0,    // CPRenderObject: a mesh
@@ -60,7 +61,8 @@ class CPGameObject : public CPObject {
   const std::vector<CPSmartPtr<CPGameObject>>& GetChildren() const { return m_children; }
 
   // The pose relative to the parent. Setting it marks the transforms for
-  // recomputation and clears the changed flag; UpdateTransform applies it.
+  // recomputation and clears the changed flag (UpdateTransform applies it),
+  // and moves the object's body when it has one.
   void SetPosition(const PVector3& position);
   void SetOrientation(const PQuaternion& orientation);
   const PVector3& GetPosition() const { return m_position; }
@@ -113,6 +115,11 @@ class CPGameObject : public CPObject {
   // planar shadow when the object casts one.
   const CPAxisBox& GetCullBox() const { return m_cullBox; }
 
+  // The rigid-body description and body, or null. The object owns it and
+  // deletes it when it is replaced or the object is destroyed.
+  CPPhysicData* GetPhysicData() const { return m_physicData.Get(); }
+  void SetPhysicData(CPPhysicData* data);
+
  private:
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;
@@ -134,5 +141,6 @@ class CPGameObject : public CPObject {
   bool m_castsShadow = true;
   CPSmartPtr<CPObject> m_renderObject;
   CPRenderKind m_renderKind = RENDERKIND_NONE;
+  CPSmartPtr<CPPhysicData> m_physicData;
   mutable std::string m_className;
 };
