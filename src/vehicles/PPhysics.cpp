@@ -15,6 +15,9 @@ namespace {
 constexpr float kGraveyardStart = -1000.0f;
 constexpr float kGraveyardSpacing = 500.0f;
 constexpr float kGraveyardBottom = -100000.0f;
+// A minimum distance of 0 would silence a sound at every distance (and the
+// sound device refuses it): the loader's minimum of 1 stays.
+constexpr float kCarSoundMinDistance = 1.0f;
 constexpr float kCarSoundMaxDistance = 200.0f;
 
 struct MaterialValues {
@@ -288,7 +291,7 @@ void CPPhysics::LoadCarSounds(CPCarSounds* sounds, const std::string& prefix, bo
   for (const auto& [sound, file] : files) {
     *sound = audio->LoadSound(file, true, true);
     if (*sound) {
-      CNSound::SetDistances(sound->Get(), 0, kCarSoundMaxDistance);
+      CNSound::SetDistances(sound->Get(), kCarSoundMinDistance, kCarSoundMaxDistance);
     }
   }
 }

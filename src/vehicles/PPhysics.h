@@ -120,7 +120,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   void SyncObjects();
 
   // Loads the car's engine and effect sounds: the player's car (player set)
-  // 2-D ones, a computer car its own 3-D ones with distances 0 to 200.
+  // 2-D ones, a computer car its own 3-D ones heard up to 200 units away.
   void LoadCarSounds(CPCarSounds* sounds, const std::string& prefix, bool player);
 
   // Kit callbacks.
