@@ -59,11 +59,15 @@ void CPPhysics::Init() {
   for (const ResponseValues& r : kResponses) {
     m_simulator->SetCollisionResponse(r.a, r.b, r.response);
   }
+  InstallTerrainQuery();
+  m_accumulator = 0;
+  CPPhysicsWorldLink::Set(this);
+}
+
+void CPPhysics::InstallTerrainQuery() {
   m_simulator->SetCustomTerrainTriangleQuery(
       [this](const PVector3& boxMin, const PVector3& boxMax, PBodyHandle body,
              PTerrainAnswer* answer) { OnTerrainQuery(boxMin, boxMax, answer, body); });
-  m_accumulator = 0;
-  CPPhysicsWorldLink::Set(this);
 }
 
 void CPPhysics::Shutdown() {
@@ -228,9 +232,15 @@ void CPPhysics::SyncObjects() {
     if (!body) {
       continue;
     }
-    const PBodyTransform transform = m_simulator->GetTransform(body);
-    object->SetPosition(transform.position);
-    object->SetOrientation(m_simulator->GetRotationQ(body));
+    const PVector3 position = m_simulator->GetPos(body);
+    const PQuaternion orientation = m_simulator->GetRotationQ(body);
+    // A body at rest leaves its object as it is.
+    if (!object->IsDirty() && object->GetPosition() == position &&
+        object->GetOrientation() == orientation) {
+      continue;
+    }
+    object->SetPosition(position);
+    object->SetOrientation(orientation);
     object->UpdateTransform();
   }
 }

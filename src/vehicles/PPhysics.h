@@ -159,6 +159,9 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
 
  private:
   void ClearTerrain();
+  // Hands the terrain query to the simulator, which then forgets what it
+  // derived from the earlier terrain.
+  void InstallTerrainQuery();
   // Lists the triangle in every cell it overlaps; answers how many full
   // cells had to leave it out.
   int32_t AddTriangleToGrid(int32_t triangle);

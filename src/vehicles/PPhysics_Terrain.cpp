@@ -79,6 +79,9 @@ void CPPhysics::ClearTerrain() {
 
 bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   ClearTerrain();
+  if (m_simulator) {
+    InstallTerrainQuery();
+  }
   auto* mesh = roadMesh ? dynamic_cast<CPRenderObject*>(roadMesh->GetRenderObject()) : nullptr;
   const char* name = roadMesh ? roadMesh->GetName().c_str() : "";
   if (!mesh || mesh->GetLocalVertices().empty() || mesh->GetIndices().size() < 3) {

@@ -53,21 +53,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   simulator->SetQueryBody(0);
   const int32_t response = simulator->ResponseBetween(a, b);
-  if (!pair.m_algorithm || response == kResponseImpulse) {
+  // A pair at rest (both asleep) is not simulated and not reported.
+  if (!pair.m_algorithm || response == kResponseImpulse || !dispatcher.needsCollision(a, b)) {
     return;
   }
-  btManifoldArray manifolds;
-  pair.m_algorithm->getAllContactManifolds(manifolds);
-  std::vector<PCollisionReport> pairReports;
-  for (int i = 0; i < manifolds.size(); ++i) {
-    if (response & kResponseCallback) {
-      simulator->CollectReports(manifolds[i], &pairReports);
-    }
-    if (!(response & kResponseImpulse)) {
-      manifolds[i]->clearManifold();
-    }
-  }
-  simulator->AddReports(pairReports);
+  simulator->CollectPairReports(pair.m_algorithm, response);
 }
 
 bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapA, int partA,
@@ -125,35 +115,58 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
     std::fill(m_triangleStamp.begin(), m_triangleStamp.end(), 0);
     m_stamp = 1;
   }
+  const std::vector<TriangleBounds>& bounds = BoundsOf(answer);
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
     const int32_t t = answer.candidates[i];
     if (t < 0 || t >= m_terrainTriangleCount || m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
     m_triangleStamp[size_t(t)] = m_stamp;
-    const PTerrainTriangle& triangle = answer.triangles[t];
-    btVector3 corners[3];
-    bool valid = true;
-    for (int c = 0; c < 3 && valid; ++c) {
-      const int32_t v = triangle.indices[c];
-      valid = v >= 0 && v < answer.vertexCount;
-      if (valid) {
-        const PVector4& p = answer.vertices[v];
-        corners[c].setValue(p.x, p.y, p.z);
-      }
-    }
-    if (!valid) {
+    const TriangleBounds& box = bounds[size_t(t)];
+    if (!box.valid || !TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax)) {
       continue;
     }
-    btVector3 triMin = corners[0], triMax = corners[0];
-    triMin.setMin(corners[1]);
-    triMin.setMin(corners[2]);
-    triMax.setMax(corners[1]);
-    triMax.setMax(corners[2]);
-    if (TestAabbAgainstAabb2(triMin, triMax, aabbMin, aabbMax)) {
-      callback->processTriangle(corners, 0, t);
+    const PTerrainTriangle& triangle = answer.triangles[t];
+    btVector3 corners[3];
+    for (int c = 0; c < 3; ++c) {
+      const PVector4& p = answer.vertices[triangle.indices[c]];
+      corners[c].setValue(p.x, p.y, p.z);
+    }
+    callback->processTriangle(corners, 0, t);
+  }
+}
+
+const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
+    const PTerrainAnswer& answer) {
+  if (answer.triangles == m_boundsTriangles && answer.vertices == m_boundsVertices &&
+      answer.triangleCount == int32_t(m_triangleBounds.size()) &&
+      answer.vertexCount == m_boundsVertexCount) {
+    return m_triangleBounds;
+  }
+  m_boundsTriangles = answer.triangles;
+  m_boundsVertices = answer.vertices;
+  m_boundsVertexCount = answer.vertexCount;
+  m_triangleBounds.assign(size_t(std::max(0, answer.triangleCount)), {});
+  for (size_t t = 0; t < m_triangleBounds.size(); ++t) {
+    TriangleBounds& box = m_triangleBounds[t];
+    const PTerrainTriangle& triangle = answer.triangles[t];
+    box.valid = true;
+    for (int c = 0; c < 3 && box.valid; ++c) {
+      const int32_t v = triangle.indices[c];
+      box.valid = v >= 0 && v < answer.vertexCount;
+      if (box.valid) {
+        const PVector4& p = answer.vertices[v];
+        const btVector3 corner(p.x, p.y, p.z);
+        if (c == 0) {
+          box.min = box.max = corner;
+        } else {
+          box.min.setMin(corner);
+          box.max.setMax(corner);
+        }
+      }
     }
   }
+  return m_triangleBounds;
 }
 
 // ---- world ----
@@ -217,6 +230,9 @@ void BulletSimulator::SetCollisionCallback(PCollisionCallback callback) {
 
 void BulletSimulator::SetCustomTerrainTriangleQuery(PTerrainQuery query) {
   m_terrainQuery = std::move(query);
+  m_triangleBounds.clear();
+  m_boundsTriangles = nullptr;
+  m_boundsVertices = nullptr;
   if (m_terrainQuery && !m_terrainObject) {
     m_terrainShape = std::make_unique<TerrainShape>(this);
     m_terrainObject = std::make_unique<btCollisionObject>();
@@ -224,6 +240,9 @@ void BulletSimulator::SetCustomTerrainTriangleQuery(PTerrainQuery query) {
     m_terrainObject->setUserPointer(&m_terrainOwner);
     m_terrainObject->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                        btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    // Asleep, as Bullet keeps static bodies: resting bodies on it skip the
+    // narrow phase.
+    m_terrainObject->setActivationState(ISLAND_SLEEPING);
     m_world->addCollisionObject(m_terrainObject.get(), btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   }
@@ -306,8 +325,19 @@ void BulletSimulator::CollectReports(btPersistentManifold* manifold,
   }
 }
 
-void BulletSimulator::AddReports(const std::vector<PCollisionReport>& reports) {
-  m_reports.insert(m_reports.end(), reports.begin(), reports.end());
+void BulletSimulator::CollectPairReports(btCollisionAlgorithm* algorithm, int32_t response) {
+  m_manifolds.resize(0);
+  algorithm->getAllContactManifolds(m_manifolds);
+  m_pairReports.clear();
+  for (int i = 0; i < m_manifolds.size(); ++i) {
+    if (response & kResponseCallback) {
+      CollectReports(m_manifolds[i], &m_pairReports);
+    }
+    if (!(response & kResponseImpulse)) {
+      m_manifolds[i]->clearManifold();
+    }
+  }
+  m_reports.insert(m_reports.end(), m_pairReports.begin(), m_pairReports.end());
 }
 
 // ---- stepping ----
@@ -455,9 +485,9 @@ void BulletSimulator::DispatchReports() {
   }
   // The callback may create or free bodies: reports of bodies freed
   // meanwhile are dropped.
-  const std::vector<PCollisionReport> reports = std::move(m_reports);
+  m_dispatching.swap(m_reports);
   m_reports.clear();
-  for (const PCollisionReport& report : reports) {
+  for (const PCollisionReport& report : m_dispatching) {
     if ((report.bodyA && !IsBody(report.bodyA)) || (report.bodyB && !IsBody(report.bodyB))) {
       continue;
     }

@@ -168,8 +168,10 @@ class BulletSimulator final : public IPhysicsSimulator {
   void QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                     const btVector3& aabbMax);
   void SetQueryBody(PBodyHandle body) { m_queryBody = body; }
+  // The reports of one touching pair after its narrow phase; drops the
+  // contacts of a pair that asks for no impulse.
+  void CollectPairReports(btCollisionAlgorithm* algorithm, int32_t response);
   void CollectReports(btPersistentManifold* manifold, std::vector<PCollisionReport>* pairReports);
-  void AddReports(const std::vector<PCollisionReport>& reports);
   int32_t MaterialOf(const btCollisionObject* object, int32_t index) const;
   void CombineMaterials(btManifoldPoint& point, const btCollisionObject* a, int32_t indexA,
                         const btCollisionObject* b, int32_t indexB) const;
@@ -221,6 +223,18 @@ class BulletSimulator final : public IPhysicsSimulator {
   const PTerrainTriangle* m_terrainTriangles = nullptr;
   int32_t m_terrainTriangleCount = 0;
   std::vector<uint32_t> m_triangleStamp;
+  // Bounds of the terrain triangles, kept while the query answers the same
+  // arrays.
+  struct TriangleBounds {
+    btVector3 min{0, 0, 0};
+    btVector3 max{0, 0, 0};
+    bool valid = false;
+  };
+  const std::vector<TriangleBounds>& BoundsOf(const PTerrainAnswer& answer);
+  std::vector<TriangleBounds> m_triangleBounds;
+  const PTerrainTriangle* m_boundsTriangles = nullptr;
+  const PVector4* m_boundsVertices = nullptr;
+  int32_t m_boundsVertexCount = 0;
   uint32_t m_stamp = 0;
 
   bool m_inStep = false;
@@ -228,6 +242,10 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::vector<PBodyHandle> m_pending;
   std::vector<std::unique_ptr<Body>> m_doomed;
   std::vector<PCollisionReport> m_reports;
+  // The reports being handed to the callback (which may step no further).
+  std::vector<PCollisionReport> m_dispatching;
+  btManifoldArray m_manifolds;
+  std::vector<PCollisionReport> m_pairReports;
 };
 
 }  // namespace physics_bullet

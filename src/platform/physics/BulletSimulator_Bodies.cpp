@@ -289,12 +289,14 @@ void BulletSimulator::SetRotation(PBodyHandle handle, const PQuaternion& rotatio
   if (!body) {
     return;
   }
+  // The pose copied back to the game object comes back here unchanged; it
+  // must not wake a sleeping body.
+  if (GetRotationQ(handle) == rotation) {
+    return;
+  }
   btRigidBody& rigid = *body->rigid;
   btTransform transform = rigid.getWorldTransform();
   const btQuaternion q = ToBtRotation(rotation);
-  if (transform.getRotation() == q) {
-    return;
-  }
   transform.setRotation(q);
   rigid.setWorldTransform(transform);
   if (body->type != EBodyType::kAnimated || body->createdAtStep == m_stepCount) {

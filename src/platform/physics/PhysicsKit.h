@@ -92,7 +92,9 @@ struct PTerrainTriangle {
 
 // What the terrain query answers: candidate triangle indices (duplicates
 // allowed, indices outside the triangle array skipped) and the arrays they
-// index. The arrays must stay valid until the next query.
+// index. The arrays must stay valid until the next query; the simulator keeps
+// what it derives from them while their addresses and sizes stay the same:
+// after changing them in place, set the query again.
 struct PTerrainAnswer {
   const int32_t* candidates = nullptr;
   int32_t candidateCount = 0;
