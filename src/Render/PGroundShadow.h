@@ -6,14 +6,14 @@
 
 #include "platform/Math3D.h"
 
-class CPGameObject;
+class CPRenderNode;
 class CPObject;
 class CPTerrainQuery;
 
 // Rebuilds the shadow object's mesh under the vehicle placed by `world`, from
 // the footprint of the shadow object's box grown by 0.1 on every side, over
 // the terrain triangles found under the body of `physicData`.
-void BuildGroundShadow(CPGameObject* shadow, const PMatrix& world, const CPObject* physicData,
+void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPObject* physicData,
                        const CPTerrainQuery& terrain);
 
 // Widens the parallelogram (origin, edge1, edge2) so that it also covers its
@@ -25,6 +25,6 @@ void FitShadowQuad(PVector2* origin, PVector2* edge1, PVector2* edge2, const PVe
 // with texture coordinates across the parallelogram. Leaves the mesh alone
 // when the fitted parallelogram is flat. Triangles or vertices outside the
 // terrain are skipped.
-void FillGroundShadow(CPGameObject* shadow, const PVector2& origin, const PVector2& point,
+void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVector2& point,
                       const PVector2& edge1, const PVector2& edge2, const CPObject* physicData,
                       const CPTerrainQuery& terrain);
