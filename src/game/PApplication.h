@@ -11,6 +11,7 @@ class AppWindow;
 class CNAudio;
 class CPConfig;
 class CPGameData;
+class CPPhysics;
 class CPGlobalTimer;
 class CNInput;
 class CPRender;
@@ -55,6 +56,8 @@ class CPApplication {
   CPMaterialManager* m_materialManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  // Made at start-up; a level adds it to the kernel.
+  CPPhysics* m_physics = nullptr;
   std::unique_ptr<AppWindow> m_window;
   CPSmartPtr<CPMusic> m_music;
   CPSmartPtr<CPGlobalTimer> m_timer;

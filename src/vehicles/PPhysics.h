@@ -190,3 +190,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // The candidates of queries that come with no body (line sensors).
   std::vector<int32_t> m_sensorCandidates;
 };
+
+inline CPPhysics* GetPhysics() {
+  return CPPhysics::Instance();
+}
