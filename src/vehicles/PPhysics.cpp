@@ -86,6 +86,7 @@ void CPPhysics::Shutdown() {
   }
   m_registered.clear();
   m_freeList.clear();
+  m_playerCar = nullptr;
   m_simulator.reset();
   if (CPPhysicsWorldLink::Get() == this) {
     CPPhysicsWorldLink::Set(nullptr);
