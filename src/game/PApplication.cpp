@@ -16,6 +16,7 @@
 #include "engine/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
+#include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 
 CPApplication* CPApplication::s_instance = nullptr;
@@ -116,6 +117,7 @@ void CPApplication::Run() {
   // The input task needs "Actions.cfg"; without it there is no main loop.
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
+  m_physics = new CPPhysics();
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     ShutDown(ShutDownFrom::kInputFailed);
@@ -153,6 +155,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   // Written at every exit that got this far; the input task leaves a bindings
   // file alone that exists but could not be read.
   m_input->SaveActions();
+  delete m_physics;
+  m_physics = nullptr;
   m_input = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
