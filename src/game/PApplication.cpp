@@ -17,6 +17,7 @@
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
 #include "platform/QuitSignal.h"
+#include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 
 CPApplication* CPApplication::s_instance = nullptr;
@@ -122,6 +123,7 @@ void CPApplication::Run() {
   // The input task needs "Actions.cfg"; without it there is no main loop.
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
+  m_physics = new CPPhysics();
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     CPLog::Instance().Write(0, "%s\n",
@@ -167,6 +169,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   // Written at every exit that got this far; the input task leaves a bindings
   // file alone that exists but could not be read.
   m_input->SaveActions();
+  delete m_physics;
+  m_physics = nullptr;
   m_input = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
