@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 // Lines of a keyframe block besides its band colours and layer groups.
-constexpr int kKeyframeLines = 14;
+constexpr int kKeyframeLines = 13;
 constexpr int kLayerGroupLines = 4;
 // Lines of a sky-layer block besides its texture names.
 constexpr int kSkyLayerLines = 5;
