@@ -76,8 +76,8 @@ TEST_F(SkyFileTest, DuplicateCloudLayerNamesKeepTheLater) {
 struct BrokenFile {
   const char* file;  // the demo file to change
   const char* key;
-  const char* line;  // replaces the first line of the key word ("" removes it)
-  const char* log;   // what the log says
+  const char* line;    // replaces the first line of the key word ("" removes it)
+  const char* log;     // what the log says
   int occurrence = 0;  // which line of the key word
 };
 
