@@ -120,18 +120,25 @@ void CloudDesc::Shade(VolumeCloud& cloud) {
                                                 {0.57f, -0.57f, -0.57f},
                                                 {0.57f, 0.57f, 0.57f},
                                                 {-0.57f, 0.57f, 0.57f}};
+  // The billboard is the same for every particle: the rows of the inverse
+  // sky view, turned in their own plane by each particle's angle. The sky
+  // view is affine, so a point's depth is its dot product with the z column.
+  const PMatrix& inverse = g_SkyViewInverse;
+  const PVector3 b0(inverse.m[0][0], inverse.m[0][1], inverse.m[0][2]);
+  const PVector3 b1(inverse.m[1][0], inverse.m[1][1], inverse.m[1][2]);
+  const PVector3 b2(inverse.m[2][0], inverse.m[2][1], inverse.m[2][2]);
+  const PMatrix& view = g_SkyView;
   for (const CloudParticle& p : m_particles) {
     const PVector3 world = m_centre + p.position;
-    const float depth = Vec3TransformCoord(world, g_SkyView).z;
+    const float depth =
+        world.x * view.m[0][2] + world.y * view.m[1][2] + world.z * view.m[2][2] + view.m[3][2];
     if (!(depth >= 1.0f) || !std::isfinite(depth)) {
       continue;
     }
-    const PMatrix spin = MatrixRotationZ(p.angle);
-    PMatrix billboard = g_SkyViewInverse;
-    billboard.SetTranslation(PVector3());
-    const PMatrix normals = spin * billboard;
-    billboard.SetTranslation(world);
-    const PMatrix placement = spin * billboard;
+    const float c = std::cos(p.angle);
+    const float s = std::sin(p.angle);
+    const PVector3 r0 = b0 * c + b1 * s;
+    const PVector3 r1 = b1 * c - b0 * s;
     const float w = p.halfWidth;
     const float h = p.halfHeight;
     const float offsets[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
@@ -141,17 +148,16 @@ void CloudDesc::Shade(VolumeCloud& cloud) {
     const float v1 = float(p.row + 1) / 4;
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     std::array<CPVertex, 4> quad;
-    for (int c = 0; c < 4; ++c) {
-      const PVector3 position =
-          Vec3TransformCoord(PVector3(offsets[c][0], offsets[c][1], 0), placement);
-      CPVertex& v = quad[size_t(c)];
+    for (int corner = 0; corner < 4; ++corner) {
+      const PVector3 position = world + r0 * offsets[corner][0] + r1 * offsets[corner][1];
+      CPVertex& v = quad[size_t(corner)];
       v.x = position.x;
       v.y = position.y;
       v.z = position.z;
-      v.tu0 = uv[c][0];
-      v.tv0 = uv[c][1];
-      const PVector3 normal =
-          Vec3Normalize(Vec3TransformCoord(kCornerDirections[c], normals) + p.normal);
+      v.tu0 = uv[corner][0];
+      v.tv0 = uv[corner][1];
+      const PVector3& d = kCornerDirections[corner];
+      const PVector3 normal = Vec3Normalize(r0 * d.x + r1 * d.y + b2 * d.z + p.normal);
       v.diffuse = ShadeVertex(position, normal);
     }
     cloud.AddQuad(depth, quad);
