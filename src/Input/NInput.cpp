@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "Input/KeyNames.h"
+#include "Input/PInputScreen.h"
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
-#include "ui/PInterface.h"
 
 CNInput* CNInput::s_instance = nullptr;
 
@@ -27,17 +27,17 @@ struct SpecialKey {
 constexpr SpecialKey kSpecialKeys[] = {
     {DIK_ESCAPE, "escape", nullptr, nullptr},
     {DIK_BACK, "backspace", nullptr, nullptr},
-    {DIK_RETURN, "enter", &CPInterface::PressFocusedAll, &CPInterface::ReleaseFocusedAll},
-    {DIK_NUMPADENTER, "enter", &CPInterface::PressFocusedAll, &CPInterface::ReleaseFocusedAll},
-    {DIK_LEFT, "left", &CPInterface::MenuLeftAll, nullptr},
-    {DIK_NUMPAD4, "left", &CPInterface::MenuLeftAll, nullptr},
-    {DIK_RIGHT, "right", &CPInterface::MenuRightAll, nullptr},
-    {DIK_NUMPAD6, "right", &CPInterface::MenuRightAll, nullptr},
+    {DIK_RETURN, "enter", &CPInputScreen::PressFocusedAll, &CPInputScreen::ReleaseFocusedAll},
+    {DIK_NUMPADENTER, "enter", &CPInputScreen::PressFocusedAll, &CPInputScreen::ReleaseFocusedAll},
+    {DIK_LEFT, "left", &CPInputScreen::MenuLeftAll, nullptr},
+    {DIK_NUMPAD4, "left", &CPInputScreen::MenuLeftAll, nullptr},
+    {DIK_RIGHT, "right", &CPInputScreen::MenuRightAll, nullptr},
+    {DIK_NUMPAD6, "right", &CPInputScreen::MenuRightAll, nullptr},
     // The screens' scripts expect Up as "menu_down" and Down as "menu_up".
-    {DIK_UP, nullptr, &CPInterface::MenuDownAll, nullptr},
-    {DIK_NUMPAD8, nullptr, &CPInterface::MenuDownAll, nullptr},
-    {DIK_DOWN, nullptr, &CPInterface::MenuUpAll, nullptr},
-    {DIK_NUMPAD2, nullptr, &CPInterface::MenuUpAll, nullptr},
+    {DIK_UP, nullptr, &CPInputScreen::MenuDownAll, nullptr},
+    {DIK_NUMPAD8, nullptr, &CPInputScreen::MenuDownAll, nullptr},
+    {DIK_DOWN, nullptr, &CPInputScreen::MenuUpAll, nullptr},
+    {DIK_NUMPAD2, nullptr, &CPInputScreen::MenuUpAll, nullptr},
 };
 
 const SpecialKey* FindSpecialKey(int code) {
@@ -151,13 +151,13 @@ void CNInput::UpdateMouse(const InputSnapshot& snapshot) {
   for (int button = 0; button < 3; ++button) {
     const bool down = IsDown(m_mouseButtons[button]);
     if (down && !m_buttonHeld[button]) {
-      CPInterface::MousePressAll(button, m_cursorX, m_cursorY);
+      CPInputScreen::MousePressAll(button, m_cursorX, m_cursorY);
       m_buttonHeld[button] = 1;
       if (button > 0) {
         SendAction("mouse" + std::to_string(button) + ",0");
       }
     } else if (!down && m_buttonHeld[button]) {
-      CPInterface::MouseReleaseAll(button, m_cursorX, m_cursorY);
+      CPInputScreen::MouseReleaseAll(button, m_cursorX, m_cursorY);
       m_buttonHeld[button] = 0;
       if (button > 0) {
         SendAction("mouse" + std::to_string(button) + ",1");
@@ -166,7 +166,7 @@ void CNInput::UpdateMouse(const InputSnapshot& snapshot) {
   }
 
   if (m_cursorX != oldX || m_cursorY != oldY) {
-    CPInterface::MouseMoveAll(m_cursorX, m_cursorY);
+    CPInputScreen::MouseMoveAll(m_cursorX, m_cursorY);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Render/PRenderNode.h"
 #include "Render/PRenderObject.h"
-#include "world/PGameObject.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void FitShadowQuad(PVector2* origin, PVector2* edge1, PVector2* edge2, const PVe
   *edge2 = Sub(reference, *origin);
 }
 
-void FillGroundShadow(CPGameObject* shadow, const PVector2& origin, const PVector2& point,
+void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVector2& point,
                       const PVector2& edge1, const PVector2& edge2, const CPTerrainPatch& terrain) {
   auto* mesh = shadow ? dynamic_cast<CPRenderObject*>(shadow->GetRenderObject()) : nullptr;
   if (!mesh) {
@@ -141,7 +141,7 @@ void FillGroundShadow(CPGameObject* shadow, const PVector2& origin, const PVecto
   mesh->GetWorldVertices() = vertices;
 }
 
-void BuildGroundShadow(CPGameObject* shadow, const PMatrix& world, const CPTerrainPatch& terrain) {
+void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPTerrainPatch& terrain) {
   if (!shadow) {
     return;
   }

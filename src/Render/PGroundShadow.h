@@ -9,7 +9,7 @@
 
 #include "platform/Math3D.h"
 
-class CPGameObject;
+class CPRenderNode;
 
 // The terrain under a body as the physics world's terrain query leaves it:
 // the terrain's vertices (x, y, z in the first three floats of 16-byte
@@ -28,7 +28,7 @@ constexpr size_t kTerrainTriangleStride = 24;
 
 // Rebuilds the shadow object's mesh under the vehicle placed by `world`, from
 // the footprint of the shadow object's box grown by 0.1 on every side.
-void BuildGroundShadow(CPGameObject* shadow, const PMatrix& world, const CPTerrainPatch& terrain);
+void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPTerrainPatch& terrain);
 
 // Widens the parallelogram (origin, edge1, edge2) so that it also covers its
 // copy moved to `point`; parallel or empty edges are widened along their line.
@@ -38,5 +38,5 @@ void FitShadowQuad(PVector2* origin, PVector2* edge1, PVector2* edge2, const PVe
 // the listed terrain triangles (each once, raised by 0.03), with texture
 // coordinates across the parallelogram. Leaves the mesh alone when the fitted
 // parallelogram is flat. Triangles or vertices outside the terrain are skipped.
-void FillGroundShadow(CPGameObject* shadow, const PVector2& origin, const PVector2& point,
+void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVector2& point,
                       const PVector2& edge1, const PVector2& edge2, const CPTerrainPatch& terrain);

@@ -1,6 +1,6 @@
 #include "Render/PLight.h"
 
-#include "world/PGameObject.h"
+#include "Render/PRenderNode.h"
 
 PLight* CPLight::GetLight() {
   if (m_owner) {

@@ -6,7 +6,7 @@
 #include "engine/PObject.h"
 #include "platform/gfx/GfxTypes.h"
 
-class CPGameObject;
+class CPRenderNode;
 
 class CPLight : public CPObject {
  public:
@@ -14,7 +14,7 @@ class CPLight : public CPObject {
   const char* GetClassName() const override { return "CPLight"; }
 
   // Not owned.
-  void SetOwner(CPGameObject* owner) { m_owner = owner; }
+  void SetOwner(CPRenderNode* owner) { m_owner = owner; }
   // The record with its position moved to the owner's world position.
   virtual PLight* GetLight();
   // The record as it stands (the loader fills it).
@@ -22,5 +22,5 @@ class CPLight : public CPObject {
 
  private:
   PLight m_light{};
-  CPGameObject* m_owner = nullptr;
+  CPRenderNode* m_owner = nullptr;
 };

@@ -2,9 +2,9 @@
 
 #include "Render/PLight.h"
 #include "Render/PRender.h"
+#include "Render/PRenderNode.h"
 #include "Render/PRenderObject.h"
 #include "engine/PGlobalTimer.h"
-#include "world/PGameObject.h"
 
 void CPIVBlock::Add(CPRenderable* renderable) {
   m_renderables.push_back(renderable);
@@ -51,7 +51,7 @@ void CPRenderBlock::Submit(CPRenderable* renderable) {
   batch.batch->Add(renderable);
 }
 
-void CPRenderBlock::AddObject(CPGameObject* object) {
+void CPRenderBlock::AddObject(CPRenderNode* object) {
   if (!object || !object->IsVisible()) {
     return;
   }
@@ -75,14 +75,14 @@ void CPRenderBlock::AddObject(CPGameObject* object) {
   }
 }
 
-void CPRenderBlock::AddObjectTree(CPGameObject* object) {
+void CPRenderBlock::AddObjectTree(CPRenderNode* object) {
   if (!object || (m_static && !object->IsStatic())) {
     return;
   }
   AddObject(object);
   if (object->IsVisible()) {
-    for (const auto& child : object->GetChildren()) {
-      AddObjectTree(child.Get());
+    for (size_t i = 0; i < object->GetNodeChildCount(); ++i) {
+      AddObjectTree(object->GetNodeChild(i));
     }
   }
 }

@@ -23,7 +23,7 @@
 #include "engine/PObject.h"
 #include "engine/PSmartPtr.h"
 
-class CPGameObject;
+class CPRenderNode;
 class CPRenderObject;
 
 // One contiguous run of a batch in one buffer pair; drawn as an indexed
@@ -92,10 +92,10 @@ class CPRenderBlock : public CPObject, public CPDeviceObject {
   // batched under its material; a light's record goes to the renderer's light
   // list of the frame (the 31st and later lights of a frame are dropped). An
   // invisible object, or one without a visual, is left out.
-  void AddObject(CPGameObject* object);
+  void AddObject(CPRenderNode* object);
   // The object and its descendants; an invisible object hides its subtree. A
   // static block takes static objects only.
-  void AddObjectTree(CPGameObject* object);
+  void AddObjectTree(CPRenderNode* object);
   // A renderable without a game object (particle types).
   void AddRenderObject(CPRenderable* renderable);
 

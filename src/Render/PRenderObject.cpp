@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Render/PRender.h"
+#include "Render/PRenderNode.h"
 #include "Render/PStaticMesh.h"
-#include "world/PGameObject.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ inline void TransformVertex(const CPVertex in, const PMatrix& m, CPVertex* out) 
 
 }  // namespace
 
-CPRenderObject::CPRenderObject(CPGameObject* owner) : m_owner(owner) {}
+CPRenderObject::CPRenderObject(CPRenderNode* owner) : m_owner(owner) {}
 
 CPRenderObject::~CPRenderObject() = default;
 

@@ -16,7 +16,7 @@
 #include "engine/PBoundingBox.h"
 #include "platform/Math3D.h"
 
-class CPGameObject;
+class CPRenderNode;
 class CPStaticMesh;
 
 // A box of the mesh's collision body that follows the owner; boxes with a
@@ -30,7 +30,7 @@ class CPRenderObject : public CPRenderable {
  public:
   // `owner` places the mesh; may be null (the vertices are then already in
   // world space). Not owned.
-  explicit CPRenderObject(CPGameObject* owner);
+  explicit CPRenderObject(CPRenderNode* owner);
   ~CPRenderObject() override;
 
   uint32_t GetSize() const override { return sizeof(*this); }
@@ -55,8 +55,8 @@ class CPRenderObject : public CPRenderable {
   virtual void CopyFrom(const CPRenderObject& source);
 
   void SetMaterial(const CPSmartPtr<CPMaterial>& material) { m_material = material; }
-  void SetOwner(CPGameObject* owner) { m_owner = owner; }
-  CPGameObject* GetOwner() const { return m_owner; }
+  void SetOwner(CPRenderNode* owner) { m_owner = owner; }
+  CPRenderNode* GetOwner() const { return m_owner; }
   // Bakes a placement into the local vertices: positions by the whole matrix,
   // normals by its upper 3x3 (not renormalised).
   void Transform(const PMatrix& matrix);
@@ -88,7 +88,7 @@ class CPRenderObject : public CPRenderable {
   const std::string& GetStaticMeshKey() const { return m_staticMeshKey; }
 
  private:
-  CPGameObject* m_owner;
+  CPRenderNode* m_owner;
   bool m_animated = false;
   std::vector<std::unique_ptr<CPTexAnim>> m_texAnims;
   std::vector<CPVertex> m_localVertices;

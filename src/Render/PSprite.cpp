@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Render/PBaseCamera.h"
+#include "Render/PRenderNode.h"
 #include "engine/Helpers.h"
-#include "world/PGameObject.h"
 
 CPSprite::CPSprite(float halfSize) : m_halfSize(halfSize) {}
 
@@ -44,9 +44,9 @@ bool CPSprite::UpdateFade() {
   const PVector3 position = m_owner->GetWorldMatrix().GetTranslation();
   const PVector3 eye = g_MainCamera->GetEye();
   const PVector3 toEye = Vec3Normalize(PVector3(eye.x - position.x, eye.y - position.y, 0));
-  const CPGameObject* root = m_owner;
-  while (root->GetParent()) {
-    root = root->GetParent().Get();
+  const CPRenderNode* root = m_owner;
+  while (root->GetNodeParent()) {
+    root = root->GetNodeParent();
   }
   const PVector3 facing = Vec3Normalize(
       Vec3TransformNormal(m_facing, MatrixRotationQuaternion(root->GetOrientation())));

@@ -12,7 +12,7 @@
 #include "Render/PTexAnim.h"
 #include "platform/Math3D.h"
 
-class CPGameObject;
+class CPRenderNode;
 
 class CPSprite : public CPRenderable {
  public:
@@ -35,7 +35,7 @@ class CPSprite : public CPRenderable {
   CPSmartPtr<CPMaterial> GetMaterial() const override { return m_material; }
 
   // Not owned; the sprite sits at the owner's world position.
-  void SetOwner(CPGameObject* owner) { m_owner = owner; }
+  void SetOwner(CPRenderNode* owner) { m_owner = owner; }
   void SetMaterial(const CPSmartPtr<CPMaterial>& material) { m_material = material; }
   // The direction the sprite faces, in the space of its owner's root object,
   // and the angle (radians) beyond which it is hidden; 0 shows it from
@@ -60,7 +60,7 @@ class CPSprite : public CPRenderable {
  private:
   bool m_animated = false;
   std::vector<std::unique_ptr<CPTexAnim>> m_texAnims;
-  CPGameObject* m_owner = nullptr;
+  CPRenderNode* m_owner = nullptr;
   CPSmartPtr<CPMaterial> m_material;
   float m_halfSize;
   float m_rotation = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Utf8.h"  // DecodeUtf8
+
 // The code page 1251 byte of a Unicode code point, or -1 when it has none.
 int UnicodeToCp1251(uint32_t codePoint);
 // The Unicode code point of a code page 1251 byte (0 for the one unassigned byte, 0x98).
@@ -13,5 +15,3 @@ uint32_t Cp1251ToUnicode(uint8_t byte);
 std::string Utf8ToCp1251(const std::string& utf8);
 // Converts code page 1251 text to UTF-8 (for the log and the window title).
 std::string Cp1251ToUtf8(const std::string& cp1251);
-// Decodes UTF-8 into code points; malformed sequences give U+FFFD.
-std::u32string DecodeUtf8(const std::string& utf8);

@@ -3,6 +3,16 @@
 #include <cstdarg>
 #include <vector>
 
+#include "platform/PlatformReport.h"
+
+namespace {
+
+// Platform layers report through the log wherever the log is linked in.
+[[maybe_unused]] const bool g_platformSinkInstalled =
+    (SetPlatformErrorSink(&ReportPlatformError), true);
+
+}  // namespace
+
 CPLog& CPLog::Instance() {
   // Never destroyed, so destructors that run during process exit can still log.
   static CPLog* log = new CPLog();

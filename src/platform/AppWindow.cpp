@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "engine/Encoding.h"
-#include "engine/PLog.h"
+#include "platform/PlatformReport.h"
+#include "platform/Utf8.h"
 
 AppWindow* AppWindow::s_instance = nullptr;
 
@@ -26,7 +26,7 @@ AppWindow::~AppWindow() {
 bool AppWindow::Create(const std::string& title, int width, int height, bool windowed) {
   if (!m_videoInitialised) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      ReportPlatformError("engine\\AppWindow", __LINE__, "SDL_InitSubSystem", SDL_GetError());
+      ReportPlatformFailure("engine\\AppWindow", __LINE__, "SDL_InitSubSystem", SDL_GetError());
       return false;
     }
     m_videoInitialised = true;
@@ -40,7 +40,7 @@ bool AppWindow::Create(const std::string& title, int width, int height, bool win
   m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, flags);
   if (!m_window) {
-    ReportPlatformError("engine\\AppWindow", __LINE__, "SDL_CreateWindow", SDL_GetError());
+    ReportPlatformFailure("engine\\AppWindow", __LINE__, "SDL_CreateWindow", SDL_GetError());
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);

@@ -6,7 +6,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
-#include "engine/PLog.h"
+#include "platform/PlatformReport.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ struct DialogResources {
 };
 
 bool Fail(int line, const char* call) {
-  ReportPlatformError(kSource, line, call, SDL_GetError());
+  ReportPlatformFailure(kSource, line, call, SDL_GetError());
   return false;
 }
 

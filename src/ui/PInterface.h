@@ -1,52 +1,12 @@
-// Interface screens as the input task reaches them: one global list of every
-// screen in creation order, and the broadcasts that hand mouse, menu-key and
-// Enter events to each screen.
-//
-// Every broadcast visits the list from the newest screen to the oldest and calls
-// the per-screen operation on every screen, active or not; each screen tests its
-// own active state where that matters. A screen joins the list when constructed
-// and leaves it when destroyed. Main thread only.
+// An interface screen. So far what input routing needs: a screen joins the
+// input task's list of screens when constructed and leaves it when destroyed,
+// and answers the per-screen operations of the broadcasts (CPInputScreen).
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "Input/PInputScreen.h"
 
-class CPInterface {
+class CPInterface : public CPInputScreen {
  public:
-  CPInterface();
-  virtual ~CPInterface();
-  CPInterface(const CPInterface&) = delete;
-  CPInterface& operator=(const CPInterface&) = delete;
-
-  // Every existing screen, oldest first.
-  static const std::vector<CPInterface*>& GetInterfaceList();
-
-  // Mouse coordinates are pixels of the game window, origin at the top-left.
-  // MouseMoveAll first sends "mouse_move" to the script group "interface" with
-  // the position as fractions of "screenWidth" and "screenHeight" ("%f,%f").
-  static void MouseMoveAll(float x, float y);
-  // button: 0 left, 1 right, 2 middle.
-  static void MousePressAll(int32_t button, float x, float y);
-  static void MouseReleaseAll(int32_t button, float x, float y);
-  static void MenuUpAll();
-  static void MenuDownAll();
-  static void MenuLeftAll();
-  static void MenuRightAll();
-  static void PressFocusedAll();
-  static void ReleaseFocusedAll();
-  static void FocusNextAll();
-  static void FocusPrevAll();
-
-  // Per-screen operations, one for each broadcast.
-  virtual void OnMouseMove(float x, float y) = 0;
-  virtual void OnMousePress(int32_t button, float x, float y) = 0;
-  virtual void OnMouseRelease(int32_t button, float x, float y) = 0;
-  virtual void OnMenuUp() = 0;
-  virtual void OnMenuDown() = 0;
-  virtual void OnMenuLeft() = 0;
-  virtual void OnMenuRight() = 0;
-  virtual void PressFocused() = 0;
-  virtual void ReleaseFocused() = 0;
-  virtual void FocusNext() = 0;
-  virtual void FocusPrev() = 0;
+  CPInterface() = default;
+  ~CPInterface() override = default;
 };

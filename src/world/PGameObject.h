@@ -13,22 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Render/PRenderNode.h"
 #include "engine/PBoundingBox.h"
 #include "engine/PObject.h"
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 
-// What the visual of an object is.
-enum CPRenderKind : int32_t {
-  RENDERKIND_OBJECT = 0,    // CPRenderObject: a mesh
-  RENDERKIND_ANIMATED = 1,  // CPAnimatedObject: a mesh with vertex frames
-  RENDERKIND_LIGHT = 2,     // CPLight
-  RENDERKIND_SPRITE = 3,    // CPSprite
-  RENDERKIND_PSYSTEM = 4,   // CPParticleSystem, a kernel task
-  RENDERKIND_NONE = 5,      // nothing to draw
-};
-
-class CPGameObject : public CPObject {
+class CPGameObject : public CPRenderNode {
  public:
   // Visible, static, casting a shadow, dirty and changed; no parent, no visual.
   explicit CPGameObject(const std::string& name);
@@ -41,6 +32,10 @@ class CPGameObject : public CPObject {
   uint32_t GetSize() const override { return sizeof(*this); }
   // "CPGameObject - " followed by the name.
   const char* GetClassName() const override;
+
+  size_t GetNodeChildCount() const override { return m_children.size(); }
+  CPRenderNode* GetNodeChild(size_t index) const override { return m_children[index].Get(); }
+  CPRenderNode* GetNodeParent() const override { return m_parent; }
 
   // Appends the object itself, then every descendant in pre-order.
   virtual void CollectObjects(std::vector<CPSmartPtr<CPGameObject>>& objects);
@@ -64,7 +59,6 @@ class CPGameObject : public CPObject {
   void SetPosition(const PVector3& position);
   void SetOrientation(const PQuaternion& orientation);
   const PVector3& GetPosition() const { return m_position; }
-  const PQuaternion& GetOrientation() const { return m_orientation; }
   // The matrix the local transform is multiplied by (the parent's world
   // matrix, or a placement for a root); written from outside it marks the
   // transforms for recomputation and clears the changed flag.
@@ -78,32 +72,16 @@ class CPGameObject : public CPObject {
   // flag set and, for a mesh, the world matrix copied into the render object.
   // Nothing happens otherwise.
   void UpdateTransform();
-  const PMatrix& GetWorldMatrix() const { return m_worldMatrix; }
   bool IsDirty() const { return m_dirty; }
-  // Set by every transform update that recomputed the world matrix; a render
-  // object clears it once it has moved its vertices along.
-  bool IsMatrixChanged() const { return m_matrixChanged; }
-  void SetMatrixChanged(bool changed) { m_matrixChanged = changed; }
-
-  // An invisible object and its whole subtree are not drawn.
-  bool IsVisible() const { return m_visible; }
-  void SetVisible(bool visible) { m_visible = visible; }
-  bool IsStatic() const { return m_isStatic; }
-  void SetStatic(bool isStatic) { m_isStatic = isStatic; }
-  bool CastsShadow() const { return m_castsShadow; }
-  void SetCastsShadow(bool casts) { m_castsShadow = casts; }
 
   // The visual and its kind: a CPRenderObject, CPAnimatedObject, CPLight,
   // CPSprite or CPParticleSystem. The object owns it and deletes it when it
   // is replaced or the object is destroyed.
-  CPRenderKind GetRenderKind() const { return m_renderKind; }
-  CPObject* GetRenderObject() const { return m_renderObject.Get(); }
   void SetRenderObject(CPRenderKind kind, CPObject* visual);
 
-  // The object's own oriented box (in object space; world space after a
-  // transform update) and the cull box made from it.
+  // The object's own oriented box (in object space) and the cull box made
+  // from it.
   void SetBoundingBox(const CPBoundingBox& box);
-  const CPBoundingBox& GetBoundingBox() const { return m_ownBox; }
   // Collision boxes in object space, moved to world space by the update.
   void AddCollisionBox(const CPBoundingBox& box);
   const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return m_collisionBoxes; }
@@ -116,23 +94,14 @@ class CPGameObject : public CPObject {
  private:
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;
-  CPBoundingBox m_ownBox;
   std::vector<CPBoundingBox> m_collisionBoxes;
   PMatrix m_parentMatrix;
   PMatrix m_localMatrix;
-  PMatrix m_worldMatrix;
   PVector3 m_position;
-  PQuaternion m_orientation;
   bool m_dirty = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
   std::string m_name;
-  bool m_visible = true;
-  bool m_isStatic = true;
-  bool m_matrixChanged = true;
-  bool m_castsShadow = true;
-  CPSmartPtr<CPObject> m_renderObject;
-  CPRenderKind m_renderKind = RENDERKIND_NONE;
   mutable std::string m_className;
 };

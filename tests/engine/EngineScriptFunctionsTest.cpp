@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"

@@ -1,4 +1,5 @@
 #include "engine/PLog.h"
+#include "platform/PlatformReport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ TEST_F(LogTest, PlatformFailureReportFormat) {
   ReportPlatformError("Render\\PRender", 123, "GL_INVALID_ENUM", "An unacceptable value.");
   EXPECT_EQ(captured,
             "DXError if Render\\PRender on line 123\nGL_INVALID_ENUM\nAn unacceptable value.\n");
+}
+
+// Platform layers cannot see the log; their reports reach it through the sink
+// the log installs, in the same format.
+TEST_F(LogTest, PlatformLayersReportThroughTheLog) {
+  ReportPlatformFailure("engine\\AppWindow", 43, "SDL_CreateWindow", "No available video device");
+  EXPECT_EQ(captured,
+            "DXError if engine\\AppWindow on line 43\nSDL_CreateWindow\nNo available video device\n");
 }
 
 TEST_F(LogTest, ScriptErrorFormatAndFormatCharactersInMessages) {

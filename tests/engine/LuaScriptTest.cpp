@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "engine/PKernel.h"
 #include "platform/Random.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "engine/PKernel.h"
 
 namespace {

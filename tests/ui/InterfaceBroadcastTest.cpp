@@ -69,7 +69,7 @@ TEST_F(InterfaceBroadcastTest, ScreensLeaveTheListWhenDestroyed) {
     EXPECT_EQ(CPInterface::GetInterfaceList().size(), 2u);
   }
   RecordingScreen c("c", m_record);
-  EXPECT_EQ(CPInterface::GetInterfaceList(), (std::vector<CPInterface*>{&a, &c}));
+  EXPECT_EQ(CPInterface::GetInterfaceList(), (std::vector<CPInputScreen*>{&a, &c}));
   CPInterface::MenuUpAll();
   EXPECT_EQ(m_record.Take(), (Events{"c:OnMenuUp", "a:OnMenuUp"}));
 }

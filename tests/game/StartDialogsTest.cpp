@@ -1,4 +1,4 @@
-#include "engine/PStartDialogs.h"
+#include "game/PStartDialogs.h"
 
 #include <gtest/gtest.h>
 

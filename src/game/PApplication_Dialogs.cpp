@@ -1,9 +1,9 @@
 // The start dialog ("Demo") and its options page, drawn with Dear ImGui.
 #include <imgui.h>
 
-#include "engine/PApplication.h"
+#include "game/PApplication.h"
 #include "engine/PConfig.h"
-#include "engine/PStartDialogs.h"
+#include "game/PStartDialogs.h"
 #include "platform/ModalDialog.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The game program's entry point. The command line is not read.
-#include "engine/PApplication.h"
+#include "game/PApplication.h"
 #include "engine/PObject.h"
 
 int main() {

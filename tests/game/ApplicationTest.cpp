@@ -1,10 +1,10 @@
-#include "engine/PApplication.h"
+#include "game/PApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"

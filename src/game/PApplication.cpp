@@ -1,4 +1,4 @@
-#include "engine/PApplication.h"
+#include "game/PApplication.h"
 
 #include "Input/NInput.h"
 #include "Render/PMaterial.h"

@@ -1,0 +1,93 @@
+#include "Input/PInputScreen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/PConfig.h"
+#include "engine/PScriptManager.h"
+
+namespace {
+
+std::vector<CPInputScreen*>& Screens() {
+  static std::vector<CPInputScreen*> screens;
+  return screens;
+}
+
+// Newest first, over the screens that existed when the broadcast began. An
+// operation may destroy screens: those not yet visited are skipped.
+template <class Operation>
+void ForEachScreen(Operation operation) {
+  const std::vector<CPInputScreen*> visit = Screens();
+  for (auto it = visit.rbegin(); it != visit.rend(); ++it) {
+    const std::vector<CPInputScreen*>& live = Screens();
+    if (std::find(live.begin(), live.end(), *it) != live.end()) {
+      operation(**it);
+    }
+  }
+}
+
+}  // namespace
+
+CPInputScreen::CPInputScreen() {
+  Screens().push_back(this);
+}
+
+CPInputScreen::~CPInputScreen() {
+  std::vector<CPInputScreen*>& screens = Screens();
+  screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+}
+
+const std::vector<CPInputScreen*>& CPInputScreen::GetInterfaceList() {
+  return Screens();
+}
+
+void CPInputScreen::MouseMoveAll(float x, float y) {
+  if (CPScriptManager* scripts = GetScriptManager()) {
+    char params[96];
+    std::snprintf(params, sizeof(params), "%f,%f", x / static_cast<float>(g_Settings.screenWidth),
+                  y / static_cast<float>(g_Settings.screenHeight));
+    scripts->SendCommandToGroup("interface", "mouse_move", params);
+  }
+  ForEachScreen([&](CPInputScreen& screen) { screen.OnMouseMove(x, y); });
+}
+
+void CPInputScreen::MousePressAll(int32_t button, float x, float y) {
+  ForEachScreen([&](CPInputScreen& screen) { screen.OnMousePress(button, x, y); });
+}
+
+void CPInputScreen::MouseReleaseAll(int32_t button, float x, float y) {
+  ForEachScreen([&](CPInputScreen& screen) { screen.OnMouseRelease(button, x, y); });
+}
+
+void CPInputScreen::MenuUpAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuUp(); });
+}
+
+void CPInputScreen::MenuDownAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuDown(); });
+}
+
+void CPInputScreen::MenuLeftAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuLeft(); });
+}
+
+void CPInputScreen::MenuRightAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuRight(); });
+}
+
+void CPInputScreen::PressFocusedAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.PressFocused(); });
+}
+
+void CPInputScreen::ReleaseFocusedAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.ReleaseFocused(); });
+}
+
+void CPInputScreen::FocusNextAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.FocusNext(); });
+}
+
+void CPInputScreen::FocusPrevAll() {
+  ForEachScreen([](CPInputScreen& screen) { screen.FocusPrev(); });
+}
