@@ -1,40 +1,22 @@
 // The sky's text files: the first byte picks the reader (sky description,
 // weather list, cloud layer, cloud description), the rest is the file. Clouds
 // that load are also shaded and sorted, and layers run a few frames, with the
-// file's values, on the null device.
+// file's values. There is no device: the sky's buffers are not made, so an
+// input naming a hundred layers costs no megabytes of buffer per layer.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "DynamicSky/CloudLayer.h"
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/SkyTextFile.h"
 #include "DynamicSky/Skyscape.h"
 #include "DynamicSky/VolumeCloud.h"
-#include "Render/PDevice.h"
 #include "Render/PRender.h"
-#include "platform/gfx/NullDevice.h"
-
-namespace {
-
-IGfxDevice* NullDevice() {
-  static std::unique_ptr<CNullDevice> device = [] {
-    PPresentParameters parameters;
-    parameters.windowed = true;
-    parameters.backBufferWidth = 64;
-    parameters.backBufferHeight = 48;
-    return std::make_unique<CNullDevice>(parameters);
-  }();
-  return device.get();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {
     return 0;
   }
-  g_Device = NullDevice();
   g_SkyView = MatrixLookAtLH(PVector3(0, 0, 0), PVector3(0.3f, 0.4f, 1), PVector3(0, 0, 1));
   MatrixInverse(g_SkyView, &g_SkyViewInverse);
   g_CloudWind = PVector3(5, 5, 0);
@@ -80,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  g_Device = nullptr;
   return 0;
 }
