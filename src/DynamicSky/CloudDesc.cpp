@@ -20,8 +20,9 @@ float FadeAmount(float k, float time) {
   return time > 0 ? k * 255.0f / time : 255.0f;
 }
 
+// 0..255; a value that is not a number (from a file's infinite values) is 0.
 uint32_t Channel(float value) {
-  return uint32_t(int32_t(std::clamp(value, 0.0f, 255.0f)));
+  return value > 0 ? uint32_t(std::min(value, 255.0f)) : 0u;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ bool CloudLayer::Read(SkyTextFile& file) {
   m_wrap = file.Integer();
   m_wrapCentre = file.Vector();
   m_wrapHalfSize = file.Number();
-  if (m_wrap != 0 && !(m_wrapHalfSize > 0)) {
+  if (m_wrap != 0 && !(m_wrapHalfSize > 0 && std::isfinite(m_wrapHalfSize))) {
     return ReportMalformed(file.GetName(), "wrap half size");
   }
   int count = 0;

@@ -23,9 +23,13 @@ PVector3 Grey(float c) {
   return PVector3(low, low, c);
 }
 
+// 0..255; a value that is not a number (from a file's infinite values) is 0.
+float Clamp255(float v) {
+  return v > 0 ? std::min(v, 255.0f) : 0.0f;
+}
+
 PVector3 Clamp255(const PVector3& c) {
-  return PVector3(std::clamp(c.x, 0.0f, 255.0f), std::clamp(c.y, 0.0f, 255.0f),
-                  std::clamp(c.z, 0.0f, 255.0f));
+  return PVector3(Clamp255(c.x), Clamp255(c.y), Clamp255(c.z));
 }
 
 // The low byte of trunc(value); values that are not finite give 0.
@@ -99,7 +103,7 @@ void Skyscape::MoveValues(float keyframeStep) {
   g_CloudSunColour = Mix(m_current.cloudSunColour, m_overcastTarget.cloudSunColour);
   g_CloudWind = m_windDirection * m_windSpeed;
   g_SkySpeed = m_speed;
-  m_current.domeAlpha = std::clamp(m_current.domeAlpha + m_rates.domeAlpha * ks, 0.0f, 255.0f);
+  m_current.domeAlpha = Clamp255(m_current.domeAlpha + m_rates.domeAlpha * ks);
   m_current.domeAngle += m_rates.domeAngle * ks;
   m_current.fogStart += m_rates.fogStart * ks;
   m_current.fogEnd += m_rates.fogEnd * ks;
@@ -130,7 +134,7 @@ void Skyscape::ColourDome() {
         (m_working[size_t(i) + 1] - m_working[size_t(i)]) * (1.0f / float(m_rowsPerBand));
   }
   const PVector3 sun = Vec3Normalize(g_SunPosition);
-  const uint32_t alpha = uint32_t(int32_t(m_current.domeAlpha)) << 24;
+  const uint32_t alpha = uint32_t(Clamp255(m_current.domeAlpha)) << 24;
   for (int i = 0; i + 1 < bands; ++i) {
     const int first = i * m_rowsPerBand;
     const int last = std::min((i + 1) * m_rowsPerBand + (i + 2 == bands ? 1 : 0), rows);
@@ -141,9 +145,9 @@ void Skyscape::ColourDome() {
       for (size_t n = 0; n < ringSize; ++n, ++v) {
         const float glow =
             std::min(255.0f, 56.0f * std::max(0.0f, -Vec3Dot(sun, PVector3(v->nx, v->ny, v->nz))));
-        const uint32_t red = uint32_t(std::min(colour.x + glow, 255.0f));
-        const uint32_t green = uint32_t(std::min(colour.y + glow, 255.0f));
-        const uint32_t blue = uint32_t(std::min(colour.z + glow, 255.0f));
+        const uint32_t red = uint32_t(Clamp255(colour.x + glow));
+        const uint32_t green = uint32_t(Clamp255(colour.y + glow));
+        const uint32_t blue = uint32_t(Clamp255(colour.z + glow));
         v->diffuse = alpha | (red << 16) | (green << 8) | blue;
       }
     }
@@ -153,8 +157,8 @@ void Skyscape::ColourDome() {
 void Skyscape::DrawLayers(float keyframeStep) {
   const float t = m_weatherState.transitionTime;
   const float factor = t > 0 ? m_blend / t : 0.0f;
-  const int alpha0 = int(255.0f - factor * 200.0f);
-  const int alpha1 = int(255.0f - factor * 255.0f);
+  const int alpha0 = int(Clamp255(255.0f - factor * 200.0f));
+  const int alpha1 = int(Clamp255(255.0f - factor * 255.0f));
   const bool overcast = m_weatherState.overcast != 0;
   for (size_t i = 0; i < m_skyLayers.size(); ++i) {
     SkyLayer& layer = *m_skyLayers[i];

@@ -51,6 +51,19 @@ TEST_F(CloudTest, ShadingByDefaultLevelsAndFade) {
   EXPECT_EQ(cloud->ShadeVertex(PVector3(5, 50, 0), PVector3(0, 1, 0)) >> 24, 10u) << "the rim";
 }
 
+TEST_F(CloudTest, InfiniteValuesGiveNoUndefinedColours) {
+  // Levels of "inf" and a brightness of 0 make the light profile not a
+  // number; the colour is then black rather than undefined.
+  TempDir::WriteFile("data/Clouds/inf.txt",
+                     "cores 1\ncore 0 0 -1\nparticles 1\npos 0 0 0\ncell 0 0\nangle 0\n"
+                     "core 0\nsize 1 1\nouter 1\ninner 1\nbright 0\nt inf\nu inf\nm inf\n"
+                     "l inf\nb inf\n");
+  CloudDesc cloud;
+  ASSERT_TRUE(cloud.Load("inf.txt", 1, 0));
+  g_SunPosition = PVector3(0, -1000, 0);
+  EXPECT_EQ(cloud.ShadeVertex(PVector3(0, 0, 0), PVector3(0, 1, 0)), 0xFF000000u);
+}
+
 TEST_F(CloudTest, FadesOutFromTheCoreAndInFromTheRim) {
   auto cloud = OneParticle();
   VolumeCloud volume;
