@@ -1,5 +1,6 @@
 #include "game/PApplication.h"
 
+#include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
@@ -76,6 +77,8 @@ void CPApplication::Run() {
   m_kernel->SetWindow(m_window.get());
   m_kernel->SetMessagePump(m_window.get());
 
+  // The levels' skies are made by the sky library, which lies above the renderer.
+  RegisterDynamicSky();
   m_render = new CPRender();
   m_render->SetPriority(kRenderPriority);
   if (!m_kernel->AddTask(m_render)) {
