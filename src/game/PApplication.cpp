@@ -1,5 +1,6 @@
 #include "game/PApplication.h"
 
+#include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
@@ -79,6 +80,8 @@ void CPApplication::Run() {
     return;
   }
 
+  // The levels' skies are made by the sky library, which lies above the renderer.
+  RegisterDynamicSky();
   m_render = new CPRender();
   m_render->SetPriority(kRenderPriority);
   // Without a window and a renderer there is nothing to run: keep the
