@@ -66,14 +66,27 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
+// The script a handle argument names. The calling script's own handle (its
+// "globalObject") needs no registry lookup: the state making the call belongs
+// to that script (it is the allocator's user data), which is therefore alive.
+CPLuaScript* ScriptArgument(lua_State* L, int index) {
+  void* owner = nullptr;
+  lua_getallocf(L, &owner);
+  const void* handle = lua_touserdata(L, index);
+  if (handle && handle == owner) {
+    return static_cast<CPLuaScript*>(owner);
+  }
+  return ScriptObject<CPLuaScript>(L, index);
+}
+
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = ScriptArgument(L, 1);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = ScriptArgument(L, 1);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 

@@ -212,7 +212,7 @@ uint32_t CGLTexture::SetLOD(uint32_t level) {
   return old;
 }
 
-CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length) : CGLResource(device), m_bytes(length) {
+CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length) : CGLResource(device), m_length(length) {
   glGenBuffers(1, &m_name);
   glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
   glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
@@ -220,15 +220,16 @@ CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length) : CGLResource(device), 
 
 CGLBuffer::~CGLBuffer() {
   if (Device()) {
+    // Deleting a mapped buffer unmaps it.
     glDeleteBuffers(1, &m_name);
   }
 }
 
 GfxResult CGLBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-  if (size == 0 && offset <= m_bytes.size()) {
-    size = uint32_t(m_bytes.size()) - offset;
+  if (size == 0 && offset <= m_length) {
+    size = m_length - offset;
   }
-  if (m_locked || offset > m_bytes.size() || uint64_t(offset) + size > m_bytes.size()) {
+  if (m_locked || offset > m_length || uint64_t(offset) + size > m_length) {
     *data = nullptr;
     return kGfxInvalidCall;
   }
@@ -236,24 +237,45 @@ GfxResult CGLBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t 
   m_lockOffset = offset;
   m_lockSize = size;
   m_discard = (flags & LOCK_DISCARD) != 0;
-  *data = m_bytes.data() + offset;
+  *data = nullptr;
+  if (Device() && size > 0) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+    // A discarded store is orphaned: the driver keeps drawing from the old one.
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT |
+                              (m_discard ? GL_MAP_INVALIDATE_BUFFER_BIT : 0);
+    *data = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+  }
+  if (!*data) {
+    m_scratch.resize(size);
+    *data = m_scratch.data();
+  }
   return kGfxOk;
 }
 
-GfxResult CGLBuffer::Unlock() {
+GfxResult CGLBuffer::Unlock(uint32_t written) {
   if (!m_locked) {
     return kGfxInvalidCall;
   }
   m_locked = false;
-  if (!Device() || m_lockSize == 0) {
+  written = std::min(written, m_lockSize);
+  const bool mapped = m_scratch.empty() && m_lockSize > 0;
+  if (!Device()) {
+    m_scratch = {};
     return kGfxOk;
   }
   glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
-  if (m_discard) {
-    // A fresh store lets the driver keep drawing from the old one.
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_bytes.size()), nullptr, GL_DYNAMIC_DRAW);
+  if (mapped) {
+    if (written > 0) {
+      glFlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, written);
+    }
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+  } else if (written > 0) {
+    if (m_discard) {
+      glBufferData(GL_COPY_WRITE_BUFFER, m_length, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, written, m_scratch.data());
   }
-  glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_bytes.data() + m_lockOffset);
+  m_scratch = {};
   return kGfxOk;
 }
 
@@ -273,7 +295,8 @@ class GLBuffer : public Interface {
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
     return m_buffer.Lock(offset, size, data, flags);
   }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
+  GfxResult Unlock() override { return m_buffer.Unlock(~0u); }
+  GfxResult UnlockWritten(uint32_t written) override { return m_buffer.Unlock(written); }
   uint32_t GetLength() const override { return m_buffer.Length(); }
   uint32_t GetUsage() const override { return m_usage; }
   GLuint Name() const { return m_buffer.Name(); }

@@ -61,22 +61,29 @@ class CGLTexture : public IGfxTexture, CGLResource {
 
 // Vertex and index buffers keep a copy of their bytes: a lock hands out that
 // copy and the unlock sends the written range to the GL buffer.
+// A GL buffer written through mappings: a lock maps the range (orphaning the
+// store with LOCK_DISCARD) and the unlock flushes only the bytes written, so no
+// copy of the data is kept on this side.
 class CGLBuffer : CGLResource {
  public:
   CGLBuffer(CGLDevice* device, uint32_t length);
   ~CGLBuffer();
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
-  GfxResult Unlock();
+  // Flushes the first `written` bytes of the locked range and unmaps.
+  GfxResult Unlock(uint32_t written);
   GLuint Name() const { return m_name; }
-  uint32_t Length() const { return uint32_t(m_bytes.size()); }
+  uint32_t Length() const { return m_length; }
 
  private:
   GLuint m_name = 0;
-  std::vector<uint8_t> m_bytes;
+  uint32_t m_length = 0;
   bool m_locked = false;
   uint32_t m_lockOffset = 0;
   uint32_t m_lockSize = 0;
   bool m_discard = false;
+  // Holds the bytes of a lock only when the buffer could not be mapped (no
+  // device, or the driver refused); they are copied in at the unlock.
+  std::vector<uint8_t> m_scratch;
 };
 
 class CGLEffect : public CGfxEffectBase {
