@@ -50,6 +50,8 @@ class Reference {
     if (!m_context) {
       return;
     }
+    // Presenting at once, as the device does.
+    SDL_GL_SetSwapInterval(0);
     glGenTextures(1, &m_texture);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -161,7 +163,10 @@ void GLFrames(benchmark::State& state) {
   }
   double empty = 0, boxes = 0, minimal = 0;
   for (auto _ : state) {
+    // After each switch of context one frame untimed: the switch's own costs
+    // land in it.
     scene.MakeCurrent();
+    scene.Frame(false);
     double start = ThreadCpuMicroseconds();
     for (int i = 0; i < kFrames; ++i) {
       scene.Frame(false);
@@ -175,6 +180,7 @@ void GLFrames(benchmark::State& state) {
     end = ThreadCpuMicroseconds();
     boxes += end - start;
     reference.MakeCurrent();
+    reference.Frame();
     start = ThreadCpuMicroseconds();
     for (int i = 0; i < kFrames; ++i) {
       reference.Frame();

@@ -87,21 +87,28 @@ class Stamp : public CPTask {
   size_t m_index;
 };
 
-// A task calling fifty bare lua_resume on coroutines that only yield.
+// A task calling fifty bare lua_resume on coroutines that only yield, each in
+// a state of its own as every script has.
 class BareResumes : public CPTask {
  public:
   explicit BareResumes(int priority) {
     SetPriority(priority);
-    m_state = luaL_newstate();
-    lua_register(m_state, "Update", BareYield);
     for (int i = 0; i < kScripts; ++i) {
-      lua_State* thread = lua_newthread(m_state);
-      luaL_ref(m_state, LUA_REGISTRYINDEX);
+      lua_State* state = luaL_newstate();
+      luaL_openlibs(state);
+      lua_register(state, "Update", BareYield);
+      lua_State* thread = lua_newthread(state);
+      luaL_ref(state, LUA_REGISTRYINDEX);
       luaL_loadstring(thread, kIdle);
+      m_states.push_back(state);
       m_threads.push_back(thread);
     }
   }
-  ~BareResumes() override { lua_close(m_state); }
+  ~BareResumes() override {
+    for (lua_State* state : m_states) {
+      lua_close(state);
+    }
+  }
   void Update() override {
     for (lua_State* thread : m_threads) {
       lua_resume(thread, 0);
@@ -113,7 +120,7 @@ class BareResumes : public CPTask {
   const char* GetClassName() const override { return "BareResumes"; }
 
  private:
-  lua_State* m_state = nullptr;
+  std::vector<lua_State*> m_states;
   std::vector<lua_State*> m_threads;
 };
 

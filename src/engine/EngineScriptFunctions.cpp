@@ -105,7 +105,10 @@ int GetCurrentParams(lua_State* L) {
     return 0;
   }
   const int count = static_cast<int>(current->params.size());
-  luaL_checkstack(L, count, "too many command parameters");
+  // A C function always has LUA_MINSTACK free slots.
+  if (count > LUA_MINSTACK) {
+    luaL_checkstack(L, count, "too many command parameters");
+  }
   for (const std::string& param : current->params) {
     lua_pushlstring(L, param.data(), param.size());
   }

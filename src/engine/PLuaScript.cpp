@@ -236,8 +236,8 @@ void CPLuaScript::Update() {
   if (status == 0) {
     m_coroutine = ECoroutine::kEnded;
   }
-  m_finished = !(lua_gettop(m_thread) >= 1 && lua_isnumber(m_thread, 1) &&
-                 std::trunc(lua_tonumber(m_thread, 1)) == kContinue);
+  // lua_tonumber gives 0 for an empty stack or a value that is no number.
+  m_finished = std::trunc(lua_tonumber(m_thread, 1)) != kContinue;
   lua_settop(m_thread, 0);
 }
 

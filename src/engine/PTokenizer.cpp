@@ -2,15 +2,22 @@
 
 #include <cstring>
 
-#include "engine/Helpers.h"
+namespace {
+
+// IsSpace, inline for the per-command splitting.
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
 
 std::string_view TrimmedView(std::string_view text) {
   size_t first = 0;
   size_t last = text.size();
-  while (first < last && IsSpace(text[first])) {
+  while (first < last && IsBlank(text[first])) {
     ++first;
   }
-  while (last > first && IsSpace(text[last - 1])) {
+  while (last > first && IsBlank(text[last - 1])) {
     --last;
   }
   return text.substr(first, last - first);
