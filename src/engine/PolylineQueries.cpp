@@ -116,7 +116,10 @@ std::optional<float> CPPath::FindNearestLineNode(const PVector3& p, float& radiu
 
   const PVector3& a = result->start;
   const PVector3& e = result->end;
-  radius = ((e.y - a.y) * p.x + (a.x - e.x) * p.y - (e.y * a.x - e.x * a.y)) /
-           std::sqrt((e.x - a.x) * (e.x - a.x) + (e.y - a.y) * (e.y - a.y));
+  const float length = std::sqrt((e.x - a.x) * (e.x - a.x) + (e.y - a.y) * (e.y - a.y));
+  // A segment of no length has no side: the distance to its point, unsigned.
+  radius = length > 0.0f
+               ? ((e.y - a.y) * p.x + (a.x - e.x) * p.y - (e.y * a.x - e.x * a.y)) / length
+               : std::sqrt(DistanceSq2D(p, a));
   return result->angle;
 }

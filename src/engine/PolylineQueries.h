@@ -38,7 +38,8 @@ class CPPath {
   // p; only centres whose squared distance is below radius x 100 count. The node
   // found goes into *node and the current node. The answer is the heading of the
   // node `advanceCount` links past it, and `radius` receives p's signed distance
-  // from that node's line, positive to the right of start -> end (z up).
+  // from that node's line, positive to the right of start -> end (z up); for
+  // a segment of no length, the plain distance to its point.
   // No answer, and radius untouched, when there is no start node or the advance
   // runs past the end of an open chain.
   std::optional<float> FindNearestLineNode(const PVector3& p, float& radius,

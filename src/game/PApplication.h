@@ -18,6 +18,7 @@ class CPKernel;
 class CPLuaScript;
 class CPMaterialManager;
 class CPMusic;
+class CPParticlesManager;
 class CPScriptManager;
 struct WindowMessage;
 
@@ -55,6 +56,7 @@ class CPApplication {
   CPMaterialManager* m_materialManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  CPParticlesManager* m_particles = nullptr;
   std::unique_ptr<AppWindow> m_window;
   CPSmartPtr<CPMusic> m_music;
   CPSmartPtr<CPGlobalTimer> m_timer;

@@ -175,3 +175,14 @@ TEST(PolylineQueries, SingleNodeChains) {
     EXPECT_NEAR(radius, 4, 1e-5f);  // heading +y: +x is to the right
   }
 }
+
+// A segment of no length has no line to measure against: the distance to its
+// point, never a division by zero.
+TEST(PolylineQueries, ZeroLengthSegmentGivesThePlainDistance) {
+  CPPath path;
+  CPPathNode* only = path.AppendNode(PVector3(2, 2, 0), PVector3(2, 2, 0), 1);
+  CPPathNode* node = only;
+  float radius = 10;
+  ASSERT_EQ(path.FindNearestLineNode(PVector3(5, 6, 0), radius, 0, &node), 1.0f);
+  EXPECT_FLOAT_EQ(radius, 5);
+}
