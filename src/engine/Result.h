@@ -10,9 +10,5 @@ constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
-constexpr bool Failed(HRESULT result) {
-  return result < 0;
-}
-constexpr bool Succeeded(HRESULT result) {
-  return result >= 0;
-}
+constexpr bool Failed(HRESULT result) { return result < 0; }
+constexpr bool Succeeded(HRESULT result) { return result >= 0; }
