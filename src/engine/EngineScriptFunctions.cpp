@@ -66,14 +66,11 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
-// The script a handle argument names. The calling script's own handle (its
-// "globalObject") needs no registry lookup: the state making the call belongs
-// to that script (it is the allocator's user data), which is therefore alive.
+// The script a handle argument names; a script's own handle (its
+// "globalObject") without a lookup. Only scripts make states with themselves
+// as the allocator's data.
 CPLuaScript* ScriptArgument(lua_State* L, int index) {
-  void* owner = nullptr;
-  lua_getallocf(L, &owner);
-  const void* handle = lua_touserdata(L, index);
-  if (handle && handle == owner) {
+  if (void* owner = OwnHandleOwner(L, index)) {
     return static_cast<CPLuaScript*>(owner);
   }
   return ScriptObject<CPLuaScript>(L, index);

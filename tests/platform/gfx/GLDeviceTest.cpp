@@ -255,13 +255,18 @@ TEST_F(GLDeviceTest, LocksWriteStraightIntoTheBuffer) {
       v[i] = {left + float(i % 2) * 8 - 0.5f, float(i / 2) * 8 - 0.5f, 0.5f, 1, color, 0, 0};
     }
   };
+  // Nothing was written yet: there is nothing to draw from.
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(vertices.get(), 0, sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxInvalidCall);
   // A discarding lock of the whole buffer of which only the first quad is
   // written and said to be written.
   void* data = nullptr;
   ASSERT_EQ(vertices->Lock(0, 0, &data, LOCK_DISCARD), kGfxOk);
   quad(static_cast<ScreenVertex*>(data), 0, 0xFF00FF00);
   ASSERT_EQ(vertices->UnlockWritten(4 * sizeof(ScreenVertex)), kGfxOk);
-  // A lock of the second quad alone keeps the first.
+  // A lock of the second quad alone keeps the first (the buffer grows on the
+  // device to take it).
   ASSERT_EQ(vertices->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data, 0), kGfxOk);
   quad(static_cast<ScreenVertex*>(data), 16, 0xFFFF0000);
   ASSERT_EQ(vertices->Unlock(), kGfxOk);
