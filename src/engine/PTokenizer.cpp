@@ -34,6 +34,28 @@ bool NextField(std::string_view text, std::string_view delimiter, bool quotes, s
   const size_t delimiterSize = delimiter.size();
   // Never matches when the delimiter is empty.
   const int lead = delimiterSize ? static_cast<unsigned char>(delimiter[0]) : -1;
+  const auto delimiterAt = [&](size_t at) {
+    return static_cast<unsigned char>(data[at]) == lead && size - at >= delimiterSize &&
+           std::memcmp(data + at, delimiter.data(), delimiterSize) == 0;
+  };
+  // A field without quotes is a slice of the text: trimmed and copied once.
+  const size_t start = position;
+  while (position < size && !(quotes && data[position] == '"')) {
+    if (delimiterAt(position)) {
+      const std::string_view raw(data + start, position - start);
+      field.assign(raw == " " ? raw : TrimmedView(raw));
+      position += delimiterSize;
+      return true;
+    }
+    ++position;
+  }
+  if (position == size) {
+    const std::string_view raw(data + start, size - start);
+    field.assign(raw == " " ? raw : TrimmedView(raw));
+    return true;
+  }
+  // A quote: the field is built character by character from its start.
+  position = start;
   bool inQuotes = false;
   // Plain characters are appended in runs, not one by one.
   size_t run = position;
@@ -50,8 +72,7 @@ bool NextField(std::string_view text, std::string_view delimiter, bool quotes, s
       run = ++position;
       continue;
     }
-    if (!inQuotes && static_cast<unsigned char>(c) == lead && size - position >= delimiterSize &&
-        std::memcmp(data + position, delimiter.data(), delimiterSize) == 0) {
+    if (!inQuotes && delimiterAt(position)) {
       field.append(data + run, position - run);
       position += delimiterSize;
       run = position;
