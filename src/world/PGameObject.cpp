@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Render/PRenderObject.h"
+#include "world/PPhysicData.h"
 
 CPGameObject::CPGameObject(const std::string& name) : m_name(name) {
   m_cullBox.FromBoundingBox(m_ownBox);
@@ -24,6 +25,7 @@ CPGameObject::~CPGameObject() {
   CPObject* visual = m_renderObject.Get();
   m_renderObject = nullptr;
   delete visual;
+  SetPhysicData(nullptr);
 }
 
 const char* CPGameObject::GetClassName() const {
@@ -68,12 +70,27 @@ void CPGameObject::SetPosition(const PVector3& position) {
   m_position = position;
   m_matrixChanged = false;
   m_dirty = true;
+  if (m_physicData) {
+    m_physicData->SetPosition(position);
+  }
 }
 
 void CPGameObject::SetOrientation(const PQuaternion& orientation) {
   m_orientation = orientation;
   m_matrixChanged = false;
   m_dirty = true;
+  if (m_physicData) {
+    m_physicData->SetRotation(orientation);
+  }
+}
+
+void CPGameObject::SetPhysicData(CPPhysicData* data) {
+  CPPhysicData* old = m_physicData.Get();
+  if (old == data) {
+    return;
+  }
+  m_physicData = data;
+  delete old;
 }
 
 void CPGameObject::SetParentMatrix(const PMatrix& matrix) {

@@ -19,6 +19,8 @@
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 
+class CPPhysicData;
+
 class CPGameObject : public CPRenderNode {
  public:
   // Visible, static, casting a shadow, dirty and changed; no parent, no visual.
@@ -55,7 +57,8 @@ class CPGameObject : public CPRenderNode {
   const std::vector<CPSmartPtr<CPGameObject>>& GetChildren() const { return m_children; }
 
   // The pose relative to the parent. Setting it marks the transforms for
-  // recomputation and clears the changed flag; UpdateTransform applies it.
+  // recomputation and clears the changed flag (UpdateTransform applies it),
+  // and moves the object's body when it has one.
   void SetPosition(const PVector3& position);
   void SetOrientation(const PQuaternion& orientation);
   const PVector3& GetPosition() const { return m_position; }
@@ -91,6 +94,11 @@ class CPGameObject : public CPRenderNode {
   // planar shadow when the object casts one.
   const CPAxisBox& GetCullBox() const { return m_cullBox; }
 
+  // The rigid-body description and body, or null. The object owns it and
+  // deletes it when it is replaced or the object is destroyed.
+  CPPhysicData* GetPhysicData() const { return m_physicData.Get(); }
+  void SetPhysicData(CPPhysicData* data);
+
  private:
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;
@@ -103,5 +111,6 @@ class CPGameObject : public CPRenderNode {
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
   std::string m_name;
+  CPSmartPtr<CPPhysicData> m_physicData;
   mutable std::string m_className;
 };
