@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -210,6 +211,42 @@ TEST(LuaScript, CommandsAreTakenFirstInFirstOut) {
   EXPECT_EQ(script.GetCurrentCommand()->command, "C");
   EXPECT_FALSE(script.NextCommand());
   EXPECT_EQ(script.GetCurrentCommand(), nullptr);
+  EXPECT_EQ(script.GetQueueSize(), 0u);
+}
+
+TEST(LuaScript, QueueKeepsOrderAndTheCurrentCommandWhileItGrowsAndWraps) {
+  CPLuaScript script;
+  std::deque<std::string> expected;  // command names in order of arrival
+  int next = 0;
+  const auto push = [&] {
+    const std::string name = "c" + std::to_string(next++);
+    script.PushCommand(name, name + ", 1");
+    expected.push_back(name);
+  };
+  for (int round : {3, 1, 9, 2, 40, 5}) {
+    for (int i = 0; i < round; ++i) {
+      push();
+    }
+    // Commands arriving while one is current make the queue wrap and grow
+    // under it: the current record must neither move nor change.
+    for (size_t n = expected.size() / 2 + 1; n > 0; --n) {
+      ASSERT_TRUE(script.NextCommand());
+      const CPScriptCommand* current = script.GetCurrentCommand();
+      ASSERT_EQ(current->command, expected.front());
+      push();
+      push();
+      EXPECT_EQ(script.GetCurrentCommand(), current);
+      EXPECT_EQ(current->command, expected.front());
+      EXPECT_EQ(current->params, (std::vector<std::string>{expected.front(), "1"}));
+      expected.pop_front();
+      EXPECT_EQ(script.GetQueueSize(), expected.size() + 1);
+    }
+  }
+  while (script.NextCommand()) {
+    ASSERT_EQ(script.GetCurrentCommand()->command, expected.front());
+    expected.pop_front();
+  }
+  EXPECT_TRUE(expected.empty());
   EXPECT_EQ(script.GetQueueSize(), 0u);
 }
 
