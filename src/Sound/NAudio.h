@@ -33,8 +33,8 @@ class CNAudio {
   // is not needed by this audio output.
   bool Init(void* window);
 
-  // The sound of that name (names compare exactly), or empty. A name the table
-  // lacks is added with an empty sound. The table keeps ownership.
+  // The sound of that name (names compare exactly), or empty. The table keeps
+  // ownership; a sound kept past ClearSoundTable reads as empty.
   CPSmartPtr<CNSound> GetSound(const std::string& name);
   // A new sound from "Data\Sounds\<file>" (see CNSoundLoader::Load), owned by
   // the caller; empty before Init or when the file cannot be made into a sound.

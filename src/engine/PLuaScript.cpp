@@ -11,6 +11,7 @@
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
 #include "engine/Result.h"
+#include "engine/ScriptFileAccess.h"
 #include "platform/Random.h"
 
 namespace {
@@ -147,6 +148,7 @@ void CPLuaScript::CreateState() {
   lua_setfield(m_state, -2, "randomseed");
   lua_pop(m_state, 1);
   OpenLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
+  ConfineScriptFiles(m_state);
   lua_atpanic(m_state, Panic);
 
   RegisterFunction(m_state, "Update", Yield);
@@ -188,7 +190,7 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
     ReportScriptError((m_name + ": " + message).c_str());
     return 0;
   }
-  lua_pushlightuserdata(m_state, this);
+  lua_pushlightuserdata(m_state, GetObjectHandle(this));
   lua_setglobal(m_state, "globalObject");
   return 0;
 }
@@ -248,6 +250,25 @@ void CPLuaScript::ReleaseAll() {
 }
 
 void CPLuaScript::PushCommand(CPScriptCommand command) {
+  if (m_queue.size() >= kMaxQueuedCommands) {
+    // The oldest is the back, unless the back is the current command; only
+    // the ends are touched, which keeps the current command valid.
+    if (m_current) {
+      CPScriptCommand current = std::move(m_queue.back());
+      m_queue.pop_back();
+      m_queue.pop_back();
+      m_queue.push_back(std::move(current));
+      m_current = &m_queue.back();
+    } else {
+      m_queue.pop_back();
+    }
+    if (!m_overflowLogged) {
+      m_overflowLogged = true;
+      CPLog::Instance().Write(0,
+                              "Script %s: more than %zu commands queued; the oldest are dropped\n",
+                              m_name.c_str(), kMaxQueuedCommands);
+    }
+  }
   m_queue.push_front(std::move(command));
 }
 

@@ -22,7 +22,7 @@ struct lua_State;
 class CPLuaScript : public CPTask {
  public:
   CPLuaScript();
-  // Closes the Lua state. The game never deletes its scripts; tests do.
+  // Closes the Lua state. The script manager deletes the scripts it made.
   ~CPLuaScript() override;
 
   // Reads "Data\Scripts\<name>.lua" and loads it with LoadText. Negative when
@@ -55,10 +55,16 @@ class CPLuaScript : public CPTask {
   // True once the coroutine has ended or failed: it will never run again.
   bool IsDead() const { return m_coroutine != ECoroutine::kRunnable; }
   // Whether a command sent now is queued: the task is started and the script
-  // can still run.
-  bool AcceptsCommands() const { return IsStarted() && !IsDead(); }
+  // can still run (its coroutine neither ended nor failed, and its last slice
+  // gave control back with 7).
+  bool AcceptsCommands() const { return IsStarted() && !IsDead() && !m_finished; }
 
-  // Enters a command at the front of the queue.
+  // The most commands a queue holds; a script that stops reading its commands
+  // must not grow without bound.
+  static constexpr size_t kMaxQueuedCommands = 4096;
+
+  // Enters a command at the front of the queue. A full queue first drops its
+  // oldest command that is not the current one (logged once per script).
   void PushCommand(CPScriptCommand command);
   // Drops the current command and makes the oldest queued one current; false
   // (and no current command) when there is none.
@@ -89,5 +95,6 @@ class CPLuaScript : public CPTask {
   CPScriptCommand* m_current = nullptr;
   bool m_finished = true;
   ECoroutine m_coroutine = ECoroutine::kRunnable;
+  bool m_overflowLogged = false;
   std::deque<CPScriptCommand> m_queue;
 };
