@@ -58,6 +58,8 @@ inline uint64_t HandleSerial(const void* handle) {
 inline bool IsLiveObject(const void* handle) {
   return IsLiveSerial(HandleSerial(handle));
 }
+// An object pointer is no handle: keep a CPSmartPtr and ask it instead.
+bool IsLiveObject(const CPObject* object) = delete;
 // The live object a handle names, or null.
 inline CPObject* FindLiveObjectBase(const void* handle) {
   return FindLiveSerial(HandleSerial(handle));

@@ -17,6 +17,11 @@ class CPSmartPtr {
   CPSmartPtr(std::nullptr_t) {}
   CPSmartPtr(T* object) { Take(object); }
   CPSmartPtr(const CPSmartPtr& other) { Take(other.Get()); }
+  // Moves the reference over: no AddRef, no Release.
+  CPSmartPtr(CPSmartPtr&& other) noexcept : m_object(other.m_object), m_serial(other.m_serial) {
+    other.m_object = nullptr;
+    other.m_serial = 0;
+  }
   template <class U>
   CPSmartPtr(const CPSmartPtr<U>& other) {
     Take(other.Get());
@@ -41,6 +46,8 @@ class CPSmartPtr {
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
+  // True when it was given an object that has since been deleted.
+  bool IsDangling() const { return m_object && !IsLiveSerial(m_serial); }
 
   friend bool operator==(const CPSmartPtr& a, const CPSmartPtr& b) { return a.Get() == b.Get(); }
   friend bool operator==(const CPSmartPtr& a, const T* b) { return a.Get() == b; }

@@ -20,6 +20,7 @@ class CPKernel;
 class CPLuaScript;
 class CPMaterialManager;
 class CPMusic;
+class CPParticlesManager;
 class CPScriptManager;
 struct WindowMessage;
 
@@ -60,6 +61,7 @@ class CPApplication {
   CPMaterialManager* m_materialManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  CPParticlesManager* m_particles = nullptr;
   std::unique_ptr<AppWindow> m_window;
   CPRender* m_render = nullptr;
   CPMusic* m_music = nullptr;

@@ -3,8 +3,8 @@
 //
 //   texgen <output folder>
 //
-// writes publisher.tga, load.tga and error.tga into the folder (which must
-// exist or be creatable).
+// writes publisher.tga, load.tga, error.tga and the particle textures
+// (ParticleTextures.cpp) into the folder (which must exist or be creatable).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "ParticleTextures.h"
 #include "platform/gfx/ImageWriter.h"
 
 namespace {
@@ -188,6 +189,6 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
-                  Write(folder, "error.tga", ErrorTexture());
+                  Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder);
   return ok ? 0 : 1;
 }
