@@ -14,22 +14,29 @@ std::vector<CPInputScreen*>& Screens() {
   return screens;
 }
 
+uint64_t g_lastScreenSequence = 0;
+
+}  // namespace
+
 // Newest first, over the screens that existed when the broadcast began. An
-// operation may destroy screens: those not yet visited are skipped.
+// operation may destroy screens (and make new ones, perhaps at a freed
+// address): a visited entry must still be listed with its own sequence.
 template <class Operation>
-void ForEachScreen(Operation operation) {
-  const std::vector<CPInputScreen*> visit = Screens();
+void CPInputScreen::ForEachScreen(Operation operation) {
+  std::vector<std::pair<CPInputScreen*, uint64_t>> visit;
+  for (CPInputScreen* screen : Screens()) {
+    visit.emplace_back(screen, screen->m_sequence);
+  }
   for (auto it = visit.rbegin(); it != visit.rend(); ++it) {
     const std::vector<CPInputScreen*>& live = Screens();
-    if (std::find(live.begin(), live.end(), *it) != live.end()) {
-      operation(**it);
+    if (std::find(live.begin(), live.end(), it->first) != live.end() &&
+        it->first->m_sequence == it->second) {
+      operation(*it->first);
     }
   }
 }
 
-}  // namespace
-
-CPInputScreen::CPInputScreen() {
+CPInputScreen::CPInputScreen() : m_sequence(++g_lastScreenSequence) {
   Screens().push_back(this);
 }
 

@@ -50,4 +50,11 @@ class CPInputScreen {
   virtual void ReleaseFocused() = 0;
   virtual void FocusNext() = 0;
   virtual void FocusPrev() = 0;
+
+ private:
+  template <class Operation>
+  static void ForEachScreen(Operation operation);
+
+  // Never reused, so a screen made where a destroyed one lived is told apart.
+  uint64_t m_sequence;
 };

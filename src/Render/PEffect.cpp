@@ -1,5 +1,7 @@
 #include "Render/PEffect.h"
 
+#include <algorithm>
+
 #include "Render/PDevice.h"
 #include "Render/PTexture.h"
 #include "engine/PFileReader.h"
@@ -136,7 +138,17 @@ CPEffectManager::CPEffectManager() : m_pool(CreateEffectPool()) {
 }
 
 CPEffectManager::~CPEffectManager() {
+  // A fallback effect may be cached under several specs: delete each once.
+  std::vector<CPEffect*> effects;
+  for (const auto& [spec, effect] : m_cache) {
+    if (std::find(effects.begin(), effects.end(), effect) == effects.end()) {
+      effects.push_back(effect);
+    }
+  }
   m_cache.clear();
+  for (CPEffect* effect : effects) {
+    delete effect;
+  }
   s_instance = nullptr;
 }
 

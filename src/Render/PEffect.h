@@ -77,7 +77,7 @@ enum ESharedParameter {
 class CPEffectManager {
  public:
   CPEffectManager();
-  // Frees the cache and the pool; the effects stay alive.
+  // Deletes every effect it made, then frees the pool.
   virtual ~CPEffectManager();
   CPEffectManager(const CPEffectManager&) = delete;
   CPEffectManager& operator=(const CPEffectManager&) = delete;

@@ -64,6 +64,9 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   std::vector<std::pair<CPStaticMesh*, std::vector<CPSmartPtr<CPRenderObject>>>> statics;
   CPBatchRange range = openRange();
   for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
+    if (!renderable) {
+      continue;  // deleted since it was submitted
+    }
     if (renderable->IsStatic()) {
       auto* object = dynamic_cast<CPRenderObject*>(renderable.Get());
       if (object && object->GetStaticMesh()) {

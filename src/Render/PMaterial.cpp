@@ -32,9 +32,13 @@ CPMaterialManager::CPMaterialManager() {
 }
 
 CPMaterialManager::~CPMaterialManager() {
+  std::list<CPMaterial*> materials;
+  materials.swap(m_materials);
+  for (CPMaterial* material : materials) {
+    delete material;
+  }
   delete m_textureManager;
   delete m_effectManager;
-  m_materials.clear();
   s_instance = nullptr;
 }
 

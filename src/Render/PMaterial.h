@@ -57,8 +57,7 @@ class CPMaterialManager {
  public:
   // Creates the texture manager, then the effect manager.
   CPMaterialManager();
-  // Deletes the texture manager, then the effect manager; the materials stay
-  // alive.
+  // Deletes its materials, then the texture manager, then the effect manager.
   virtual ~CPMaterialManager();
   CPMaterialManager(const CPMaterialManager&) = delete;
   CPMaterialManager& operator=(const CPMaterialManager&) = delete;

@@ -97,7 +97,9 @@ void CPRenderBlock::Render() {
     render->AddRenderBlock(this);
   }
   for (size_t index : m_frameBatches) {
-    m_batches[index].material->Enqueue(m_batches[index].batch.get());
+    if (CPMaterial* material = m_batches[index].material.Get()) {
+      material->Enqueue(m_batches[index].batch.get());
+    }
   }
 }
 
@@ -130,7 +132,9 @@ void CPRenderBlock::EndFrame() {
     batch.m_ranges.clear();
     // A frame that was skipped, or a layer that was not drawn, never emptied
     // the material's list; it must not carry this frame's batches on.
-    entry.material->ClearBlocks();
+    if (CPMaterial* material = entry.material.Get()) {
+      material->ClearBlocks();
+    }
     entry.inFrame = false;
   }
   m_frameBatches.clear();

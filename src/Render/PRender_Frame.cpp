@@ -126,7 +126,9 @@ void CPRender::RenderFrame() {
   const std::vector<CPSmartPtr<CPRenderBlock>> blocks = std::move(m_renderBlocks);
   m_renderBlocks.clear();
   for (const auto& block : blocks) {
-    block->FillBuffers();
+    if (block) {
+      block->FillBuffers();
+    }
   }
   if (GfxFailed(m_device->TestCooperativeLevel())) {
     EndFrame();
@@ -302,6 +304,9 @@ void CPRender::DrawBatch(const CPIVBlock& batch, IGfxEffect& effect, uint32_t pa
       continue;
     }
     for (const auto& object : batch.GetStaticObjects()) {
+      if (!object) {
+        continue;
+      }
       const CPStaticMesh* mesh = object->GetStaticMesh();
       m_objectTransform = true;
       m_device->SetTransform(PTransform::World, object->GetWorldMatrix());

@@ -134,18 +134,29 @@ CPTexture* CPTextureBlock::GetTexture(int index) const {
 
 CPTextureManager::CPTextureManager() {
   s_instance = this;
-  m_video = new CPTexture();
-  m_video1 = new CPTexture();
-  m_cache["video"] = m_video;
-  m_cache["video1"] = m_video1;
+  m_cache["video"] = new CPTexture();
+  m_cache["video1"] = new CPTexture();
 }
 
 CPTextureManager::~CPTextureManager() {
+  // Blocks first: they hold textures. Each destructor unlinks itself, so
+  // work on copies.
+  const std::list<CPTextureBlock*> blocks = m_blocks;
+  for (CPTextureBlock* block : blocks) {
+    delete block;
+  }
+  std::vector<CPTexture*> textures;
+  for (const auto& [spec, texture] : m_cache) {
+    if (std::find(textures.begin(), textures.end(), texture) == textures.end()) {
+      textures.push_back(texture);
+    }
+  }
+  for (CPTexture* texture : textures) {
+    delete texture;
+  }
   m_cache.clear();
   m_blocks.clear();
   s_instance = nullptr;
-  delete m_video;
-  delete m_video1;
 }
 
 CPSmartPtr<CPTexture> CPTextureManager::GetTexture(const std::string& spec) {

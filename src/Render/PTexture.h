@@ -83,7 +83,7 @@ class CPTextureManager {
  public:
   // Registers the two empty textures "video" and "video1".
   CPTextureManager();
-  // Deletes "video" and "video1"; every other texture and block stays alive.
+  // Deletes every block and texture it made, "video" and "video1" included.
   virtual ~CPTextureManager();
   CPTextureManager(const CPTextureManager&) = delete;
   CPTextureManager& operator=(const CPTextureManager&) = delete;
@@ -106,6 +106,4 @@ class CPTextureManager {
 
   std::list<CPTextureBlock*> m_blocks;
   std::unordered_map<std::string, CPTexture*> m_cache;
-  CPTexture* m_video = nullptr;
-  CPTexture* m_video1 = nullptr;
 };

@@ -125,7 +125,9 @@ void CNAudio::SetTableEntry(const std::string& name, const CPSmartPtr<CNSound>& 
 }
 
 CPSmartPtr<CNSound> CNAudio::GetSound(const std::string& name) {
-  return m_soundTable[name];
+  // Looked up without adding: asking for unknown names must not grow the table.
+  const auto found = m_soundTable.find(name);
+  return found == m_soundTable.end() ? CPSmartPtr<CNSound>() : found->second;
 }
 
 CPSmartPtr<CNSound> CNAudio::LoadSound(const std::string& file, bool is3D, bool force) {

@@ -38,8 +38,8 @@ class CNAudio {
   // "frequency" the output cannot use by a usable value, with a log line.
   static void CorrectOutputSettings(CPSettings& settings);
 
-  // The sound of that name (names compare exactly), or empty. A name the table
-  // lacks is added with an empty sound. The table keeps ownership.
+  // The sound of that name (names compare exactly), or empty. The table keeps
+  // ownership; a sound kept past ClearSoundTable reads as empty.
   CPSmartPtr<CNSound> GetSound(const std::string& name);
   // A new sound from "Data\Sounds\<file>" (see CNSoundLoader::Load), owned by
   // the caller; empty before Init or when the file cannot be made into a sound.

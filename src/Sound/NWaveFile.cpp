@@ -60,6 +60,17 @@ bool ReadFormat(IWaveSource& source, uint64_t body, uint32_t size, PWaveFormat& 
     error = "the fmt chunk is cut short";
     return false;
   }
+  // The extensible format with the PCM sub-format and every bit of its
+  // samples valid is plain PCM; the rules of tag 1 then decide. Other
+  // sub-formats (float, ADPCM) keep their tag and are refused as before.
+  static constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  if (format.formatTag == kWaveFormatExtensible && format.extra.size() >= 22 &&
+      std::memcmp(format.extra.data() + 6, kPcmSubFormat, sizeof(kPcmSubFormat)) == 0 &&
+      Get16(format.extra.data()) == format.bitsPerSample) {
+    format.formatTag = kWaveFormatPcm;
+    format.extra.clear();
+  }
   return true;
 }
 

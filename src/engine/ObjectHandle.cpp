@@ -7,8 +7,12 @@ const void* ScriptHandle(lua_State* L, int index) {
   return lua_touserdata(L, index);
 }
 
-void PushHandle(lua_State* L, const void* object) {
-  lua_pushlightuserdata(L, const_cast<void*>(object));
+void PushHandle(lua_State* L, const void* handle) {
+  lua_pushlightuserdata(L, const_cast<void*>(handle));
+}
+
+void PushObjectHandle(lua_State* L, const CPObject* object) {
+  PushHandle(L, GetObjectHandle(object));
 }
 
 std::string HandleToString(const void* handle) {

@@ -1,7 +1,9 @@
-// Object handles as scripts see them: light userdata, or in text the full
-// 64-bit value in decimal. Every handle a script passes in is made, read and
-// looked up here and nowhere else, so that what a handle carries and how it is
-// checked is decided in one place.
+// Object handles as scripts see them: light userdata, or in text the handle's
+// value in decimal. A handle carries the object's serial (GetObjectHandle),
+// never its address, so a handle to a deleted object names nothing for ever.
+// Every handle a script passes in is made, read and looked up here and
+// nowhere else, so that what a handle carries and how it is checked is
+// decided in one place.
 #pragma once
 
 #include <lua.hpp>
@@ -13,8 +15,10 @@
 // The handle argument at `index` as it is, unchecked; null when the argument
 // is no userdata.
 const void* ScriptHandle(lua_State* L, int index);
-// Pushes the handle of an object (a null handle for null, not nil).
-void PushHandle(lua_State* L, const void* object);
+// Pushes a handle value as light userdata (a null handle for null, not nil).
+void PushHandle(lua_State* L, const void* handle);
+// Pushes the handle of an object.
+void PushObjectHandle(lua_State* L, const CPObject* object);
 
 // "%llu" of the handle; "0" for null.
 std::string HandleToString(const void* handle);

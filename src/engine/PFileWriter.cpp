@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/PLog.h"
 #include "engine/PPackArchive.h"
@@ -33,16 +34,35 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 // The file a save really replaces: the target of a symbolic link, so that a
-// linked configuration file stays linked.
-std::string FollowLink(const std::string& path) {
+// linked configuration file stays linked. Nothing when that file, or the
+// directory it is written in, lies outside the game folder (a link pointing
+// out, a dangling link).
+std::optional<std::string> FollowLinkInsideGameFolder(const std::string& path) {
+  char folder[PATH_MAX];
+  char resolved[PATH_MAX];
+  if (!realpath(".", folder)) {
+    return std::nullopt;
+  }
+  std::string real;
   struct stat info;
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) {
-      return resolved;
+    if (!realpath(path.c_str(), resolved)) {
+      return std::nullopt;
     }
+    real = resolved;
+  } else {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (!realpath(directory.c_str(), resolved)) {
+      return std::nullopt;
+    }
+    real = std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
   }
-  return path;
+  const std::string prefix = std::string(folder) == "/" ? "/" : std::string(folder) + "/";
+  if (real.compare(0, prefix.size(), prefix) != 0) {
+    return std::nullopt;
+  }
+  return real;
 }
 
 // Writes `bytes` to a fresh file beside `target` and renames it over `target`.
@@ -119,8 +139,14 @@ HRESULT CPFileWriter::Save() {
   if (m_scrambled) {
     ScrambleBuffer(bytes);
   }
+  const std::optional<std::string> real = FollowLinkInsideGameFolder(*target);
+  if (!real) {
+    CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(),
+                            "a link leads out of the game directory");
+    return E_FAIL;
+  }
   std::string error;
-  if (!ReplaceFile(FollowLink(*target), bytes, error)) {
+  if (!ReplaceFile(*real, bytes, error)) {
     CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), error.c_str());
     return E_FAIL;
   }

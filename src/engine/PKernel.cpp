@@ -29,8 +29,9 @@ CPKernel::~CPKernel() {
 
 void CPKernel::InsertByPriority(const CPSmartPtr<CPTask>& task) {
   const int32_t priority = task->GetPriority();
-  auto it = std::find_if(m_running.begin(), m_running.end(),
-                         [priority](const auto& entry) { return entry->GetPriority() > priority; });
+  auto it = std::find_if(m_running.begin(), m_running.end(), [priority](const auto& entry) {
+    return entry && entry->GetPriority() > priority;
+  });
   m_running.insert(it, task);
 }
 
@@ -95,7 +96,10 @@ void CPKernel::VisitRunning(bool update) {
   while (m_visit != m_running.end()) {
     m_visitMoved = false;
     CPTask* task = m_visit->Get();
-    if (task->IsKilled()) {
+    if (!task) {
+      // Deleted by its owner while listed: only the entry is left to remove.
+      EraseRunning(m_visit);
+    } else if (task->IsKilled()) {
       task->Stop();
       // Stop may itself have removed the entry.
       if (!m_visitMoved) {

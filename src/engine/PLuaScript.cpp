@@ -14,6 +14,7 @@
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
 #include "engine/Result.h"
+#include "engine/ScriptFileAccess.h"
 #include "platform/Random.h"
 
 namespace {
@@ -177,6 +178,7 @@ void CPLuaScript::CreateState() {
   lua_setfield(m_state, -2, "randomseed");
   lua_pop(m_state, 1);
   OpenLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
+  ConfineScriptFiles(m_state);
   lua_atpanic(m_state, Panic);
 
   RegisterFunction(m_state, "Update", Yield);
@@ -219,7 +221,7 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
     ReportScriptError((m_name + ": " + message).c_str());
     return 0;
   }
-  PushHandle(m_state, this);
+  PushObjectHandle(m_state, this);
   lua_setglobal(m_state, "globalObject");
   return 0;
 }
@@ -280,6 +282,23 @@ void CPLuaScript::ReleaseAll() {
 }
 
 CPScriptCommand& CPLuaScript::NewCommand() {
+  if (m_queued >= kMaxQueuedCommands) {
+    // Drop the oldest command that is not the current one. Records are held by
+    // pointer, so swapping keeps the current record where the script sees it.
+    const size_t next = m_oldest + 1 == m_queue.size() ? 0 : m_oldest + 1;
+    if (m_hasCurrent) {
+      std::swap(m_queue[m_oldest], m_queue[next]);
+    }
+    m_oldest = next;
+    --m_queued;
+    if (!m_overflowLogged) {
+      m_overflowLogged = true;
+      CPLog::Instance().Write(0,
+                              "Script %s: more than %zu commands queued; the oldest are dropped
+",
+                              m_name.c_str(), kMaxQueuedCommands);
+    }
+  }
   if (m_queued == m_queue.size()) {
     // Full: put the oldest first and add free records after the newest.
     std::rotate(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(m_oldest), m_queue.end());

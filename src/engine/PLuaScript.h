@@ -23,7 +23,7 @@ struct lua_State;
 class CPLuaScript : public CPTask {
  public:
   CPLuaScript();
-  // Closes the Lua state. The game never deletes its scripts; tests do.
+  // Closes the Lua state. The script manager deletes the scripts it made.
   ~CPLuaScript() override;
 
   // Reads "Data\Scripts\<name>.lua" and loads it with LoadText. Negative when
@@ -56,10 +56,16 @@ class CPLuaScript : public CPTask {
   // True once the coroutine has ended or failed: it will never run again.
   bool IsDead() const { return m_coroutine != ECoroutine::kRunnable; }
   // Whether a command sent now is queued: the task is started and the script
-  // can still run.
-  bool AcceptsCommands() const { return IsStarted() && !IsDead(); }
+  // can still run (its coroutine neither ended nor failed, and its last slice
+  // gave control back with 7).
+  bool AcceptsCommands() const { return IsStarted() && !IsDead() && !m_finished; }
 
-  // Enters a command at the front of the queue.
+  // The most commands a queue holds; a script that stops reading its commands
+  // must not grow without bound.
+  static constexpr size_t kMaxQueuedCommands = 4096;
+
+  // Enters a command at the front of the queue. A full queue first drops its
+  // oldest command that is not the current one (logged once per script).
   void PushCommand(const CPScriptCommand& command);
   // The same for a command built from its name and parameter string (split as
   // CPScriptCommand does), written into a recycled record.
@@ -119,4 +125,5 @@ class CPLuaScript : public CPTask {
   size_t m_oldest = 0;
   size_t m_queued = 0;
   bool m_hasCurrent = false;
+  bool m_overflowLogged = false;
 };

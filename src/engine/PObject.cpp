@@ -1,14 +1,15 @@
 #include "engine/PObject.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 // Allocated on first use and never destroyed, so objects with static storage
 // duration can still unregister during process exit.
-std::unordered_set<CPObject*>& Registry() {
-  static auto* registry = new std::unordered_set<CPObject*>();
+std::unordered_map<uint64_t, CPObject*>& Registry() {
+  static auto* registry = new std::unordered_map<uint64_t, CPObject*>();
   return *registry;
 }
 
@@ -17,27 +18,34 @@ std::vector<CPObject*>& DeferredDeletes() {
   return *list;
 }
 
+uint64_t g_lastSerial = 0;
+
 }  // namespace
 
-CPObject::CPObject() {
-  Registry().insert(this);
+CPObject::CPObject() : m_serial(++g_lastSerial) {
+  Registry().emplace(m_serial, this);
 }
 
 CPObject::CPObject(const CPObject&) : CPObject() {}
 
 CPObject::~CPObject() {
-  Registry().erase(this);
+  Registry().erase(m_serial);
+  // An object deleted by its owner before the flush leaves the queue.
+  auto& deferred = DeferredDeletes();
+  deferred.erase(std::remove(deferred.begin(), deferred.end(), this), deferred.end());
 }
 
-bool IsLiveObject(const void* address) {
-  return FindLiveObjectBase(address) != nullptr;
-}
-
-CPObject* FindLiveObjectBase(const void* address) {
-  // Compared as an address only: a stale pointer is never dereferenced.
+CPObject* FindLiveSerial(uint64_t serial) {
+  if (serial == 0) {
+    return nullptr;
+  }
   auto& registry = Registry();
-  const auto it = registry.find(static_cast<CPObject*>(const_cast<void*>(address)));
-  return it == registry.end() ? nullptr : *it;
+  const auto it = registry.find(serial);
+  return it == registry.end() ? nullptr : it->second;
+}
+
+void* GetObjectHandle(const CPObject* object) {
+  return object ? reinterpret_cast<void*>(static_cast<uintptr_t>(object->GetSerial())) : nullptr;
 }
 
 size_t GetLiveObjectCount() {
@@ -45,16 +53,17 @@ size_t GetLiveObjectCount() {
 }
 
 void DeferDelete(CPObject* object) {
-  if (object) {
-    DeferredDeletes().push_back(object);
+  auto& deferred = DeferredDeletes();
+  if (object && std::find(deferred.begin(), deferred.end(), object) == deferred.end()) {
+    deferred.push_back(object);
   }
 }
 
 void FlushDeferredDeletes() {
-  std::vector<CPObject*> pending;
-  pending.swap(DeferredDeletes());
-  for (CPObject* object : pending) {
-    delete object;
+  auto& deferred = DeferredDeletes();
+  // Deleting may queue more objects; each destructor takes itself off the list.
+  while (!deferred.empty()) {
+    delete deferred.back();
   }
 }
 

@@ -2,8 +2,17 @@
 //
 // The reference counter is not an ownership count: Release sets it back to 0 and
 // never frees. Objects are deleted only by their owner. Every live object is
-// recorded in a process-wide registry so that handles coming from scripts can be
-// checked before use (FindLiveObject); destruction unlinks the object.
+// recorded in a process-wide registry under its serial, a 64-bit number given at
+// construction and never reused; destruction unlinks it. Scripts see objects
+// only as handles carrying the serial (GetObjectHandle), so a handle to a
+// deleted object stays a missing object even when its address is reused.
+//
+// Ownership rule: nothing calls into an object after its owner deleted it.
+// Whoever keeps a pointer beyond the current call (a frame's submissions, the
+// sound table, texture blocks, the kernel's task lists) keeps a CPSmartPtr,
+// which reads as null and releases nothing once its object is gone; holders
+// skip null entries. Objects others may still hold during a kernel pass are
+// queued with DeferDelete and deleted at the end of the pass.
 #pragma once
 
 #include <cstddef>
@@ -24,20 +33,42 @@ class CPObject {
   virtual const char* GetClassName() const = 0;
 
   int32_t GetCounter() const { return m_counter; }
+  // Unique in the process; never 0.
+  uint64_t GetSerial() const { return m_serial; }
 
  private:
   int32_t m_counter = 0;
+  uint64_t m_serial;
 };
 
-// True while an object constructed at this address has not been destroyed.
-bool IsLiveObject(const void* address);
-// The live object at this address, or null.
-CPObject* FindLiveObjectBase(const void* address);
+// The live object with this serial, or null (0, deleted, or never made).
+CPObject* FindLiveSerial(uint64_t serial);
+inline bool IsLiveSerial(uint64_t serial) {
+  return FindLiveSerial(serial) != nullptr;
+}
 
-// The object at a script-supplied address when it is alive and of class T, else null.
+// The handle scripts hold for an object: its serial in a pointer-sized value
+// (light userdata, or "%llu" in commands). Null for null.
+void* GetObjectHandle(const CPObject* object);
+// The serial a handle carries.
+inline uint64_t HandleSerial(const void* handle) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+// True while the object a handle names has not been destroyed.
+inline bool IsLiveObject(const void* handle) {
+  return IsLiveSerial(HandleSerial(handle));
+}
+// An object pointer is no handle: keep a CPSmartPtr and ask it instead.
+bool IsLiveObject(const CPObject* object) = delete;
+// The live object a handle names, or null.
+inline CPObject* FindLiveObjectBase(const void* handle) {
+  return FindLiveSerial(HandleSerial(handle));
+}
+
+// The object a script-supplied handle names when it is alive and of class T, else null.
 template <class T>
-T* FindLiveObject(const void* address) {
-  return dynamic_cast<T*>(FindLiveObjectBase(address));
+T* FindLiveObject(const void* handle) {
+  return dynamic_cast<T*>(FindLiveObjectBase(handle));
 }
 
 // Deletes every object queued for deferred deletion and empties the queue.

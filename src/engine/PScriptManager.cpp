@@ -38,10 +38,13 @@ CPScriptManager::CPScriptManager() {
 
 CPScriptManager::~CPScriptManager() {
   for (auto& [name, script] : m_scripts) {
-    script->ReleaseAll();
+    if (script) {
+      script->ReleaseAll();
+    }
   }
   m_groups.clear();
   m_scripts.clear();
+  m_owned.clear();
   if (s_instance == this) {
     s_instance = nullptr;
   }
@@ -89,7 +92,8 @@ bool CPScriptManager::LoadList() {
                               name.c_str());
       return false;
     }
-    AddScript(script.release(), groups);
+    AddScript(script.get(), groups);
+    m_owned.push_back(std::move(script));
   }
   return true;
 }
@@ -114,7 +118,7 @@ const CPScriptManager::ScriptList* CPScriptManager::GetGroup(const std::string& 
 void CPScriptManager::SendCommandToScript(const std::string& name, const std::string& command,
                                           const std::string& params) {
   const auto it = m_scripts.find(name);
-  if (it != m_scripts.end() && it->second->AcceptsCommands()) {
+  if (it != m_scripts.end() && it->second && it->second->AcceptsCommands()) {
     it->second->PushCommand(command, params);
   }
 }
@@ -127,7 +131,7 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
   }
   const CPScriptCommand record(command, params);
   for (const auto& script : it->second) {
-    if (script->AcceptsCommands()) {
+    if (script && script->AcceptsCommands()) {
       script->PushCommand(record);
     }
   }

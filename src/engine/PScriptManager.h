@@ -4,12 +4,14 @@
 //
 // Start-up order for the application shell: construct the manager, add the
 // function tables of the higher layers (AddFunctionTable), then LoadList. At
-// shut-down delete it: every script gets "release_all" and one last slice. The
-// scripts themselves are never deleted (the kernel and game objects may still
-// hold them). Main thread only.
+// shut-down delete it: every script gets "release_all" and one last slice, then
+// the manager deletes the scripts it made (closing their Lua states); the
+// kernel and game objects hold them through CPSmartPtr, which then reads as
+// null. Main thread only.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +35,7 @@ class CPScriptManager {
 
   CPScriptManager();
   // Sends "release_all" with one last slice to every script of the name map,
-  // then releases the maps. Deletes no script.
+  // then deletes every script it made.
   virtual ~CPScriptManager();
   CPScriptManager(const CPScriptManager&) = delete;
   CPScriptManager& operator=(const CPScriptManager&) = delete;
@@ -79,6 +81,9 @@ class CPScriptManager {
   std::unordered_map<std::string, CPSmartPtr<CPLuaScript>> m_scripts;
   std::unordered_map<std::string, ScriptList> m_groups;
   std::array<std::vector<const luaL_Reg*>, 3> m_tables;
+  // Every script the list made, in list order (a repeated name replaces the
+  // earlier script in the name map only).
+  std::vector<std::unique_ptr<CPLuaScript>> m_owned;
 };
 
 inline CPScriptManager* GetScriptManager() {

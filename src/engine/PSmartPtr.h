@@ -1,8 +1,11 @@
-// Intrusive pointer to a CPObject: one pointer wide, AddRef on taking an object,
-// Release on letting it go. It never deletes: lifetime belongs to the owner.
+// Intrusive pointer to a CPObject: AddRef on taking an object, Release on
+// letting it go. It never deletes: lifetime belongs to the owner. It also keeps
+// the object's serial, so once the object is deleted the pointer reads as null
+// and releases nothing (the ownership rule in engine/PObject.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "engine/PObject.h"
@@ -12,11 +15,16 @@ class CPSmartPtr {
  public:
   CPSmartPtr() = default;
   CPSmartPtr(std::nullptr_t) {}
-  CPSmartPtr(T* object) : m_object(object) { AddRefHeld(); }
-  CPSmartPtr(const CPSmartPtr& other) : m_object(other.m_object) { AddRefHeld(); }
+  CPSmartPtr(T* object) { Take(object); }
+  CPSmartPtr(const CPSmartPtr& other) { Take(other.Get()); }
+  // Moves the reference over: no AddRef, no Release.
+  CPSmartPtr(CPSmartPtr&& other) noexcept : m_object(other.m_object), m_serial(other.m_serial) {
+    other.m_object = nullptr;
+    other.m_serial = 0;
+  }
   template <class U>
-  CPSmartPtr(const CPSmartPtr<U>& other) : m_object(other.Get()) {
-    AddRefHeld();
+  CPSmartPtr(const CPSmartPtr<U>& other) {
+    Take(other.Get());
   }
   ~CPSmartPtr() { ReleaseHeld(); }
 
@@ -24,40 +32,46 @@ class CPSmartPtr {
   // object to the pointer that holds it leaves its counter at 1.
   CPSmartPtr& operator=(T* object) {
     ReleaseHeld();
-    m_object = object;
-    AddRefHeld();
+    Take(object);
     return *this;
   }
-  CPSmartPtr& operator=(const CPSmartPtr& other) { return *this = other.m_object; }
+  CPSmartPtr& operator=(const CPSmartPtr& other) { return *this = other.Get(); }
   template <class U>
   CPSmartPtr& operator=(const CPSmartPtr<U>& other) {
     return *this = other.Get();
   }
 
-  T* Get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  T& operator*() const { return *m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
+  // The object, or null when there is none or it was deleted.
+  T* Get() const { return m_object && IsLiveSerial(m_serial) ? m_object : nullptr; }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  // True when it was given an object that has since been deleted.
+  bool IsDangling() const { return m_object && !IsLiveSerial(m_serial); }
 
-  friend bool operator==(const CPSmartPtr& a, const CPSmartPtr& b) {
-    return a.m_object == b.m_object;
-  }
-  friend bool operator==(const CPSmartPtr& a, const T* b) { return a.m_object == b; }
-  friend bool operator==(const CPSmartPtr& a, std::nullptr_t) { return a.m_object == nullptr; }
+  friend bool operator==(const CPSmartPtr& a, const CPSmartPtr& b) { return a.Get() == b.Get(); }
+  friend bool operator==(const CPSmartPtr& a, const T* b) { return a.Get() == b; }
+  friend bool operator==(const CPSmartPtr& a, std::nullptr_t) { return a.Get() == nullptr; }
 
  private:
-  void AddRefHeld() {
-    if (m_object) {
-      m_object->AddRef();
+  void Take(T* object) {
+    m_object = object;
+    m_serial = 0;
+    if (object) {
+      m_serial = static_cast<const CPObject*>(object)->GetSerial();
+      object->AddRef();
     }
   }
   void ReleaseHeld() {
-    if (m_object) {
-      m_object->Release();
+    if (T* object = Get()) {
+      object->Release();
     }
+    m_object = nullptr;
+    m_serial = 0;
   }
 
   T* m_object = nullptr;
+  uint64_t m_serial = 0;
 };
 
 // A separately allocated cell holding one smart pointer, for containers that

@@ -72,11 +72,13 @@ void CPApplication::Run() {
                             "WAYLAND_DISPLAY set), or name a video driver in SDL_VIDEODRIVER.\n",
                             problem.c_str());
     m_exitStatus = 1;
+    ShutDown(ShutDownFrom::kStartDialog);
     return;
   }
 
   // Leaving from the start dialog ends the program with nothing written.
   if (g_Settings.startmenu != 0 && !RunStartDialog()) {
+    ShutDown(ShutDownFrom::kStartDialog);
     return;
   }
 
@@ -150,44 +152,57 @@ void CPApplication::Run() {
 }
 
 void CPApplication::ShutDown(ShutDownFrom from) {
-  if (from == ShutDownFrom::kRenderFailed) {
-    m_config->Save("config.cfg");
-    return;
-  }
+  // The scripts' last slice ("release_all") comes first, while every service
+  // they may call still exists; deleting the manager deletes the scripts.
+  delete m_scriptManager;
+  m_scriptManager = nullptr;
+  m_mainScript = nullptr;
   if (from == ShutDownFrom::kMainLoop) {
-    delete m_scriptManager;
-    m_scriptManager = nullptr;
     m_audio->ClearSoundTable();
-    FlushDeferredDeletes();
   }
-  // The music task lives on (its stream ends with the process).
-  m_music = nullptr;
+  FlushDeferredDeletes();
 
   // The renderer's context must go before the window does; after the main
   // loop the kernel has stopped it already.
   if (from == ShutDownFrom::kInputFailed) {
     m_render->Stop();
   }
-
-  // Written at every exit that got this far; the input task leaves a bindings
+  // Written at every exit that got the input task made; it leaves a bindings
   // file alone that exists but could not be read.
-  m_input->SaveActions();
+  if (from == ShutDownFrom::kMainLoop || from == ShutDownFrom::kInputFailed) {
+    m_input->SaveActions();
+  }
+  if (from != ShutDownFrom::kStartDialog) {
+    m_config->Save("config.cfg");
+  }
+  DeleteServices();
+  ReleaseObjectLists();
+}
+
+void CPApplication::DeleteServices() {
+  if (m_kernel) {
+    m_kernel->SetMessagePump(nullptr);
+    m_kernel->SetWindow(nullptr);
+  }
   delete m_physics;
   m_physics = nullptr;
+  delete m_input;
   m_input = nullptr;
+  delete m_timer;
+  m_timer = nullptr;
+  delete m_music;
+  m_music = nullptr;
+  delete m_render;
+  m_render = nullptr;
+  m_window.reset();
   delete m_gameData;
   m_gameData = nullptr;
-
-  FlushDeferredDeletes();
-  m_mainScript = nullptr;
-  m_timer = nullptr;
-
-  m_config->Save("config.cfg");
-  ReleaseObjectLists();
-
+  delete m_audio;
+  m_audio = nullptr;
   delete m_materialManager;
   m_materialManager = nullptr;
-  m_kernel->SetMessagePump(nullptr);
+  delete m_scriptManager;
+  m_scriptManager = nullptr;
   delete m_kernel;
   m_kernel = nullptr;
   // After the kernel, which held it in its task list.
@@ -195,9 +210,7 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_particles = nullptr;
   delete m_config;
   m_config = nullptr;
-  delete m_audio;
-  m_audio = nullptr;
-  m_render = nullptr;
+  FlushDeferredDeletes();
 }
 
 void CPApplication::OnWindowMessage(const WindowMessage& message) {

@@ -1,6 +1,8 @@
 // The program's frame: creates the services in their fixed order, shows the
 // start-up dialogs, opens the main window, runs the main loop and shuts the
-// services down again, writing the configuration back. Main thread only.
+// services down again, writing the configuration back. Every way out of Run
+// deletes every service it created, in reverse order of creation, after the
+// scripts had their last slice. Main thread only.
 #pragma once
 
 #include <memory>
@@ -54,10 +56,13 @@ class CPApplication {
   bool OpenWindowIn(const char* title, int width, int height, bool windowed);
 
   // Where shut-down begins: after the main loop, after a failed start of the
-  // input task (no fonts and no loop then), or after a failed renderer start
-  // (only the configuration is written then).
-  enum class ShutDownFrom { kMainLoop, kInputFailed, kRenderFailed };
+  // input task (no fonts and no loop then), after a failed renderer start or
+  // without a window (only the configuration is written then), or from the
+  // start dialog (nothing written).
+  enum class ShutDownFrom { kMainLoop, kInputFailed, kRenderFailed, kNoWindow, kStartDialog };
   void ShutDown(ShutDownFrom from);
+  // Deletes every service still alive, newest first.
+  void DeleteServices();
 
   static CPApplication* s_instance;
 
@@ -71,10 +76,11 @@ class CPApplication {
   // Made at start-up; a level adds it to the kernel.
   CPPhysics* m_physics = nullptr;
   std::unique_ptr<AppWindow> m_window;
-  CPSmartPtr<CPMusic> m_music;
-  CPSmartPtr<CPGlobalTimer> m_timer;
+  CPRender* m_render = nullptr;
+  CPMusic* m_music = nullptr;
+  CPGlobalTimer* m_timer = nullptr;
+  CNInput* m_input = nullptr;
+  // Owned by the script manager.
   CPSmartPtr<CPLuaScript> m_mainScript;
-  CPSmartPtr<CNInput> m_input;
-  CPSmartPtr<CPRender> m_render;
   int m_exitStatus = 0;
 };

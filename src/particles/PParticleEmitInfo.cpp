@@ -1,17 +1,5 @@
 #include "particles/PParticleEmitInfo.h"
 
-void AddObjectReference(CPObject* object) {
-  if (object) {
-    object->AddRef();
-  }
-}
-
-void DropObjectReference(CPObject* object) {
-  if (object && IsLiveObject(object)) {
-    object->Release();
-  }
-}
-
 CPParticleEmitInfo::~CPParticleEmitInfo() {
   // Link by link, so a long chain does not recurse once per link.
   std::unique_ptr<CPParticleEmitInfo> link = std::move(followUp);
@@ -20,16 +8,12 @@ CPParticleEmitInfo::~CPParticleEmitInfo() {
     link.reset();
     link = std::move(next);
   }
-  DropObjectReference(m_object);
 }
 
 void CPParticleEmitInfo::SetObject(CPObject* object) {
-  if (object == m_object) {
-    return;
+  if (object != m_object.Get() || m_object.IsDangling()) {
+    m_object = object;
   }
-  DropObjectReference(m_object);
-  m_object = object;
-  AddObjectReference(m_object);
 }
 
 void CPParticleEmitInfo::Assign(const CPParticleEmitInfo& source) {

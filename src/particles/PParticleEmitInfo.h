@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/PObject.h"
+#include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 
 struct CPParticle;
@@ -21,7 +22,7 @@ class CPParticleEmitInfo {
   // An empty request: numbers 0, flags false, no name, follow-up, callback
   // or object.
   CPParticleEmitInfo() = default;
-  // Destroys the follow-up chain link by link and drops the object reference.
+  // Destroys the follow-up chain link by link; the object reference goes with it.
   ~CPParticleEmitInfo();
   CPParticleEmitInfo(const CPParticleEmitInfo&) = delete;
   CPParticleEmitInfo& operator=(const CPParticleEmitInfo&) = delete;
@@ -32,7 +33,9 @@ class CPParticleEmitInfo {
   void Assign(const CPParticleEmitInfo& source);
   // Takes a reference to the object (dropping the previous one).
   void SetObject(CPObject* object);
-  CPObject* GetObject() const { return m_object; }
+  // The object, or null when there is none or its owner deleted it.
+  CPObject* GetObject() const { return m_object.Get(); }
+  const CPSmartPtr<CPObject>& GetObjectReference() const { return m_object; }
 
   std::string typeName;
   PVector3 position;
@@ -49,10 +52,5 @@ class CPParticleEmitInfo {
   CPParticleCallback callback = nullptr;
 
  private:
-  CPObject* m_object = nullptr;
+  CPSmartPtr<CPObject> m_object;
 };
-
-// Adds a reference to a live object; drops one only from an object that is
-// still alive (its owner may have deleted it meanwhile).
-void AddObjectReference(CPObject* object);
-void DropObjectReference(CPObject* object);

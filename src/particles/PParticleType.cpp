@@ -78,7 +78,7 @@ CPParticle::CPParticle(const CPParticle& other)
     followUp = std::make_unique<CPParticleEmitInfo>();
     followUp->Assign(*other.followUp);
   }
-  SetObject(other.object);
+  object = other.object;
 }
 
 CPParticle::CPParticle(CPParticle&& other) noexcept
@@ -96,21 +96,14 @@ CPParticle::CPParticle(CPParticle&& other) noexcept
       stretch(other.stretch),
       followUp(std::move(other.followUp)),
       callback(other.callback),
-      object(other.object) {
-  other.object = nullptr;
-}
+      object(std::move(other.object)) {}
 
-CPParticle::~CPParticle() {
-  DropObjectReference(object);
-}
+CPParticle::~CPParticle() = default;
 
 void CPParticle::SetObject(CPObject* newObject) {
-  if (newObject == object) {
-    return;
+  if (newObject != object.Get() || object.IsDangling()) {
+    object = newObject;
   }
-  DropObjectReference(object);
-  object = newObject;
-  AddObjectReference(object);
 }
 
 CPParticleType::CPParticleType() : CPRenderObject(nullptr) {}
@@ -237,10 +230,9 @@ void CPParticleType::Update() {
     bool remove = m_clearedInUpdate || !(p.age <= p.lifetime);
     if (!remove) {
       p.age += dt;
-      CPObject* object = p.GetObject();
       // The callback's object may have been deleted by its owner meanwhile.
-      if (p.callback && (!object || IsLiveObject(object))) {
-        p.callback(object, &p);
+      if (p.callback && !p.object.IsDangling()) {
+        p.callback(p.GetObject(), &p);
       }
       remove = m_clearedInUpdate;
     }

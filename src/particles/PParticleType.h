@@ -39,7 +39,8 @@ struct CPParticle {
 
   // Takes a reference to the object (dropping the previous one).
   void SetObject(CPObject* newObject);
-  CPObject* GetObject() const { return object; }
+  // The object, or null when there is none or its owner deleted it.
+  CPObject* GetObject() const { return object.Get(); }
 
   PVector3 position;
   // Where the particle was at the last fill with a positive frame time.
@@ -61,9 +62,8 @@ struct CPParticle {
   // Spawned once the particle has lived half its lifetime.
   std::unique_ptr<CPParticleEmitInfo> followUp;
   CPParticleCallback callback = nullptr;
-
- private:
-  CPObject* object = nullptr;
+  // Read as null once its owner deleted it; the callback then stops.
+  CPSmartPtr<CPObject> object;
 };
 
 class CPParticleType : public CPRenderObject {

@@ -119,7 +119,7 @@ void CPParticlesManager::AddParticle(const CPParticleEmitInfo& request) {
     particle.followUp->Assign(*request.followUp);
   }
   particle.callback = request.callback;
-  particle.SetObject(request.GetObject());
+  particle.object = request.GetObjectReference();
   if (!type->IsActive()) {
     m_activeTypes.push_back(type);
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Input/KeyNames.h"
@@ -226,15 +227,26 @@ TEST_F(ActionsFileTest, FileThatWasNeverReadIsNotOverwritten) {
   EXPECT_TRUE(log.Contains("Actions.cfg"));
 }
 
+// Permissions do not stop root from reading: when run as root, the case runs
+// in a child process that has become an ordinary user.
 TEST_F(ActionsFileTest, FileWithoutReadPermissionIsNotOverwritten) {
   WriteActions("fire;Fire;LCtrl;false\r\n");
   ASSERT_EQ(chmod("Actions.cfg", 0), 0);
-  if (access("Actions.cfg", R_OK) == 0) {
-    chmod("Actions.cfg", 0644);
-    GTEST_SKIP() << "permissions do not stop this user from reading";
-  }
-  EXPECT_FALSE(Input().Start());
-  Input().SaveActions();
+  // The folder lets the user replace the file: only the rule keeps it.
+  ASSERT_EQ(chmod(".", 0777), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+          std::_Exit(2);
+        }
+        if (access("Actions.cfg", R_OK) == 0) {
+          std::_Exit(3);
+        }
+        const bool started = Input().Start();
+        Input().SaveActions();
+        std::_Exit(started ? 4 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
   chmod("Actions.cfg", 0644);
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
 }

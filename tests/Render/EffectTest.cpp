@@ -21,24 +21,14 @@ class EffectTest : public ::testing::Test {
     TempDir::WriteFile("data/effects/simple.fx", kSimple);
     TempDir::WriteFile("data/effects/error.fx", kError);
   }
-  void TearDown() override {
-    // Effects live for ever in the game; here each test frees its own.
-    for (CPEffect* effect : m_made) {
-      delete effect;
-    }
-  }
-  CPSmartPtr<CPEffect> Get(const std::string& spec) {
-    CPSmartPtr<CPEffect> effect = m_manager.GetEffect(spec);
-    m_made.insert(effect.Get());
-    return effect;
-  }
+  // The manager deletes what it made when it goes.
+  CPSmartPtr<CPEffect> Get(const std::string& spec) { return m_manager.GetEffect(spec); }
   size_t Compiles(const std::string& call) const { return m_device.device->CountCalls(call); }
 
   TempDir m_dir;
   LogCapture m_log;
   NullDeviceScope m_device;
   CPEffectManager m_manager;
-  std::set<CPEffect*> m_made;
 };
 
 }  // namespace
@@ -165,7 +155,6 @@ TEST_F(EffectTest, DestroyedEffectsLeaveTheCache) {
   EXPECT_EQ(effect->GetKey(), "error.fx");
   CPEffect* raw = effect.Get();
   effect = nullptr;
-  m_made.erase(raw);
   delete raw;
   EXPECT_EQ(m_manager.GetEffectCount(), 0u);
 }

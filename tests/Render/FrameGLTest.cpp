@@ -136,16 +136,26 @@ technique t
     const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
     return {int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
   }
-  std::vector<uint32_t> Pixels() const {
-    std::vector<uint32_t> pixels;
+  // The frame's pixels; a failed read is a fatal failure of the test (use
+  // ASSERT_NO_FATAL_FAILURE), never a read past an empty vector.
+  void ReadPixels(std::vector<uint32_t>& pixels) const {
+    pixels.clear();
     uint32_t width = 0;
     uint32_t height = 0;
-    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, uint32_t(kWidth));
-    return pixels;
+    ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    ASSERT_EQ(width, uint32_t(kWidth));
+    ASSERT_EQ(height, uint32_t(kHeight));
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
   }
+  // The colour at a world point; a point off the screen reads as 0xFF000000,
+  // which no expected colour has.
   uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& p) const {
     const auto [x, y] = Project(p);
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight ||
+        pixels.size() != size_t(kWidth) * kHeight) {
+      ADD_FAILURE() << "no pixel at (" << x << ", " << y << ")";
+      return 0xFF000000u;
+    }
     return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
   }
 
@@ -189,7 +199,8 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
   Frame();
 
-  auto pixels = Pixels();
+  std::vector<uint32_t> pixels;
+  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
   const uint32_t lit = At(pixels, PVector3(3, 0, 0));
   const uint32_t unlit = At(pixels, PVector3(-3, 0, 0));
   EXPECT_EQ(lit, 0xFFFFFFu) << "white texture, white sun, head on";
@@ -215,7 +226,7 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   m_render->SetFade(0.5f);
   m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
   Frame();
-  pixels = Pixels();
+  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
   const uint32_t faded = At(pixels, PVector3(3, 0, 0));
   EXPECT_NEAR(int(faded & 0xFF), 128, 2);
   EXPECT_NEAR(int((At(pixels, PVector3(0, 0, -3)) >> 16) & 0xFF), 128, 2);
@@ -235,5 +246,6 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   // Black at 0.
   m_render->SetFade(0);
   Frame();
-  EXPECT_EQ(At(Pixels(), PVector3(3, 0, 0)), 0u);
+  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
+  EXPECT_EQ(At(pixels, PVector3(3, 0, 0)), 0u);
 }

@@ -175,6 +175,41 @@ TEST_F(RenderBlockTest, FillWritesOnceAFrameAndEndFrameEmptiesTheBatches) {
   EXPECT_TRUE(red->GetBatches().empty()) << "nothing submitted, nothing filed";
 }
 
+TEST_F(RenderBlockTest, ObjectsDeletedBeforeTheFrameEndsAreLeftOut) {
+  const auto red = Material(20, "red.fx");
+  CPGameObject* gone = Mesh("gone", red);
+  CPGameObject* kept = Mesh("kept", red, 2);
+  Block().AddObject(gone);
+  Block().AddObject(kept);
+  DeleteMesh(gone);  // with its mesh, while the block still holds the mesh
+  Fill();
+  CPIVBlock* batch = OnlyBatch();
+  ASSERT_NE(batch, nullptr);
+  EXPECT_EQ(batch->GetVertexCount(), 8);
+  EXPECT_EQ(batch->GetIndexCount(), 12);
+  // Releasing the submissions calls nothing on the deleted mesh.
+  Block().EndFrame();
+  EXPECT_TRUE(batch->GetRenderables().empty());
+
+  // The same when the object goes after the fill, before the frame ends.
+  Block().AddObject(kept);
+  Fill();
+  DeleteMesh(kept);
+  Block().EndFrame();
+  EXPECT_TRUE(red->GetBatches().empty());
+}
+
+TEST_F(RenderBlockTest, RenderBlockDeletedAfterFilingItsFrameIsSkipped) {
+  const auto red = Material(20, "red.fx");
+  auto* extra = new CPRenderBlock();
+  ASSERT_TRUE(extra->Create(false, 2, 0, 0));
+  extra->AddObject(Mesh("a", red));
+  extra->Render();  // the renderer and the material now list it for this frame
+  delete extra;
+  EXPECT_TRUE(red->GetBatches().empty());
+  m_render->RenderFrame();  // touches nothing of the deleted block
+}
+
 TEST_F(RenderBlockTest, BatchThatWouldOverflowThePairStartsTheNextOne) {
   const auto red = Material(20, "red.fx");
   const auto blue = Material(20, "blue.fx");

@@ -6,6 +6,7 @@
 
 #include "Render/PDevice.h"
 #include "Render/PDeviceObject.h"
+#include "Render/PMaterial.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
 #include "platform/gfx/NullDevice.h"
@@ -406,4 +407,25 @@ TEST_F(RenderTest, BlurGridIsBuiltWhenBlurIsOn) {
   CPRender render;
   ASSERT_TRUE(render.Start());
   EXPECT_TRUE(render.GetBlurGrid().empty());
+}
+
+TEST_F(RenderTest, ManagersAndRendererLeaveNoObjectBehind) {
+  TempDir::WriteFile("data/effects/simple.fx", "parameter texture tex0\ntechnique t\n  pass p\n");
+  TempDir::WriteFile("data/effects/shad2.fx", "technique t\n  pass p\n");
+  TempDir::WriteFile("data/textures/wall.tga", SolidTga(4, 4, 0xFF808080));
+  const size_t before = GetLiveObjectCount();
+  for (int i = 0; i < 20; ++i) {
+    CPMaterialManager materials;
+    CPRender render;
+    ASSERT_TRUE(render.Start());
+    materials.GetMaterial(20, "simple.fx", {"wall.tga"});
+    materials.GetMaterial(21, "simple.fx", {"wall.tga", "missing.tga"});
+    materials.GetMaterial(22, "missing.fx", {"video"});
+    render.RenderFrame();
+    render.Stop();
+    // Started and stopped again within one life.
+    ASSERT_TRUE(render.Start());
+    render.Stop();
+  }
+  EXPECT_EQ(GetLiveObjectCount(), before);
 }

@@ -114,6 +114,11 @@ class SceneTest : public ::testing::Test {
     return m_objects.back().get();
   }
 
+  // Deletes an object Mesh made, as its owner would.
+  void DeleteMesh(CPGameObject* object) {
+    std::erase_if(m_objects, [object](const auto& owned) { return owned.get() == object; });
+  }
+
   // An object that lives until the renderer is gone.
   template <class T, class... Args>
   T* Keep(Args&&... args) {

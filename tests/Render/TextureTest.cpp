@@ -38,29 +38,11 @@ class TextureTest : public ::testing::Test {
   void TearDown() override {
     g_Settings = CPSettings();
     g_DXT5Supported = false;
-    for (CPTextureBlock* block : m_blocks) {
-      delete block;
-    }
-    for (CPTexture* texture : m_made) {
-      delete texture;
-    }
   }
-  CPSmartPtr<CPTexture> Get(const std::string& spec) {
-    CPSmartPtr<CPTexture> texture = m_manager.GetTexture(spec);
-    if (spec != "video" && spec != "video1") {
-      m_made.insert(texture.Get());
-    }
-    return texture;
-  }
+  // The manager deletes what it made when it goes.
+  CPSmartPtr<CPTexture> Get(const std::string& spec) { return m_manager.GetTexture(spec); }
   CPSmartPtr<CPTextureBlock> Block(const std::vector<std::string>& specs) {
-    CPSmartPtr<CPTextureBlock> block = m_manager.GetTextureBlock(specs);
-    for (const auto& texture : block->GetTextures()) {
-      m_made.insert(texture.Get());
-    }
-    m_made.erase(m_manager.GetTexture("video").Get());
-    m_made.erase(m_manager.GetTexture("video1").Get());
-    m_blocks.insert(block.Get());
-    return block;
+    return m_manager.GetTextureBlock(specs);
   }
   size_t Creations() const { return m_device.device->CountCalls("CreateTexture"); }
 
@@ -68,8 +50,6 @@ class TextureTest : public ::testing::Test {
   LogCapture m_log;
   NullDeviceScope m_device;
   CPTextureManager m_manager;
-  std::set<CPTexture*> m_made;
-  std::set<CPTextureBlock*> m_blocks;
 };
 
 }  // namespace
@@ -179,7 +159,6 @@ TEST_F(TextureTest, EqualListsShareOneBlock) {
   EXPECT_EQ(m_manager.GetBlockCount(), 5u);
   CPTextureBlock* raw = ba.Get();
   ba = nullptr;
-  m_blocks.erase(raw);
   delete raw;
   EXPECT_EQ(m_manager.GetBlockCount(), 4u);
 }

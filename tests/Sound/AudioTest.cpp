@@ -84,11 +84,20 @@ TEST_F(AudioTest, TheSoundTableNamesEverySound) {
   EXPECT_EQ(audio.GetSound("click")->GetPath(), "Data\\Sounds\\click.wav");
   EXPECT_EQ(audio.GetSoundTableSize(), 10u);
 
-  // Names compare exactly; an unknown one is added once, empty.
+  // Names compare exactly; asking for unknown names does not grow the table.
   EXPECT_FALSE(audio.GetSound("Engine"));
   EXPECT_FALSE(audio.GetSound("Engine"));
   EXPECT_FALSE(audio.GetSound("hidden"));
-  EXPECT_EQ(audio.GetSoundTableSize(), 12u);
+  EXPECT_EQ(audio.GetSoundTableSize(), 10u);
+
+  // A sound kept past the table's end reads as empty and releases nothing.
+  CPSmartPtr<CNSound> kept = audio.GetSound("engine");
+  ASSERT_TRUE(kept);
+  audio.ClearSoundTable();
+  EXPECT_EQ(audio.GetSoundTableSize(), 0u);
+  EXPECT_FALSE(kept);
+  kept = nullptr;
+  audio.PlaySoundByName("engine", false);
 }
 
 TEST_F(AudioTest, WithoutASoundTableTheGameRunsWithoutNamedSounds) {

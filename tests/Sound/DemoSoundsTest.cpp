@@ -36,9 +36,17 @@ TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
 
   ASSERT_EQ(music.Play("demo.ogg", true), S_OK);
   ASSERT_TRUE(music.Start());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The stream plays on the device's own thread: wait until it got past
+  // 0.1 s, for at most ten seconds (a loaded machine is slow).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   double position = 0;
-  ASSERT_EQ(music.GetStream()->GetPosition(&position), kAudioOk);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(music.GetStream()->GetPosition(&position), kAudioOk);
+    if (position > 0.1) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_GT(position, 0.1);
 }
 

@@ -278,6 +278,7 @@ TEST_F(SoundTest, TheLoaderMakesANewSoundEveryTime) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->GetBuffer()->Get3DBuffer(), nullptr);
   EXPECT_FALSE(loader.Load("missing.wav", 0, true));
+  WriteTone("tone.wav", 100);  // what "..\\..\\tone.wav" would reach
   EXPECT_FALSE(loader.Load("..\\..\\tone.wav", 0, true));
 
   // The caller owns what it loaded.

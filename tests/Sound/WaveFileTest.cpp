@@ -27,6 +27,41 @@ std::vector<uint8_t> ReadAll(CNWaveFile& wave) {
   return data;
 }
 
+// The extra bytes of the extensible format: valid bits, channel mask and the
+// sub-format GUID, whose first two bytes are the plain format tag.
+std::vector<uint8_t> ExtensibleExtra(uint16_t validBits, uint16_t subFormat) {
+  std::vector<uint8_t> extra = {uint8_t(validBits),
+                                uint8_t(validBits >> 8),
+                                4,
+                                0,
+                                0,
+                                0,
+                                uint8_t(subFormat),
+                                uint8_t(subFormat >> 8),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0x10,
+                                0,
+                                0x80,
+                                0,
+                                0,
+                                0xAA,
+                                0,
+                                0x38,
+                                0x9B,
+                                0x71};
+  return extra;
+}
+
+WaveChunk ExtensibleFormat(uint16_t channels, uint16_t bits, uint16_t validBits,
+                           uint16_t subFormat) {
+  WaveChunk chunk =
+      MakeFormatChunk(0xFFFE, channels, 22050, bits, ExtensibleExtra(validBits, subFormat));
+  return chunk;
+}
+
 TEST(WaveFileTest, ReadsTheFormatAndSamplesOfGoodFiles) {
   const std::vector<uint8_t> samples = Bytes(40);
   WaveChunk listChunk{"LIST", Bytes(7)};  // odd: padded to 8
@@ -61,6 +96,29 @@ TEST(WaveFileTest, ReadsTheFormatAndSamplesOfGoodFiles) {
        4,
        22050,
        {9, 8, 7}},
+      // The extensible format holding PCM reads as PCM; other sub-formats keep
+      // their tag (and the device refuses them).
+      {"extensible PCM mono 8-bit",
+       BuildWave({ExtensibleFormat(1, 8, 8, 1), MakeDataChunk(samples)}),
+       1,
+       1,
+       8,
+       22050,
+       {}},
+      {"extensible PCM stereo 16-bit",
+       BuildWave({ExtensibleFormat(2, 16, 16, 1), MakeDataChunk(samples)}),
+       1,
+       2,
+       16,
+       22050,
+       {}},
+      {"extensible PCM, fewer valid bits",
+       BuildWave({ExtensibleFormat(1, 16, 12, 1), MakeDataChunk(samples)}), 0xFFFE, 1, 16, 22050,
+       ExtensibleExtra(12, 1)},
+      {"extensible float", BuildWave({ExtensibleFormat(1, 32, 32, 3), MakeDataChunk(samples)}),
+       0xFFFE, 1, 32, 22050, ExtensibleExtra(32, 3)},
+      {"extensible ADPCM", BuildWave({ExtensibleFormat(1, 4, 4, 2), MakeDataChunk(samples)}),
+       0xFFFE, 1, 4, 22050, ExtensibleExtra(4, 2)},
       {"PCM with a count after 16 bytes",
        BuildWave({MakeFormatChunk(1, 1, 22050, 16, {}), MakeDataChunk(samples)}),
        1,

@@ -151,8 +151,8 @@ class ListDator final : public CPDator {
 }  // namespace
 
 TEST_F(ConfigTest, ListDatorsGetEveryItemByMode) {
+  ListDator list;  // outlives the configuration that holds it
   CPConfig config;
-  ListDator list;
   config.Register("list", &list);
   config.ParseLine("list = a;b");
   config.ParseLine("+list = c");

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/ScriptTestSupport.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "engine/PScriptManager.h"
 #include "engine/PScriptOwner.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -29,17 +29,12 @@ class TestOwner : public CPObject, public IPScriptOwner {
   CPSmartPtr<CPLuaScript> script;
 };
 
-// Kept out of line so the compiler cannot see the address outlive the object.
-[[gnu::noinline]] const void* AsAddress(uintptr_t value) {
-  return reinterpret_cast<const void*>(value);
-}
-
-// An address that held an object and holds none any more.
-const void* StaleAddress() {
+// The handle of an object that is gone.
+const void* StaleHandle() {
   auto* object = new TestObject;
-  const auto address = reinterpret_cast<uintptr_t>(object);
+  const void* handle = GetObjectHandle(object);
   delete object;
-  return AsAddress(address);
+  return handle;
 }
 
 std::unique_ptr<CPLuaScript> LoadChunk(const std::string& code) {
@@ -124,11 +119,13 @@ TEST(EngineScriptFunctions, HandlesAsText) {
   for (const Case& c : cases) {
     EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
   }
-  // The full 64-bit address, in the text other engine code uses.
+  // The script's serial, in the text other engine code uses.
   auto script = LoadChunk("r = PointerToString(globalObject)");
   script->Update();
-  EXPECT_EQ(Global(*script, "r"), HandleToString(script.get()));
-  EXPECT_EQ(StringToHandle(HandleToString(script.get())), script.get());
+  const void* handle = GetObjectHandle(script.get());
+  EXPECT_EQ(Global(*script, "r"), std::to_string(script->GetSerial()));
+  EXPECT_EQ(Global(*script, "r"), HandleToString(handle));
+  EXPECT_EQ(StringToHandle(HandleToString(handle)), handle);
 }
 
 TEST(EngineScriptFunctions, MissingRequiredArgumentsEndTheScript) {
@@ -205,12 +202,37 @@ TEST(EngineScriptFunctions, QueueFunctionsTakeOnlyLiveScripts) {
       "theirs = tostring(SetNextCommand(other)) .. GetCurrentCommand(other) "
       ".. GetCurrentParams(other)");
   SetGlobalHandle(*script, "plain", &notAScript);
-  SetGlobalHandle(*script, "stale", StaleAddress());
+  SetGlobalHandleValue(*script, "stale", StaleHandle());
   SetGlobalHandle(*script, "other", other.get());
   script->Update();
   EXPECT_EQ(Global(*script, "wrong"), "false0");
   EXPECT_EQ(Global(*script, "stale"), "false");
   EXPECT_EQ(Global(*script, "theirs"), "truetheirsp");
+}
+
+TEST(EngineScriptFunctions, OldHandleNeverFindsTheObjectMadeAfterIt) {
+  // The allocator hands the freed block straight to the next object of the
+  // same size; the old handle must still name nothing.
+  auto first = LoadChunk("");
+  const void* oldHandle = GetObjectHandle(first.get());
+  const std::string oldText = HandleToString(oldHandle);
+  first.reset();
+  auto second = LoadChunk("");
+  second->PushCommand(CPScriptCommand("mine", "p"));
+  auto script = LoadChunk(
+      "byHandle = tostring(SetNextCommand(old)) "
+      "byText = tostring(SetNextCommand(StringToPointer(oldText))) "
+      "AddRef(old) AddRef(StringToPointer(oldText))");
+  SetGlobalHandleValue(*script, "old", oldHandle);
+  lua_pushstring(script->GetState(), oldText.c_str());
+  lua_setglobal(script->GetState(), "oldText");
+  script->Update();
+  EXPECT_EQ(Global(*script, "byHandle"), "false");
+  EXPECT_EQ(Global(*script, "byText"), "false");
+  EXPECT_EQ(second->GetCounter(), 0);
+  EXPECT_EQ(second->GetCurrentCommand(), nullptr);
+  EXPECT_EQ(second->GetQueueSize(), 1u);
+  EXPECT_EQ(FindLiveObject<CPLuaScript>(oldHandle), nullptr);
 }
 
 TEST(EngineScriptFunctions, AddRefAndReleaseMarkLiveObjectsOnly) {
@@ -219,7 +241,7 @@ TEST(EngineScriptFunctions, AddRefAndReleaseMarkLiveObjectsOnly) {
       "AddRef(h) AddRef(h) AddRef(h) two = 1 Update() Release(h) "
       "AddRef(stale) Release(stale) AddRef() Release() AddRef(7)");
   SetGlobalHandle(*script, "h", &object);
-  SetGlobalHandle(*script, "stale", StaleAddress());
+  SetGlobalHandleValue(*script, "stale", StaleHandle());
   script->Update();
   EXPECT_EQ(object.GetCounter(), 3);
   script->Update();
@@ -314,7 +336,7 @@ TEST_F(SendingTest, ByObject) {
   SetGlobalHandle(*probe, "owner", &owner);
   SetGlobalHandle(*probe, "bare", &withoutScript);
   SetGlobalHandle(*probe, "plain", &notAnOwner);
-  SetGlobalHandle(*probe, "stale", StaleAddress());
+  SetGlobalHandleValue(*probe, "stale", StaleHandle());
   probe->Update();
   EXPECT_EQ(Drain(*target), "obj(x|y)");
   EXPECT_EQ(Drain(*other), "");

@@ -173,6 +173,39 @@ TEST_F(FileWriterTest, SaveKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(FileWriterTest, SaveFollowsNoLinkOutOfTheGameFolder) {
+  // The game folder is "game"; the files beside it are outside.
+  TempDir::WriteFile("outside.cfg", "outside");
+  TempDir::WriteFile("elsewhere/save0.sav", "elsewhere");
+  std::filesystem::create_directory("game");
+  std::filesystem::current_path("game");
+  std::filesystem::create_symlink("../outside.cfg", "config.cfg");
+  std::filesystem::create_symlink("../missing.cfg", "dangling.cfg");
+  std::filesystem::create_symlink("../elsewhere", "Saves");
+  TempDir::WriteFile("inner/real.cfg", "old");
+  std::filesystem::create_symlink("inner/real.cfg", "linked.cfg");
+  const struct {
+    const char* path;
+    HRESULT expected;
+  } cases[] = {
+      {"config.cfg", E_FAIL},
+      {"dangling.cfg", E_FAIL},
+      {"Saves\\save0.sav", E_FAIL},
+      {"linked.cfg", S_OK},  // a link that stays inside is followed
+  };
+  for (const auto& c : cases) {
+    CPFileWriter writer(c.path, false);
+    writer.Write("new", 3);
+    EXPECT_EQ(writer.Save(), c.expected) << c.path;
+  }
+  EXPECT_TRUE(log.Contains("Cannot write config.cfg: a link leads out of the game directory"))
+      << log.Text();
+  EXPECT_EQ(TempDir::ReadFile("../outside.cfg"), "outside");
+  EXPECT_EQ(TempDir::ReadFile("../elsewhere/save0.sav"), "elsewhere");
+  EXPECT_FALSE(std::filesystem::exists("../missing.cfg"));
+  EXPECT_EQ(TempDir::ReadFile("inner/real.cfg"), "new");
+}
+
 TEST_F(FileWriterTest, FinderListsMatchingNamesOnTheDisk) {
   TempDir::WriteFile("Data/game1.dat", "");
   TempDir::WriteFile("Data/README", "");

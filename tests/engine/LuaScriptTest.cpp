@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -179,7 +180,7 @@ TEST(LuaScript, NamesKindAndGlobals) {
   RunSlices(*script, 1);
   lua_State* L = script->GetState();
   lua_getglobal(L, "self");
-  EXPECT_EQ(lua_touserdata(L, -1), script.get());
+  EXPECT_EQ(lua_touserdata(L, -1), GetObjectHandle(script.get()));
   lua_pop(L, 1);
 }
 
@@ -391,4 +392,71 @@ TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
   EXPECT_EQ(Global(*script, "done"), "1");
   EXPECT_FALSE(script->IsDead());
   EXPECT_GT(g_quitChecks, 0);
+
+TEST(LuaScript, FullCollectionBetweenSlicesLeavesTheCoroutineAlive) {
+  auto script = MakeScript(
+      "n = 0 while true do local t = {} for i = 1, 100 do t[i] = {i} end n = n + 1 Update() end");
+  RunSlices(*script, 1);
+  for (int i = 0; i < 3; ++i) {
+    lua_gc(script->GetState(), LUA_GCCOLLECT, 0);
+    script->Update();
+  }
+  EXPECT_EQ(Global(*script, "n"), "4");
+  EXPECT_FALSE(script->IsFinished());
+  EXPECT_FALSE(script->IsKilled());
+}
+
+TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
+  TempDir outer;
+  TempDir::WriteFile("secret.txt", "outside");
+  std::filesystem::create_directory("game");
+  std::filesystem::current_path("game");
+  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
+  TempDir::WriteFile("Data/Scripts/other.lua", "loaded = 'other'");
+  LogCapture log;
+  const std::string absolute = (outer.Path() / "secret.txt").string();
+  const struct {
+    std::string code;  // sets r
+    std::string expected;
+  } cases[] = {
+      // Game paths: any case, "\" or "/".
+      {R"(local f = io.open("Data\\Scripts\\list.dat") r = f:read("*l") f:close())",
+       "main t_system"},
+      {R"(local f = io.open("data/scripts/LIST.DAT", "rb") r = f:read("*a") f:close())",
+       "main t_system\n"},
+      {R"(r = tostring(io.open("Data\\Scripts\\none.txt")))", "nil"},
+      {R"(local f = io.open("Data\\Scripts\\new.txt", "w") f:write("x") f:close()
+          local g = io.open("data\\scripts\\new.txt") r = g:read("*a") g:close())",
+       "x"},
+      {R"(r = "" for l in io.lines("Data\\Scripts\\list.dat") do r = r .. l end)", "main t_system"},
+      {R"(dofile("Data\\Scripts\\other.lua") r = loaded)", "other"},
+      {R"(r = type(loadfile("DATA\\Scripts\\other.lua")))", "function"},
+      {R"(r = tostring(os.rename("Data\\Scripts\\new.txt", "Data\\Scripts\\old.txt"))
+          .. tostring(os.remove("data\\scripts\\old.txt")))",
+       "truetrue"},
+      // Leaving the folder is an error; the programs are gone.
+      {"r = pcall(io.open, '" + absolute + "')", "false"},
+      {R"(r = pcall(io.open, "..\\secret.txt"))", "false"},
+      {R"(r = pcall(io.open, "Data\\..\\..\\secret.txt", "w"))", "false"},
+      {R"(r = pcall(io.lines, "../secret.txt"))", "false"},
+      {R"(r = pcall(io.input, "../secret.txt"))", "false"},
+      {R"(r = pcall(io.output, "/tmp/x.txt"))", "false"},
+      {R"(r = pcall(dofile, "..\\secret.txt"))", "false"},
+      {R"(r = pcall(loadfile, "/etc/passwd"))", "false"},
+      {R"(r = pcall(os.remove, "..\\secret.txt"))", "false"},
+      {R"(r = pcall(os.rename, "..\\secret.txt", "stolen.txt"))", "false"},
+      {R"(r = pcall(os.rename, "Data\\Scripts\\other.lua", "..\\dropped.lua"))", "false"},
+      {"r = tostring(os.execute) .. tostring(io.popen)", "nilnil"},
+      {R"(local ok, message = pcall(io.open, "/etc/passwd") r = message)",
+       "/etc/passwd: only files inside the game folder can be used"},
+  };
+  for (const auto& c : cases) {
+    auto script = MakeScript(c.code);
+    RunSlices(*script, 1);
+    EXPECT_FALSE(script->IsKilled()) << c.code << "\n" << log.Text();
+    EXPECT_EQ(Global(*script, "r"), c.expected) << c.code;
+  }
+  EXPECT_EQ(TempDir::ReadFile("../secret.txt"), "outside");
+  EXPECT_TRUE(std::filesystem::exists("Data/Scripts/other.lua"));
+  EXPECT_FALSE(std::filesystem::exists("stolen.txt"));
 }

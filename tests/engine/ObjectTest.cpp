@@ -18,13 +18,6 @@ class Other : public CPObject {
   const char* GetClassName() const override { return "Other"; }
 };
 
-// Scripts hold objects as plain numbers; the volatile round trip keeps the
-// compiler from treating the handle as the deleted pointer itself.
-const void* AsHandle(uintptr_t address) {
-  volatile uintptr_t stored = address;
-  return reinterpret_cast<const void*>(stored);
-}
-
 }  // namespace
 
 TEST(Object, CounterIsAMarkNotAnOwnershipCount) {
@@ -35,7 +28,7 @@ TEST(Object, CounterIsAMarkNotAnOwnershipCount) {
   EXPECT_EQ(thing.GetCounter(), 2);
   thing.Release();
   EXPECT_EQ(thing.GetCounter(), 0);
-  EXPECT_TRUE(IsLiveObject(&thing));
+  EXPECT_TRUE(IsLiveObject(GetObjectHandle(&thing)));
 }
 
 TEST(Object, SmartPointerSemantics) {
@@ -76,7 +69,7 @@ TEST(Object, HolderReleasesOnDestruction) {
 TEST(Object, RegistryTracksLiveObjectsAndChecksHandles) {
   const size_t before = GetLiveObjectCount();
   auto* thing = new Thing;
-  const void* handle = AsHandle(reinterpret_cast<uintptr_t>(thing));
+  const void* handle = GetObjectHandle(thing);
   EXPECT_EQ(GetLiveObjectCount(), before + 1);
   EXPECT_EQ(FindLiveObject<Thing>(handle), thing);
   EXPECT_EQ(FindLiveObject<CPObject>(handle), thing);
@@ -91,10 +84,55 @@ TEST(Object, RegistryTracksLiveObjectsAndChecksHandles) {
   EXPECT_EQ(FindLiveObject<Thing>(&notAnObject), nullptr);
 }
 
+TEST(Object, SerialsAreNeverReused) {
+  auto* first = new Thing;
+  const uint64_t firstSerial = first->GetSerial();
+  const void* firstHandle = GetObjectHandle(first);
+  delete first;
+  // Usually the same block again; a different object either way.
+  auto* second = new Thing;
+  EXPECT_GT(second->GetSerial(), firstSerial);
+  EXPECT_EQ(FindLiveObject<Thing>(firstHandle), nullptr);
+  EXPECT_EQ(FindLiveObject<Thing>(GetObjectHandle(second)), second);
+  Thing copy(*second);  // a copy is a new object
+  EXPECT_NE(copy.GetSerial(), second->GetSerial());
+  delete second;
+}
+
+TEST(Object, SmartPointerToADeletedObjectReadsAsNullAndReleasesNothing) {
+  auto* thing = new Thing;
+  CPSmartPtr<Thing> held(thing);
+  CPSmartPtr<Thing> copy(held);
+  EXPECT_EQ(held.Get(), thing);
+  delete thing;
+  // A new object in the freed block is not the held one.
+  auto* next = new Thing;
+  next->AddRef();
+  EXPECT_FALSE(held);
+  EXPECT_EQ(held.Get(), nullptr);
+  EXPECT_TRUE(held == copy);
+  held = nullptr;  // releases nothing: the mark of the new object stays
+  copy = copy;
+  EXPECT_EQ(next->GetCounter(), 1);
+  delete next;
+}
+
+TEST(Object, DeletingAQueuedObjectTakesItOffTheQueue) {
+  auto* early = new Thing;
+  auto* late = new Thing;
+  const void* lateHandle = GetObjectHandle(late);
+  DeferDelete(early);
+  DeferDelete(late);
+  DeferDelete(late);  // queued once
+  delete early;       // its owner was quicker
+  FlushDeferredDeletes();
+  EXPECT_FALSE(IsLiveObject(lateHandle));
+}
+
 TEST(Object, DeferredDeletesAndReleasingTheLists) {
   FlushDeferredDeletes();  // empty: nothing happens
   auto* thing = new Thing;
-  const void* handle = AsHandle(reinterpret_cast<uintptr_t>(thing));
+  const void* handle = GetObjectHandle(thing);
   DeferDelete(thing);
   EXPECT_TRUE(IsLiveObject(handle));
   FlushDeferredDeletes();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ScriptTestSupport.h"
 #include "engine/PKernel.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -225,30 +225,62 @@ TEST_F(ScriptManagerTest, ScriptLaterInThePassTakesACommandInTheSamePass) {
 }
 
 TEST_F(ScriptManagerTest, ScriptsThatCanNeverRunAgainGetNoCommands) {
-  WriteList("ended t_system g\nfailed t_system g\nbroken t_system g\n");
+  WriteList("ended t_system g\nfailed t_system g\nbroken t_system g\nyielded t_system g\n");
   WriteScript("ended", "x = 1");
   WriteScript("failed", "error('no')");
   WriteScript("broken", "(");
+  // Gave control back with something other than 7: never resumed again.
+  WriteScript("yielded", std::string("coroutine.yield(6) ") + kRecorder);
   ASSERT_TRUE(manager.LoadList());
-  for (const char* name : {"ended", "failed", "broken"}) {
+  for (const char* name : {"ended", "failed", "broken", "yielded"}) {
     auto script = Script(name);
     script->Start();
     script->Update();
     EXPECT_TRUE(script->IsStarted());  // until the kernel removes it
   }
   manager.SendCommandToGroup("g", "tick", "");
-  for (const char* name : {"ended", "failed", "broken"}) {
+  manager.SendCommandToScript("yielded", "tick", "");
+  manager.SendCommandToObject(Script("yielded"), "tick", "");
+  for (const char* name : {"ended", "failed", "broken", "yielded"}) {
     EXPECT_EQ(Script(name)->GetQueueSize(), 0u) << name;
   }
 }
 
-TEST(ScriptManager, ShutDownSendsReleaseAllWithOneLastSlice) {
+namespace {
+
+// What the scripts of the shut-down tests noted, through the function "Note".
+std::string g_notes;
+int Note(lua_State* L) {
+  g_notes += luaL_checkstring(L, 1);
+  g_notes += " ";
+  return 0;
+}
+const luaL_Reg kNote[] = {{"Note", Note}, {nullptr, nullptr}};
+
+// Notes every command it takes with its slice number.
+const char kNoter[] = R"lua(
+slices = 0
+while true do
+  slices = slices + 1
+  while SetNextCommand(globalObject) do
+    Note(GetCurrentCommand(globalObject) .. slices)
+  end
+  Update()
+end
+)lua";
+
+}  // namespace
+
+TEST(ScriptManager, ShutDownSendsReleaseAllWithOneLastSliceThenDeletesTheScripts) {
   TempDir dir;
-  WriteList("live t_system\nfinished t_system\nidle t_system\n");
-  WriteScript("live", kRecorder);
-  WriteScript("finished", std::string("coroutine.yield(6) ") + kRecorder);
-  WriteScript("idle", kRecorder);
+  WriteList("live t_system\nfinished t_system\nidle t_system\nlive t_system again\n");
+  WriteScript("live", kNoter);
+  WriteScript("finished", std::string("coroutine.yield(6) ") + kNoter);
+  WriteScript("idle", kNoter);
+  const size_t before = GetLiveObjectCount();
+  g_notes.clear();
   auto* manager = new CPScriptManager();
+  manager->AddFunctionTable(EScriptFunctionTable::kEngine, kNote);
   ASSERT_TRUE(manager->LoadList());
   auto live = manager->GetScript("live");
   auto finished = manager->GetScript("finished");
@@ -257,14 +289,63 @@ TEST(ScriptManager, ShutDownSendsReleaseAllWithOneLastSlice) {
     script->Start();
     script->Update();
   }
+  EXPECT_GT(GetLiveObjectCount(), before);
   delete manager;
   EXPECT_EQ(GetScriptManager(), nullptr);
 
-  EXPECT_EQ(Global(*live, "log"), "release_all()2 ");
-  EXPECT_EQ(Global(*finished, "log"), "nil");  // a finished script gets no slice
-  EXPECT_EQ(finished->GetQueueSize(), 1u);
-  EXPECT_EQ(Global(*idle, "slices"), "nil");  // never started: queued but never run
-  EXPECT_EQ(idle->GetQueueSize(), 1u);
+  // Only the live script took "release_all", in its second slice; a finished
+  // script gets no slice and one never started is never run.
+  EXPECT_EQ(g_notes, "release_all2 ");
+  // Every script is gone, the one a repeated name replaced too.
+  EXPECT_FALSE(live);
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(idle);
+  EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+TEST(ScriptManager, TwentyLifetimesLeaveNoObjectBehind) {
+  TempDir dir;
+  WriteList("main t_system\nmenu t_interface interface\n");
+  WriteScript("main", kNoter);
+  WriteScript("menu", kNoter);
+  const size_t before = GetLiveObjectCount();
+  for (int i = 0; i < 20; ++i) {
+    CPKernel kernel;
+    CPScriptManager manager;
+    manager.AddFunctionTable(EScriptFunctionTable::kEngine, kNote);
+    ASSERT_TRUE(manager.LoadList());
+    kernel.AddTask(manager.GetScript("main"));
+    kernel.AddTask(manager.GetScript("menu"));
+    RunPasses(kernel, 2);
+  }
+  EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+TEST_F(ScriptManagerTest, ARunningScriptsQueueIsBounded) {
+  WriteScripts("deaf t_system\n", {});
+  WriteScript("deaf", "while true do Update() end");
+  ASSERT_TRUE(manager.LoadList());
+  auto script = Script("deaf");
+  script->Start();
+  script->Update();
+  const size_t limit = CPLuaScript::kMaxQueuedCommands;
+  for (size_t i = 0; i < limit + 10; ++i) {
+    manager.SendCommandToScript("deaf", "c" + std::to_string(i), "");
+  }
+  EXPECT_EQ(script->GetQueueSize(), limit);
+  // The oldest were dropped; the first one left is the eleventh sent.
+  ASSERT_TRUE(script->NextCommand());
+  EXPECT_EQ(script->GetCurrentCommand()->command, "c10");
+  // While a command is current, it stays; the oldest behind it goes.
+  manager.SendCommandToScript("deaf", "late", "");
+  EXPECT_EQ(script->GetQueueSize(), limit);
+  EXPECT_EQ(script->GetCurrentCommand()->command, "c10");
+  ASSERT_TRUE(script->NextCommand());
+  EXPECT_EQ(script->GetCurrentCommand()->command, "c12");
+  const std::string text = log.Text();
+  const size_t first = text.find("Script deaf: more than");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("Script deaf: more than", first + 1), std::string::npos) << "logged once";
 }
 
 namespace {

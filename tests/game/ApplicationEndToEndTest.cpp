@@ -1,10 +1,17 @@
 // Runs the real game program headless in a game directory of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -70,4 +77,104 @@ TEST(ApplicationEndToEnd, WithoutBindingsThereIsNoMainLoopButBothFilesAreWritten
   // The bindings file is written empty when the input task never started.
   EXPECT_TRUE(std::filesystem::exists("Actions.cfg"));
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "");
+}
+
+namespace {
+
+// A game folder whose main script would never end the loop.
+void WriteEndlessGame(const std::string& config) {
+  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
+  TempDir::WriteFile("Data/Scripts/main.lua", "while true do Update() end\n");
+  TempDir::WriteFile("config.cfg", config);
+  TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
+}
+
+// Runs the program with extra environment settings; its exit code, or -1
+// when it did not exit normally. Under the sanitizer run a leak report, or
+// any other report, makes the exit code non-zero.
+int RunGame(const std::string& environment) {
+  const std::string command = environment + " timeout 120 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CatchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (mask >> (SIGTERM - 1)) & 1;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Closing the start dialog is its "Exit": nothing is written, and every
+// service made so far is deleted.
+TEST(ApplicationEndToEnd, LeavingFromTheStartDialogWritesNothingAndLeaksNothing) {
+  TempDir dir;
+  const std::string config = "startmenu = 1\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n";
+  WriteEndlessGame(config);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(MUDCRUSHER_PATH, MUDCRUSHER_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The window system turns SIGTERM into a request to close, once it has set
+  // up its handler: wait for that, then close the dialog.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  bool exited = false;
+  bool sent = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
+    if (!sent && CatchesSigterm(pid)) {
+      // The handler is in place; the dialog shows moments later and sees
+      // the close request at its first frame.
+      kill(pid, SIGTERM);
+      sent = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(exited) << TempDir::ReadFile("output.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(TempDir::ReadFile("config.cfg"), config);
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
+}
+
+TEST(ApplicationEndToEnd, WithoutAWindowOnlyTheConfigurationIsWritten) {
+  TempDir dir;
+  WriteEndlessGame("startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  EXPECT_EQ(RunGame("SDL_VIDEODRIVER=no-such-driver"), 0) << TempDir::ReadFile("output.txt");
+  EXPECT_NE(TempDir::ReadFile("config.cfg").find("bloom = "), std::string::npos)
+      << "written back in full";
+  EXPECT_TRUE(TempDir::ReadFile("log.txt").find("SDL_CreateWindow") != std::string::npos ||
+              TempDir::ReadFile("log.txt").find("SDL_InitSubSystem") != std::string::npos)
+      << TempDir::ReadFile("log.txt");
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
+}
+
+TEST(ApplicationEndToEnd, WhenTheRendererCannotStartOnlyTheConfigurationIsWritten) {
+  TempDir dir;
+  WriteEndlessGame("startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  // The renderer asks for OpenGL 3.3; a driver capped below it refuses.
+  EXPECT_EQ(RunGame("MESA_GL_VERSION_OVERRIDE=3.0"), 0) << TempDir::ReadFile("output.txt");
+  EXPECT_NE(TempDir::ReadFile("config.cfg").find("bloom = "), std::string::npos);
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
+  EXPECT_EQ(TempDir::ReadFile("output.txt").find("Script Error"), std::string::npos);
 }

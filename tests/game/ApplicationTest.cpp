@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "support/ScriptTestSupport.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
 #include "platform/AppWindow.h"
 #include "support/FakeClock.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -35,8 +35,9 @@ class ApplicationTest : public ::testing::Test {
 
   CPSettings saved;
   FakeClock clock;
-  CPKernel kernel;
+  // The timer outlives the kernel that lists it.
   CPGlobalTimer timer;
+  CPKernel kernel;
   CPApplication application;
 };
 

@@ -89,13 +89,8 @@ class ScriptStage {
     EXPECT_TRUE(m_main && m_main->Start());
     record.SetScript(m_main.Get());
   }
-  // The manager gives the script its last slice; the script is the test's to delete.
-  ~ScriptStage() {
-    CPLuaScript* main = m_main.Get();
-    m_main = nullptr;
-    m_manager.reset();
-    delete main;
-  }
+  // The manager gives the script its last slice and deletes it.
+  ~ScriptStage() { m_manager.reset(); }
   ScriptStage(const ScriptStage&) = delete;
   ScriptStage& operator=(const ScriptStage&) = delete;
 

@@ -30,9 +30,15 @@ inline std::string Global(const CPLuaScript& script, const char* name) {
   return value;
 }
 
-inline void SetGlobalHandle(const CPLuaScript& script, const char* name, const void* handle) {
+// Sets a global to a raw handle value (GetObjectHandle of an object, or a
+// handle whose object is gone).
+inline void SetGlobalHandleValue(const CPLuaScript& script, const char* name, const void* handle) {
   lua_pushlightuserdata(script.GetState(), const_cast<void*>(handle));
   lua_setglobal(script.GetState(), name);
+}
+// Sets a global to the handle of an object, as scripts receive it.
+inline void SetGlobalHandle(const CPLuaScript& script, const char* name, const CPObject* object) {
+  SetGlobalHandleValue(script, name, GetObjectHandle(object));
 }
 
 // Runs the kernel's loop for a number of passes, then lets it remove every task.

@@ -115,9 +115,10 @@ TEST_F(GameObjectTest, MeshGetsTheWorldMatrixAndDiesWithItsObject) {
   object->SetPosition(PVector3(1, 2, 3));
   object->UpdateTransform();
   EXPECT_EQ(mesh->GetWorldMatrix(), MatrixTranslation(1, 2, 3));
-  EXPECT_TRUE(IsLiveObject(mesh));
+  const void* handle = GetObjectHandle(mesh);
+  EXPECT_TRUE(IsLiveObject(handle));
   object.reset();
-  EXPECT_FALSE(IsLiveObject(mesh));
+  EXPECT_FALSE(IsLiveObject(handle));
 }
 
 TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTree) {

@@ -36,6 +36,7 @@ const char* AudioErrorName(AudioResult result);
 const char* AudioErrorDescription(AudioResult result);
 
 constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
 // A WAVE file's format block: the 16 bytes every format has plus, for formats
 // other than PCM, the extra bytes the file declares (their count is extra.size()).

@@ -99,19 +99,22 @@ bool ReadDds(const uint8_t* data, size_t size, PImage* image, std::string* error
     } else {
       return Fail(error, "unsupported DDS compression");
     }
-  } else if ((pfFlags & kFlagRgb) && bitCount == 32) {
+  } else if ((pfFlags & kFlagRgb) && (bitCount == 32 || bitCount == 24)) {
     for (uint32_t mask : masks) {
       if (!ValidChannelMask(mask)) {
         return Fail(error, "unsupported DDS channel masks");
       }
     }
-    if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) {
+    if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0 ||
+        (bitCount == 24 && ((masks[0] | masks[1] | masks[2] | masks[3]) >> 24) != 0)) {
       return Fail(error, "unsupported DDS channel masks");
     }
     uncompressed = true;
   } else {
-    return Fail(error, "unsupported DDS pixel format (32-bit RGB and DXT1/3/5 only)");
+    return Fail(error, "unsupported DDS pixel format (24- or 32-bit RGB and DXT1/3/5 only)");
   }
+  // Bytes per pixel of an uncompressed file; 24-bit pixels have no alpha.
+  const size_t pixelBytes = bitCount / 8;
 
   image->format = format;
   image->faceCount = faces;
@@ -121,7 +124,7 @@ bool ReadDds(const uint8_t* data, size_t size, PImage* image, std::string* error
     uint32_t w = width;
     uint32_t h = height;
     for (uint32_t level = 0; level < mipCount; ++level) {
-      const size_t bytes = uncompressed ? size_t(w) * h * 4 : LevelByteSize(format, w, h);
+      const size_t bytes = uncompressed ? size_t(w) * h * pixelBytes : LevelByteSize(format, w, h);
       if (bytes > size - offset) {
         *image = PImage();
         return Fail(error, "DDS file is truncated");
@@ -132,9 +135,12 @@ bool ReadDds(const uint8_t* data, size_t size, PImage* image, std::string* error
       const uint8_t* source = data + offset;
       if (uncompressed) {
         out.pixels.resize(size_t(w) * h * 4);
-        const bool alpha = (pfFlags & kFlagAlphaPixels) && masks[3] != 0;
+        const bool alpha = (pfFlags & kFlagAlphaPixels) && masks[3] != 0 && pixelBytes == 4;
         for (size_t i = 0; i < size_t(w) * h; ++i) {
-          const uint32_t pixel = Read32(source + i * 4);
+          const uint8_t* p = source + i * pixelBytes;
+          const uint32_t pixel =
+              pixelBytes == 4 ? Read32(p)
+                              : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
           for (int c = 0; c < 3; ++c) {
             out.pixels[i * 4 + c] = uint8_t(pixel >> ShiftOf(masks[c]));
           }

@@ -62,6 +62,61 @@ bool TruncatedTga(const uint8_t* data, size_t size) {
   return false;
 }
 
+// The library reads missing bytes of a BMP as zeros: an uncompressed BMP
+// shorter than its pixel rows is refused here.
+bool TruncatedBmp(const uint8_t* data, size_t size) {
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') {
+    return false;
+  }
+  if (size < 18) {
+    return true;
+  }
+  auto read32 = [&](size_t at) {
+    return uint32_t(data[at]) | (uint32_t(data[at + 1]) << 8) | (uint32_t(data[at + 2]) << 16) |
+           (uint32_t(data[at + 3]) << 24);
+  };
+  const uint32_t offset = read32(10);
+  const uint32_t headerSize = read32(14);
+  if (headerSize < 40) {
+    return false;  // the old core header: the library checks it
+  }
+  if (size < 34) {
+    return true;
+  }
+  const int64_t width = int32_t(read32(18));
+  const int64_t height = int32_t(read32(22));
+  const uint32_t bits = uint32_t(data[28]) | (uint32_t(data[29]) << 8);
+  const uint32_t compression = read32(30);
+  if (compression != 0 && compression != 3) {
+    return false;  // run-length coded: the library stops at the end
+  }
+  const uint64_t rowBytes = (uint64_t(width < 0 ? -width : width) * bits + 31) / 32 * 4;
+  const uint64_t rows = uint64_t(height < 0 ? -height : height);
+  return uint64_t(size) < uint64_t(offset) + rowBytes * rows;
+}
+
+// A PNG whose chunks run past the end of the file, or that ends before its
+// IEND chunk. The library does not always say why it failed on such files.
+bool TruncatedPng(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
+    return false;
+  }
+  size_t at = 8;
+  while (size - at >= 12) {
+    const uint64_t length = (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) |
+                            (uint64_t(data[at + 2]) << 8) | uint64_t(data[at + 3]);
+    if (length > size - at - 12) {
+      return true;
+    }
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+      return false;
+    }
+    at += 12 + size_t(length);
+  }
+  return true;
+}
+
 // The installed stb_image (2.27) writes past its Huffman size table when a
 // JPEG's DHT segment declares more than 256 codes in one table, so such files
 // are refused before the library sees them. The walk reads the way the library
@@ -125,6 +180,14 @@ bool ReadStbImage(const uint8_t* data, size_t size, PImage* image, std::string* 
     *error = "truncated TGA file";
     return false;
   }
+  if (TruncatedBmp(data, size)) {
+    *error = "truncated BMP file";
+    return false;
+  }
+  if (TruncatedPng(data, size)) {
+    *error = "truncated PNG file";
+    return false;
+  }
   if (OversizedJpegHuffmanTable(data, size)) {
     *error = "corrupt JPEG Huffman table";
     return false;
@@ -134,7 +197,8 @@ bool ReadStbImage(const uint8_t* data, size_t size, PImage* image, std::string* 
   int channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
   if (!pixels) {
-    *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
+    const char* reason = stbi_failure_reason();
+    *error = reason && *reason ? reason : "unreadable image";
     return false;
   }
   PImageLevel level;

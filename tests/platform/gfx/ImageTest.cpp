@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/Image.h"
@@ -315,4 +320,126 @@ TEST(StbImageReader, JpegWithAnOversizedHuffmanTableIsRefused) {
   std::string error;
   EXPECT_FALSE(ReadImage(file.data(), file.size(), &image, &error));
   EXPECT_EQ(error, "corrupt JPEG Huffman table");
+}
+
+namespace {
+
+// A 24-bit bottom-up BMP of the pattern (rows padded to four bytes).
+std::vector<uint8_t> EncodeBmp24(const PImageLevel& level) {
+  const uint32_t rowBytes = (level.width * 3 + 3) / 4 * 4;
+  const uint32_t pixelBytes = rowBytes * level.height;
+  std::vector<uint8_t> file(54, 0);
+  auto put32 = [&](size_t at, uint32_t value) { std::memcpy(&file[at], &value, 4); };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, 54 + pixelBytes);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, level.width);
+  put32(22, level.height);
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, pixelBytes);
+  for (uint32_t y = level.height; y-- > 0;) {
+    for (uint32_t x = 0; x < level.width; ++x) {
+      const auto rgba = At(level, x, y);
+      file.insert(file.end(), {rgba[2], rgba[1], rgba[0]});
+    }
+    file.resize(file.size() + (rowBytes - level.width * 3));
+  }
+  return file;
+}
+
+std::vector<uint8_t> EncodePng(const PImageLevel& level) {
+  std::vector<uint8_t> file;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &file, int(level.width), int(level.height), 4, level.pixels.data(), int(level.width * 4));
+  return file;
+}
+
+// The pattern with every alpha at 255, as a file without alpha reads back.
+PImageLevel Opaque(PImageLevel level) {
+  for (size_t i = 3; i < level.pixels.size(); i += 4) {
+    level.pixels[i] = 255;
+  }
+  return level;
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& file, size_t keep) {
+  return std::vector<uint8_t>(file.begin(), file.begin() + std::min(keep, file.size()));
+}
+
+}  // namespace
+
+TEST(BmpAndPngReaders, WholeFilesReadAndCutOnesAreRefusedWithAReason) {
+  const PImageLevel pattern = Pattern(5, 3);  // odd width: padded BMP rows
+  const std::vector<uint8_t> bmp = EncodeBmp24(pattern);
+  const std::vector<uint8_t> png = EncodePng(pattern);
+  ASSERT_FALSE(png.empty());
+  {
+    PImage image;
+    std::string error;
+    ASSERT_TRUE(Read(bmp, &image, &error)) << error;
+    EXPECT_EQ(image.levels[0].pixels, Opaque(pattern).pixels);
+    ASSERT_TRUE(Read(png, &image, &error)) << error;
+    EXPECT_EQ(image.levels[0].pixels, pattern.pixels);
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* reason;  // null: any reason, as long as there is one
+  };
+  const Case cases[] = {
+      {"BMP cut in its last row", Cut(bmp, bmp.size() - 1), "truncated BMP file"},
+      {"BMP cut in its first row", Cut(bmp, 54 + 5), "truncated BMP file"},
+      {"BMP header only", Cut(bmp, 54), "truncated BMP file"},
+      {"BMP cut in its header", Cut(bmp, 20), nullptr},
+      {"PNG without its end chunk", Cut(png, png.size() - 12), "truncated PNG file"},
+      {"PNG cut in its end chunk", Cut(png, png.size() - 1), "truncated PNG file"},
+      {"PNG cut in its data", Cut(png, png.size() / 2), "truncated PNG file"},
+      {"PNG signature only", Cut(png, 8), "truncated PNG file"},
+      {"PNG cut in its signature", Cut(png, 6), nullptr},
+  };
+  for (const Case& c : cases) {
+    PImage image;
+    std::string error;
+    EXPECT_FALSE(Read(c.file, &image, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    if (c.reason) {
+      EXPECT_EQ(error, c.reason) << c.what;
+    }
+    EXPECT_TRUE(image.levels.empty()) << c.what;
+  }
+}
+
+TEST(DdsReader, Reads24BitUncompressedFiles) {
+  const PImageLevel pattern = Pattern(4, 2);
+  PImage image = OneLevel(pattern);
+  // The 32-bit file the writer makes, turned into a 24-bit one: no alpha mask,
+  // three bytes (B, G, R) per pixel.
+  const std::vector<uint8_t> wide = EncodeDds(image);
+  std::vector<uint8_t> file(wide.begin(), wide.begin() + 128);
+  const uint32_t flags = 0x40;  // RGB, no alpha
+  const uint32_t bits = 24;
+  const uint32_t noAlpha = 0;
+  std::memcpy(&file[4 + 72 + 4], &flags, 4);
+  std::memcpy(&file[4 + 72 + 12], &bits, 4);
+  std::memcpy(&file[4 + 72 + 28], &noAlpha, 4);
+  for (size_t at = 128; at + 4 <= wide.size(); at += 4) {
+    file.insert(file.end(), wide.begin() + long(at), wide.begin() + long(at) + 3);
+  }
+  PImage read;
+  std::string error;
+  ASSERT_TRUE(Read(file, &read, &error)) << error;
+  EXPECT_EQ(read.format, PPixelFormat::RGBA8);
+  ASSERT_EQ(read.levelCount, 1u);
+  EXPECT_EQ(read.levels[0].pixels, Opaque(pattern).pixels);
+  // One byte short of the pixels: refused.
+  file.pop_back();
+  EXPECT_FALSE(Read(file, &read, &error));
+  EXPECT_EQ(error, "DDS file is truncated");
 }

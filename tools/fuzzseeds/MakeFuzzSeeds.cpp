@@ -1,0 +1,129 @@
+// Writes seed inputs for the fuzz targets that read binary formats, each made
+// by the project's own writer, into <folder>/<target>/ (fuzz/corpus/ in the
+// source tree): image_dds, image_tga, pack_index and wave_file.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pack/PackWriter.h"
+#include "platform/gfx/ImageWriter.h"
+#include "sounds/WaveWriter.h"
+
+namespace {
+
+PImageLevel Pattern(uint32_t width, uint32_t height) {
+  PImageLevel level;
+  level.width = width;
+  level.height = height;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      level.pixels.insert(level.pixels.end(),
+                          {uint8_t(x * 50), uint8_t(y * 70), uint8_t(x < width / 2 ? 200 : x + y),
+                           uint8_t(255 - 30 * y)});
+    }
+  }
+  return level;
+}
+
+// Every face and level of a square image of `size` in `format`.
+PImage Image(PPixelFormat format, uint32_t size, uint32_t faces, uint32_t levels) {
+  PImage image;
+  image.format = format;
+  image.faceCount = faces;
+  image.levelCount = levels;
+  for (uint32_t face = 0; face < faces; ++face) {
+    for (uint32_t level = 0, s = size; level<levels; ++level, s = s> 1 ? s / 2 : 1) {
+      if (format == PPixelFormat::RGBA8) {
+        image.levels.push_back(Pattern(s, s));
+        continue;
+      }
+      PImageLevel l;
+      l.width = l.height = s;
+      l.pixels.resize(LevelByteSize(format, s, s));
+      for (size_t i = 0; i < l.pixels.size(); ++i) {
+        l.pixels[i] = uint8_t(i * 13 + face * 7 + level);
+      }
+      image.levels.push_back(std::move(l));
+    }
+  }
+  return image;
+}
+
+// The DDS target takes an options byte, then the file after its magic number.
+std::vector<uint8_t> DdsSeed(uint8_t options, const PImage& image) {
+  const std::vector<uint8_t> file = EncodeDds(image);
+  std::vector<uint8_t> seed = {options};
+  seed.insert(seed.end(), file.begin() + 4, file.end());
+  return seed;
+}
+
+std::vector<uint8_t> Samples(size_t count) {
+  std::vector<uint8_t> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    samples[i] = uint8_t(128 + (i % 16) * 8);
+  }
+  return samples;
+}
+
+// A pack index of a small game tree, as mounting parses it (plain bytes).
+std::vector<uint8_t> PackIndex(bool nested) {
+  std::vector<uint8_t> index;
+  if (!nested) {
+    AppendIndexRecord(index, "game", -1, 0, 1);
+    AppendIndexRecord(index, "config.cfg", 0, 12, 0);
+    return index;
+  }
+  AppendIndexRecord(index, "game", -1, 0, 2);
+  AppendIndexRecord(index, "Data", -1, 0, 2);
+  AppendIndexRecord(index, "Scripts", -1, 0, 2);
+  AppendIndexRecord(index, "list.dat", 0, 14, 0);
+  AppendIndexRecord(index, "main.lua", 14, 26, 0);
+  AppendIndexRecord(index, "strings.txt", 40, 100, 0);
+  AppendIndexRecord(index, "Actions.cfg", 140, 24, 0);
+  return index;
+}
+
+bool Write(const std::filesystem::path& folder, const std::string& target, const std::string& name,
+           const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(folder / target);
+  std::string error;
+  if (!WriteBytesToFile(folder / target / name, bytes, error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  bool ok = true;
+  ok &= Write(folder, "image_dds", "rgba8-mips", DdsSeed(1, Image(PPixelFormat::RGBA8, 8, 1, 4)));
+  ok &= Write(folder, "image_dds", "dxt1", DdsSeed(0, Image(PPixelFormat::DXT1, 8, 1, 1)));
+  ok &= Write(folder, "image_dds", "dxt3-to-dxt5", DdsSeed(4, Image(PPixelFormat::DXT3, 8, 1, 2)));
+  ok &= Write(folder, "image_dds", "dxt5-cube", DdsSeed(3, Image(PPixelFormat::DXT5, 4, 6, 3)));
+  ok &= Write(folder, "image_dds", "rgba8-cube", DdsSeed(2, Image(PPixelFormat::RGBA8, 2, 6, 1)));
+  ok &= Write(folder, "image_tga", "top-down", EncodeTga(Pattern(7, 3), false, false));
+  ok &= Write(folder, "image_tga", "bottom-up", EncodeTga(Pattern(4, 4), true, false));
+  ok &= Write(folder, "image_tga", "run-length", EncodeTga(Pattern(9, 5), true, true));
+  ok &= Write(folder, "pack_index", "one-file", PackIndex(false));
+  ok &= Write(folder, "pack_index", "game-tree", PackIndex(true));
+  ok &= Write(folder, "wave_file", "mono-8", BuildPcmWave(1, 11025, 8, Samples(64)));
+  ok &= Write(folder, "wave_file", "stereo-16", BuildPcmWave(2, 44100, 16, Samples(128)));
+  ok &= Write(folder, "wave_file", "chunks",
+              BuildWave({MakePcmFormatChunk(1, 22050, 16), WaveChunk{"LIST", Samples(7)},
+                         MakeDataChunk(Samples(32))}));
+  // The extensible format with the PCM sub-format GUID.
+  ok &= Write(folder, "wave_file", "extensible",
+              BuildWave({MakeFormatChunk(0xFFFE, 2, 22050, 16,
+                                         {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
+                                          0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
+                         MakeDataChunk(Samples(64))}));
+  return ok ? 0 : 1;
+}
