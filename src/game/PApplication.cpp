@@ -16,6 +16,7 @@
 #include "engine/PScriptManager.h"
 #include "platform/AppWindow.h"
 #include "world/PGameData.h"
+#include "world/PObjectLoader.h"
 
 CPApplication* CPApplication::s_instance = nullptr;
 
@@ -51,6 +52,7 @@ void CPApplication::Run() {
   // "PlayMusic" is one of the engine's own script functions.
   m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
   m_materialManager = new CPMaterialManager();
+  m_objectLoader = new CPObjectLoader();
   m_audio = new CNAudio();
   m_gameData = new CPGameData();
 
@@ -158,6 +160,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_config->Save("config.cfg");
   ReleaseObjectLists();
 
+  delete m_objectLoader;
+  m_objectLoader = nullptr;
   delete m_materialManager;
   m_materialManager = nullptr;
   m_kernel->SetMessagePump(nullptr);

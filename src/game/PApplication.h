@@ -18,6 +18,7 @@ class CPKernel;
 class CPLuaScript;
 class CPMaterialManager;
 class CPMusic;
+class CPObjectLoader;
 class CPScriptManager;
 struct WindowMessage;
 
@@ -53,6 +54,7 @@ class CPApplication {
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
+  CPObjectLoader* m_objectLoader = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   std::unique_ptr<AppWindow> m_window;

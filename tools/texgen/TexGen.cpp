@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gfx/ImageWriter.h"
+#include "texgen/ModelTextures.h"
 
 namespace {
 
@@ -188,6 +189,6 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
-                  Write(folder, "error.tga", ErrorTexture());
+                  Write(folder, "error.tga", ErrorTexture()) && WriteModelTextures(folder);
   return ok ? 0 : 1;
 }
