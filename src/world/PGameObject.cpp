@@ -194,8 +194,13 @@ void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
   m_renderObject = visual;
   m_renderKind = kind;
   if (old != visual) {
+    // A visual that is a kernel task (a particle system) leaves the kernel
+    // before it is deleted.
     if (auto* task = dynamic_cast<CPTask*>(old)) {
       task->Stop();
+      if (CPKernel* kernel = GetKernel()) {
+        kernel->RemoveTask(task);
+      }
     }
     delete old;
   }
