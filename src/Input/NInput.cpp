@@ -133,6 +133,9 @@ void CNInput::UpdateMouse(const InputSnapshot& snapshot) {
     wheel = snapshot.mouseWheel;
     std::memcpy(m_mouseButtons, snapshot.mouseButtons, sizeof(m_mouseButtons));
   }
+  m_mouseDelta[0] = moveX;
+  m_mouseDelta[1] = moveY;
+  m_mouseDelta[2] = wheel;
   const float scale = 1.0f + g_Settings.mouse;
   const float dx = scale * static_cast<float>(moveX);
   const float dy = scale * static_cast<float>(moveY);

@@ -60,6 +60,8 @@ class CNInput : public CPTask {
   bool Start() override;
   void Update() override;
 
+  // The mouse's x, y and wheel movement read this frame (0 when it could not be read).
+  const int32_t* GetMouseDelta() const { return m_mouseDelta; }
   // The cursor in whole pixels of the window, truncated toward zero.
   void GetCursorPos(int* x, int* y) const;
   // Lets the devices deliver input while the application is active (g_AppActive)
@@ -70,8 +72,8 @@ class CNInput : public CPTask {
 
   // Replaces every binding with those of the file (read from the disk, else from
   // the pack archives). The file reader's error when it cannot be read; the
-  // bindings are then unchanged. Lines without a key field or without an action
-  // name are skipped with a log line.
+  // bindings are then unchanged. Fields missing at the end of a line read as
+  // empty: such a line is an action too, bound to no key when it has none.
   HRESULT LoadActions(const std::string& fileName);
   // Writes "Actions.cfg" from the bindings, one "%s;%s;%s;%s\r\n" line per entry
   // of the action list (empty when no action was ever loaded). The application
@@ -113,6 +115,7 @@ class CNInput : public CPTask {
   InputSnapshot m_snapshot;
   uint8_t m_mouseButtons[kMouseButtonCount] = {};
   uint8_t m_buttonHeld[3] = {};
+  int32_t m_mouseDelta[3] = {};
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
   uint8_t m_keyState[kKeyCodeCount] = {};

@@ -20,17 +20,15 @@ struct ActionLine {
   std::string flag;
 };
 
-// False for a line that names no action or has no key field.
-bool SplitActionLine(const std::string& line, ActionLine& out) {
+// Fields missing at the end of a line read as empty ("fire;Fire" is an action
+// with no key); fields after the fourth are ignored.
+ActionLine SplitActionLine(const std::string& line) {
+  ActionLine out;
   CPTokenizer tokenizer(line, ";", true);
-  std::string* fields[] = {&out.name, &out.label, &out.key, &out.flag};
-  int count = 0;
-  for (std::string* field : fields) {
-    if (tokenizer.Next(*field)) {
-      ++count;
-    }
+  for (std::string* field : {&out.name, &out.label, &out.key, &out.flag}) {
+    tokenizer.Next(*field);
   }
-  return count >= 3 && !out.name.empty();
+  return out;
 }
 
 }  // namespace
@@ -50,12 +48,7 @@ HRESULT CNInput::LoadActions(const std::string& fileName) {
   CPTextReader text(reader.GetData(), reader.GetSize());
   std::string line;
   while (text.ReadLine(line)) {
-    ActionLine fields;
-    if (!SplitActionLine(line, fields)) {
-      CPLog::Instance().Write(0, "%s: line skipped, it names no action or key: %s\n",
-                              fileName.c_str(), line.c_str());
-      continue;
-    }
+    const ActionLine fields = SplitActionLine(line);
     if (fields.flag == "true") {
       m_actionMap[fields.name].Set(fields.key, fields.label, true);
     } else {

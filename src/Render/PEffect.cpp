@@ -64,12 +64,12 @@ bool CPEffect::Compile(const std::string& name, const uint8_t* data, size_t size
   std::unique_ptr<IGfxEffect> effect;
   const GfxResult hr =
       g_Device ? g_Device->CreateEffect(desc, name, pool, &effect, &messages) : kGfxInvalidCall;
-  // Techniques that did not compile are reported even when another one did.
-  if (!messages.empty()) {
-    CPLog::Instance().Write(0, "%s", messages.c_str());
-  }
   if (GfxFailed(hr)) {
     ReportDeviceError(kSource, __LINE__, hr);
+    // The compiler's messages say why; an effect that compiled logs none.
+    if (!messages.empty()) {
+      CPLog::Instance().Write(0, "%s", messages.c_str());
+    }
     return false;
   }
   return Adopt(std::move(effect), pool != nullptr);

@@ -40,7 +40,7 @@ bool CPRender::Start() {
   if (!CPTask::Start()) {
     return false;
   }
-  CPLog::Instance().Write(0, "Инициализация рендеринга\n");
+  CPLog::Instance().Write(0, "Инициализация рендеринга");
   m_system = CreateGfxSystem();
   if (!m_system) {
     SetStarted(false);
@@ -147,8 +147,9 @@ void CPRender::EnumVideoModes() {
   }
   CPLog::Instance().Write(0, "\nДоступные видеорежимы");
   for (const CPVideoMode& mode : m_videoModes) {
-    CPLog::Instance().Write(0, "\n%dx%dx%d", mode.width, mode.height,
-                            mode.format == m_format16 ? 16 : 32);
+    // The format's own depth: a 16-bit request may have taken the 32-bit format.
+    CPLog::Instance().Write(0, "%dx%dx%d", mode.width, mode.height,
+                            mode.format == FMT_A8R8G8B8 || mode.format == FMT_X8R8G8B8 ? 32 : 16);
   }
   CPLog::Instance().Write(0, "\n");
 }

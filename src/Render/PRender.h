@@ -21,6 +21,7 @@
 
 #include "Render/PRenderQueue.h"
 #include "Render/PVertex.h"
+#include "Render/PWire.h"
 #include "engine/PTask.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxDevice.h"
@@ -173,6 +174,22 @@ class CPRender : public CPTask {
   std::vector<CPBlurPoint>& GetBlurGrid() { return m_blurGrid; }
   float GetBlurAmount() const { return m_blurAmount; }
   void SetBlurAmount(float amount) { m_blurAmount = amount; }
+  // The level's cables: the level loader empties and refills the list; no
+  // drawing reads it.
+  std::vector<CPWire>& GetWires() { return m_wires; }
+  // Motion blur as the scripts, the vehicles' bonus effects and the level
+  // loader set it (flag and amount); no drawing reads them.
+  int32_t GetMotionBlur() const { return m_motionBlur; }
+  void SetMotionBlur(int32_t on) { m_motionBlur = on; }
+  float GetMotionBlurAmount() const { return m_motionBlurAmount; }
+  void SetMotionBlurAmount(float amount) { m_motionBlurAmount = amount; }
+  // 150 while a vehicle's bonus effect runs, else 255; no drawing reads it.
+  uint8_t GetBlurAlpha() const { return m_blurAlpha; }
+  void SetBlurAlpha(uint8_t alpha) { m_blurAlpha = alpha; }
+  // The parameter (0 to 18) the tuning script functions step through; the
+  // renderer does not read it.
+  int32_t GetTuningIndex() const { return m_tuningIndex; }
+  void SetTuningIndex(int32_t index) { m_tuningIndex = index; }
   IGfxTexture* GetSplashTexture() const { return m_splash.get(); }
   IGfxTexture* GetProgressTexture() const { return m_progress.get(); }
 
@@ -185,6 +202,11 @@ class CPRender : public CPTask {
 
   std::unique_ptr<IGfxTexture> m_splash;
   std::unique_ptr<IGfxTexture> m_progress;
+  std::vector<CPWire> m_wires;
+  int32_t m_motionBlur = 0;
+  float m_motionBlurAmount = 0.0f;
+  uint8_t m_blurAlpha = 255;
+  int32_t m_tuningIndex = 0;
   float m_lightIntensity = 2.0f;
   std::array<PLight, kMaxLights> m_lights{};
   int32_t m_lightCount = 0;

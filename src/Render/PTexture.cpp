@@ -77,7 +77,9 @@ bool CPTexture::Load(const std::string& spec) {
   m_height = int(texture->GetHeight(0));
   m_cube = options.cube;
   if (!m_cube && options.mipChain && g_Settings.texlod != -1) {
-    texture->SetLOD(uint32_t(std::max(0, g_Settings.texlod)));
+    // Passed on as it is: a negative level wraps to a huge one, which the
+    // device clamps to its least detailed level.
+    texture->SetLOD(static_cast<uint32_t>(g_Settings.texlod));
   }
   (m_cube ? m_cubeTexture : m_texture) = std::move(texture);
   return true;

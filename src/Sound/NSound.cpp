@@ -197,6 +197,10 @@ HRESULT CNSound::ApplyVolume() {
   return result;
 }
 
+const std::vector<CNSound*>& CNSound::GetSoundList() {
+  return SoundList();
+}
+
 void CNSound::SetGlobalVolume(float volume) {
   g_soundVolumeApplied = volume;
   for (CNSound* sound : SoundList()) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sound/NWaveFile.h"
 #include "engine/PObject.h"
@@ -60,6 +61,9 @@ class CNSound : public CPObject {
   // Sets the buffer's volume from g_soundVolumeApplied by the volume curve.
   HRESULT ApplyVolume();
 
+  // Every created sound, in creation order. A sound leaves the list when it is
+  // deleted, so a walk must not delete sounds.
+  static const std::vector<CNSound*>& GetSoundList();
   // Stores the setting and applies it to every created sound.
   static void SetGlobalVolume(float volume);
   // Stores the factor; each sound's next Play uses it, playing ones keep theirs.

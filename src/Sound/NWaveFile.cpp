@@ -119,7 +119,9 @@ bool ReadWaveLayout(IWaveSource& source, WaveLayout& layout, std::string& error)
     error = "the RIFF chunk is too small";
     return false;
   }
-  // Chunks are looked for inside the RIFF chunk as far as the file goes.
+  // Chunks are looked for inside the RIFF chunk as far as the file goes; a
+  // chunk found there keeps all of its bytes that the file holds, even past the
+  // end the RIFF header claims.
   const uint64_t end = std::min<uint64_t>(8ull + riffSize, fileSize);
 
   bool haveFormat = false;
@@ -133,7 +135,7 @@ bool ReadWaveLayout(IWaveSource& source, WaveLayout& layout, std::string& error)
     const uint32_t size = Get32(chunk + 4);
     const uint64_t body = position + 8;
     if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
-      const uint64_t available = std::min<uint64_t>(size, end - body);
+      const uint64_t available = std::min<uint64_t>(size, fileSize - body);
       if (size >= 16 && available < 16) {
         error = "the fmt chunk is cut short";
         return false;
@@ -144,7 +146,7 @@ bool ReadWaveLayout(IWaveSource& source, WaveLayout& layout, std::string& error)
       haveFormat = true;
     } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
       layout.dataOffset = body;
-      layout.dataSize = static_cast<uint32_t>(std::min<uint64_t>(size, end - body));
+      layout.dataSize = static_cast<uint32_t>(std::min<uint64_t>(size, fileSize - body));
       haveData = true;
     }
     position = body + size + (size & 1);

@@ -100,14 +100,14 @@ int GetCurrentParams(lua_State* L) {
 }
 
 int PointerToString(lua_State* L) {
-  const std::string text = HandleToString(lua_touserdata(L, 1));
+  const std::string text = HandleToString(ScriptHandle(L, 1));
   lua_pushlstring(L, text.data(), text.size());
   return 1;
 }
 
 int StringToPointer(lua_State* L) {
   const char* text = luaL_checkstring(L, 1);
-  lua_pushlightuserdata(L, StringToHandle(text));
+  PushHandle(L, StringToHandle(text));
   return 1;
 }
 

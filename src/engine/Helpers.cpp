@@ -1,6 +1,7 @@
 #include "engine/Helpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -67,7 +68,45 @@ int32_t ParseInt(const std::string& s) {
   return ParseNumber<int32_t>(s);
 }
 float ParseFloat(const std::string& s) {
-  return ParseNumber<float>(s);
+  // The stream alone gives 0 for "0.25e" or "5e+": it takes the "e" as the
+  // start of an exponent and fails when no digits follow. Hand it only the
+  // longest leading part that is a whole number.
+  size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
+    ++i;
+  }
+  const size_t start = i;
+  const auto digits = [&s](size_t from) {
+    while (from < s.size() && s[from] >= '0' && s[from] <= '9') {
+      ++from;
+    }
+    return from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    ++i;
+  }
+  const size_t integerEnd = digits(i);
+  size_t end = integerEnd;
+  bool anyDigit = integerEnd > i;
+  if (end < s.size() && s[end] == '.') {
+    const size_t fractionEnd = digits(end + 1);
+    anyDigit = anyDigit || fractionEnd > end + 1;
+    end = fractionEnd;
+  }
+  if (!anyDigit) {
+    return 0.0f;
+  }
+  if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+    size_t exponent = end + 1;
+    if (exponent < s.size() && (s[exponent] == '+' || s[exponent] == '-')) {
+      ++exponent;
+    }
+    const size_t exponentEnd = digits(exponent);
+    if (exponentEnd > exponent) {
+      end = exponentEnd;
+    }
+  }
+  return ParseNumber<float>(s.substr(start, end - start));
 }
 std::string IntToString(int32_t value) {
   return FormatNumber(value);

@@ -49,7 +49,11 @@ HRESULT CPFileReader::Load() {
     return E_FAIL;
   }
   if (auto disk = ResolvePathForReading(m_path)) {
-    return LoadFromDisk(*disk);
+    // A disk file that exists but does not open leaves the search to the packs.
+    File file(*disk);
+    if (file.Get()) {
+      return LoadFromDisk(file.Get());
+    }
   }
   const std::string key = MakePackKey(m_path);
   for (const CPPackArchive& archive : g_PackArchives) {
@@ -67,13 +71,12 @@ HRESULT CPFileReader::Load() {
   return E_FAIL;
 }
 
-HRESULT CPFileReader::LoadFromDisk(const std::string& diskPath) {
-  File file(diskPath);
-  if (!file.Get() || fseeko(file.Get(), 0, SEEK_END) != 0) {
+HRESULT CPFileReader::LoadFromDisk(FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) {
     return E_FAIL;
   }
-  const off_t length = ftello(file.Get());
-  if (length < 0 || fseeko(file.Get(), 0, SEEK_SET) != 0) {
+  const off_t length = ftello(file);
+  if (length < 0 || fseeko(file, 0, SEEK_SET) != 0) {
     return E_FAIL;
   }
   if (static_cast<uint64_t>(length) > kMaxFileSize) {
@@ -81,7 +84,7 @@ HRESULT CPFileReader::LoadFromDisk(const std::string& diskPath) {
     return E_FAIL;
   }
   m_data.resize(static_cast<size_t>(length));
-  const size_t got = std::fread(m_data.data(), 1, m_data.size(), file.Get());
+  const size_t got = std::fread(m_data.data(), 1, m_data.size(), file);
   const bool whole = got == m_data.size();
   m_data.resize(got);
   if (m_scrambled) {

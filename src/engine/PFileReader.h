@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ class CPFileReader : public CPObject {
   const std::string& GetPath() const { return m_path; }
 
  private:
-  HRESULT LoadFromDisk(const std::string& diskPath);
+  // Reads the whole of an open disk file.
+  HRESULT LoadFromDisk(FILE* file);
   bool LoadFromPack(const CPPackArchive& archive, const PackEntry& entry);
 
   std::string m_path;

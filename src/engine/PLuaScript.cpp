@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/EngineScriptFunctions.h"
+#include "engine/ObjectHandle.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
@@ -188,7 +189,7 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
     ReportScriptError((m_name + ": " + message).c_str());
     return 0;
   }
-  lua_pushlightuserdata(m_state, this);
+  PushHandle(m_state, this);
   lua_setglobal(m_state, "globalObject");
   return 0;
 }

@@ -157,9 +157,9 @@ bool ParsePackIndex(const uint8_t* index, size_t indexSize, uint64_t dataStart, 
         error = "entry \"" + prefix + record.name + "\" lies outside the pack file";
         return false;
       }
-      std::string key = prefix + record.name;
-      ToLower(key);
-      entries[key] = {start, record.size};
+      // Keys are folded like the paths looked up, so a name written with "/"
+      // is found too.
+      entries[MakePackKey(prefix + record.name)] = {start, record.size};
     }
     if (prefix.size() > kMaxKeyLength) {
       error = "path longer than " + std::to_string(kMaxKeyLength) + " bytes";

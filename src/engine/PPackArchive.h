@@ -8,7 +8,7 @@
 //   file starting at 8 + H + offset), u32 size, s32 child count (directories:
 //   that many child records follow, depth first).
 // A file's key is the names of the directories above it and its own, joined by
-// "\" and lower-cased ("data\textures\sky.tga").
+// "\", with "/" folded to "\" and lower-cased ("data\textures\sky.tga").
 //
 // Mounting happens once at start-up on the main thread; lookups read the list
 // without locks.

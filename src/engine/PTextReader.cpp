@@ -8,6 +8,7 @@ CPTextReader::CPTextReader(const void* text, size_t size)
 bool CPTextReader::ReadLine(std::string& line) {
   for (;;) {
     m_line.clear();
+    ++m_rawLines;
     while (m_position < m_size) {
       const char c = m_data[m_position++];
       if (c == '\n' || c == '\0') {
@@ -39,6 +40,7 @@ bool CPTextReader::ReadLine(std::string& line) {
       break;
     }
   }
+  m_lineNumber = m_rawLines;
   line = m_line;
   return !line.empty();
 }

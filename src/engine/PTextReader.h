@@ -25,6 +25,9 @@ class CPTextReader : public CPObject {
   bool ReadLine(std::string& line);
   // False when the line just produced was a section line.
   bool IsPlainLine() const { return m_plain; }
+  // The line number in the file (from 1) of the line just produced, so that
+  // readers can name a bad line.
+  int GetLineNumber() const { return m_lineNumber; }
 
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CPTextReader"; }
@@ -36,4 +39,6 @@ class CPTextReader : public CPObject {
   std::string m_line;
   bool m_inComment = false;
   bool m_plain = true;
+  int m_rawLines = 0;
+  int m_lineNumber = 0;
 };

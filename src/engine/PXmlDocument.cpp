@@ -64,15 +64,18 @@ int MeasureXmlDepth(const char* text, int limit) {
   return deepest;
 }
 
-bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName, TiXmlEncoding encoding) {
-  document.Clear();
-  document.ClearError();
-  document.SetValue(fileName.c_str());
+bool CPXmlDocument::LoadFile(const char* fileName, TiXmlEncoding encoding) {
+  // The error is left to the outcome of this load: Parse clears it, a failure
+  // replaces it with its own, and an empty file leaves it as it was.
+  Clear();
+  location.Clear();
+  SetValue(fileName);
 
   CPFileReader reader(fileName, false);
   if (Failed(reader.Load())) {
-    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
-                      TIXML_ENCODING_UNKNOWN);
+    // SetError keeps an earlier error; this load's own failure replaces it.
+    ClearError();
+    SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
   if (reader.GetSize() == 0) {
@@ -81,11 +84,11 @@ bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName, TiXml
   std::vector<char> text(reader.GetSize() + 1, '\0');
   std::memcpy(text.data(), reader.GetData(), reader.GetSize());
   if (MeasureXmlDepth(text.data(), kMaxXmlDepth) > kMaxXmlDepth) {
-    CPLog::Instance().Write(0, "XML document %s is nested too deep\n", fileName.c_str());
-    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr,
-                      TIXML_ENCODING_UNKNOWN);
+    CPLog::Instance().Write(0, "XML document %s is nested too deep\n", fileName);
+    ClearError();
+    SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
-  document.Parse(text.data(), nullptr, encoding);
-  return !document.Error();
+  Parse(text.data(), nullptr, encoding);
+  return !Error();
 }

@@ -1,20 +1,27 @@
-// Loads an XML document through the file reader, so that XML descriptions are
-// found on the disk or in the pack archives like every other data file. Stands
-// in for TiXmlDocument::LoadFile, which reads the disk only.
+// The game's XML document: TinyXML's document whose LoadFile reads through the
+// file reader, so that XML descriptions are found on the disk or in the pack
+// archives like every other data file. TinyXML's own LoadFile reads the disk
+// only; its overloads are hidden here, and game code names no TiXmlDocument
+// (a test checks), so every XML load takes this path.
 #pragma once
 
 #include <tinyxml.h>
 
 #include <string>
 
-// Empties `document`, sets its value to `fileName`, and parses the file read
-// through CPFileReader. True when it was read and parsed without error.
-// False when the file is missing (error TiXmlBase::TIXML_ERROR_OPENING_FILE set in the
-// document), empty (no error set), nested deeper than any description is
-// (TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, with a log line), or does not parse (the
-// parser's own error).
-bool LoadXmlDocument(TiXmlDocument& document, const std::string& fileName,
-                     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+class CPXmlDocument : public TiXmlDocument {
+ public:
+  // Empties the document, sets its value to `fileName`, and parses the file
+  // read through CPFileReader. True when it was read and parsed without error.
+  // False when the file is missing (error TIXML_ERROR_OPENING_FILE set), empty
+  // (no new error set: an earlier load's error stays), nested deeper than any
+  // description is (TIXML_ERROR_PARSING_ELEMENT, with a log line), or does not
+  // parse (the parser's own error).
+  bool LoadFile(const char* fileName, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+  bool LoadFile(const std::string& fileName, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) {
+    return LoadFile(fileName.c_str(), encoding);
+  }
+};
 
 // The deepest element nesting of an XML text, as the parser would nest it;
 // counting stops once `limit` is passed.

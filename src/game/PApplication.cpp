@@ -14,6 +14,7 @@
 #include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
+#include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -107,6 +108,11 @@ void CPApplication::Run() {
     CPLog::Instance().Write(0, "%s\n", "The script \"main\" is not in the script list.");
   }
 
+  // Without its tables the manager does not run and takes no particles.
+  m_particles = new CPParticlesManager();
+  m_particles->SetPriority(CPParticlesManager::kPriority);
+  m_kernel->AddTask(m_particles);
+
   m_render->DrawLoadingScreen(65);
 
   // The input task needs "Actions.cfg"; without it there is no main loop.
@@ -167,6 +173,9 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   m_kernel->SetMessagePump(nullptr);
   delete m_kernel;
   m_kernel = nullptr;
+  // After the kernel, which held it in its task list.
+  delete m_particles;
+  m_particles = nullptr;
   delete m_config;
   m_config = nullptr;
   delete m_audio;

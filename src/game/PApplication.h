@@ -19,6 +19,7 @@ class CPLuaScript;
 class CPMaterialManager;
 class CPMusic;
 class CPObjectLoader;
+class CPParticlesManager;
 class CPScriptManager;
 struct WindowMessage;
 
@@ -57,6 +58,7 @@ class CPApplication {
   CPObjectLoader* m_objectLoader = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  CPParticlesManager* m_particles = nullptr;
   std::unique_ptr<AppWindow> m_window;
   CPSmartPtr<CPMusic> m_music;
   CPSmartPtr<CPGlobalTimer> m_timer;

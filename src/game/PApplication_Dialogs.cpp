@@ -1,8 +1,11 @@
 // The start dialog ("Demo") and its options page, drawn with Dear ImGui.
 #include <imgui.h>
 
-#include "game/PApplication.h"
+#include <algorithm>
+#include <array>
+
 #include "engine/PConfig.h"
+#include "game/PApplication.h"
 #include "game/PStartDialogs.h"
 #include "platform/ModalDialog.h"
 
@@ -25,13 +28,42 @@ bool ComboBox(const char* label, const std::vector<std::string>& items, int sele
   return changed;
 }
 
-// A labelled slider with its two end labels under its ends.
-void TrackBar(const char* title, const char* id, int* value, int low, int high,
-              const char* lowLabel, const char* highLabel) {
+// A labelled slider with tick marks under it and its two end labels under its
+// ends. While the pointer is over it, the arrow keys move it by one step and
+// the page keys by one step too (the bars' line and page sizes are equal).
+template <size_t TickCount>
+void TrackBar(const char* title, const char* id, int* value, int low, int high, int step,
+              const std::array<int, TickCount>& ticks, const char* lowLabel,
+              const char* highLabel) {
   ImGui::TextUnformatted(title);
   const float left = ImGui::GetCursorPosX();
   const float width = ImGui::CalcItemWidth();
   ImGui::SliderInt(id, value, low, high, "%d");
+  if (ImGui::IsItemHovered()) {
+    const int keys[][2] = {{ImGuiKey_LeftArrow, -1}, {ImGuiKey_UpArrow, -1},
+                           {ImGuiKey_PageUp, -1},    {ImGuiKey_RightArrow, 1},
+                           {ImGuiKey_DownArrow, 1},  {ImGuiKey_PageDown, 1}};
+    for (const auto& key : keys) {
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key[0]))) {
+        *value = StepTrackBar(*value, key[1], step, low, high);
+      }
+    }
+  }
+  // Ticks where the grab's centre stands at those values, as the slider
+  // places it: a grab of at least GrabMinSize inside a 2-pixel padding.
+  const ImVec2 frameMin = ImGui::GetItemRectMin(), frameMax = ImGui::GetItemRectMax();
+  const float frameWidth = frameMax.x - frameMin.x;
+  const float padding = 2.0f;
+  const float grab = std::max(ImGui::GetStyle().GrabMinSize, frameWidth / float(high - low + 1));
+  const float usable = frameWidth - 2 * padding - grab;
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  for (int tick : ticks) {
+    const float x =
+        frameMin.x + padding + grab / 2 + usable * float(tick - low) / float(high - low);
+    drawList->AddLine(ImVec2(x, frameMax.y + 1), ImVec2(x, frameMax.y + 5),
+                      ImGui::GetColorU32(ImGuiCol_Text));
+  }
+  ImGui::Dummy(ImVec2(0, 4));
   ImGui::TextUnformatted(lowLabel);
   ImGui::SameLine(left + width - ImGui::CalcTextSize(highLabel).x);
   ImGui::TextUnformatted(highLabel);
@@ -52,10 +84,10 @@ bool DrawOptions(COptionsDialog& dialog, bool* ok) {
       values.*box.value = ticked ? 1 : 0;
     }
   }
-  TrackBar("Particles", "##particles", &values.psystems, kParticlesMin, kParticlesMax, "few",
-           "many");
-  TrackBar("Clip Distance", "##distance", &values.distance, kDistanceMin, kDistanceMax, "near",
-           "far");
+  TrackBar("Particles", "##particles", &values.psystems, kParticlesMin, kParticlesMax,
+           kParticlesStep, std::array<int, 0>{}, "few", "many");
+  TrackBar("Clip Distance", "##distance", &values.distance, kDistanceMin, kDistanceMax,
+           kDistanceStep, kDistanceTicks, "near", "far");
   ImGui::TextUnformatted("(recommended for LCD)");
 
   ImGui::Spacing();

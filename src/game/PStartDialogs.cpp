@@ -111,3 +111,8 @@ void WriteOptions(const OptionsValues& values, CPSettings& settings) {
     settings.*field.setting = values.*field.value;
   }
 }
+
+int StepTrackBar(int value, int steps, int step, int low, int high) {
+  const long long moved = static_cast<long long>(value) + static_cast<long long>(steps) * step;
+  return static_cast<int>(std::clamp<long long>(moved, low, high));
+}

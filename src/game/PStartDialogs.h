@@ -28,9 +28,16 @@ inline constexpr std::array<VideoMode, 6> kVideoModes = {{{640, 480, 16},
 inline constexpr std::array<int, 3> kSoundFrequencies = {11025, 22050, 44100};
 inline constexpr std::array<int, 2> kSoundBitRates = {8, 16};
 
-// Track bar ranges: (minimum, maximum, step).
+// Track bar ranges: (minimum, maximum, step). The step is both the line size
+// (arrow keys) and the page size (page keys).
 inline constexpr int kParticlesMin = 0, kParticlesMax = 25, kParticlesStep = 2;
 inline constexpr int kDistanceMin = 100, kDistanceMax = 600, kDistanceStep = 50;
+// Tick marks of the clip-distance bar.
+inline constexpr std::array<int, 9> kDistanceTicks = {150, 200, 250, 300, 350, 400, 450, 500, 550};
+
+// A track bar moved by `steps` steps (negative: towards the minimum), kept in
+// its range.
+int StepTrackBar(int value, int steps, int step, int low, int high);
 
 // The configuration values the options dialog works on, by their keys.
 struct OptionsValues {

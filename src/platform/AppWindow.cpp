@@ -7,6 +7,34 @@
 
 AppWindow* AppWindow::s_instance = nullptr;
 
+std::vector<uint32_t> DrawWindowIcon(int size) {
+  // A tyre seen from the side: a dark treaded ring around a grey rim and hub.
+  std::vector<uint32_t> pixels(size_t(size) * size, 0);
+  const float centre = (size - 1) / 2.0f;
+  const float outer = size / 2.0f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = x - centre, dy = y - centre;
+      const float r = SDL_sqrtf(dx * dx + dy * dy) / outer;
+      uint32_t color = 0;
+      if (r > 1.0f) {
+        color = 0;  // transparent outside the tyre
+      } else if (r > 0.62f) {
+        // The tread: dark blocks around the ring.
+        const float angle = SDL_atan2f(dy, dx);
+        const bool block = int((angle + 3.1415927f) * 12 / 3.1415927f) % 2 == 0;
+        color = block ? 0xFF202020 : 0xFF383838;
+      } else if (r > 0.25f) {
+        color = 0xFFA8A8A8;  // the rim
+      } else {
+        color = 0xFF606060;  // the hub
+      }
+      pixels[size_t(y) * size + x] = color;
+    }
+  }
+  return pixels;
+}
+
 AppWindow::AppWindow() {
   s_instance = this;
 }
@@ -37,11 +65,18 @@ bool AppWindow::Create(const std::string& title, int width, int height, bool win
   } else {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, flags);
+  // At the top-left corner of the screen, as the game always opened.
+  m_window = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
   if (!m_window) {
     ReportPlatformFailure("engine\\AppWindow", __LINE__, "SDL_CreateWindow", SDL_GetError());
     return false;
+  }
+  std::vector<uint32_t> icon = DrawWindowIcon(kWindowIconSize);
+  if (SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kWindowIconSize, kWindowIconSize, 32,
+                                             kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
   }
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();

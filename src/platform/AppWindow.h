@@ -15,6 +15,11 @@
 
 #include "platform/MessagePump.h"
 
+// The window's icon, drawn in code: size x size ARGB pixels, row by row, with
+// a transparent background.
+constexpr int kWindowIconSize = 32;
+std::vector<uint32_t> DrawWindowIcon(int size);
+
 union SDL_Event;
 struct SDL_Window;
 
@@ -45,8 +50,9 @@ class AppWindow final : public IMessagePump {
 
   static AppWindow* Instance() { return s_instance; }
 
-  // Opens and shows the window with a client area of width x height, as a
-  // desktop-sized full-screen window when windowed is false. The system cursor
+  // Opens and shows the window at the screen's top-left corner with a client
+  // area of width x height and the game's icon, as a desktop-sized full-screen
+  // window when windowed is false. The system cursor
   // is hidden over it. False (with a log line) when it cannot be created.
   bool Create(const std::string& title, int width, int height, bool windowed);
   bool IsCreated() const { return m_window != nullptr; }

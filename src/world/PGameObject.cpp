@@ -12,6 +12,8 @@
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
 #include "engine/PXmlDocument.h"
+#include "particles/PParticleSystem.h"
+#include "particles/PParticlesManager.h"
 #include "world/PPhysicData.h"
 
 namespace {
@@ -353,6 +355,15 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
         visual = copy;
       }
       break;
+    case RENDERKIND_PSYSTEM:
+      if (auto* system = dynamic_cast<CPParticleSystem*>(source.m_renderObject.Get())) {
+        CPSmartPtr<CPTask> clone = system->Clone();
+        if (auto* copy = dynamic_cast<CPParticleSystem*>(clone.Get())) {
+          copy->SetOwner(this);
+          visual = copy;
+        }
+      }
+      break;
     default:
       break;
   }
@@ -401,8 +412,40 @@ void CPGameObject::ApplyMaterialOverride() {
   }
 }
 
+void CPGameObject::AttachFlame() {
+  CPParticlesManager* particles = GetParticlesManager();
+  if (m_flameType >= 0 && particles) {
+    if (CPSmartPtr<CPParticleSystem> flame = particles->GetFlame(m_flameType)) {
+      auto* child = new CPGameObject("flame");
+      flame->SetOwner(child);
+      child->SetRenderObject(RENDERKIND_PSYSTEM, flame.Get());
+      flame->SetPriority(200);
+      if (CPKernel* kernel = GetKernel()) {
+        kernel->AddTask(flame.Get());
+      }
+      AddChild(child);
+      SetPosition(m_position);
+      UpdateTransform();
+    }
+    m_flameType = -1;
+  }
+  for (const auto& child : m_children) {
+    child->AttachFlame();
+  }
+}
+
+void CPGameObject::DamageScriptOwner(float amount) {
+  GetScriptOwner()->Damage(
+      PVector3(m_worldMatrix.m[3][0], m_worldMatrix.m[3][1], m_worldMatrix.m[3][2]), PVector3(),
+      amount, false, false);
+}
+
+void CPGameObject::ApplyMaterialOverrideToScriptOwner() {
+  GetScriptOwner()->ApplyMaterialOverride();
+}
+
 bool CPGameObject::LoadDescription() {
-  return LoadXmlDocument(m_description, "Data\\Descriptions\\" + m_descriptionName);
+  return m_description.LoadFile("Data\\Descriptions\\" + m_descriptionName);
 }
 
 void CPGameObject::SetPhysicData(CPPhysicData* data) {

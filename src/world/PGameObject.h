@@ -12,7 +12,7 @@
 // to the material manager, scripts to the script manager. Main thread only.
 #pragma once
 
-#include <tinyxml.h>
+#include "engine/PXmlDocument.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +25,7 @@
 #include "engine/PObject.h"
 #include "engine/PScriptOwner.h"
 #include "engine/PSmartPtr.h"
+#include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
 #include "world/PRay.h"
 
@@ -38,7 +39,7 @@ struct CPAttachment {
   int32_t distance = 0;
 };
 
-class CPGameObject : public CPRenderNode, public IPScriptOwner {
+class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticleOwner {
  public:
   // Visible, static, colliding, casting a shadow, dirty and changed; flame
   // type -1, cable colour 0xff4e4e4e; no parent, visual, script or physics.
@@ -164,12 +165,22 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner {
   // for every child.
   void ApplyMaterialOverride();
 
+  // When the flame type is 0 or more: a clone of that flame of the particle
+  // manager's flame table runs (priority 200) as the visual of a new child
+  // "flame", and the flame type becomes -1. Then the same for every child.
+  void AttachFlame();
+
+  // What the object's particle systems read and call.
+  const PMatrix& GetOwnerWorldMatrix() const override { return m_worldMatrix; }
+  void DamageScriptOwner(float amount) override;
+  void ApplyMaterialOverrideToScriptOwner() override;
+
   // Loads "Data\Descriptions\" + the description name into the description.
   // False when it is missing or does not parse.
   bool LoadDescription();
   void SetDescriptionName(const std::string& name) { m_descriptionName = name; }
   const std::string& GetDescriptionName() const { return m_descriptionName; }
-  TiXmlDocument& GetDescription() { return m_description; }
+  CPXmlDocument& GetDescription() { return m_description; }
 
   void SetShadowMaterial(const CPSmartPtr<CPMaterial>& material) { m_shadowMaterial = material; }
   CPSmartPtr<CPMaterial> GetShadowMaterial() const { return m_shadowMaterial; }
@@ -204,7 +215,7 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner {
 
  private:
   std::vector<CPAttachment> m_lodList;
-  TiXmlDocument m_description;
+  CPXmlDocument m_description;
   int32_t m_flameType = -1;
   bool m_active = false;
   bool m_hasAnimations = false;

@@ -6,10 +6,12 @@
 #include "Render/PLight.h"
 #include "Render/PSprite.h"
 #include "engine/Helpers.h"
+#include "engine/PConfig.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "particles/PParticleSystem.h"
 
 CPObjectLoader* CPObjectLoader::s_instance = nullptr;
 
@@ -206,6 +208,7 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int
       AddLights(model, root);
       root->AddAttachment(root, 0);
       AddLods(model, root, layerBase);
+      AddParticleSystems(model, root);
     }
   }
   if (root && !model.description.empty()) {
@@ -266,6 +269,47 @@ void CPObjectLoader::AddLights(const CPModelDescription& model,
     object->SetBoundingBox(
         CPBoundingBox(PVector3(), PVector3(record.range, record.range, record.range)));
     object->SetPosition(VectorField(fields, 3));
+    if (!HangUnder(root, object, Field(fields, 1), false, false)) {
+      CPGameObject* lost = object.Get();
+      object = nullptr;
+      delete lost;
+    }
+  }
+}
+
+namespace {
+
+// A particle-system object of that name: render kind 4, no shadow, a unit box.
+CPSmartPtr<CPGameObject> NewParticleObject(const std::string& name,
+                                           const std::vector<std::string>& names, float interval) {
+  CPSmartPtr<CPGameObject> object = new CPGameObject(name);
+  auto* system = new CPParticleSystem(object.Get(), names);
+  system->SetInterval(interval);
+  object->SetRenderObject(RENDERKIND_PSYSTEM, system);
+  object->SetCastsShadow(false);
+  object->SetBoundingBox(CPBoundingBox(PVector3(), PVector3(0.5f, 0.5f, 0.5f)));
+  return object;
+}
+
+}  // namespace
+
+CPSmartPtr<CPGameObject> CPObjectLoader::CreateParticleObject(const std::vector<std::string>& names,
+                                                              float interval) {
+  return NewParticleObject("psystem", names, interval);
+}
+
+void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
+                                        const CPSmartPtr<CPGameObject>& root) {
+  for (const std::string& entry : model.psystems) {
+    const std::vector<std::string> fields = Split(entry, ",");
+    const std::string& name = Field(fields, 0);
+    if (g_Settings.weather == 0 && (name == "snow" || name == "snow2" || name == "snow3")) {
+      continue;
+    }
+    const std::vector<std::string> names(fields.begin() + long(std::min<size_t>(fields.size(), 6)),
+                                         fields.end());
+    CPSmartPtr<CPGameObject> object = NewParticleObject(name, names, FloatField(fields, 5));
+    object->SetPosition(VectorField(fields, 2));
     if (!HangUnder(root, object, Field(fields, 1), false, false)) {
       CPGameObject* lost = object.Get();
       object = nullptr;

@@ -75,6 +75,12 @@ class CPObjectLoader {
   // Empty when the model's mesh file cannot be read.
   CPSmartPtr<CPGameObject> Load(const std::string& name, int32_t layerBase);
 
+  // A new object "psystem" (render kind 4, no shadow, a unit box) whose
+  // visual is a particle system of the names emitting every `interval`
+  // seconds; not placed and not attached.
+  CPSmartPtr<CPGameObject> CreateParticleObject(const std::vector<std::string>& names,
+                                                float interval);
+
   // Node readers: the reader is positioned at a node; `depth` counts the
   // nesting. Empty (with the fault recorded) when the node does not fit the
   // file.
@@ -111,6 +117,7 @@ class CPObjectLoader {
   void AddSprites(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
                   bool emptyForm, int32_t layerBase);
   void AddLights(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);
+  void AddParticleSystems(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);
   void AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
                int32_t layerBase);
   void AddLineData(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);

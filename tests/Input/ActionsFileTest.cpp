@@ -118,20 +118,24 @@ TEST_F(ActionsFileTest, WritingNormalisesTheText) {
   }
 }
 
-TEST_F(ActionsFileTest, MalformedLinesAreSkippedWithALogLine) {
-  LogCapture log;
-  WriteActions(
-      "garbage\r\n"
-      "fire;Fire\r\n"
-      ";Nameless;Q;false\r\n"
-      "nitro;Nitro;Space;false\r\n");
-  ASSERT_EQ(Input().LoadActions("Actions.cfg"), S_OK);
-  EXPECT_EQ(Input().GetActionNames(), std::vector<std::string>{"nitro"});
-  EXPECT_TRUE(log.Contains("garbage"));
-  EXPECT_TRUE(log.Contains("fire;Fire"));
-  EXPECT_TRUE(log.Contains(";Nameless;Q;false"));
+// Missing fields read as empty: short lines are actions too, kept and written
+// back, so the save at exit does not delete them.
+TEST_F(ActionsFileTest, ShortLinesAreKeptAndWrittenBack) {
+  EXPECT_EQ(RoundTrip("garbage\r\n"
+                      "fire;Fire\r\n"
+                      ";Nameless;Q;false\r\n"
+                      "nitro;Nitro;Space;false\r\n"),
+            "garbage;;;false\r\n"
+            "fire;Fire;;false\r\n"
+            ";Nameless;Q;false\r\n"
+            "nitro;Nitro;Space;false\r\n");
+  EXPECT_EQ(Input().GetActionNames(), (std::vector<std::string>{"garbage", "fire", "", "nitro"}));
+  // An action without a key binds no key; the empty name is an action like any other.
+  EXPECT_TRUE(Input().GetActionMap().at("fire").bound);
+  EXPECT_EQ(Input().GetActionMap().at("fire").target, "Fire");
   EXPECT_EQ(Input().GetScanBinding(DIK_SPACE).target, "nitro");
-  EXPECT_FALSE(Input().GetScanBinding(DIK_Q).bound);
+  EXPECT_TRUE(Input().GetScanBinding(DIK_Q).bound);
+  EXPECT_EQ(Input().GetScanBinding(DIK_Q).target, "");
 }
 
 TEST_F(ActionsFileTest, BindingsDecideWhatKeysSend) {

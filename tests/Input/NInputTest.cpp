@@ -240,6 +240,27 @@ TEST_F(InputTaskTest, SensitivityScalesTheMovement) {
   EXPECT_EQ(y, 6);
 }
 
+// The frame's raw movement is kept as read, before the sensitivity scales it.
+TEST_F(InputTaskTest, TheFramesMouseMovementIsKept) {
+  g_Settings.mouse = 0.5f;
+  const auto delta = [this] {
+    const int32_t* d = m_input->GetMouseDelta();
+    return std::vector<int32_t>{d[0], d[1], d[2]};
+  };
+  Frame([](auto& d) {
+    d.Move(10, -4);
+    d.TurnWheel(-120);
+  });
+  EXPECT_EQ(delta(), (std::vector<int32_t>{10, -4, -120}));
+  Frame();
+  EXPECT_EQ(delta(), (std::vector<int32_t>{0, 0, 0}));
+  Frame([](auto& d) {
+    d.state.mouseRead = false;
+    d.Move(7, 7);
+  });
+  EXPECT_EQ(delta(), (std::vector<int32_t>{0, 0, 0}));
+}
+
 TEST_F(InputTaskTest, UnreadableDevicesChangeNothing) {
   Frame([](auto& d) {
     d.Press(DIK_LCONTROL);

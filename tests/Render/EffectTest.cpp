@@ -99,6 +99,22 @@ TEST_F(EffectTest, BrokenFilesFallBackToErrorFxOnceWithTheirMessagesLogged) {
   }
 }
 
+// Techniques that do not compile are skipped quietly when a later one does.
+TEST_F(EffectTest, AnEffectThatCompiledLogsNoCompilerMessages) {
+  TempDir::WriteFile("data/effects/later.fx",
+                     "glsl fragment f\n#error no\nend\n"
+                     "technique broken\npass p\nfragment f\n"
+                     "technique plain\npass p\n");
+  auto effect = Get("later.fx");
+  EXPECT_EQ(effect->GetKey(), "later.fx");
+  ASSERT_NE(effect->GetEffect(), nullptr);
+  const int current = effect->GetEffect()->GetCurrentTechnique();
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(effect->GetEffect()->GetTechniqueName(current), "plain");
+  EXPECT_FALSE(m_log.Contains("broken")) << m_log.Text();
+  EXPECT_FALSE(m_log.Contains("DXError")) << m_log.Text();
+}
+
 TEST_F(EffectTest, WithoutUsableFilesTheBuiltInErrorEffectIsUsed) {
   TempDir::WriteFile("data/effects/error.fx", "this is not an effect\n");
   TempDir::WriteFile("data/effects/bad.fx", "neither is this\n");

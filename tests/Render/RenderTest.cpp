@@ -57,6 +57,13 @@ TEST_F(RenderTest, StartsAWindowedDeviceFromTheSettings) {
   g_Settings.screenHeight = 600;
   CPRender render;
   EXPECT_EQ(render.GetPriority(), 5000);
+  // Values that other code writes later, at their starting values.
+  EXPECT_TRUE(render.GetWires().empty());
+  EXPECT_EQ(render.GetMotionBlur(), 0);
+  EXPECT_EQ(render.GetMotionBlurAmount(), 0.0f);
+  EXPECT_EQ(render.GetBlurAlpha(), 255);
+  EXPECT_EQ(render.GetTuningIndex(), 0);
+  EXPECT_EQ(render.GetLightIntensity(), 2.0f);
   ASSERT_TRUE(render.Start());
   EXPECT_EQ(GetRender(), &render);
   EXPECT_EQ(g_Device, render.GetDevice());
@@ -74,6 +81,7 @@ TEST_F(RenderTest, StartsAWindowedDeviceFromTheSettings) {
   EXPECT_FALSE(m_log.Contains("видеорежимы")) << "no mode list in a window";
   EXPECT_FALSE(g_DXT5Supported);
   EXPECT_TRUE(m_log.Contains("Инициализация рендеринга"));
+  EXPECT_FALSE(m_log.Contains("Инициализация рендеринга\n")) << "the text as it stands";
   EXPECT_EQ(render.GetMaxAnisotropy(), 8u);
   // The loading screen at 0 per cent was drawn and shown.
   EXPECT_EQ(Device()->Draws().size(), 2u);
@@ -117,9 +125,9 @@ TEST_F(RenderTest, FullScreenListsEachModeOnceAndPicksTheFormats) {
       {1024, 1280, FMT_X8R8G8B8},
   };
   EXPECT_EQ(render.GetVideoModes(), expected);
+  // The log's texts exactly: the title, one text per mode, a final line break.
   EXPECT_TRUE(
-      m_log.Contains("\nДоступные видеорежимы\n800x600x16\n640x480x32\n1024x768x32\n"
-                     "1280x1024x32\n"))
+      m_log.Contains("\nДоступные видеорежимы800x600x16640x480x321024x768x321280x1024x32\n"))
       << m_log.Text();
   const PPresentParameters& p = m_system->lastParameters;
   EXPECT_FALSE(p.windowed);
@@ -135,6 +143,28 @@ TEST_F(RenderTest, SixteenBitFullScreenTakesTheThirtyTwoBitFormatWhenItHasNoneOf
   ASSERT_TRUE(render.Start());
   EXPECT_EQ(render.Get16BitFormat(), FMT_X8R8G8B8);
   EXPECT_EQ(m_system->lastParameters.backBufferFormat, FMT_X8R8G8B8);
+}
+
+// Each mode is logged with its format's real depth, whichever request took it.
+TEST_F(RenderTest, ModesAreLoggedWithTheirRealDepth) {
+  g_Settings.fullScreen = 1;
+  const struct {
+    std::vector<PFormat> displayFormats;
+    PFormat modeFormat;
+    const char* logged;
+  } cases[] = {
+      {{FMT_X8R8G8B8}, FMT_X8R8G8B8, "640x480x32"},  // the 16-bit request took it
+      {{FMT_A1R5G5B5}, FMT_A1R5G5B5, "640x480x16"},  // and the other way round
+  };
+  for (const auto& c : cases) {
+    m_displayFormats = c.displayFormats;
+    m_modes = {{640, 480, 60, c.modeFormat}};
+    m_log.Clear();
+    CPRender render;
+    ASSERT_TRUE(render.Start());
+    EXPECT_EQ(render.Get16BitFormat(), render.Get32BitFormat());
+    EXPECT_TRUE(m_log.Contains(std::string("видеорежимы") + c.logged + "\n")) << m_log.Text();
+  }
 }
 
 TEST_F(RenderTest, DefaultStates) {

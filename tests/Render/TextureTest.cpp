@@ -150,6 +150,11 @@ TEST_F(TextureTest, TexLodAppliesOnlyToFlatTexturesWithMips) {
   EXPECT_EQ(Get("sky.dds,cube")->GetCubeTexture()->GetLOD(), 0u);
   g_Settings.texlod = -1;
   EXPECT_EQ(Get("odd.tga")->GetTexture()->GetLOD(), 0u);
+  // Below -1 the value is passed on: as an unsigned level it is past the last
+  // one, and the device keeps to its least detailed level.
+  g_Settings.texlod = -2;
+  IGfxTexture* low = Get("wall.tga,low")->GetTexture();
+  EXPECT_EQ(low->GetLOD(), low->GetLevelCount() - 1);
 }
 
 TEST_F(TextureTest, Dxt5WhenTheDeviceAsksForIt) {

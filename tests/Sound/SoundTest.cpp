@@ -147,6 +147,19 @@ TEST_F(SoundTest, TheSoundVolumeAppliesToEverySoundAtOnce) {
   EXPECT_EQ(Volume(third), -2214);
 }
 
+// The list of every sound that scripts walk to stop all sounds: created sounds
+// only, in creation order, and a deleted sound leaves it.
+TEST_F(SoundTest, TheSoundListHoldsEveryCreatedSound) {
+  using List = std::vector<CNSound*>;
+  ASSERT_TRUE(CNSound::GetSoundList().empty());
+  auto first = std::make_unique<CNSound>(m_device.get(), "Data\\Sounds\\tone.wav", 0);
+  CNSound missing(m_device.get(), "Data\\Sounds\\missing.wav", 0);
+  CNSound second(m_device.get(), "Data\\Sounds\\tone.wav", 1);
+  EXPECT_EQ(CNSound::GetSoundList(), (List{first.get(), &second}));
+  first.reset();
+  EXPECT_EQ(CNSound::GetSoundList(), (List{&second}));
+}
+
 TEST_F(SoundTest, TheRateFactorTakesEffectAtTheNextPlay) {
   CNSound sound(m_device.get(), "Data\\Sounds\\tone.wav", 0);
   ASSERT_EQ(sound.Play(0, kSoundPlayLooping), S_OK);

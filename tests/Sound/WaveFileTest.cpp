@@ -154,6 +154,23 @@ TEST(WaveFileTest, SizesAreCutToTheBytesPresent) {
   }
 }
 
+// A RIFF header that claims too little cuts nothing: the data chunk keeps every
+// byte the file holds.
+TEST(WaveFileTest, ARiffSizeTooSmallDoesNotCutTheData) {
+  const std::vector<uint8_t> samples = Bytes(400);
+  std::vector<uint8_t> file = BuildPcmWave(1, 22050, 8, samples);
+  // "WAVE", the fmt chunk (8 + 16) and the data chunk's header with half its bytes.
+  const uint32_t shortRiff = 4 + 24 + 8 + 200;
+  for (int i = 0; i < 4; ++i) {
+    file[4 + i] = static_cast<uint8_t>(shortRiff >> (8 * i));
+  }
+  MemoryWaveSource source(file.data(), file.size());
+  WaveLayout layout;
+  std::string error;
+  ASSERT_TRUE(ReadWaveLayout(source, layout, error)) << error;
+  EXPECT_EQ(layout.dataSize, 400u);
+}
+
 TEST(WaveFileTest, NamesThatOpenNothing) {
   TempDir dir;
   WriteTone("outside.wav", 100);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -152,6 +155,44 @@ TEST_F(FileReaderTest, IndexKeys) {
   EXPECT_EQ(Load("README.TXT"), "root file");
   EXPECT_EQ(Load("Data\\Meshes\\Car.p3d"), "2");
   EXPECT_EQ(Load("Data\\Top.txt"), "top");
+}
+
+// Index names written with "/" are folded to "\" like the paths looked up.
+TEST_F(FileReaderTest, SlashesInIndexNamesAreFolded) {
+  WritePack(
+      "data/game1.dat",
+      PackNode::Directory(
+          "Data", {PackNode::File("Textures/Slash.tga", Bytes("slash")),
+                   PackNode::Directory("Meshes/Cars", {PackNode::File("car.p3d", Bytes("car"))})}));
+  ASSERT_EQ(MountPackFiles(), S_OK);
+  const PackEntryMap& entries = g_PackArchives[0].entries;
+  EXPECT_TRUE(entries.count("data\\textures\\slash.tga"));
+  EXPECT_TRUE(entries.count("data\\meshes\\cars\\car.p3d"));
+  for (const char* path :
+       {"Data\\Textures\\Slash.TGA", "data/textures/slash.tga", "Data\\Meshes\\Cars\\Car.p3d"}) {
+    EXPECT_NE(Load(path), "<fail>") << path;
+  }
+}
+
+// A disk file that exists but cannot be opened leaves the search to the packs.
+// Root opens every file, so the read runs in a child that gives that up.
+TEST_F(FileReaderTest, AnUnreadableDiskFileFallsThroughToThePacks) {
+  WritePack("data/game1.dat", {{"Textures/locked.tga", Bytes("from pack")}});
+  TempDir::WriteFile("data/textures/locked.tga", "from disk");
+  ASSERT_EQ(MountPackFiles(), S_OK);
+  namespace fs = std::filesystem;
+  for (const fs::path& folder : {dir.Path(), fs::path("data"), fs::path("data/textures")}) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  }
+  fs::permissions("data/textures/locked.tga", fs::perms::none);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+          std::_Exit(2);
+        }
+        std::_Exit(Load("Data\\Textures\\Locked.tga") == "from pack" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileReaderTest, EmptyDiskFileLoadsWithSizeZero) {

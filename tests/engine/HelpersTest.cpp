@@ -62,6 +62,22 @@ TEST(Helpers, Conversions) {
   EXPECT_EQ(FloatToString(1234567.0f), "1.23457e+06");
 }
 
+// The longest leading number counts: an exponent mark without digits after it
+// is not part of the number ("soundVolume = 0.25e" must not read as 0).
+TEST(Helpers, ParseFloatTakesTheLongestLeadingNumber) {
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"0.25e", 0.25f}, {"5e+", 5.0f}, {"1.5E", 1.5f},    {"2e-x", 2.0f}, {" \t3.5e1;", 35.0f},
+      {".5", 0.5f},     {"7.", 7.0f},  {"-.5e+1", -5.0f}, {"+4", 4.0f},   {"1.2.3", 1.2f},
+      {".", 0.0f},      {"-", 0.0f},   {"e5", 0.0f},      {"-e5", 0.0f},  {"", 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(ParseFloat(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
 namespace {
 struct CommaDecimal : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

@@ -43,14 +43,14 @@ TEST_F(XmlDocumentTest, DiskAndPackDescriptionsLoad) {
   TempDir::WriteFile("data/game1.dat", archive);
   ASSERT_EQ(MountPackFiles(), S_OK);
 
-  TiXmlDocument document;
-  ASSERT_TRUE(LoadXmlDocument(document, "Data\\Descriptions\\Crate.xml"));
+  CPXmlDocument document;
+  ASSERT_TRUE(document.LoadFile("Data\\Descriptions\\Crate.xml"));
   double mass = 0;
   EXPECT_EQ(document.RootElement()->QueryDoubleAttribute("mass", &mass), TIXML_SUCCESS);
   EXPECT_EQ(mass, 12.5);
 
   // Pack only, named with capitals: found, and the document keeps the capitals.
-  ASSERT_TRUE(LoadXmlDocument(document, "Data\\Descriptions\\CAR.xml"));
+  ASSERT_TRUE(document.LoadFile("Data\\Descriptions\\CAR.xml"));
   EXPECT_STREQ(document.Value(), "Data\\Descriptions\\CAR.xml");
   EXPECT_STREQ(document.RootElement()->Value(), "car");
   EXPECT_EQ(document.RootElement()->NextSiblingElement(), nullptr);  // the crate is gone
@@ -63,21 +63,31 @@ TEST_F(XmlDocumentTest, FailuresLeaveTheRightError) {
   TempDir::WriteFile("empty.xml", "");
   TempDir::WriteFile("broken.xml", "<a><b></a>");
   TempDir::WriteFile("good.xml", "<a/>");
-  TiXmlDocument document;
+  CPXmlDocument document;
 
-  EXPECT_FALSE(LoadXmlDocument(document, "broken.xml"));
+  EXPECT_FALSE(document.LoadFile("broken.xml"));
   EXPECT_TRUE(document.Error());
   EXPECT_NE(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
 
-  EXPECT_FALSE(LoadXmlDocument(document, "missing.xml"));
+  EXPECT_FALSE(document.LoadFile("missing.xml"));
   EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
   EXPECT_EQ(document.FirstChild(), nullptr);
 
-  ASSERT_TRUE(LoadXmlDocument(document, "good.xml"));
-  EXPECT_FALSE(LoadXmlDocument(document, "empty.xml"));
+  ASSERT_TRUE(document.LoadFile("good.xml"));
+  EXPECT_FALSE(document.LoadFile("empty.xml"));
   EXPECT_FALSE(document.Error());
   EXPECT_EQ(document.FirstChild(), nullptr);
   EXPECT_STREQ(document.Value(), "empty.xml");
+
+  // An empty file sets no error of its own, and does not hide the last one.
+  EXPECT_FALSE(document.LoadFile("broken.xml"));
+  const int brokenError = document.ErrorId();
+  EXPECT_FALSE(document.LoadFile("empty.xml"));
+  EXPECT_TRUE(document.Error());
+  EXPECT_EQ(document.ErrorId(), brokenError);
+  // The location is reset to row and column -1, which TinyXML shows one-based.
+  EXPECT_EQ(document.Row(), 0);
+  EXPECT_EQ(document.Column(), 0);
 }
 
 TEST_F(XmlDocumentTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
@@ -89,14 +99,14 @@ TEST_F(XmlDocumentTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
   TempDir::WriteFile("unclosed.xml", unclosed);
   TempDir::WriteFile("fine.xml", Nested(200));
 
-  TiXmlDocument document;
+  CPXmlDocument document;
   for (const char* name : {"deep.xml", "unclosed.xml"}) {
     log.Clear();
-    EXPECT_FALSE(LoadXmlDocument(document, name)) << name;
+    EXPECT_FALSE(document.LoadFile(name)) << name;
     EXPECT_TRUE(document.Error()) << name;
     EXPECT_TRUE(log.Contains("nested too deep")) << name;
   }
-  EXPECT_TRUE(LoadXmlDocument(document, "fine.xml"));
+  EXPECT_TRUE(document.LoadFile("fine.xml"));
 }
 
 TEST(XmlDepth, FollowsTheParsersReading) {

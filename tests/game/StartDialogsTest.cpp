@@ -77,3 +77,26 @@ TEST(OptionsDialog, SelectionsAndTrackBarsStayInRange) {
   EXPECT_EQ(stored.psystems, kParticlesMax);
   EXPECT_EQ(stored.distance, kDistanceMin);
 }
+
+// Arrow and page keys move a track bar by its step, never out of its range.
+TEST(OptionsDialog, TrackBarsStepWithinTheirRange) {
+  const struct {
+    int value, steps, step, low, high, expected;
+  } cases[] = {
+      {10, 1, kParticlesStep, kParticlesMin, kParticlesMax, 12},
+      {10, -1, kParticlesStep, kParticlesMin, kParticlesMax, 8},
+      {24, 1, kParticlesStep, kParticlesMin, kParticlesMax, 25},  // stops at the end
+      {1, -1, kParticlesStep, kParticlesMin, kParticlesMax, 0},
+      {300, 1, kDistanceStep, kDistanceMin, kDistanceMax, 350},
+      {120, -1, kDistanceStep, kDistanceMin, kDistanceMax, 100},
+      {600, 1, kDistanceStep, kDistanceMin, kDistanceMax, 600},
+      {0, 2000000000, kDistanceStep, kDistanceMin, kDistanceMax, 600},  // no overflow
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StepTrackBar(c.value, c.steps, c.step, c.low, c.high), c.expected)
+        << c.value << " by " << c.steps << " x " << c.step;
+  }
+  for (int tick : kDistanceTicks) {
+    EXPECT_TRUE(tick > kDistanceMin && tick < kDistanceMax && tick % kDistanceStep == 0) << tick;
+  }
+}

@@ -49,6 +49,26 @@ TEST_F(AppWindowTest, TranslatesWindowEventsOnePerPass) {
   EXPECT_EQ(window.PumpOne(), PumpResult::kNone);
 }
 
+TEST_F(AppWindowTest, OpensAtTheTopLeftCorner) {
+  int x = -1, y = -1;
+  SDL_GetWindowPosition(window.GetSdlWindow(), &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+}
+
+TEST(WindowIcon, ATyreOnATransparentGround) {
+  const std::vector<uint32_t> icon = DrawWindowIcon(kWindowIconSize);
+  ASSERT_EQ(icon.size(), size_t(kWindowIconSize * kWindowIconSize));
+  const auto at = [&icon](int x, int y) { return icon[size_t(y) * kWindowIconSize + x]; };
+  for (int corner : {0, kWindowIconSize - 1}) {
+    EXPECT_EQ(at(corner, corner) >> 24, 0u) << "transparent corner";
+  }
+  const int mid = kWindowIconSize / 2;
+  EXPECT_EQ(at(mid, mid) >> 24, 0xFFu);
+  EXPECT_EQ(at(mid, 1) >> 24, 0xFFu) << "the tyre reaches the edge";
+  EXPECT_NE(at(mid, 1), at(mid, mid)) << "tread and hub differ";
+}
+
 TEST_F(AppWindowTest, TypedTextBecomesOneMessagePerCharacter) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;

@@ -3,8 +3,8 @@
 //
 //   texgen <output folder>
 //
-// writes publisher.tga, load.tga and error.tga into the folder (which must
-// exist or be creatable).
+// writes publisher.tga, load.tga, error.tga and the particle textures
+// (ParticleTextures.cpp) into the folder (which must exist or be creatable).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "ParticleTextures.h"
 #include "platform/gfx/ImageWriter.h"
 #include "texgen/ModelTextures.h"
 
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
-                  Write(folder, "error.tga", ErrorTexture()) && WriteModelTextures(folder);
+                  Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder) &&
+                  WriteModelTextures(folder);
   return ok ? 0 : 1;
 }

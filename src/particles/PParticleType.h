@@ -1,0 +1,163 @@
+// A particle type: one line of the particle table. It holds the live particles
+// spawned into it, moves, grows and ages them each frame, spawns their
+// follow-ups, and is itself a render object: when the renderer fills its
+// buffers it writes one camera-facing quad (four vertices, six indices) per
+// live particle, optionally animated through a texture atlas or stretched
+// along the motion, so all particles of a type are one batch of its material.
+//
+// Nothing is drawn while there is no main camera. A type never writes more
+// particles in one fill than one buffer pair can take (the draw limit); the
+// rest wait for a later frame. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "Render/PRenderObject.h"
+#include "particles/PParticleEmitInfo.h"
+
+// Colour (fractions 0 to 1) and half size at one point of a particle's life.
+struct CPParticleKeyframe {
+  float alpha = 0;
+  float red = 0;
+  float green = 0;
+  float blue = 0;
+  float size = 0;
+};
+
+// A live particle, held by value in its type's list.
+struct CPParticle {
+  CPParticle() = default;
+  // Copies every field, with a reference to the object and a deep copy of the
+  // follow-up chain (no callback or object in the copied links).
+  CPParticle(const CPParticle& other);
+  CPParticle(CPParticle&& other) noexcept;
+  CPParticle& operator=(const CPParticle&) = delete;
+  ~CPParticle();
+
+  // Takes a reference to the object (dropping the previous one).
+  void SetObject(CPObject* newObject);
+  CPObject* GetObject() const { return object; }
+
+  PVector3 position;
+  // Where the particle was at the last fill with a positive frame time.
+  PVector3 previousPosition;
+  // Units per second; for spots the rotation angles.
+  PVector3 velocity;
+  // For stretch particles: the last velocity with no component 0.
+  PVector3 lastMovingVelocity;
+  PVector3 acceleration;
+  float growthRate = 0;
+  // Half edge length.
+  float size = 0;
+  float age = 0;
+  float lifetime = 0;
+  bool fade = false;
+  // Atlas cells per second (cells / lifetime), set when added.
+  float atlasRate = 0;
+  bool stretch = false;
+  // Spawned once the particle has lived half its lifetime.
+  std::unique_ptr<CPParticleEmitInfo> followUp;
+  CPParticleCallback callback = nullptr;
+
+ private:
+  CPObject* object = nullptr;
+};
+
+class CPParticleType : public CPRenderObject {
+ public:
+  // Particles of one type drawn at most in one fill: what one pair of the
+  // default ring can address with 16-bit indices.
+  static constexpr int kDefaultDrawLimit = (0x10000 - 1) / 4;
+
+  CPParticleType();
+  ~CPParticleType() override;
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "CPRenderObject"; }
+
+  bool IsStatic() const override { return false; }
+  void SetStatic(bool) override {}
+  // Four vertices and six indices per drawn particle; none without a main
+  // camera.
+  int GetVertexCount() override { return 4 * DrawnCount(); }
+  int GetIndexCount() override { return 6 * DrawnCount(); }
+  void Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool once) override;
+  void FillIndices(uint16_t*, int, uint16_t*, uint16_t*) override {}
+
+  // Advances every particle by the frame time; clears the active flag when
+  // none is left.
+  virtual void Update();
+  // Stores the particle (its previous position set to its position, its atlas
+  // rate to cells / lifetime) at the end of the list; sets the active flag.
+  virtual void Add(CPParticle particle);
+  // Destroys every particle and clears the active flag. Safe from a callback
+  // during this type's own update.
+  virtual void Clear();
+
+  // Colour (ARGB, each channel trunc(value x 255), values clamped to 0..1)
+  // and half size at a fraction t of the life. A t that is not a number counts
+  // as the end of the life. Without keyframes: opaque white, size unchanged.
+  void EvaluateKeyframes(float t, uint32_t* color, float* size) const;
+
+  // Columns and rows of the atlas (each at least 1); one by one is no atlas.
+  void SetAtlas(int columns, int rows);
+  // Appends keyframes; an empty list leaves the type without keyframes.
+  void SetKeyframes(const std::vector<CPParticleKeyframe>& keyframes);
+  void SetTableFields(int32_t sixth, bool seventh) {
+    m_sixthField = sixth;
+    m_seventhField = seventh;
+  }
+  // The most particles one fill writes (at least 1).
+  void SetDrawLimit(int limit) { m_drawLimit = limit < 1 ? 1 : limit; }
+  int GetDrawLimit() const { return m_drawLimit; }
+
+  bool IsActive() const { return m_active; }
+  bool HasAtlas() const { return m_atlas; }
+  bool HasKeyframes() const { return m_hasKeyframes; }
+  int GetCells() const { return m_cells; }
+  int GetAtlasColumns() const { return m_atlasColumns; }
+  int GetAtlasRows() const { return m_atlasRows; }
+  const std::vector<float>& GetCellU() const { return m_cellU; }
+  const std::vector<float>& GetCellV() const { return m_cellV; }
+  float GetCellWidth() const { return m_cellWidth; }
+  float GetCellHeight() const { return m_cellHeight; }
+  const std::vector<CPParticleKeyframe>& GetKeyframes() const { return m_keyframes; }
+  int32_t GetSixthField() const { return m_sixthField; }
+  bool GetSeventhField() const { return m_seventhField; }
+  std::list<CPParticle>& GetParticles() { return m_particles; }
+  size_t GetParticleCount() const { return m_particles.size(); }
+
+ protected:
+  // The atlas cell shown at an age (0 when the product is not usable).
+  int CellAt(const CPParticle& particle) const;
+  // Particles the next fill writes.
+  int DrawnCount() const;
+  // The previous-position and atlas-rate steps of the base Add.
+  void PrepareAdd(CPParticle& particle) const;
+
+  bool m_active = false;
+  std::list<CPParticle> m_particles;
+
+ private:
+  // Set while Update walks the list: a Clear then removes all but the
+  // particle being visited, which Update removes itself.
+  bool m_updating = false;
+  bool m_clearedInUpdate = false;
+  std::list<CPParticle>::iterator m_visiting;
+  std::vector<CPParticleKeyframe> m_keyframes;
+  bool m_atlas = false;
+  int32_t m_atlasRows = 1;
+  int32_t m_atlasColumns = 1;
+  int32_t m_sixthField = 1;
+  std::vector<float> m_cellU;
+  std::vector<float> m_cellV;
+  int32_t m_cells = 1;
+  float m_cellWidth = 1;
+  float m_cellHeight = 1;
+  bool m_seventhField = false;
+  bool m_hasKeyframes = false;
+  int m_drawLimit = kDefaultDrawLimit;
+};

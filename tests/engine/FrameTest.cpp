@@ -1,0 +1,133 @@
+#include "engine/PFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ExpectVec(const PVector3& actual, const PVector3& expected, const char* what = "") {
+  EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+  EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+}  // namespace
+
+TEST(Frame, NewAndResetFramesLookAlongYWithSideToTheRight) {
+  CPFrame frame;
+  frame.SetOrigin(1, 2, 3);
+  frame.SetForwardNormalised(PVector3(1, 1, 0));
+  frame.Reset();
+  for (const CPFrame& f : {CPFrame(), frame}) {
+    ExpectVec(f.GetForward(), PVector3(0, 1, 0));
+    ExpectVec(f.GetUp(), PVector3(0, 0, 1));
+    ExpectVec(f.GetSide(), PVector3(1, 0, 0));
+    ExpectVec(f.GetOrigin(), PVector3(0, 0, 0));
+    ExpectVec(f.DirectionToLocal(PVector3(1, 0, 0)), PVector3(1, 0, 0));
+    ExpectVec(f.DirectionToLocal(PVector3(0, 1, 0)), PVector3(0, 1, 0));
+    EXPECT_TRUE(f.IsRightHanded());
+  }
+}
+
+// A point to the right of the forward axis, seen from above, has a positive local
+// x whether the frame was reset or rebuilt: steering reads its sign.
+TEST(Frame, SideKeepsItsSignAfterResetAndRebuild) {
+  CPFrame reset;
+  CPFrame rebuilt;
+  rebuilt.SetForwardNormalised(PVector3(0, 1, 0));
+  ExpectVec(rebuilt.GetSide(), reset.GetSide(), "same forward, same side");
+  ExpectVec(rebuilt.GetUp(), reset.GetUp());
+
+  const PVector3 forwards[] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-3, 4, 0}};
+  for (const PVector3& f : forwards) {
+    CPFrame frame;
+    frame.SetForwardNormalised(f);
+    const PVector3 right(f.y, -f.x, 0);  // f turned a quarter clockwise
+    EXPECT_GT(frame.DirectionToLocal(right).x, 0) << f.x << "," << f.y;
+    EXPECT_LT(frame.DirectionToLocal(right * -1.0f).x, 0) << f.x << "," << f.y;
+  }
+  EXPECT_GT(reset.DirectionToLocal(PVector3(1, 0, 0)).x, 0);
+}
+
+TEST(Frame, RebuildsFromForward) {
+  CPFrame frame;
+  frame.SetForwardNormalised(PVector3(1, 0, 0));
+  ExpectVec(frame.GetForward(), PVector3(1, 0, 0));
+  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+
+  // Not normalised: the side is, the up axis takes the forward's length.
+  frame.Reset();
+  frame.SetForwardAndRebuild(PVector3(2, 0, 0));
+  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectVec(frame.GetUp(), PVector3(0, 0, 2));
+
+  // A zero forward stays zero; a given up is rebuilt square to the forward.
+  frame.Reset();
+  frame.SetForwardNormalised(PVector3(0, 0, 0));
+  ExpectVec(frame.GetForward(), PVector3(0, 0, 0));
+  frame.SetUpAndForward(PVector3(0, 5, 0), PVector3(0, 0, 1));
+  ExpectVec(frame.GetForward(), PVector3(0, 1, 0));
+  ExpectVec(frame.GetSide(), PVector3(1, 0, 0));
+}
+
+// A forward along up leaves no side: the frame stays flat until a new up is given.
+TEST(Frame, ForwardAlongUpCollapsesUntilANewUp) {
+  CPFrame frame;
+  frame.SetForwardAndRebuild(PVector3(0, 0, 1));
+  ExpectVec(frame.GetSide(), PVector3(0, 0, 0));
+  ExpectVec(frame.GetUp(), PVector3(0, 0, 0));
+  frame.SetForwardNormalised(PVector3(1, 0, 0));
+  ExpectVec(frame.GetSide(), PVector3(0, 0, 0));
+  frame.SetUpAndForward(PVector3(1, 0, 0), PVector3(0, 0, 1));
+  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+}
+
+TEST(Frame, PointsRoundTripThroughOrthonormalFrames) {
+  struct Case {
+    PVector3 forward, up, origin;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, {0, 0, 1}, {0, 0, 0}},     {{1, 0, 0}, {0, 0, 1}, {10, -5, 2}},
+      {{3, 4, 0}, {0, 0, 1}, {-7, 1, 0.5f}}, {{0, 1, 1}, {0, -1, 1}, {2, 2, 2}},
+      {{1, 2, 3}, {0, 0, 1}, {0, 100, -3}},  // up rebuilt square to the forward
+  };
+  const PVector3 points[] = {{0, 0, 0}, {1, 2, 3}, {-4, 0.5f, 9}, {100, -100, 7}};
+  for (const Case& c : cases) {
+    CPFrame frame;
+    frame.SetUpAndForward(c.forward, c.up);
+    frame.SetOrigin(c.origin.x, c.origin.y, c.origin.z);
+    for (const PVector3& p : points) {
+      const PVector3 back = frame.PointToWorld(frame.PointToLocal(p));
+      EXPECT_NEAR(back.x, p.x, 1e-3f);
+      EXPECT_NEAR(back.y, p.y, 1e-3f);
+      EXPECT_NEAR(back.z, p.z, 1e-3f);
+    }
+    // One step along each axis from the origin is a unit local axis.
+    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetSide()), PVector3(1, 0, 0));
+    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetForward()), PVector3(0, 1, 0));
+    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetUp()), PVector3(0, 0, 1));
+  }
+}
+
+TEST(Frame, QuarterTurnsTurnLeftAboutUp) {
+  CPFrame frame;
+  ExpectVec(frame.Perpendicular(PVector3(1, 2, 3)), PVector3(-2, 1, 3));
+  // Reset and rebuilt frames turn the same way: right becomes forward.
+  ExpectVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
+  frame.SetForwardNormalised(PVector3(1, 0, 0));
+  ExpectVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
+  ExpectVec(frame.RotateQuarter(PVector3(0, 1, 5)), PVector3(-1, 0, 5));
+}
+
+TEST(Frame, SettersStoreAndAnswer) {
+  CPFrame frame;
+  ExpectVec(frame.SetSide(1, 2, 3), PVector3(1, 2, 3));
+  ExpectVec(frame.SetUp(4, 5, 6), PVector3(4, 5, 6));
+  ExpectVec(frame.SetForward(7, 8, 9), PVector3(7, 8, 9));
+  ExpectVec(frame.SetOrigin(-1, -2, -3), PVector3(-1, -2, -3));
+  ExpectVec(frame.GetSide(), PVector3(1, 2, 3));
+  ExpectVec(frame.GetUp(), PVector3(4, 5, 6));
+  ExpectVec(frame.GetForward(), PVector3(7, 8, 9));
+  ExpectVec(frame.GetOrigin(), PVector3(-1, -2, -3));
+}
