@@ -8,6 +8,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "engine/PConfig.h"
+#include "particles/PParticleSystem.h"
 #include "support/LogCapture.h"
 #include "world/ModelFiles.h"
 #include "world/PPhysicData.h"
@@ -442,4 +443,39 @@ TEST_F(ObjectLoaderTest, LoadingAndDeletingLeavesNoObjectsBehind) {
     delete root;
   }
   EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+TEST_F(ObjectLoaderTest, ParticleSystemsHangUnderTheirParentAndSnowNeedsWeather) {
+  meshgen::Node post = BoxNode("post");
+  post.children.push_back(BoxNode("head"));
+  WriteMesh("post.p3d", OneRoot(post));
+  WriteModel("smoke.rdf",
+             "mesh = post.p3d\n"
+             "psystem = smoke, head, 1, 2, 3, 0.25, smoke_a, smoke_b\n"
+             "psystem = snow, post, 0, 0, 9, 1, flakes\n"
+             "psystem = lost, , 0, 0, 0, 1\n");
+  CPSmartPtr<CPGameObject> root = Load("smoke.rdf");
+  ASSERT_TRUE(root);
+  CPSmartPtr<CPGameObject> smoke = root->GetChild("head")->GetChild("smoke");
+  ASSERT_TRUE(smoke);
+  ASSERT_EQ(smoke->GetRenderKind(), RENDERKIND_PSYSTEM);
+  auto* system = static_cast<CPParticleSystem*>(smoke->GetRenderObject());
+  EXPECT_EQ(system->GetNames(), (std::vector<std::string>{"smoke_a", "smoke_b"}));
+  EXPECT_FLOAT_EQ(system->GetInterval(), 0.25f);
+  EXPECT_EQ(system->GetOwner(), smoke.Get());
+  EXPECT_FALSE(smoke->CastsShadow());
+  ExpectNear(smoke->GetPosition(), PVector3(1, 2, 3));
+  EXPECT_TRUE(root->GetChild("snow"));
+  EXPECT_FALSE(root->FindChild("lost")) << "an empty parent attaches nowhere";
+
+  g_Settings.weather = 0;
+  CPSmartPtr<CPGameObject> dry = Load("smoke.rdf");
+  EXPECT_FALSE(dry->FindChild("snow"));
+  EXPECT_TRUE(dry->FindChild("smoke"));
+
+  CPSmartPtr<CPGameObject> made = loader.CreateParticleObject({"spark"}, 0.5f);
+  m_roots.push_back(made.Get());
+  EXPECT_EQ(made->GetName(), "psystem");
+  EXPECT_EQ(made->GetRenderKind(), RENDERKIND_PSYSTEM);
+  ExpectNear(made->GetBoundingBox().GetHalf(), PVector3(0.5f, 0.5f, 0.5f));
 }
