@@ -1,5 +1,5 @@
 // Sprites: unlit, texture 0 times the vertex colour, blended by the
-// texture's alpha, not writing depth.
+// texture's alpha times the vertex alpha, not writing depth.
 parameter texture tex0
 
 technique fixed
@@ -9,3 +9,4 @@ technique fixed
     srcblend srcalpha
     destblend invsrcalpha
     zwriteenable false
+    stage 0 alphaop modulate

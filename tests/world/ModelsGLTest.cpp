@@ -148,9 +148,20 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   // The glow: warm and bright where the sprite sits.
   const PVector3 head =
       Vec3TransformCoord(PVector3(0, 0, -0.15f), lamp->FindChild("glow")->GetWorldMatrix());
-  const uint32_t glow = At(pixels, head);
+  // The brightest pixel about its middle (the lamp head hides a strip of it).
+  uint32_t glow = 0;
+  const auto [cx, cy] = Project(head);
+  for (int y = cy - 3; y <= cy + 3; ++y) {
+    for (int x = cx - 3; x <= cx + 3; ++x) {
+      const uint32_t rgb = pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+      glow = Brightness(rgb) > Brightness(glow) ? rgb : glow;
+    }
+  }
   EXPECT_GT(Brightness(glow), 500) << std::hex << glow;
   EXPECT_GT((glow >> 16) & 0xFF, glow & 0xFF);
+  // Near its rim the glow's alpha lets the dark background through.
+  const uint32_t rim = At(pixels, head + PVector3(0, 0, -0.38f));
+  EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
   PImageLevel shot;
   shot.width = kWidth;

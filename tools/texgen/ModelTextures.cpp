@@ -59,8 +59,29 @@ PImageLevel Glow() {
   return level;
 }
 
+// One colour with a little noise, so that lighting shows on it.
+PImageLevel Plain(uint8_t r, uint8_t g, uint8_t b) {
+  PImageLevel level;
+  level.width = level.height = 16;
+  level.pixels.resize(16 * 16 * 4);
+  for (size_t i = 0; i < 16 * 16; ++i) {
+    const int shade = int((i * 37) % 11) - 5;
+    uint8_t* p = &level.pixels[i * 4];
+    p[0] = uint8_t(std::clamp(r + shade, 0, 255));
+    p[1] = uint8_t(std::clamp(g + shade, 0, 255));
+    p[2] = uint8_t(std::clamp(b + shade, 0, 255));
+    p[3] = 255;
+  }
+  return level;
+}
+
 }  // namespace
 
 bool WriteModelTextures(const std::filesystem::path& folder) {
-  return WriteLevel(folder / "crate.tga", Crate()) && WriteLevel(folder / "lamp_glow.tga", Glow());
+  return WriteLevel(folder / "crate.tga", Crate()) &&
+         WriteLevel(folder / "lamp_glow.tga", Glow()) &&
+         WriteLevel(folder / "car_paint.tga", Plain(190, 40, 30)) &&
+         WriteLevel(folder / "tyre.tga", Plain(30, 30, 30)) &&
+         WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
+         WriteLevel(folder / "leaves.tga", Plain(50, 130, 45));
 }

@@ -1,5 +1,5 @@
-// The textures of the demo models, written into the folder: crate.tga and
-// lamp_glow.tga.
+// The textures of the demo models, written into the folder: crate.tga,
+// lamp_glow.tga, car_paint.tga, tyre.tga, metal.tga and leaves.tga.
 #pragma once
 
 #include <filesystem>
