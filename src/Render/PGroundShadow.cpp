@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "Render/PRenderNode.h"
 #include "Render/PRenderObject.h"
+#include "Render/PTerrainQuery.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ void FitShadowQuad(PVector2* origin, PVector2* edge1, PVector2* edge2, const PVe
 }
 
 void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVector2& point,
-                      const PVector2& edge1, const PVector2& edge2, const CPTerrainPatch& terrain) {
+                      const PVector2& edge1, const PVector2& edge2, const CPObject* physicData,
+                      const CPTerrainQuery& terrain) {
   auto* mesh = shadow ? dynamic_cast<CPRenderObject*>(shadow->GetRenderObject()) : nullptr;
   if (!mesh) {
     return;
@@ -104,16 +105,15 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   indices.clear();
   mesh->GetWorldVertices().clear();
   std::vector<std::array<int32_t, 3>> emitted;
-  for (size_t i = 0; i < terrain.foundCount; ++i) {
-    const int32_t triangle = terrain.found[i];
-    if (triangle < 0 || size_t(triangle) >= terrain.triangleCount) {
+  const size_t triangleCount = terrain.GetTerrainTriangleCount();
+  const size_t vertexCount = terrain.GetTerrainVertexCount();
+  for (const int32_t triangle : terrain.GetTrianglesUnder(physicData)) {
+    if (triangle < 0 || size_t(triangle) >= triangleCount) {
       continue;
     }
-    std::array<int32_t, 3> corners;
-    std::memcpy(corners.data(), terrain.triangles + size_t(triangle) * kTerrainTriangleStride,
-                sizeof corners);
+    const std::array<int32_t, 3> corners = terrain.GetTerrainTriangle(size_t(triangle));
     if (std::any_of(corners.begin(), corners.end(),
-                    [&](int32_t c) { return c < 0 || size_t(c) >= terrain.vertexCount; })) {
+                    [&](int32_t c) { return c < 0 || size_t(c) >= vertexCount; })) {
       continue;
     }
     std::array<int32_t, 3> key = corners;
@@ -123,15 +123,14 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
     }
     emitted.push_back(key);
     for (int32_t c : corners) {
-      float p[3];
-      std::memcpy(p, terrain.vertices + size_t(c) * kTerrainVertexStride, sizeof p);
+      const PVector3 p = terrain.GetTerrainVertex(size_t(c));
       CPVertex v;
-      v.x = p[0];
-      v.y = p[1];
-      v.z = p[2] + kLift;
+      v.x = p.x;
+      v.y = p.y;
+      v.z = p.z + kLift;
       v.nz = 1;
       v.diffuse = 0xFFFFFFFF;
-      const PVector2 uv = frame.ToFrame(PVector2(p[0], p[1]));
+      const PVector2 uv = frame.ToFrame(PVector2(p.x, p.y));
       v.tu0 = uv.x;
       v.tv0 = uv.y;
       indices.push_back(uint16_t(vertices.size()));
@@ -141,7 +140,8 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   mesh->GetWorldVertices() = vertices;
 }
 
-void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPTerrainPatch& terrain) {
+void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPObject* physicData,
+                       const CPTerrainQuery& terrain) {
   if (!shadow) {
     return;
   }
@@ -154,5 +154,5 @@ void BuildGroundShadow(CPRenderNode* shadow, const PMatrix& world, const CPTerra
     const PVector3 p = Vec3TransformCoord(corners[i], world);
     c[i] = PVector2(p.x, p.y);
   }
-  FillGroundShadow(shadow, c[0], c[3], Sub(c[1], c[0]), Sub(c[2], c[0]), terrain);
+  FillGroundShadow(shadow, c[0], c[3], Sub(c[1], c[0]), Sub(c[2], c[0]), physicData, terrain);
 }

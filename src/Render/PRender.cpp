@@ -23,6 +23,7 @@ constexpr int32_t kModeSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280,
 }  // namespace
 
 CPRender* CPRender::s_instance = nullptr;
+CPSkyFactory CPRender::s_skyFactory = nullptr;
 
 CPRender::CPRender() {
   SetPriority(kDefaultTaskPriority);
@@ -249,6 +250,7 @@ void CPRender::ResetDevice() {
 
 void CPRender::Stop() {
   CPTask::Stop();
+  m_sky.reset();
   if (g_Device == m_device.get()) {
     g_Device = nullptr;
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Render/PRenderQueue.h"
+#include "Render/PSky.h"
 #include "Render/PVertex.h"
 #include "Render/PWire.h"
 #include "engine/PTask.h"
@@ -143,6 +144,18 @@ class CPRender : public CPTask {
   const PLight& GetMainLight() const { return m_mainLight; }
   const PMatrix& GetSkyViewProjection() const { return m_skyViewProjection; }
 
+  // Replaces the sky with the one of "skyscape<number>.txt". When the file is
+  // missing or malformed, or no sky factory is registered, the renderer has
+  // no sky afterwards and the frame clears to the fog colour and applies the
+  // lights itself.
+  void LoadSky(int32_t number);
+  // Null while no sky is loaded.
+  CPSky* GetSky() const { return m_sky.get(); }
+  // Deletes the sky (its device resources go with it).
+  void DeleteSky() { m_sky.reset(); }
+  // The factory LoadSky makes skies with; null (the start) means no sky.
+  static void SetSkyFactory(CPSkyFactory factory) { s_skyFactory = factory; }
+
   // Null before Start and after Stop.
   IGfxDevice* GetDevice() const { return m_device.get(); }
   const PPresentParameters& GetPresentParameters() const { return m_present; }
@@ -199,6 +212,7 @@ class CPRender : public CPTask {
   void LoadScreenTexture(const char* path, std::unique_ptr<IGfxTexture>* texture);
 
   static CPRender* s_instance;
+  static CPSkyFactory s_skyFactory;
 
   std::unique_ptr<IGfxTexture> m_splash;
   std::unique_ptr<IGfxTexture> m_progress;
@@ -254,6 +268,8 @@ class CPRender : public CPTask {
   PLight m_mainLight{};
   PMatrix m_skyViewProjection;
   std::unordered_map<std::string, std::unique_ptr<CPStaticMesh>> m_staticMeshes;
+  // Last: its device resources go before the device.
+  std::unique_ptr<CPSky> m_sky;
 };
 
 inline CPRender* GetRender() {

@@ -10,6 +10,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PStaticMesh.h"
 #include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
 
 PMatrix g_SkyView;
 PMatrix g_SkyViewInverse;
@@ -22,6 +23,11 @@ const char kSource[] = "Render\\PRender";
 constexpr int32_t kScreenLayer = 195;
 // The line list is drawn after this layer.
 constexpr int32_t kLineLayer = 20;
+
+// The sky's projection: 60 degrees, 4:3, near 1, far 2000.
+PMatrix SkyProjection() {
+  return MatrixPerspectiveFovLH(1.0471976f, 4.0f / 3.0f, 1, 2000);
+}
 
 }  // namespace
 
@@ -129,20 +135,31 @@ void CPRender::RenderFrame() {
   m_boundVertices = nullptr;
   m_boundIndices = nullptr;
   m_device->BeginScene();
-  // There is no sky to paint the background: the frame clears it to the fog
-  // colour, which far geometry fades into.
-  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, m_fogColor | 0xFF000000u, 1.0f);
+  if (m_sky) {
+    m_device->Clear(CLEAR_ZBUFFER, 0, 1.0f);
+  } else {
+    // No sky paints the background: the frame clears it to the fog colour,
+    // which far geometry fades into.
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, m_fogColor | 0xFF000000u, 1.0f);
+  }
   if (g_MainCamera) {
     const PVector3 direction = Vec3Normalize(g_MainCamera->GetTarget() - g_MainCamera->GetEye());
     g_SkyView = MatrixLookAtLH(PVector3(0, 0, 0), direction, g_MainCamera->GetUp());
     MatrixInverse(g_SkyView, &g_SkyViewInverse);
-    m_skyViewProjection = g_SkyView * MatrixPerspectiveFovLH(1.0471976f, 4.0f / 3.0f, 1, 2000);
+    m_skyViewProjection = g_SkyView * SkyProjection();
     SetSharedEffectValues();
   }
-  // Without a sky, which would apply them while it draws, the frame puts the
-  // lights on the device itself.
   m_device->SetTransform(PTransform::World, PMatrix());
-  ApplyLights();
+  if (m_sky) {
+    // The sky sets the fog, the ambient colour and the sun, applies the
+    // frame's lights and draws itself.
+    m_device->SetTransform(PTransform::View, g_SkyView);
+    m_device->SetTransform(PTransform::Projection, SkyProjection());
+    m_sky->Update(g_FrameTime);
+  } else {
+    // Without a sky the frame puts the lights on the device itself.
+    ApplyLights();
+  }
   m_device->SetFVF(kVertexFormat);
 
   bool postEffectsDone = false;

@@ -1,6 +1,7 @@
-// The frame's lights, the ambient colour, screen projection and the cache of
+// The frame's lights, the ambient colour, the sky, screen projection and the cache of
 // shared static meshes.
 #include <algorithm>
+#include <cstdio>
 
 #include "Render/PRender.h"
 #include "Render/PStaticMesh.h"
@@ -50,4 +51,17 @@ CPStaticMesh* CPRender::GetStaticMesh(const std::string& name, const CPVertex* v
     mesh = std::make_unique<CPStaticMesh>(vertices, vertexCount, indices, indexCount);
   }
   return mesh.get();
+}
+
+void CPRender::LoadSky(int32_t number) {
+  m_sky.reset();
+  if (!s_skyFactory) {
+    return;
+  }
+  std::unique_ptr<CPSky> sky = s_skyFactory();
+  char name[32];
+  std::snprintf(name, sizeof(name), "skyscape%d.txt", number);
+  if (sky && sky->Load(name)) {
+    m_sky = std::move(sky);
+  }
 }

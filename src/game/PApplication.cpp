@@ -1,5 +1,6 @@
 #include "game/PApplication.h"
 
+#include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
@@ -16,6 +17,7 @@
 #include "engine/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
+#include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 
@@ -77,6 +79,8 @@ void CPApplication::Run() {
   m_kernel->SetWindow(m_window.get());
   m_kernel->SetMessagePump(m_window.get());
 
+  // The levels' skies are made by the sky library, which lies above the renderer.
+  RegisterDynamicSky();
   m_render = new CPRender();
   m_render->SetPriority(kRenderPriority);
   if (!m_kernel->AddTask(m_render)) {
@@ -118,6 +122,7 @@ void CPApplication::Run() {
   // The input task needs "Actions.cfg"; without it there is no main loop.
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
+  m_physics = new CPPhysics();
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     ShutDown(ShutDownFrom::kInputFailed);
@@ -155,6 +160,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   // Written at every exit that got this far; the input task leaves a bindings
   // file alone that exists but could not be read.
   m_input->SaveActions();
+  delete m_physics;
+  m_physics = nullptr;
   m_input = nullptr;
   delete m_gameData;
   m_gameData = nullptr;

@@ -11,6 +11,7 @@ class AppWindow;
 class CNAudio;
 class CPConfig;
 class CPGameData;
+class CPPhysics;
 class CPGlobalTimer;
 class CNInput;
 class CPRender;
@@ -59,6 +60,8 @@ class CPApplication {
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   CPParticlesManager* m_particles = nullptr;
+  // Made at start-up; a level adds it to the kernel.
+  CPPhysics* m_physics = nullptr;
   std::unique_ptr<AppWindow> m_window;
   CPSmartPtr<CPMusic> m_music;
   CPSmartPtr<CPGlobalTimer> m_timer;

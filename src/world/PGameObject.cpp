@@ -130,6 +130,9 @@ void CPGameObject::SetPosition(const PVector3& position) {
   m_position = position;
   m_matrixChanged = false;
   m_dirty = true;
+  if (m_physicData) {
+    m_physicData->SetPosition(position);
+  }
 }
 
 void CPGameObject::SetOrientation(const PQuaternion& orientation) {
@@ -141,6 +144,18 @@ void CPGameObject::SetOrientation(const PQuaternion& orientation) {
   m_orientation = orientation;
   m_matrixChanged = false;
   m_dirty = true;
+  if (m_physicData) {
+    m_physicData->SetRotation(orientation);
+  }
+}
+
+void CPGameObject::SetPhysicData(CPPhysicData* data) {
+  CPPhysicData* old = m_physicData.Get();
+  if (old == data) {
+    return;
+  }
+  m_physicData = data;
+  delete old;
 }
 
 void CPGameObject::SetParentMatrix(const PMatrix& matrix) {
@@ -446,14 +461,6 @@ void CPGameObject::ApplyMaterialOverrideToScriptOwner() {
 
 bool CPGameObject::LoadDescription() {
   return m_description.LoadFile("Data\\Descriptions\\" + m_descriptionName);
-}
-
-void CPGameObject::SetPhysicData(CPPhysicData* data) {
-  CPPhysicData* old = m_physicData.Get();
-  m_physicData = data;
-  if (old != data) {
-    delete old;
-  }
 }
 
 CPSmartPtr<CPLuaScript> CPGameObject::GetScript() const {

@@ -78,7 +78,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
 
   // The pose relative to the parent, given also to the level-of-detail
   // objects. Setting it marks the transforms for recomputation and clears
-  // the changed flag; UpdateTransform applies it.
+  // the changed flag (UpdateTransform applies it), and moves the object's
+  // body when it has one.
   void SetPosition(const PVector3& position);
   void SetOrientation(const PQuaternion& orientation);
   const PVector3& GetPosition() const { return m_position; }

@@ -1,8 +1,28 @@
 #include "world/PPhysicData.h"
 
 #include "engine/PConfig.h"
+#include "world/PGameObject.h"
+#include "world/PPhysicsWorldLink.h"
+
+namespace {
+
+constexpr float kLinearDamping = 0.001f;
+constexpr float kAngularDamping = 0.0025f;
+
+}  // namespace
 
 CPPhysicData::CPPhysicData(CPGameObject* owner) : m_owner(owner) {}
+
+CPPhysicData::~CPPhysicData() {
+  if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get()) {
+    world->ForgetPhysicData(this);
+  }
+}
+
+IPhysicsSimulator* CPPhysicData::Simulator() const {
+  CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
+  return world ? world->GetSimulator() : nullptr;
+}
 
 void CPPhysicData::SetBox(float a, float b, float c, float mass) {
   m_inertiaSizes = {a, b, c};
@@ -36,8 +56,86 @@ void CPPhysicData::AddCylinder(const PVector3& position, const PQuaternion& rota
 void CPPhysicData::CopyDescription(const CPPhysicData& source) {
   m_inertiaSizes = source.m_inertiaSizes;
   m_mass = source.m_mass;
+  m_particle = source.m_particle;
   m_geometries = source.m_geometries;
   for (CPGeometryRecord& record : m_geometries) {
     record.geometry = -1;
   }
+}
+
+void CPPhysicData::Attach(int32_t material) {
+  CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
+  if (HasBody() || !world || !m_owner) {
+    return;
+  }
+  world->AttachObject(m_owner, true, material);
+  CreateBody();
+}
+
+int32_t CPPhysicData::Detach() {
+  CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
+  if (HasBody() && world) {
+    world->DetachObject(this);
+  }
+  return 0;
+}
+
+void CPPhysicData::CreateBody() {
+  IPhysicsSimulator* simulator = Simulator();
+  if (!m_rigidBody || !simulator) {
+    return;
+  }
+  simulator->SetLinearDamping(m_rigidBody, kLinearDamping);
+  simulator->SetAngularDamping(m_rigidBody, kAngularDamping);
+  if (m_mass > 0) {
+    const PVector3 size(m_inertiaSizes.y, m_inertiaSizes.z, m_inertiaSizes.x);
+    simulator->SetInertiaTensor(m_rigidBody, BoxInertiaTensor(size, m_mass));
+  }
+  simulator->SetMass(m_rigidBody, m_mass);
+  if (m_owner) {
+    simulator->SetPos(m_rigidBody, m_owner->GetPosition());
+    simulator->SetRotation(m_rigidBody, QuaternionNormalize(m_owner->GetOrientation()));
+  }
+  simulator->UpdateBoundingInfo(m_rigidBody);
+  if (m_poseDrive) {
+    simulator->AddController(m_rigidBody, this, 0);
+  }
+}
+
+void CPPhysicData::SetPosition(const PVector3& position) {
+  if (IPhysicsSimulator* simulator = Simulator()) {
+    if (m_animatedBody || m_rigidBody) {
+      simulator->SetPos(m_animatedBody ? m_animatedBody : m_rigidBody, position);
+    }
+  }
+}
+
+void CPPhysicData::SetRotation(const PQuaternion& rotation) {
+  if (IPhysicsSimulator* simulator = Simulator()) {
+    if (m_animatedBody || m_rigidBody) {
+      simulator->SetRotation(m_animatedBody ? m_animatedBody : m_rigidBody, rotation);
+    }
+  }
+}
+
+void CPPhysicData::ApplyImpulse(const PVector3& point, const PVector3& impulse) {
+  IPhysicsSimulator* simulator = Simulator();
+  if (simulator && m_rigidBody) {
+    simulator->ApplyImpulse(m_rigidBody, impulse, point);
+  }
+}
+
+void CPPhysicData::SetPoseDrive(const PVector3& velocity, const PVector3& angularMomentum) {
+  m_poseDrive = true;
+  m_driveVelocity = velocity;
+  m_driveMomentum = angularMomentum;
+}
+
+void CPPhysicData::OnControl(IPhysicsControllerContext& context, float) {
+  IPhysicsSimulator* simulator = Simulator();
+  if (!m_poseDrive || !simulator || context.GetBody() != m_rigidBody) {
+    return;
+  }
+  simulator->SetVelocity(m_rigidBody, m_driveVelocity);
+  simulator->SetAngularMomentum(m_rigidBody, m_driveMomentum);
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "Render/PRenderObject.h"
+#include "Render/PTerrainQuery.h"
 #include "world/PGameObject.h"
 
 namespace {
@@ -16,31 +18,32 @@ void ExpectNear(const PVector2& a, const PVector2& b, const char* what) {
   EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
 }
 
-// A terrain of its own: vertices and triangles in the physics world's record
-// layouts, and the list of triangles found under a body.
-struct Terrain {
-  std::vector<uint8_t> vertices;
-  std::vector<uint8_t> triangles;
+// A terrain of its own, with the list of triangles found under one body.
+struct Terrain : CPTerrainQuery {
+  std::vector<PVector3> vertices;
+  std::vector<std::array<int32_t, 3>> triangles;
   std::vector<int32_t> found;
-  size_t vertexCount = 0;
-  size_t triangleCount = 0;
+  const CPObject* body = nullptr;
 
-  void Vertex(float x, float y, float z) {
-    const float record[4] = {x, y, z, 0};
-    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
-    vertices.insert(vertices.end(), bytes, bytes + sizeof record);
-    ++vertexCount;
+  void Vertex(float x, float y, float z) { vertices.push_back({x, y, z}); }
+  void Triangle(int32_t a, int32_t b, int32_t c) { triangles.push_back({a, b, c}); }
+
+  size_t GetTerrainVertexCount() const override { return vertices.size(); }
+  PVector3 GetTerrainVertex(size_t index) const override { return vertices[index]; }
+  size_t GetTerrainTriangleCount() const override { return triangles.size(); }
+  std::array<int32_t, 3> GetTerrainTriangle(size_t index) const override {
+    return triangles[index];
   }
-  void Triangle(int32_t a, int32_t b, int32_t c) {
-    const int32_t record[6] = {a, b, c, 0, 0, 0};
-    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
-    triangles.insert(triangles.end(), bytes, bytes + sizeof record);
-    ++triangleCount;
+  std::span<const int32_t> GetTrianglesUnder(const CPObject* physicData) const override {
+    return physicData && physicData == body ? std::span<const int32_t>(found)
+                                            : std::span<const int32_t>();
   }
-  CPTerrainPatch Patch() const {
-    return {vertices.data(), vertexCount,  triangles.data(),
-            triangleCount,   found.data(), found.size()};
-  }
+};
+
+// Stands for the vehicle body's physics data.
+struct BodyData : CPObject {
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "BodyData"; }
 };
 
 class GroundShadowTest : public ::testing::Test {
@@ -61,11 +64,13 @@ class GroundShadowTest : public ::testing::Test {
     m_terrain.Triangle(2, 1, 0);  // the first again, in another order
     m_terrain.Triangle(0, 1, 9);  // a vertex the terrain does not have
     m_terrain.found = {0, 1, 2, 0, 3, 77};
+    m_terrain.body = &m_body;
   }
 
   std::unique_ptr<CPGameObject> m_shadow;
   CPRenderObject* m_mesh = nullptr;
   Terrain m_terrain;
+  BodyData m_body;
 };
 
 }  // namespace
@@ -111,7 +116,7 @@ TEST(ShadowQuad, FlatFramesWidenAlongTheirLine) {
 }
 
 TEST_F(GroundShadowTest, ShadowCoversTheFootprintOnce) {
-  BuildGroundShadow(m_shadow.get(), PMatrix(), m_terrain.Patch());
+  BuildGroundShadow(m_shadow.get(), PMatrix(), &m_body, m_terrain);
   const auto& v = m_mesh->GetLocalVertices();
   ASSERT_EQ(v.size(), 6u) << "two triangles: repeats and bad entries left out";
   EXPECT_EQ(m_mesh->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
@@ -128,7 +133,7 @@ TEST_F(GroundShadowTest, ShadowCoversTheFootprintOnce) {
 
 TEST_F(GroundShadowTest, FootprintFollowsTheVehicle) {
   // The car turned a quarter about z: its length now lies along x.
-  BuildGroundShadow(m_shadow.get(), MatrixRotationZ(kPi / 2), m_terrain.Patch());
+  BuildGroundShadow(m_shadow.get(), MatrixRotationZ(kPi / 2), &m_body, m_terrain);
   const auto& v = m_mesh->GetLocalVertices();
   ASSERT_EQ(v.size(), 6u);
   // The terrain corner (1.1, 2.1) lies inside the turned footprint
@@ -139,8 +144,16 @@ TEST_F(GroundShadowTest, FootprintFollowsTheVehicle) {
 }
 
 TEST_F(GroundShadowTest, FlatFootprintLeavesTheMeshAlone) {
-  BuildGroundShadow(m_shadow.get(), PMatrix(), m_terrain.Patch());
+  BuildGroundShadow(m_shadow.get(), PMatrix(), &m_body, m_terrain);
   // A vehicle on its nose: the footprint collapses to a point.
-  BuildGroundShadow(m_shadow.get(), MatrixScaling(0, 0, 1), m_terrain.Patch());
+  BuildGroundShadow(m_shadow.get(), MatrixScaling(0, 0, 1), &m_body, m_terrain);
   EXPECT_EQ(m_mesh->GetLocalVertices().size(), 6u);
+}
+
+TEST_F(GroundShadowTest, BodyWithoutFoundTrianglesLeavesAnEmptyShadow) {
+  BuildGroundShadow(m_shadow.get(), PMatrix(), &m_body, m_terrain);
+  BodyData other;
+  BuildGroundShadow(m_shadow.get(), PMatrix(), &other, m_terrain);
+  EXPECT_TRUE(m_mesh->GetLocalVertices().empty());
+  EXPECT_TRUE(m_mesh->GetWorldVertices().empty());
 }

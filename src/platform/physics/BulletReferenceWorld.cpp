@@ -1,0 +1,98 @@
+#include "platform/physics/BulletReferenceWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kStepsPerSecond = 150;
+
+class BulletReferenceWorld final : public IReferenceWorld {
+ public:
+  BulletReferenceWorld(const std::vector<PVector4>& vertices,
+                       const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
+                       float friction, float restitution)
+      : m_vertices(vertices), m_triangles(triangles) {
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(&m_configuration);
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase,
+                                                        &m_solver, &m_configuration);
+    m_world->setGravity(btVector3(gravity.x, gravity.y, gravity.z));
+    m_mesh = std::make_unique<btTriangleIndexVertexArray>(
+        int(m_triangles.size()), &m_triangles[0].indices[0], int(sizeof(PTerrainTriangle)),
+        int(m_vertices.size()), &m_vertices[0].x, int(sizeof(PVector4)));
+    m_groundShape = std::make_unique<btBvhTriangleMeshShape>(m_mesh.get(), true);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, m_groundShape.get());
+    info.m_friction = friction;
+    info.m_restitution = restitution;
+    m_ground = std::make_unique<btRigidBody>(info);
+    m_world->addRigidBody(m_ground.get());
+  }
+
+  ~BulletReferenceWorld() override {
+    for (auto& box : m_boxes) {
+      m_world->removeRigidBody(box.body.get());
+    }
+    m_world->removeRigidBody(m_ground.get());
+  }
+
+  size_t AddBox(const PVector3& size, float mass, const PVector3& position, float friction,
+                float restitution) override {
+    Box box;
+    box.shape = std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) / 2);
+    box.compound = std::make_unique<btCompoundShape>();
+    box.compound->addChildShape(btTransform::getIdentity(), box.shape.get());
+    btVector3 inertia;
+    box.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, box.compound.get(), inertia);
+    info.m_friction = friction;
+    info.m_restitution = restitution;
+    info.m_linearDamping = 1 - std::pow(1 - 0.001f, kStepsPerSecond);
+    info.m_angularDamping = 1 - std::pow(1 - 0.0025f, kStepsPerSecond);
+    info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
+    box.body = std::make_unique<btRigidBody>(info);
+    m_world->addRigidBody(box.body.get());
+    m_boxes.push_back(std::move(box));
+    return m_boxes.size() - 1;
+  }
+
+  void SetVelocity(size_t box, const PVector3& v) override {
+    m_boxes[box].body->setLinearVelocity(btVector3(v.x, v.y, v.z));
+    m_boxes[box].body->activate(true);
+  }
+
+  PVector3 GetPosition(size_t box) const override {
+    const btVector3& p = m_boxes[box].body->getWorldTransform().getOrigin();
+    return {float(p.x()), float(p.y()), float(p.z())};
+  }
+
+  void Step(float step) override { m_world->stepSimulation(step, 0, step); }
+
+ private:
+  struct Box {
+    std::unique_ptr<btBoxShape> shape;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+  };
+
+  std::vector<PVector4> m_vertices;
+  std::vector<PTerrainTriangle> m_triangles;
+  btDefaultCollisionConfiguration m_configuration;
+  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+  btDbvtBroadphase m_broadphase;
+  btSequentialImpulseConstraintSolver m_solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+  std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> m_groundShape;
+  std::unique_ptr<btRigidBody> m_ground;
+  std::vector<Box> m_boxes;
+};
+
+}  // namespace
+
+std::unique_ptr<IReferenceWorld> CreateBulletReferenceWorld(
+    const std::vector<PVector4>& vertices, const std::vector<PTerrainTriangle>& triangles,
+    const PVector3& gravity, float groundFriction, float groundRestitution) {
+  return std::make_unique<BulletReferenceWorld>(vertices, triangles, gravity, groundFriction,
+                                                groundRestitution);
+}

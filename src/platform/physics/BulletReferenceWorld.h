@@ -1,0 +1,29 @@
+// The yardstick of the physics benchmark: a scene of boxes on a triangle
+// ground in a bare Bullet world (a BVH triangle mesh, one compound box per
+// body, Bullet's own damping and friction), without any of the kit's rules.
+// Lives here because only this folder sees Bullet.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PhysicsKit.h"
+
+class IReferenceWorld {
+ public:
+  virtual ~IReferenceWorld() = default;
+  // Returns the box's index.
+  virtual size_t AddBox(const PVector3& size, float mass, const PVector3& position, float friction,
+                        float restitution) = 0;
+  virtual void SetVelocity(size_t box, const PVector3& velocity) = 0;
+  virtual PVector3 GetPosition(size_t box) const = 0;
+  // One step of `step` seconds.
+  virtual void Step(float step) = 0;
+};
+
+// The arrays are copied. Damping per second matches the kit's 0.001 and
+// 0.0025 per step of 1/150 s.
+std::unique_ptr<IReferenceWorld> CreateBulletReferenceWorld(
+    const std::vector<PVector4>& vertices, const std::vector<PTerrainTriangle>& triangles,
+    const PVector3& gravity, float groundFriction, float groundRestitution);

@@ -1,0 +1,251 @@
+// The physics kit over Bullet: the simulator's private face, shared by the
+// simulator's source files only.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/PhysicsKit.h"
+
+namespace physics_bullet {
+
+struct Body;
+class BulletSimulator;
+
+// What a collision object's user pointer leads to: its simulator and its
+// body (null for the terrain).
+struct CollisionOwner {
+  BulletSimulator* simulator = nullptr;
+  Body* body = nullptr;
+};
+
+struct Geometry {
+  std::unique_ptr<btCollisionShape> shape;
+  btTransform transform = btTransform::getIdentity();
+  int32_t material = 0;
+};
+
+struct Controller {
+  IPhysicsController* callback = nullptr;
+  int32_t period = 0;
+  int32_t counter = 0;
+  btVector3 force{0, 0, 0};
+  btVector3 torque{0, 0, 0};
+};
+
+struct Sensor {
+  btVector3 start{0, 0, 0};
+  btVector3 line{0, 0, 0};
+  PSensorResult result;
+};
+
+struct Body {
+  PBodyHandle handle = 0;
+  EBodyType type = EBodyType::kRigid;
+  bool particle = false;
+  CollisionOwner owner;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<Geometry> geometries;
+  std::unique_ptr<btRigidBody> rigid;
+  float mass = 1;
+  btVector3 inertia{1, 1, 1};
+  float linearDamping = 0;
+  float angularDamping = 0;
+  btVector3 force{0, 0, 0};
+  btVector3 forcePoint{0, 0, 0};
+  btVector3 torque{0, 0, 0};
+  uint64_t userData = 0;
+  int32_t collisionId = 0;
+  bool active = true;
+  bool inWorld = false;
+  // Taken out and put back at the next world update (pairs refreshed).
+  bool readd = false;
+  // Freed inside a step: its handle is already invalid, the Bullet body goes
+  // when the step is over.
+  bool doomed = false;
+  // The step count when the body was made: until a step passes, moving an
+  // animated body places it rather than pushing with it.
+  uint64_t createdAtStep = 0;
+  std::vector<Controller> controllers;
+  std::vector<Sensor> sensors;
+
+  // Animated bodies and rigid bodies of mass 0.
+  bool IsImmovable() const { return type == EBodyType::kAnimated || mass <= 0; }
+  bool IsDynamic() const { return type == EBodyType::kRigid && mass > 0; }
+};
+
+class BulletSimulator;
+
+// Asks the game's terrain query for the triangles under a box and hands the
+// candidates to Bullet's triangle callback.
+class TerrainShape : public btConcaveShape {
+ public:
+  explicit TerrainShape(BulletSimulator* simulator);
+  void getAabb(const btTransform& transform, btVector3& aabbMin, btVector3& aabbMax) const override;
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+  void setLocalScaling(const btVector3& scaling) override { m_scaling = scaling; }
+  const btVector3& getLocalScaling() const override { return m_scaling; }
+  void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
+    inertia.setZero();
+  }
+  const char* getName() const override { return "Terrain"; }
+
+ private:
+  BulletSimulator* m_simulator;
+  btVector3 m_scaling{1, 1, 1};
+};
+
+class BulletSimulator final : public IPhysicsSimulator {
+ public:
+  BulletSimulator(const PPhysicsSizeInfo& sizes, const PVector3& gravity);
+  ~BulletSimulator() override;
+
+  void SetMaterial(int32_t index, float friction, float restitution) override;
+  void SetCollisionResponse(int32_t idA, int32_t idB, int32_t response) override;
+  int32_t GetCollisionResponse(int32_t idA, int32_t idB) const override;
+  void SetCollisionCallback(PCollisionCallback callback) override;
+  void SetCustomTerrainTriangleQuery(PTerrainQuery query) override;
+  void Advance(float time, int32_t steps) override;
+  bool IsInStep() const override { return m_inStep; }
+
+  PBodyHandle CreateRigidBody() override;
+  PBodyHandle CreateRigidParticle() override;
+  PBodyHandle CreateAnimatedBody() override;
+  void FreeRigidBody(PBodyHandle body) override;
+  bool IsBody(PBodyHandle body) const override { return Find(body) != nullptr; }
+  EBodyType GetBodyType(PBodyHandle body) const override;
+  size_t GetBodyCount() const override { return m_bodies.size(); }
+
+  int32_t AddGeometry(PBodyHandle body) override;
+  void SetBoxSize(PBodyHandle body, int32_t geometry, const PVector3& size) override;
+  void SetCylinder(PBodyHandle body, int32_t geometry, float diameter, float height) override;
+  void SetGeometryTransform(PBodyHandle body, int32_t geometry, const PQuaternion& rotation,
+                            const PVector3& position) override;
+  void SetMaterialIndex(PBodyHandle body, int32_t geometry, int32_t material) override;
+  int32_t GetMaterialIndex(PBodyHandle body, int32_t geometry) const override;
+  void UpdateBoundingInfo(PBodyHandle body) override;
+
+  void SetInertiaTensor(PBodyHandle body, const PVector3& inertia) override;
+  void SetMass(PBodyHandle body, float mass) override;
+  float GetMass(PBodyHandle body) const override;
+  void SetLinearDamping(PBodyHandle body, float damping) override;
+  void SetAngularDamping(PBodyHandle body, float damping) override;
+
+  void SetPos(PBodyHandle body, const PVector3& position) override;
+  PVector3 GetPos(PBodyHandle body) const override;
+  void SetRotation(PBodyHandle body, const PQuaternion& rotation) override;
+  PQuaternion GetRotationQ(PBodyHandle body) const override;
+  PBodyTransform GetTransform(PBodyHandle body) const override;
+  void SetVelocity(PBodyHandle body, const PVector3& velocity) override;
+  PVector3 GetVelocity(PBodyHandle body) const override;
+  PVector3 GetAngularVelocity(PBodyHandle body) const override;
+  void SetAngularMomentum(PBodyHandle body, const PVector3& momentum) override;
+  PVector3 GetVelocityAtPoint(PBodyHandle body, const PVector3& offset) const override;
+  void ApplyImpulse(PBodyHandle body, const PVector3& impulse, const PVector3& worldPoint) override;
+  void SetForce(PBodyHandle body, const PVector3& force, const PVector3& worldPoint) override;
+  void SetTorque(PBodyHandle body, const PVector3& torque) override;
+
+  void SetUserData(PBodyHandle body, uint64_t data) override;
+  uint64_t GetUserData(PBodyHandle body) const override;
+  void SetCollisionID(PBodyHandle body, int32_t id) override;
+  int32_t GetCollisionID(PBodyHandle body) const override;
+  void Active(PBodyHandle body, bool active) override;
+  bool IsActive(PBodyHandle body) const override;
+
+  void AddController(PBodyHandle body, IPhysicsController* controller, int32_t period) override;
+  int32_t AddSensor(PBodyHandle body) override;
+  void SetLineSensor(PBodyHandle body, int32_t sensor, const PVector3& start,
+                     const PVector3& line) override;
+  PSensorResult GetSensorResult(PBodyHandle body, int32_t sensor) const override;
+
+  // ---- used by the Bullet callbacks ----
+  bool ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const;
+  int32_t ResponseBetween(const btCollisionObject* a, const btCollisionObject* b) const;
+  void QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
+                    const btVector3& aabbMax);
+  void SetQueryBody(PBodyHandle body) { m_queryBody = body; }
+  // The reports of one touching pair after its narrow phase; drops the
+  // contacts of a pair that asks for no impulse.
+  void CollectPairReports(btCollisionAlgorithm* algorithm, int32_t response);
+  void CollectReports(btPersistentManifold* manifold, std::vector<PCollisionReport>* pairReports);
+  int32_t MaterialOf(const btCollisionObject* object, int32_t index) const;
+  void CombineMaterials(btManifoldPoint& point, const btCollisionObject* a, int32_t indexA,
+                        const btCollisionObject* b, int32_t indexB) const;
+
+ private:
+  Body* Find(PBodyHandle handle) const;
+  Geometry* FindGeometry(PBodyHandle handle, int32_t geometry, Body** owner = nullptr);
+  PBodyHandle CreateBody(EBodyType type, bool particle);
+  void ApplyMass(Body& body);
+  // Puts the body into the world or takes it out as its state asks; queued
+  // while a step runs.
+  void RequestWorldUpdate(Body& body);
+  void UpdateWorldMembership(Body& body);
+  void ApplyPendingChanges();
+  void AddToWorld(Body& body);
+  void RemoveFromWorld(Body& body);
+  void StepOnce(float step);
+  void RunControllers(float step);
+  void ApplyDamping();
+  void RunSensors();
+  void DispatchReports();
+  void RefreshShape(Body& body, int32_t geometry);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
+  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+  std::unique_ptr<btBroadphaseInterface> m_broadphase;
+  std::unique_ptr<btOverlapFilterCallback> m_filter;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+
+  std::unordered_map<PBodyHandle, std::unique_ptr<Body>> m_bodies;
+  // Creation order, for a deterministic walk.
+  std::vector<Body*> m_order;
+
+  struct Material {
+    float friction = 0.5f;
+    float restitution = 0;
+  };
+  std::vector<Material> m_materials;
+  // (id + 1) x (id + 1); index 0 is the terrain.
+  int8_t m_table[kMaxCollisionId + 2][kMaxCollisionId + 2];
+
+  PCollisionCallback m_collisionCallback;
+  PTerrainQuery m_terrainQuery;
+  std::unique_ptr<TerrainShape> m_terrainShape;
+  std::unique_ptr<btCollisionObject> m_terrainObject;
+  CollisionOwner m_terrainOwner;
+  PBodyHandle m_queryBody = 0;
+  const PTerrainTriangle* m_terrainTriangles = nullptr;
+  int32_t m_terrainTriangleCount = 0;
+  std::vector<uint32_t> m_triangleStamp;
+  // Bounds of the terrain triangles, kept while the query answers the same
+  // arrays.
+  struct TriangleBounds {
+    btVector3 min{0, 0, 0};
+    btVector3 max{0, 0, 0};
+    bool valid = false;
+  };
+  const std::vector<TriangleBounds>& BoundsOf(const PTerrainAnswer& answer);
+  std::vector<TriangleBounds> m_triangleBounds;
+  const PTerrainTriangle* m_boundsTriangles = nullptr;
+  const PVector4* m_boundsVertices = nullptr;
+  int32_t m_boundsVertexCount = 0;
+  uint32_t m_stamp = 0;
+
+  bool m_inStep = false;
+  uint64_t m_stepCount = 0;
+  std::vector<PBodyHandle> m_pending;
+  std::vector<std::unique_ptr<Body>> m_doomed;
+  std::vector<PCollisionReport> m_reports;
+  // The reports being handed to the callback (which may step no further).
+  std::vector<PCollisionReport> m_dispatching;
+  btManifoldArray m_manifolds;
+  std::vector<PCollisionReport> m_pairReports;
+};
+
+}  // namespace physics_bullet

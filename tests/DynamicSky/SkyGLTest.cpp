@@ -1,0 +1,180 @@
+// The demo sky drawn by the frame on the real OpenGL device and read back: at
+// noon and at night, with and without clouds. The pictures are written to the
+// build's tests/DynamicSky folder for people to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DynamicSky/SkyGlobals.h"
+#include "DynamicSky/Skyscape.h"
+#include "Render/PBaseCamera.h"
+#include "Render/PDevice.h"
+#include "Render/PMaterial.h"
+#include "Render/PRender.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "platform/AppWindow.h"
+#include "platform/gfx/ImageWriter.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+int Red(uint32_t c) {
+  return int((c >> 16) & 0xFF);
+}
+int Green(uint32_t c) {
+  return int((c >> 8) & 0xFF);
+}
+int Blue(uint32_t c) {
+  return int(c & 0xFF);
+}
+int Brightness(uint32_t c) {
+  return Red(c) + Green(c) + Blue(c);
+}
+
+class SkyGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    g_FrameTime = 0;
+    g_SunPosition = PVector3();
+    // The built game directory's sky: its text files, effects and textures.
+    std::filesystem::create_directories("data");
+    for (const char* folder : {"Clouds", "Effects", "Textures"}) {
+      std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data" / folder,
+                            std::filesystem::path("data") / folder,
+                            std::filesystem::copy_options::recursive);
+    }
+    ASSERT_TRUE(m_window.Create("sky", kWidth, kHeight, true));
+    m_kernel.SetWindow(&m_window);
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_render = std::make_unique<CPRender>();
+    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    m_render->SetDefaultStates();
+    RegisterDynamicSky();
+  }
+
+  void TearDown() override {
+    g_MainCamera = nullptr;
+    m_render.reset();
+    m_materials.reset();
+    CPRender::SetSkyFactory(nullptr);
+    g_Settings = CPSettings();
+  }
+
+  // Loads the sky of the number and draws two frames looking at `target`
+  // from the origin; returns the pixels.
+  std::vector<uint32_t> Draw(int number, const PVector3& target) {
+    m_render->LoadSky(number);
+    EXPECT_NE(m_render->GetSky(), nullptr) << m_log.Text();
+    Aim(target);
+    m_render->RenderFrame();
+    m_render->RenderFrame();
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    return pixels;
+  }
+
+  void Aim(const PVector3& target) {
+    m_camera.SetEye(PVector3(0, 0, 0));
+    m_camera.SetTarget(target);
+    m_camera.SetUp(PVector3(0, 0, 1));
+    m_camera.SetFov(1.0471976f);
+    m_camera.SetNear(1);
+    m_camera.SetFar(2000);
+    m_camera.Update();
+    g_MainCamera = &m_camera;
+  }
+
+  // The pixel of a direction from the sky's eye.
+  uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& direction) const {
+    const PVector3 p = m_render->WorldToScreen(direction);
+    const int x = std::clamp(int(p.x), 0, kWidth - 1);
+    const int y = std::clamp(int(p.y), 0, kHeight - 1);
+    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+  }
+
+  static void Save(const std::vector<uint32_t>& pixels, const char* name) {
+    PImageLevel shot;
+    shot.width = kWidth;
+    shot.height = kHeight;
+    for (uint32_t argb : pixels) {
+      shot.pixels.insert(shot.pixels.end(),
+                         {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
+    }
+    const auto bytes = EncodeTga(shot, false, false);
+    std::filesystem::create_directories(MUD_SKY_PICTURES);
+    std::ofstream(std::filesystem::path(MUD_SKY_PICTURES) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  TempDir m_dir;
+  LogCapture m_log;
+  AppWindow m_window;
+  CPKernel m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPRender> m_render;
+  CPPerspectiveCamera m_camera;
+};
+
+TEST_F(SkyGLTest, NoonAndNight) {
+  // Looking up, a little to the north, away from the sun in the south.
+  const PVector3 up(0, 0.35f, 1);
+  const auto noon = Draw(0, up);
+  EXPECT_EQ(m_render->GetFogColor(), 0xFFAAC3E1u) << "noon's fog";
+  EXPECT_EQ(g_Device->GetRenderState(PRenderState::FogColor), 0xFFAAC3E1u);
+  const uint32_t noonZenith = At(noon, PVector3(0, 0, 1000));
+  Save(noon, "sky_noon.tga");
+
+  const auto night = Draw(1, up);
+  EXPECT_EQ(m_render->GetFogColor(), 0xFF141928u) << "night's fog";
+  const uint32_t nightZenith = At(night, PVector3(0, 0, 1000));
+  Save(night, "sky_night.tga");
+
+  EXPECT_GT(Brightness(noonZenith), Brightness(nightZenith) + 200);
+  EXPECT_GT(Blue(noonZenith), Blue(nightZenith) + 100);
+  EXPECT_GT(Blue(noonZenith), Red(noonZenith) + 60) << "a blue sky at noon";
+  EXPECT_LT(Brightness(nightZenith), 120) << "a dark sky at night";
+}
+
+TEST_F(SkyGLTest, CloudsStandOutFromTheDome) {
+  // Aimed at a cloud of the fair layer.
+  m_render->LoadSky(0);
+  auto* sky = dynamic_cast<Skyscape*>(m_render->GetSky());
+  ASSERT_NE(sky, nullptr);
+  const PVector3 cloud = sky->GetCloudLayer("layer_fair.txt")->GetCloudList()[3]->GetCentre();
+  const auto clouds = Draw(0, cloud);
+  Save(clouds, "sky_clouds.tga");
+  // The same view of a sky whose fair layer has no clouds: the dome behind.
+  std::string text;
+  {
+    std::ifstream in("data/Clouds/layer_fair.txt");
+    for (std::string line; std::getline(in, line);) {
+      text += (line.rfind("clouds ", 0) == 0 ? "clouds 0" : line) + "\n";
+    }
+  }
+  TempDir::WriteFile("data/Clouds/layer_fair.txt", text);
+  const auto clear = Draw(0, cloud);
+  Save(clear, "sky_clear.tga");
+  const uint32_t withCloud = At(clouds, cloud);
+  const uint32_t dome = At(clear, cloud);
+  EXPECT_GT(std::abs(Brightness(withCloud) - Brightness(dome)) +
+                std::abs(Blue(withCloud) - Red(withCloud) - (Blue(dome) - Red(dome))),
+            40)
+      << std::hex << withCloud << " over " << dome;
+  // Clouds are whiter than the blue dome: red comes close to blue.
+  EXPECT_LT(Blue(withCloud) - Red(withCloud), Blue(dome) - Red(dome));
+}
+
+}  // namespace
