@@ -1,60 +1,35 @@
 // The CPU cost of one frame on the null device: 2000 render objects (boxes of
 // 24 vertices and 36 indices) in 50 materials are submitted to the render
 // block, batched, filed in the render queue, written into the buffer ring and
-// drawn. One iteration is one frame. "Still" objects keep their world-space
-// vertices from frame to frame; "Moving" ones all move every frame.
+// drawn. "Still" objects keep their world-space vertices from frame to frame;
+// "Moving" ones all move every frame.
+//
+// Each frame is measured beside its reference, timed in the same iteration:
+// the bare data movement of the engine's layout (the same vertex and index
+// bytes copied into a ring pair with the indices rebased, after a sort of 2000
+// keys), and for moving objects the same plus the transform of every box's 24
+// vertices. Run with --benchmark_repetitions=5 and read the medians of the
+// ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "BoxScene.h"
 #include "Render/PDevice.h"
-#include "Render/PMaterial.h"
+#include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
-#include "Render/PRenderObject.h"
-#include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "platform/gfx/NullDevice.h"
-#include "support/TempDir.h"
-#include "world/PGameObject.h"
 
 namespace {
 
-constexpr int kObjects = 2000;
-constexpr int kEffects = 10;
-constexpr int kTextureSets = 5;  // 10 effects x 5 texture sets = 50 materials
-
-// A unit box: 6 faces of 4 vertices.
-void AddBox(CPRenderObject& mesh) {
-  const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const auto& f : n) {
-    const PVector3 normal(f[0], f[1], f[2]);
-    const PVector3 u(f[1], f[2], f[0]);
-    const PVector3 v = Vec3Cross(normal, u);
-    const uint16_t base = uint16_t(mesh.GetLocalVertices().size());
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& c : corners) {
-      const PVector3 p = (normal + u * c[0] + v * c[1]) * 0.5f;
-      CPVertex vertex;
-      vertex.x = p.x;
-      vertex.y = p.y;
-      vertex.z = p.z;
-      vertex.nx = normal.x;
-      vertex.ny = normal.y;
-      vertex.nz = normal.z;
-      vertex.diffuse = 0xFFFFFFFF;
-      vertex.tu0 = (c[0] + 1) / 2;
-      vertex.tv0 = (c[1] + 1) / 2;
-      mesh.GetLocalVertices().push_back(vertex);
-    }
-    for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
-      mesh.GetIndices().push_back(uint16_t(base + i));
-    }
-  }
-}
+using Clock = std::chrono::steady_clock;
 
 class Scene {
  public:
@@ -65,27 +40,12 @@ class Scene {
       m_system = system.get();
       return system;
     });
-    for (int e = 0; e < kEffects; ++e) {
-      TempDir::WriteFile("data/effects/fx" + std::to_string(e) + ".fx",
-                         "parameter texture tex0\ntechnique t\n  pass p\n");
-    }
+    WriteBoxEffects();
     m_materials = std::make_unique<CPMaterialManager>();
     m_render = std::make_unique<CPRender>();
     m_render->Start();
     m_render->SetDefaultStates();
-    for (int i = 0; i < kObjects; ++i) {
-      const int material = i % (kEffects * kTextureSets);
-      auto object = std::make_unique<CPGameObject>("box");
-      auto* mesh = new CPRenderObject(object.get());
-      AddBox(*mesh);
-      mesh->SetMaterial(m_materials->GetMaterial(
-          20 + material % 3, "fx" + std::to_string(material % kEffects) + ".fx",
-          {"t" + std::to_string(material / kEffects) + ".tga"}));
-      object->SetRenderObject(RENDERKIND_OBJECT, mesh);
-      object->SetPosition(PVector3(float(i % 50), float(i / 50), 0));
-      object->UpdateTransform();
-      m_objects.push_back(std::move(object));
-    }
+    m_objects = MakeBoxes(*m_materials);
   }
   ~Scene() {
     m_render.reset();
@@ -117,6 +77,8 @@ class Scene {
     return m_system->lastDevice->Draws().size();
   }
 
+  const std::vector<std::unique_ptr<CPGameObject>>& Objects() const { return m_objects; }
+
  private:
   TempDir m_dir;
   CNullGfxSystem* m_system = nullptr;
@@ -125,16 +87,103 @@ class Scene {
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
 };
 
+// The reference: each box's data in its own allocations, as the objects hold
+// them, moved into one ring pair in the order of a sort by material.
+class Movement {
+ public:
+  explicit Movement(const std::vector<std::unique_ptr<CPGameObject>>& objects)
+      : m_vertices(CPIVertexBuffer::kDefaultVertexCapacity),
+        m_indices(CPIVertexBuffer::kDefaultIndexCapacity) {
+    for (size_t i = 0; i < objects.size(); ++i) {
+      auto* mesh = dynamic_cast<CPRenderObject*>(objects[i]->GetRenderObject());
+      Box box;
+      box.local = mesh->GetLocalVertices();
+      box.world = box.local;
+      box.indices = mesh->GetIndices();
+      box.matrix = objects[i]->GetWorldMatrix();
+      m_boxes.push_back(std::move(box));
+      m_keys.push_back(uint64_t(i % (kBoxEffects * kBoxTextureSets)) << 32 | i);
+    }
+    // Sorted input would make the sort nearly free.
+    std::reverse(m_keys.begin(), m_keys.end());
+  }
+
+  void Frame(bool moving) {
+    if (moving) {
+      for (Box& box : m_boxes) {
+        box.matrix.m[3][2] += 0.01f;
+        Transform(box);
+      }
+    }
+    m_sorted = m_keys;
+    std::sort(m_sorted.begin(), m_sorted.end());
+    size_t vertex = 0;
+    size_t index = 0;
+    for (uint64_t key : m_sorted) {
+      const Box& box = m_boxes[key & 0xFFFFFFFF];
+      std::memcpy(&m_vertices[vertex], box.world.data(), box.world.size() * sizeof(CPVertex));
+      for (size_t i = 0; i < box.indices.size(); ++i) {
+        m_indices[index + i] = uint16_t(box.indices[i] + vertex);
+      }
+      vertex += box.world.size();
+      index += box.indices.size();
+    }
+    benchmark::DoNotOptimize(m_vertices.data());
+    benchmark::DoNotOptimize(m_indices.data());
+  }
+
+ private:
+  struct Box {
+    std::vector<CPVertex> local;
+    std::vector<CPVertex> world;
+    std::vector<uint16_t> indices;
+    PMatrix matrix;
+  };
+
+  static void Transform(Box& box) {
+    const auto& r = box.matrix.m;
+    for (size_t i = 0; i < box.local.size(); ++i) {
+      const CPVertex& in = box.local[i];
+      CPVertex& out = box.world[i];
+      out.x = in.x * r[0][0] + in.y * r[1][0] + in.z * r[2][0] + r[3][0];
+      out.y = in.x * r[0][1] + in.y * r[1][1] + in.z * r[2][1] + r[3][1];
+      out.z = in.x * r[0][2] + in.y * r[1][2] + in.z * r[2][2] + r[3][2];
+      out.nx = in.nx * r[0][0] + in.ny * r[1][0] + in.nz * r[2][0];
+      out.ny = in.nx * r[0][1] + in.ny * r[1][1] + in.nz * r[2][1];
+      out.nz = in.nx * r[0][2] + in.ny * r[1][2] + in.nz * r[2][2];
+    }
+  }
+
+  std::vector<Box> m_boxes;
+  std::vector<uint64_t> m_keys;
+  std::vector<uint64_t> m_sorted;
+  std::vector<CPVertex> m_vertices;
+  std::vector<uint16_t> m_indices;
+};
+
 void Run(benchmark::State& state, bool moving) {
   Scene scene;
+  Movement movement(scene.Objects());
+  double frames = 0;
+  double references = 0;
   for (auto _ : state) {
+    const auto start = Clock::now();
     scene.Frame(moving);
+    const auto middle = Clock::now();
+    movement.Frame(moving);
+    const auto end = Clock::now();
+    frames += std::chrono::duration<double, std::micro>(middle - start).count();
+    references += std::chrono::duration<double, std::micro>(end - middle).count();
     state.PauseTiming();
     scene.ForgetRecord();
     state.ResumeTiming();
   }
+  const double n = double(state.iterations());
+  state.counters["frame_us"] = frames / n;
+  state.counters["movement_us"] = references / n;
+  state.counters["frame/movement"] = frames / references;
   state.counters["draws"] = double(scene.Draws());
-  state.counters["objects"] = kObjects;
+  state.counters["objects"] = kBoxes;
 }
 
 void BM_FrameStill(benchmark::State& state) {

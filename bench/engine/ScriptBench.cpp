@@ -1,7 +1,17 @@
-// The cost of the script host per frame: a kernel pass in which 50 scripts each
-// take one command and call "Update", and one command sent to a group of 10.
+// The cost of the script host per frame, each figure beside a reference
+// measured in the same kernel pass:
+// - 50 scripts each taking one command of two parameters, against the same
+//   handlers run on stub functions that hand each script one command and do
+//   nothing else, and against fifty bare lua_resume calls;
+// - 50 idle scripts (only "Update") against fifty bare lua_resume calls.
+// Run with --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +21,8 @@
 #include "support/TempDir.h"
 
 namespace {
+
+constexpr int kScripts = 50;
 
 const char kHandler[] = R"lua(
 while true do
@@ -22,24 +34,103 @@ while true do
 end
 )lua";
 
-// Writes a list of `count` handler scripts "s0", "s1", ... in the group "all".
-void WriteScripts(int count) {
-  std::string list;
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "s" + std::to_string(i);
-    list += name + " t_level all\n";
-    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
-  }
-  TempDir::WriteFile("Data/Scripts/list.dat", list);
+const char kIdle[] = "while true do Update() end";
+
+// The stubs: every script's first SetNextCommand of a pass answers true, the
+// second false (scripts run one after another), and the command is constant.
+bool g_stubPending = false;
+
+int StubSetNextCommand(lua_State* L) {
+  g_stubPending = !g_stubPending;
+  lua_pushboolean(L, g_stubPending);
+  return 1;
 }
 
-// Runs first in every pass: sends each script its command, and ends the loop
-// when the benchmark has run enough passes.
+int StubGetCurrentCommand(lua_State* L) {
+  lua_pushlstring(L, "mouse_move", 10);
+  return 1;
+}
+
+int StubGetCurrentParams(lua_State* L) {
+  lua_pushlstring(L, "320", 3);
+  lua_pushlstring(L, "240", 3);
+  return 2;
+}
+
+const luaL_Reg kStubs[] = {{"SetNextCommand", StubSetNextCommand},
+                           {"GetCurrentCommand", StubGetCurrentCommand},
+                           {"GetCurrentParams", StubGetCurrentParams},
+                           {nullptr, nullptr}};
+
+int BareYield(lua_State* L) {
+  lua_pushnumber(L, 7);
+  return lua_yield(L, 1);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Stamps the time when the kernel reaches it; the last one of a pass adds
+// the spans between the stamps to the totals.
+class Stamp : public CPTask {
+ public:
+  Stamp(int priority, std::vector<Clock::time_point>& stamps, size_t index)
+      : m_stamps(stamps), m_index(index) {
+    SetPriority(priority);
+  }
+  void Update() override { m_stamps[m_index] = Clock::now(); }
+  int32_t GetTaskType() const override { return TASK_SYSTEM; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "Stamp"; }
+
+ private:
+  std::vector<Clock::time_point>& m_stamps;
+  size_t m_index;
+};
+
+// A task calling fifty bare lua_resume on coroutines that only yield, each in
+// a state of its own as every script has.
+class BareResumes : public CPTask {
+ public:
+  explicit BareResumes(int priority) {
+    SetPriority(priority);
+    for (int i = 0; i < kScripts; ++i) {
+      lua_State* state = luaL_newstate();
+      luaL_openlibs(state);
+      lua_register(state, "Update", BareYield);
+      lua_State* thread = lua_newthread(state);
+      luaL_ref(state, LUA_REGISTRYINDEX);
+      luaL_loadstring(thread, kIdle);
+      m_states.push_back(state);
+      m_threads.push_back(thread);
+    }
+  }
+  ~BareResumes() override {
+    for (lua_State* state : m_states) {
+      lua_close(state);
+    }
+  }
+  void Update() override {
+    for (lua_State* thread : m_threads) {
+      lua_resume(thread, 0);
+      lua_settop(thread, 0);
+    }
+  }
+  int32_t GetTaskType() const override { return TASK_SYSTEM; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "BareResumes"; }
+
+ private:
+  std::vector<lua_State*> m_states;
+  std::vector<lua_State*> m_threads;
+};
+
+// Sends each handler script its command, and ends the loop when the benchmark
+// has run enough passes.
 class Driver : public CPTask {
  public:
-  Driver(benchmark::State& state, std::vector<std::string> names)
+  Driver(int priority, benchmark::State& state, std::vector<std::string> names)
       : m_state(state), m_names(std::move(names)) {
-    SetPriority(1);
+    SetPriority(priority);
   }
   void Update() override {
     if (!m_state.KeepRunning()) {
@@ -59,36 +150,116 @@ class Driver : public CPTask {
   std::vector<std::string> m_names;
 };
 
+// One kernel pass: stamp, send and 50 handler scripts, stamp, 50 handlers on
+// stubs, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp.
 void KernelPassWithFiftyScripts(benchmark::State& state) {
-  constexpr int kScripts = 50;
   TempDir dir;
-  WriteScripts(kScripts);
+  std::string list;
+  for (int i = 0; i < kScripts; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    list += name + " t_level all\n";
+    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
+  }
+  TempDir::WriteFile("Data/Scripts/list.dat", list);
+  // The scripts made here outlive every holder of them.
+  std::vector<std::unique_ptr<CPLuaScript>> owned;
   CPKernel kernel;
   CPScriptManager manager;
   manager.LoadList();
   std::vector<std::string> names;
+  std::vector<CPSmartPtr<CPLuaScript>> handlers;
   for (int i = 0; i < kScripts; ++i) {
     names.push_back("s" + std::to_string(i));
-    auto script = manager.GetScript(names.back());
-    script->SetPriority(200);
-    kernel.AddTask(script);
+    handlers.push_back(manager.GetScript(names.back()));
+    handlers.back()->SetPriority(20);
   }
-  Driver driver(state, names);
-  kernel.AddTask(&driver);
+  // States created from now on see the stubs in place of the engine's functions.
+  manager.AddFunctionTable(EScriptFunctionTable::kSecondGame, kStubs);
+  std::vector<CPSmartPtr<CPLuaScript>> stubbed;
+  std::vector<CPSmartPtr<CPLuaScript>> idle;
+  for (int i = 0; i < kScripts; ++i) {
+    owned.push_back(std::make_unique<CPLuaScript>());
+    owned.back()->LoadText("stub" + std::to_string(i), kHandler, sizeof(kHandler) - 1);
+    owned.back()->SetPriority(40);
+    stubbed.push_back(owned.back().get());
+    owned.push_back(std::make_unique<CPLuaScript>());
+    owned.back()->LoadText("idle" + std::to_string(i), kIdle, sizeof(kIdle) - 1);
+    owned.back()->SetPriority(80);
+    idle.push_back(owned.back().get());
+  }
+
+  std::vector<Clock::time_point> stamps(5);
+  Stamp s0(1, stamps, 0), s1(30, stamps, 1), s2(50, stamps, 2), s3(70, stamps, 3),
+      s4(90, stamps, 4);
+  Driver driver(10, state, names);
+  BareResumes bare(60);
+  double handled = 0, stubs = 0, bares = 0, idles = 0;
+  int passes = -1;  // the first pass warms up
+  // Adds up the spans after the last stamp of each pass.
+  class Totals : public CPTask {
+   public:
+    Totals(std::vector<Clock::time_point>& t, double* sums[4], int& passes)
+        : m_t(t), m_passes(passes) {
+      SetPriority(100);
+      std::copy(sums, sums + 4, m_sums);
+    }
+    void Update() override {
+      if (++m_passes <= 0) {
+        return;
+      }
+      for (int i = 0; i < 4; ++i) {
+        *m_sums[i] += std::chrono::duration<double, std::micro>(m_t[i + 1] - m_t[i]).count();
+      }
+    }
+    int32_t GetTaskType() const override { return TASK_SYSTEM; }
+    uint32_t GetSize() const override { return sizeof(*this); }
+    const char* GetClassName() const override { return "Totals"; }
+
+   private:
+    std::vector<Clock::time_point>& m_t;
+    double* m_sums[4];
+    int& m_passes;
+  };
+  double* sums[4] = {&handled, &stubs, &bares, &idles};
+  Totals totals(stamps, sums, passes);
+  for (CPTask* task :
+       std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &driver, &bare, &totals}) {
+    kernel.AddTask(task);
+  }
+  for (const auto& list : {handlers, stubbed, idle}) {
+    for (const auto& script : list) {
+      kernel.AddTask(script);
+    }
+  }
   kernel.Run();
+  if (passes > 0) {
+    state.counters["handled_us"] = handled / passes;
+    state.counters["stubbed_us"] = stubs / passes;
+    state.counters["bare_us"] = bares / passes;
+    state.counters["idle_us"] = idles / passes;
+    state.counters["handled/stubbed"] = handled / stubs;
+    state.counters["handled/bare"] = handled / bares;
+    state.counters["idle/bare"] = idles / bares;
+  }
 }
 BENCHMARK(KernelPassWithFiftyScripts);
 
 void SendCommandToGroupOfTen(benchmark::State& state) {
-  constexpr int kScripts = 10;
+  constexpr int kGroup = 10;
   constexpr int kDrainEvery = 256;
   TempDir dir;
-  WriteScripts(kScripts);
+  std::string list;
+  for (int i = 0; i < kGroup; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    list += name + " t_level all\n";
+    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
+  }
+  TempDir::WriteFile("Data/Scripts/list.dat", list);
   CPKernel kernel;
   CPScriptManager manager;
   manager.LoadList();
   std::vector<CPSmartPtr<CPLuaScript>> scripts;
-  for (int i = 0; i < kScripts; ++i) {
+  for (int i = 0; i < kGroup; ++i) {
     scripts.push_back(manager.GetScript("s" + std::to_string(i)));
     kernel.AddTask(scripts.back());
   }

@@ -104,6 +104,7 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
   m_vertexBase = m_vertexWrite;
   m_indexBase = m_indexWrite;
   m_lockedVertices = lockVertices;
+  m_lockedWhole = vertexCount <= 0 && indexCount <= 0;
   m_locked = true;
   ++m_pairsUsed;
   return true;
@@ -113,11 +114,23 @@ bool CPIVertexBuffer::Unlock(bool unlockVertices) {
   if (!m_locked) {
     return false;
   }
+  // A whole-buffer lock is written from its start by the fills only: the
+  // cursors tell how much of it holds data.
+  const auto vertexBytes = uint32_t((m_vertexWrite - m_vertexBase) * sizeof(CPVertex));
+  const auto indexBytes = uint32_t((m_indexWrite - m_indexBase) * sizeof(uint16_t));
   if (unlockVertices && m_vertexBuffers[m_slot]) {
-    m_vertexBuffers[m_slot]->Unlock();
+    if (m_lockedWhole) {
+      m_vertexBuffers[m_slot]->UnlockWritten(vertexBytes);
+    } else {
+      m_vertexBuffers[m_slot]->Unlock();
+    }
   }
   if (m_indexBuffers[m_slot]) {
-    m_indexBuffers[m_slot]->Unlock();
+    if (m_lockedWhole) {
+      m_indexBuffers[m_slot]->UnlockWritten(indexBytes);
+    } else {
+      m_indexBuffers[m_slot]->Unlock();
+    }
   }
   m_slot = m_slot + 1 >= m_count ? 0 : m_slot + 1;
   m_locked = false;

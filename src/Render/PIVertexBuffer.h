@@ -39,7 +39,8 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   // locked, when the pair does not exist, or when a lock fails (reported;
   // nothing stays locked). Without lockVertices only the indices are written.
   bool Lock(int vertexCount, int indexCount, bool lockVertices, int slot);
-  // Unlocks and moves the ring to the next pair. False when not locked.
+  // Unlocks and moves the ring to the next pair. After a whole-buffer lock
+  // only the records the fills wrote reach the device. False when not locked.
   bool Unlock(bool unlockVertices);
 
   void OnLostDevice() override;
@@ -84,6 +85,7 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   bool m_static = false;
   bool m_locked = false;
   bool m_lockedVertices = false;
+  bool m_lockedWhole = false;
   int m_indexCapacity = 0;
   int m_vertexCapacity = 0;
   int m_pairsUsed = 0;

@@ -208,7 +208,10 @@ class CPRender : public CPTask {
 
  private:
   void BuildBlurGrid();
-  // Loads a loading-screen image unless it is already there.
+  // Loads a loading-screen image unless it is already there. A missing file
+  // leaves it empty (read again next time); a file that cannot be made into a
+  // texture is reported once and replaced by "error.tga" (or, failing that,
+  // the built-in error picture).
   void LoadScreenTexture(const char* path, std::unique_ptr<IGfxTexture>* texture);
 
   static CPRender* s_instance;

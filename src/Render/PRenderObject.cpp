@@ -10,15 +10,61 @@ namespace {
 
 // Vec3TransformCoord and Vec3TransformNormal written out where every vertex of
 // every moving object goes through them once a frame.
+// Where the matrix keeps w at exactly 1 (every rigid placement) the divisions
+// by it change no bit and are left out.
+template <bool kKeepsW>
 inline void TransformVertex(const CPVertex in, const PMatrix& m, CPVertex* out) {
   const auto& r = m.m;
-  const float w = in.x * r[0][3] + in.y * r[1][3] + in.z * r[2][3] + r[3][3];
-  out->x = (in.x * r[0][0] + in.y * r[1][0] + in.z * r[2][0] + r[3][0]) / w;
-  out->y = (in.x * r[0][1] + in.y * r[1][1] + in.z * r[2][1] + r[3][1]) / w;
-  out->z = (in.x * r[0][2] + in.y * r[1][2] + in.z * r[2][2] + r[3][2]) / w;
+  const float x = in.x * r[0][0] + in.y * r[1][0] + in.z * r[2][0] + r[3][0];
+  const float y = in.x * r[0][1] + in.y * r[1][1] + in.z * r[2][1] + r[3][1];
+  const float z = in.x * r[0][2] + in.y * r[1][2] + in.z * r[2][2] + r[3][2];
+  if (kKeepsW) {
+    out->x = x;
+    out->y = y;
+    out->z = z;
+  } else {
+    const float w = in.x * r[0][3] + in.y * r[1][3] + in.z * r[2][3] + r[3][3];
+    out->x = x / w;
+    out->y = y / w;
+    out->z = z / w;
+  }
   out->nx = in.nx * r[0][0] + in.ny * r[1][0] + in.nz * r[2][0];
   out->ny = in.nx * r[0][1] + in.ny * r[1][1] + in.nz * r[2][1];
   out->nz = in.nx * r[0][2] + in.ny * r[1][2] + in.nz * r[2][2];
+}
+
+bool KeepsW(const PMatrix& matrix) {
+  const auto& r = matrix.m;
+  return r[0][3] == 0.0f && r[1][3] == 0.0f && r[2][3] == 0.0f && r[3][3] == 1.0f;
+}
+
+void TransformVertices(const CPVertex* in, size_t count, const PMatrix& matrix, CPVertex* out) {
+  if (KeepsW(matrix)) {
+    for (size_t i = 0; i < count; ++i) {
+      TransformVertex<true>(in[i], matrix, &out[i]);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      TransformVertex<false>(in[i], matrix, &out[i]);
+    }
+  }
+}
+
+// target[i] = source[i] + base. The fixed blocks of eight unroll into whole
+// vector adds even where the compiler vectorises only loops of known length;
+// the two ranges never overlap.
+void RebaseIndices(const uint16_t* __restrict source, size_t count, uint16_t base,
+                   uint16_t* __restrict target) {
+  constexpr size_t kBlock = 8;
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      target[i + k] = uint16_t(source[i + k] + base);
+    }
+  }
+  for (; i < count; ++i) {
+    target[i] = uint16_t(source[i] + base);
+  }
 }
 
 }  // namespace
@@ -50,9 +96,7 @@ void CPRenderObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   } else {
     std::copy(m_worldVertices.begin(), m_worldVertices.end(), vertices);
   }
-  for (uint16_t index : m_indices) {
-    *indices++ = uint16_t(index + base);
-  }
+  RebaseIndices(m_indices.data(), m_indices.size(), base, indices);
 }
 
 void CPRenderObject::FillIndices(uint16_t* indices, int, uint16_t* first, uint16_t* last) {
@@ -82,9 +126,7 @@ void CPRenderObject::CopyFrom(const CPRenderObject& source) {
 }
 
 void CPRenderObject::Transform(const PMatrix& matrix) {
-  for (CPVertex& v : m_localVertices) {
-    TransformVertex(v, matrix, &v);
-  }
+  TransformVertices(m_localVertices.data(), m_localVertices.size(), matrix, m_localVertices.data());
 }
 
 void CPRenderObject::UpdateWorldVertices() {
@@ -95,9 +137,7 @@ void CPRenderObject::UpdateWorldVertices() {
     m_worldVertices = m_localVertices;
   }
   const PMatrix m = m_owner ? m_owner->GetWorldMatrix() : PMatrix();
-  for (size_t i = 0; i < m_localVertices.size(); ++i) {
-    TransformVertex(m_localVertices[i], m, &m_worldVertices[i]);
-  }
+  TransformVertices(m_localVertices.data(), m_localVertices.size(), m, m_worldVertices.data());
   if (m_boxesFollow) {
     for (CPBoxRecord& record : m_boxes) {
       if (record.weight < 1.0f) {

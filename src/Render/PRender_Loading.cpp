@@ -1,9 +1,11 @@
 #include "Render/PDevice.h"
 #include "Render/PRender.h"
+#include "Render/PTexture.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/TextureLoader.h"
 
 namespace {
@@ -27,12 +29,24 @@ void CPRender::LoadScreenTexture(const char* path, std::unique_ptr<IGfxTexture>*
   std::string error;
   const GfxResult hr = CreateTextureFromFileInMemory(*m_device, reader.GetData(), reader.GetSize(),
                                                      {}, texture, &error);
-  if (GfxFailed(hr)) {
-    ReportDeviceError(kSource, __LINE__, hr);
-    if (!error.empty()) {
-      CPLog::Instance().Write(0, "%s: %s\n", path, error.c_str());
-    }
+  if (!GfxFailed(hr)) {
+    return;
   }
+  ReportDeviceError(kSource, __LINE__, hr);
+  if (!error.empty()) {
+    CPLog::Instance().Write(0, "%s: %s\n", path, error.c_str());
+  }
+  // A broken image shows as every failed texture does, and is kept in its
+  // place so that the next screen neither reads nor reports it again.
+  texture->reset();
+  CPFileReader fallback("Data\\Textures\\error.tga", false);
+  if (Succeeded(fallback.Load()) &&
+      !GfxFailed(CreateTextureFromFileInMemory(*m_device, fallback.GetData(), fallback.GetSize(),
+                                               {}, texture, &error))) {
+    return;
+  }
+  texture->reset();
+  m_device->CreateTexture(MakeErrorImage(1), texture);
 }
 
 void CPRender::DrawLoadingScreen(int32_t percent) {

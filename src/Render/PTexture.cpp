@@ -85,12 +85,12 @@ bool CPTexture::Load(const std::string& spec) {
   return true;
 }
 
-bool CPTexture::MakeErrorCube() {
+PImage MakeErrorImage(uint32_t faces) {
   constexpr uint32_t kSize = 8;
   PImage image;
-  image.faceCount = 6;
+  image.faceCount = faces;
   image.levelCount = 1;
-  for (uint32_t face = 0; face < 6; ++face) {
+  for (uint32_t face = 0; face < faces; ++face) {
     PImageLevel level;
     level.width = level.height = kSize;
     for (uint32_t y = 0; y < kSize; ++y) {
@@ -102,6 +102,11 @@ bool CPTexture::MakeErrorCube() {
     }
     image.levels.push_back(std::move(level));
   }
+  return image;
+}
+
+bool CPTexture::MakeErrorCube() {
+  const PImage image = MakeErrorImage(6);
   const GfxResult hr = g_Device ? g_Device->CreateTexture(image, &m_cubeTexture) : kGfxInvalidCall;
   if (GfxFailed(hr)) {
     ReportDeviceError(kSource, __LINE__, hr);
@@ -109,7 +114,7 @@ bool CPTexture::MakeErrorCube() {
   }
   m_key = "error cube";
   m_cube = true;
-  m_width = m_height = int(kSize);
+  m_width = m_height = int(image.Width());
   return true;
 }
 

@@ -20,6 +20,12 @@
 #include "engine/PSmartPtr.h"
 #include "platform/gfx/GfxDevice.h"
 
+struct PImage;
+
+// The picture of a texture that failed: magenta and black chequers, 8 by 8
+// pixels, with `faces` faces (6 for a cube map).
+PImage MakeErrorImage(uint32_t faces);
+
 class CPTexture : public CPObject {
  public:
   CPTexture() = default;

@@ -7,6 +7,7 @@
 #include "Sound/PMusic.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
+#include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
 
@@ -27,6 +28,36 @@ CNAudio::~CNAudio() {
   }
 }
 
+namespace {
+
+// Replaces a setting the output cannot use with one it can, and says so; the
+// replacement is what "config.cfg" gets back.
+void Correct(const char* key, int32_t* setting, int32_t usable) {
+  if (*setting == usable) {
+    return;
+  }
+  CPLog::Instance().Write(0, "The sound setting \"%s\" = %d cannot be used; %d is used instead\n",
+                          key, *setting, usable);
+  *setting = usable;
+}
+
+}  // namespace
+
+void CNAudio::CorrectOutputSettings(CPSettings& settings) {
+  const CPSettings defaults;
+  const int32_t channels = settings.channels;
+  Correct("channels", &settings.channels,
+          channels == 1 || channels == 2 ? channels : defaults.channels);
+  Correct("bitrate", &settings.bitrate,
+          settings.bitrate == 8 || settings.bitrate == 16 ? settings.bitrate
+          : settings.bitrate < 12                         ? 8
+                                                          : 16);
+  const bool frequencyUsable =
+      settings.frequency >= int32_t(kFrequencyMin) && settings.frequency <= int32_t(kFrequencyMax);
+  Correct("frequency", &settings.frequency,
+          frequencyUsable ? settings.frequency : defaults.frequency);
+}
+
 bool CNAudio::Init(void* window) {
   (void)window;
   CNSound::SetGlobalVolume(g_Settings.soundVolume);
@@ -34,6 +65,7 @@ bool CNAudio::Init(void* window) {
     music->SetVolume(g_Settings.musicVolume);
   }
 
+  CorrectOutputSettings(g_Settings);
   if (const AudioResult result = CreateAudioDevice({}, &m_device); AudioFailed(result)) {
     ReportAudioError(kSourceAudio, __LINE__, result);
     return false;

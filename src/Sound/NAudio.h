@@ -16,6 +16,8 @@
 #include "Sound/NSoundLoader.h"
 #include "engine/PSmartPtr.h"
 
+struct CPSettings;
+
 class CNAudio {
  public:
   CNAudio();
@@ -32,6 +34,9 @@ class CNAudio {
   // sound table is no failure: the game runs without named sounds. The window
   // is not needed by this audio output.
   bool Init(void* window);
+  // Init first replaces a "channels" (1 or 2), "bitrate" (8 or 16) or
+  // "frequency" the output cannot use by a usable value, with a log line.
+  static void CorrectOutputSettings(CPSettings& settings);
 
   // The sound of that name (names compare exactly), or empty. A name the table
   // lacks is added with an empty sound. The table keeps ownership.

@@ -66,14 +66,24 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
+// The script a handle argument names; a script's own handle (its
+// "globalObject") without a lookup. Only scripts make states with themselves
+// as the allocator's data.
+CPLuaScript* ScriptArgument(lua_State* L, int index) {
+  if (void* owner = OwnHandleOwner(L, index)) {
+    return static_cast<CPLuaScript*>(owner);
+  }
+  return ScriptObject<CPLuaScript>(L, index);
+}
+
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = ScriptArgument(L, 1);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = ScriptArgument(L, 1);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 
@@ -92,7 +102,10 @@ int GetCurrentParams(lua_State* L) {
     return 0;
   }
   const int count = static_cast<int>(current->params.size());
-  luaL_checkstack(L, count, "too many command parameters");
+  // A C function always has LUA_MINSTACK free slots.
+  if (count > LUA_MINSTACK) {
+    luaL_checkstack(L, count, "too many command parameters");
+  }
   for (const std::string& param : current->params) {
     lua_pushlstring(L, param.data(), param.size());
   }

@@ -23,3 +23,10 @@ const void* StringToHandle(const std::string& text) {
 CPObject* FindHandleObject(const void* handle) {
   return FindLiveObjectBase(handle);
 }
+
+void* OwnHandleOwner(lua_State* L, int index) {
+  void* owner = nullptr;
+  lua_getallocf(L, &owner);
+  const void* handle = ScriptHandle(L, index);
+  return handle && handle == owner ? owner : nullptr;
+}

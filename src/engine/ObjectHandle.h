@@ -25,6 +25,12 @@ const void* StringToHandle(const std::string& text);
 // none (null, stale, or never an object).
 CPObject* FindHandleObject(const void* handle);
 
+// The owner of the calling state (the user data its allocator was made with)
+// when the handle argument at `index` is that owner's own handle, else null.
+// A state's owner outlives every call made in it: its own handle needs no
+// lookup.
+void* OwnHandleOwner(lua_State* L, int index);
+
 // The live object of class T that a handle argument names; null when the
 // argument is no userdata, or its object is gone or of another class.
 template <class T>

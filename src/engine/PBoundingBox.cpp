@@ -28,6 +28,31 @@ std::array<PVector3, 8> LocalCorners(const PVector3& centre, const PVector3& hal
   return corners;
 }
 
+// Whether (x, y, z, 1) * M keeps w at exactly 1, as every rigid placement does.
+inline bool KeepsW(const PMatrix& matrix) {
+  const auto& m = matrix.m;
+  return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+}
+
+// Vec3TransformCoord written out where boxes are placed every frame; with w
+// kept at 1 the divisions by it change no bit and are left out.
+inline PVector3 TransformPoint(const PVector3& v, const PMatrix& matrix, bool keepsW) {
+  const auto& m = matrix.m;
+  const float x = v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0];
+  const float y = v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1];
+  const float z = v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2];
+  if (keepsW) {
+    return {x, y, z};
+  }
+  const float w = v.x * m[0][3] + v.y * m[1][3] + v.z * m[2][3] + m[3][3];
+  return {x / w, y / w, z / w};
+}
+
+inline void Grow(PVector3& low, PVector3& high, const PVector3& p) {
+  low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+  high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
 // The three corners each plane is made from.
 constexpr int kPlaneCorners[6][3] = {
     {0, 1, 2}, {1, 5, 6}, {2, 6, 7}, {3, 7, 4}, {0, 4, 5}, {5, 4, 7},
@@ -48,21 +73,22 @@ void CPBoundingBox::Update() {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
+  // Corners, extent and planes in one pass over the corners.
   const auto local = LocalCorners(m_centre, m_half);
+  const bool keepsW = KeepsW(m_world);
   for (int i = 0; i < 8; ++i) {
-    m_corners[i] = Vec3TransformCoord(local[i], m_world);
-  }
-  for (int i = 0; i < 6; ++i) {
-    const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
-    const PVector3& p1 = m_corners[kPlaneCorners[i][1]];
-    const PVector3& p2 = m_corners[kPlaneCorners[i][2]];
-    const PVector3 n = Vec3Cross(p2 - p0, p1 - p0);
-    m_planes[i] = PPlane(n.x, n.y, n.z, -Vec3Dot(n, p0));
+    m_corners[i] = TransformPoint(local[i], m_world, keepsW);
   }
   m_min = m_max = m_corners[0];
   for (const PVector3& c : m_corners) {
-    m_min = Vec3Minimize(m_min, c);
-    m_max = Vec3Maximize(m_max, c);
+    Grow(m_min, m_max, c);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
+    const PVector3 a = m_corners[kPlaneCorners[i][2]] - p0;
+    const PVector3 b = m_corners[kPlaneCorners[i][1]] - p0;
+    const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    m_planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
 }
 
@@ -165,9 +191,8 @@ bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& directi
 }
 
 void CPAxisBox::Transform() {
+  const bool keepsW = KeepsW(g_ShadowMatrix);
   for (const PVector3& corner : LocalCorners(centre, half)) {
-    const PVector3 projected = Vec3TransformCoord(corner, g_ShadowMatrix);
-    min = Vec3Minimize(min, projected);
-    max = Vec3Maximize(max, projected);
+    Grow(min, max, TransformPoint(corner, g_ShadowMatrix, keepsW));
   }
 }

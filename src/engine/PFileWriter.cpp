@@ -109,8 +109,9 @@ HRESULT CPFileWriter::WriteString(const std::string& text) {
 HRESULT CPFileWriter::Save() {
   auto target = ResolvePathForWriting(m_path);
   if (!target) {
-    const char* reason = IsDataPathAllowed(m_path) ? "its directory does not exist"
-                                                   : "the path leaves the game directory";
+    const char* reason = !IsDataPathAllowed(m_path) ? "the path leaves the game directory"
+                         : ResolveDirectory(m_path) ? "it is a directory"
+                                                    : "its directory does not exist";
     CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), reason);
     return E_FAIL;
   }

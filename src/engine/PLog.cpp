@@ -1,6 +1,7 @@
 #include "engine/PLog.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <vector>
 
 #include "platform/PlatformReport.h"
@@ -12,6 +13,89 @@ namespace {
     (SetPlatformErrorSink(&ReportPlatformError), true);
 
 }  // namespace
+
+namespace {
+
+// The length of the valid UTF-8 sequence of two or more bytes at text[i], or 0.
+// Overlong forms, surrogates and code points past U+10FFFF are not valid.
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length = 0;
+  uint32_t min = 0, cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) {
+    return 0;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      return 0;
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  // The C1 controls (U+0080 to U+009F) act on terminals as escapes do.
+  if (cp >= 0x80 && cp <= 0x9F) {
+    return 0;
+  }
+  return length;
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+}  // namespace
+
+std::string MakeLogSafe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t lineBytes = 0;  // of the current line, as given
+  size_t cutBytes = 0;   // of the current line, past the limit
+  const auto endLine = [&] {
+    if (cutBytes > 0) {
+      out += " [" + std::to_string(cutBytes) + " more bytes of this line not logged]";
+    }
+    lineBytes = cutBytes = 0;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      endLine();
+      out += '\n';
+      ++i;
+      continue;
+    }
+    const size_t sequence = c >= 0x80 ? Utf8SequenceLength(text, i) : 0;
+    const size_t length = sequence > 0 ? sequence : 1;
+    if (lineBytes + length > kMaxLogLineBytes) {
+      cutBytes += length;
+    } else if (sequence > 0) {
+      out.append(text, i, sequence);
+    } else if (c < 0x20 || c >= 0x7F) {
+      AppendEscaped(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+    lineBytes += length;
+    i += length;
+  }
+  endLine();
+  return out;
+}
 
 CPLog& CPLog::Instance() {
   // Never destroyed, so destructors that run during process exit can still log.
@@ -47,7 +131,7 @@ void CPLog::Write(int level, const char* format, ...) {
   std::vector<char> buffer(static_cast<size_t>(length) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
-  const std::string text(buffer.data(), static_cast<size_t>(length));
+  const std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
 
   if (!m_file && !m_fileFailed) {
     m_file = std::fopen(m_fileName.c_str(), "wb");

@@ -1,12 +1,23 @@
 // The process log. Every line goes to "log.txt" in the current directory (opened
 // on the first write, flushed after each) and to standard error, as UTF-8.
+// Text from data files can hold anything, so the log writes it safe for a
+// terminal and an editor: control characters and bytes that are no valid UTF-8
+// are written as escapes ("\x1B"), line breaks and valid UTF-8 stay as they are,
+// and a line longer than kMaxLogLineBytes is cut with a note of the cut length.
 // Reporting never changes the caller's course: report, then take your own
 // failure path. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
+
+// The longest line the log writes whole, in bytes of the text as given.
+inline constexpr size_t kMaxLogLineBytes = 4096;
+
+// The text as the log writes it (see above).
+std::string MakeLogSafe(const std::string& text);
 
 class CPLog {
  public:

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -119,6 +121,33 @@ void RegisterTable(lua_State* L, const luaL_Reg* table) {
 
 }  // namespace
 
+CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
+int64_t CPLuaScript::s_sliceStart = 0;
+
+namespace {
+
+// Instructions between two looks at the clock: a few microseconds of script.
+constexpr int kHookInstructions = 10000;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
+  if (!s_interruptCheck || SteadyNow() - s_sliceStart < int64_t(kSliceGraceMs) * 1000 * 1000 ||
+      !s_interruptCheck()) {
+    return;
+  }
+  // From now on every instruction fails, so a pcall inside the loop cannot
+  // catch the error for long.
+  lua_sethook(L, InterruptHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "stopped: the program is closing and the script did not give back its frame");
+}
+
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
@@ -160,6 +189,7 @@ void CPLuaScript::CreateState() {
 
   // The thread shares the globals; a reference in the registry keeps the
   // collector from freeing it.
+  lua_sethook(m_state, InterruptHook, LUA_MASKCOUNT, kHookInstructions);
   m_thread = lua_newthread(m_state);
   luaL_ref(m_state, LUA_REGISTRYINDEX);
 }
@@ -226,6 +256,7 @@ void CPLuaScript::Update() {
       return;
   }
 
+  s_sliceStart = SteadyNow();
   const int status = lua_resume(m_thread, 0);
   if (status != 0 && status != LUA_YIELD) {
     const std::string message = ErrorText(m_thread);
@@ -236,33 +267,49 @@ void CPLuaScript::Update() {
   if (status == 0) {
     m_coroutine = ECoroutine::kEnded;
   }
-  m_finished = !(lua_gettop(m_thread) >= 1 && lua_isnumber(m_thread, 1) &&
-                 std::trunc(lua_tonumber(m_thread, 1)) == kContinue);
+  // lua_tonumber gives 0 for an empty stack or a value that is no number.
+  m_finished = std::trunc(lua_tonumber(m_thread, 1)) != kContinue;
   lua_settop(m_thread, 0);
 }
 
 void CPLuaScript::ReleaseAll() {
-  PushCommand(CPScriptCommand("release_all", ""));
+  PushCommand("release_all", "");
   if (m_thread) {
     Update();
   }
 }
 
-void CPLuaScript::PushCommand(CPScriptCommand command) {
-  m_queue.push_front(std::move(command));
+CPScriptCommand& CPLuaScript::NewCommand() {
+  if (m_queued == m_queue.size()) {
+    // Full: put the oldest first and add free records after the newest.
+    std::rotate(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(m_oldest), m_queue.end());
+    m_oldest = 0;
+    const size_t size = m_queue.empty() ? 4 : m_queue.size() * 2;
+    while (m_queue.size() < size) {
+      m_queue.push_back(std::make_unique<CPScriptCommand>());
+    }
+  }
+  CPScriptCommand& record = *m_queue[(m_oldest + m_queued) % m_queue.size()];
+  ++m_queued;
+  return record;
+}
+
+void CPLuaScript::PushCommand(const CPScriptCommand& command) {
+  CPScriptCommand& record = NewCommand();
+  record.command = command.command;
+  record.params = command.params;
+}
+
+void CPLuaScript::PushCommand(std::string_view command, std::string_view params) {
+  NewCommand().Assign(command, params);
 }
 
 bool CPLuaScript::NextCommand() {
-  if (m_queue.empty()) {
-    return false;
+  if (m_hasCurrent) {
+    m_oldest = m_oldest + 1 == m_queue.size() ? 0 : m_oldest + 1;
+    --m_queued;
+    m_hasCurrent = false;
   }
-  if (m_current) {
-    m_queue.pop_back();
-    m_current = nullptr;
-  }
-  if (m_queue.empty()) {
-    return false;
-  }
-  m_current = &m_queue.back();
-  return true;
+  m_hasCurrent = m_queued > 0;
+  return m_hasCurrent;
 }

@@ -10,8 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/PScriptCommand.h"
@@ -59,16 +60,30 @@ class CPLuaScript : public CPTask {
   bool AcceptsCommands() const { return IsStarted() && !IsDead(); }
 
   // Enters a command at the front of the queue.
-  void PushCommand(CPScriptCommand command);
+  void PushCommand(const CPScriptCommand& command);
+  // The same for a command built from its name and parameter string (split as
+  // CPScriptCommand does), written into a recycled record.
+  void PushCommand(std::string_view command, std::string_view params);
   // Drops the current command and makes the oldest queued one current; false
   // (and no current command) when there is none.
   bool NextCommand();
   // The command being handled, or null.
-  const CPScriptCommand* GetCurrentCommand() const { return m_current; }
-  size_t GetQueueSize() const { return m_queue.size(); }
+  const CPScriptCommand* GetCurrentCommand() const {
+    return m_hasCurrent ? m_queue[m_oldest].get() : nullptr;
+  }
+  size_t GetQueueSize() const { return m_queued; }
 
   // The script's main state; null before loading.
   lua_State* GetState() const { return m_state; }
+
+  // A slice that runs longer than kSliceGraceMs asks this check, every few
+  // thousand Lua instructions, whether the program should quit (window closed,
+  // SIGTERM); when it answers true the running script fails with an error, so
+  // that a script that never gives back its frame cannot hold the program.
+  // Empty (the default): no script is ever stopped.
+  using InterruptCheck = bool (*)();
+  static void SetInterruptCheck(InterruptCheck check) { s_interruptCheck = check; }
+  static constexpr int kSliceGraceMs = 100;
 
  private:
   enum class ECoroutine { kRunnable, kEnded, kFailed };
@@ -78,6 +93,16 @@ class CPLuaScript : public CPTask {
   // Logs the error with the script's name, marks the coroutine failed and the
   // task killed.
   void Fail(const std::string& message);
+  // The Lua count hook behind SetInterruptCheck.
+  static void InterruptHook(lua_State* L, struct lua_Debug* debug);
+
+  static InterruptCheck s_interruptCheck;
+  // When the running slice began (steady clock, nanoseconds).
+  static int64_t s_sliceStart;
+
+  // A record at the front of the queue to be written; records are kept and
+  // reused after the script has taken them.
+  CPScriptCommand& NewCommand();
 
   int32_t m_kind = 0;
   std::string m_name;
@@ -85,9 +110,13 @@ class CPLuaScript : public CPTask {
   lua_State* m_state = nullptr;
   lua_State* m_thread = nullptr;
   std::vector<char> m_text;
-  // Always the back of the queue when not null; push_front keeps it valid.
-  CPScriptCommand* m_current = nullptr;
   bool m_finished = true;
   ECoroutine m_coroutine = ECoroutine::kRunnable;
-  std::deque<CPScriptCommand> m_queue;
+  // A ring of records: m_queued of them from m_oldest on are queued, the
+  // oldest being the current command when m_hasCurrent is set. Records are
+  // held by pointer so that the current one stays put when the ring grows.
+  std::vector<std::unique_ptr<CPScriptCommand>> m_queue;
+  size_t m_oldest = 0;
+  size_t m_queued = 0;
+  bool m_hasCurrent = false;
 };

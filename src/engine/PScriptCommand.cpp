@@ -1,14 +1,12 @@
 #include "engine/PScriptCommand.h"
 
-#include <utility>
-
 #include "engine/PTokenizer.h"
 
-CPScriptCommand::CPScriptCommand(std::string name, const std::string& parameters)
-    : command(std::move(name)) {
-  CPTokenizer tokenizer(parameters, ",", true);
-  std::string item;
-  while (tokenizer.Next(item)) {
-    params.push_back(item);
-  }
+CPScriptCommand::CPScriptCommand(std::string_view name, std::string_view parameters) {
+  Assign(name, parameters);
+}
+
+void CPScriptCommand::Assign(std::string_view name, std::string_view parameters) {
+  command.assign(name);
+  SplitFields(parameters, ",", true, params);
 }

@@ -115,7 +115,7 @@ void CPScriptManager::SendCommandToScript(const std::string& name, const std::st
                                           const std::string& params) {
   const auto it = m_scripts.find(name);
   if (it != m_scripts.end() && it->second->AcceptsCommands()) {
-    it->second->PushCommand(CPScriptCommand(command, params));
+    it->second->PushCommand(command, params);
   }
 }
 
@@ -136,6 +136,6 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
 void CPScriptManager::SendCommandToObject(CPSmartPtr<CPLuaScript> script,
                                           const std::string& command, const std::string& params) {
   if (script && script->AcceptsCommands()) {
-    script->PushCommand(CPScriptCommand(command, params));
+    script->PushCommand(command, params);
   }
 }

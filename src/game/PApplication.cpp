@@ -17,6 +17,7 @@
 #include "engine/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
+#include "platform/QuitSignal.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -40,12 +41,14 @@ CPApplication::CPApplication() {
 }
 
 CPApplication::~CPApplication() {
+  CPLuaScript::SetInterruptCheck(nullptr);
   if (s_instance == this) {
     s_instance = nullptr;
   }
 }
 
 void CPApplication::Run() {
+  InstallQuitSignalHandlers();
   MountPackFiles();
   CPLog::Instance();
 
@@ -63,27 +66,30 @@ void CPApplication::Run() {
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
 
+  // A dialog or window nobody can see would wait for ever.
+  std::string problem;
+  if (!AppWindow::CanShowWindows(&problem)) {
+    CPLog::Instance().Write(0,
+                            "Cannot start: %s. Start the game on a desktop (DISPLAY or "
+                            "WAYLAND_DISPLAY set), or name a video driver in SDL_VIDEODRIVER.\n",
+                            problem.c_str());
+    m_exitStatus = 1;
+    return;
+  }
+
   // Leaving from the start dialog ends the program with nothing written.
   if (g_Settings.startmenu != 0 && !RunStartDialog()) {
     return;
   }
 
-  m_window = std::make_unique<AppWindow>();
-  if (!m_window->Create(kTitle, g_Settings.screenWidth, g_Settings.screenHeight,
-                        g_Settings.fullScreen == 0)) {
-    // Without a window there is nothing to run: keep the configuration only.
-    m_config->Save("config.cfg");
-    return;
-  }
-  m_window->SetHandler([this](const WindowMessage& message) { OnWindowMessage(message); });
-  m_kernel->SetWindow(m_window.get());
-  m_kernel->SetMessagePump(m_window.get());
-
   // The levels' skies are made by the sky library, which lies above the renderer.
   RegisterDynamicSky();
   m_render = new CPRender();
   m_render->SetPriority(kRenderPriority);
-  if (!m_kernel->AddTask(m_render)) {
+  // Without a window and a renderer there is nothing to run: keep the
+  // configuration only.
+  if (!OpenWindowAndRenderer(kTitle)) {
+    m_exitStatus = 1;
     ShutDown(ShutDownFrom::kRenderFailed);
     return;
   }
@@ -125,8 +131,16 @@ void CPApplication::Run() {
   m_physics = new CPPhysics();
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
+    CPLog::Instance().Write(0, "%s\n",
+                            "The input task cannot start (\"Actions.cfg\" missing or unreadable, "
+                            "or no keyboard or mouse): the game ends.");
     ShutDown(ShutDownFrom::kInputFailed);
     return;
+  }
+  if (m_input->GetActionNames().empty()) {
+    CPLog::Instance().Write(0, "%s\n",
+                            "No action is bound in \"Actions.cfg\": no key or button controls "
+                            "the game.");
   }
   m_render->DrawLoadingScreen(85);
   m_render->DrawLoadingScreen(100);

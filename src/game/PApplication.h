@@ -35,6 +35,8 @@ class CPApplication {
 
   // The whole life of the program; returns when it should exit.
   void Run();
+  // The program's exit status after Run: 1 when no window could be shown.
+  int GetExitStatus() const { return m_exitStatus; }
 
   // The main window's messages: close, minimise and restore, activation,
   // typed characters.
@@ -43,6 +45,14 @@ class CPApplication {
  private:
   // The start dialog and its options page; true for "Start Game".
   bool RunStartDialog();
+
+  // Opens the main window in the configured video mode and starts the
+  // renderer on it. A mode that does not open gives way to a windowed
+  // 1024x768, then to the desktop's size; the mode that opened is left in the
+  // settings (and so written to "config.cfg"). False, with the configured
+  // mode kept, when none opens.
+  bool OpenWindowAndRenderer(const char* title);
+  bool OpenWindowIn(const char* title, int width, int height, bool windowed);
 
   // Where shut-down begins: after the main loop, after a failed start of the
   // input task (no fonts and no loop then), or after a failed renderer start
@@ -68,4 +78,5 @@ class CPApplication {
   CPSmartPtr<CPLuaScript> m_mainScript;
   CPSmartPtr<CNInput> m_input;
   CPSmartPtr<CPRender> m_render;
+  int m_exitStatus = 0;
 };

@@ -101,12 +101,12 @@ bool DrawOptions(COptionsDialog& dialog, bool* ok) {
   }
 
   ImGui::Spacing();
-  if (ImGui::Button("OK", ImVec2(100, 0))) {
+  if (DialogButton("OK", 100)) {
     *ok = true;
     return false;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100, 0))) {
+  if (DialogButton("Cancel", 100)) {
     return false;
   }
   return true;
@@ -136,17 +136,17 @@ bool CPApplication::RunStartDialog() {
           result = IDC_EXIT;
           return false;
         }
-        const ImVec2 size(ImGui::GetContentRegionAvail().x, 0);
-        if (ImGui::Button("Start Game", size)) {
+        const float width = ImGui::GetContentRegionAvail().x;
+        if (DialogButton("Start Game", width)) {
           result = IDC_START_GAME;
           return false;
         }
-        if (ImGui::Button("Options", size)) {
+        if (DialogButton("Options", width)) {
           options = std::make_unique<COptionsDialog>(ReadOptions(g_Settings));
           frame.SetTitle("Options");
           frame.SetSize(kOptionsWidth, kOptionsHeight);
         }
-        if (ImGui::Button("Exit", size)) {
+        if (DialogButton("Exit", width)) {
           result = IDC_EXIT;
           return false;
         }

@@ -1,11 +1,12 @@
 // The game program's entry point. The command line is not read.
-#include "game/PApplication.h"
 #include "engine/PObject.h"
+#include "game/PApplication.h"
 
 int main() {
   auto* application = new CPApplication();
   application->Run();
+  const int status = application->GetExitStatus();
   delete application;
   ReleaseObjectLists();
-  return 0;
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/PlatformReport.h"
+#include "platform/QuitSignal.h"
 #include "platform/Utf8.h"
 
 AppWindow* AppWindow::s_instance = nullptr;
@@ -49,6 +50,37 @@ AppWindow::~AppWindow() {
   if (s_instance == this) {
     s_instance = nullptr;
   }
+}
+
+bool AppWindow::CanShowWindows(std::string* problem) {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool asked = requested && *requested;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *problem = std::string("no video driver can open a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!asked && (driver == "offscreen" || driver == "dummy")) {
+    *problem =
+        "no display: the only video driver that starts is \"" + driver + "\", which shows nothing";
+    return false;
+  }
+  return true;
+}
+
+bool AppWindow::GetDesktopSize(int* width, int* height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return false;
+  }
+  SDL_DisplayMode mode{};
+  const bool read = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (read) {
+    *width = mode.w;
+    *height = mode.h;
+  }
+  return read;
 }
 
 bool AppWindow::Create(const std::string& title, int width, int height, bool windowed) {
@@ -137,6 +169,10 @@ PumpResult AppWindow::PumpOne() {
     m_quitPosted = false;
     return PumpResult::kQuit;
   }
+  if (QuitSignalled() && !m_quitSignalTaken) {
+    m_quitSignalTaken = true;
+    m_pending.push_back({WindowMessageType::kClose});
+  }
   // Input events are drained as they come so they cannot pile up behind the
   // one-window-message-per-pass rule.
   SDL_Event event;
@@ -156,6 +192,33 @@ PumpResult AppWindow::PumpOne() {
     m_handler(message);
   }
   return PumpResult::kDispatched;
+}
+
+bool AppWindow::CloseRequestedWhileBusy() {
+  if (QuitSignalled()) {
+    return true;
+  }
+  // Looking at the queue costs a round trip to the display: not more often
+  // than this.
+  constexpr Uint32 kIntervalMs = 20;
+  const Uint32 now = SDL_GetTicks();
+  if (m_busyChecked && now - m_lastBusyCheck < kIntervalMs) {
+    return false;
+  }
+  m_busyChecked = true;
+  m_lastBusyCheck = now;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+    return true;
+  }
+  SDL_Event events[32];
+  const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void AppWindow::WaitForMessage(int timeoutMs) {

@@ -50,6 +50,14 @@ class AppWindow final : public IMessagePump {
 
   static AppWindow* Instance() { return s_instance; }
 
+  // Whether SDL's video starts on a driver that shows its windows to someone.
+  // A driver that draws nowhere ("offscreen", "dummy") counts only when the
+  // environment asked for it through SDL_VIDEODRIVER. Otherwise false with the
+  // reason in *problem.
+  static bool CanShowWindows(std::string* problem);
+  // The desktop's size on the first display; false when it cannot be read.
+  static bool GetDesktopSize(int* width, int* height);
+
   // Opens and shows the window at the screen's top-left corner with a client
   // area of width x height and the game's icon, as a desktop-sized full-screen
   // window when windowed is false. The system cursor
@@ -64,6 +72,13 @@ class AppWindow final : public IMessagePump {
   // The next PumpOne answers kQuit (the window's close posts this).
   void PostQuit() { m_quitPosted = true; }
 
+  // Whether the user asked to close the window (or SIGINT or SIGTERM came)
+  // while the main loop is stuck in one pass; the request stays queued for
+  // PumpOne. For a watchdog inside long work, so the queue is looked at only
+  // every few milliseconds.
+  bool CloseRequestedWhileBusy();
+
+  // A quit signal (see platform/QuitSignal.h) gives one close message.
   PumpResult PumpOne() override;
   void WaitForMessage(int timeoutMs) override;
 
@@ -77,6 +92,9 @@ class AppWindow final : public IMessagePump {
   SDL_Window* m_window = nullptr;
   bool m_videoInitialised = false;
   bool m_quitPosted = false;
+  bool m_quitSignalTaken = false;
+  bool m_busyChecked = false;
+  uint32_t m_lastBusyCheck = 0;
   Handler m_handler;
   std::vector<RawEventListener> m_rawListeners;
   std::deque<WindowMessage> m_pending;

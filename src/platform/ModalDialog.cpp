@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "platform/PlatformReport.h"
+#include "platform/QuitSignal.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ bool Open(DialogResources& r, const std::string& title, int width, int height) {
   IMGUI_CHECKVERSION();
   r.imgui = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // the dialogs keep no layout file
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::StyleColorsClassic();
   r.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(r.window, r.context);
   if (!r.sdlBackend) {
@@ -98,7 +100,29 @@ bool Open(DialogResources& r, const std::string& title, int width, int height) {
   return true;
 }
 
+// Tab and Shift+Tab move the focus as the arrow keys do (this ImGui moves it
+// with Tab only between text fields). They reach ImGui as navigation input,
+// not as arrow keys, which a hovered track bar would take as a step.
+// Answers +1 (next), -1 (previous) or 0 for an event that is no Tab press;
+// Tab events never reach ImGui.
+int TabMove(const SDL_Event& event, bool* isTab) {
+  *isTab = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+           event.key.keysym.scancode == SDL_SCANCODE_TAB;
+  if (!*isTab || event.type != SDL_KEYDOWN) {
+    return 0;
+  }
+  return (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
+}
+
 }  // namespace
+
+bool DialogButton(const char* label, float width) {
+  const bool clicked = ImGui::Button(label, ImVec2(width, 0));
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool enter = ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Enter], false) ||
+                     ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_KeyPadEnter], false);
+  return clicked || (enter && ImGui::IsItemFocused());
+}
 
 ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
                               const std::function<bool(ModalDialogFrame&)>& drawFrame) {
@@ -109,9 +133,20 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
   SdlDialogFrame frame(r.window);
   const Uint32 windowId = SDL_GetWindowID(r.window);
   for (;;) {
-    frame.closeRequested = false;
+    frame.closeRequested = QuitSignalled();
+    int tabMove = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        frame.closeRequested = true;
+      }
+      bool isTab = false;
+      if (const int move = TabMove(event, &isTab); move != 0) {
+        tabMove = move;
+      }
+      if (isTab) {
+        continue;
+      }
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
@@ -121,6 +156,9 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (tabMove != 0) {
+      ImGui::GetIO().NavInputs[tabMove > 0 ? ImGuiNavInput_KeyDown_ : ImGuiNavInput_KeyUp_] = 1.0f;
+    }
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -21,7 +21,14 @@ enum class ModalDialogEnd {
   kFailed,  // no window or GL context could be made (logged)
 };
 
-// Runs the dialog centred on the screen. drawFrame is called inside one ImGui
+// An ImGui button for the dialogs: a click presses it, and so does Return
+// while it has the keyboard focus. width 0 fits the label.
+bool DialogButton(const char* label, float width);
+
+// Runs the dialog centred on the screen. The keyboard works as in a system
+// dialog: Tab, Shift+Tab and the arrow keys move the focus between the
+// controls, Space and Return press the focused button, and Escape asks to
+// close the dialog as its window's close button does. drawFrame is called inside one ImGui
 // frame (between NewFrame and Render) with a full-window ImGui window already
 // begun; it returns false to end the dialog. Blocks until the end.
 ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,

@@ -173,15 +173,22 @@ CPRenderKind CPGameObject::UpdateTransform() {
       m_lodList[i].object->UpdateTransform();
     }
   }
-  m_localMatrix = MatrixRotationQuaternion(m_orientation) *
-                  MatrixTranslation(m_position.x, m_position.y, m_position.z);
-  m_worldMatrix = m_localMatrix * m_parentMatrix;
-  for (CPBoundingBox& box : m_collisionBoxes) {
-    box.SetWorldMatrix(box.GetLocalMatrix() * m_worldMatrix);
+  // The rotation followed by the translation: the rotation with the position
+  // as its translation row. Products with identity matrices (roots, boxes
+  // placed at the object's origin) are exact and skipped.
+  static const PMatrix kIdentity;
+  m_localMatrix = MatrixRotationQuaternion(m_orientation);
+  m_localMatrix.SetTranslation(m_position);
+  m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
+  const auto place = [this](CPBoundingBox& box) {
+    box.SetWorldMatrix(box.GetLocalMatrix() == kIdentity ? m_worldMatrix
+                                                         : box.GetLocalMatrix() * m_worldMatrix);
     box.Update();
+  };
+  for (CPBoundingBox& box : m_collisionBoxes) {
+    place(box);
   }
-  m_ownBox.SetWorldMatrix(m_ownBox.GetLocalMatrix() * m_worldMatrix);
-  m_ownBox.Update();
+  place(m_ownBox);
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
   for (const auto& child : m_children) {

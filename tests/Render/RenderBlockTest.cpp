@@ -255,6 +255,25 @@ TEST_F(RenderBlockTest, FrameNeverWrapsTheRing) {
   EXPECT_EQ(OnlyBatch()->GetRanges().size(), 1u);
 }
 
+TEST_F(RenderBlockTest, UnlocksSendOnlyWhatTheFrameWrote) {
+  const auto red = Material(20, "red.fx");
+  // 40000 + 30000 vertices take two pairs: the first holds the 40000, the
+  // second the 30000.
+  Blob& first = *Keep<Blob>(red, 40000, 60, 1);
+  Blob& second = *Keep<Blob>(Material(20, "blue.fx"), 30000, 90, 2);
+  Block().AddRenderObject(&first);
+  Block().AddRenderObject(&second);
+  Device()->ClearRecord();
+  Fill();
+  const auto& locks = Device()->Locks();
+  ASSERT_EQ(locks.size(), 4u);
+  const uint32_t expected[] = {40000 * 48, 60 * 2, 30000 * 48, 90 * 2};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(locks[i].size, 0u) << "whole buffers are still locked";
+    EXPECT_EQ(locks[i].written, expected[i]) << "lock " << i;
+  }
+}
+
 TEST_F(RenderBlockTest, FailedLockLeavesTheBatchesUnfilled) {
   const auto red = Material(20, "red.fx");
   Blob& blob = *Keep<Blob>(red, 4, 6, 1);

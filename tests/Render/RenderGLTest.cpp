@@ -80,6 +80,63 @@ TEST_F(RenderGLTest, LoadingScreenFillsUp) {
   render.Stop();
 }
 
+// A loading-screen image that cannot be decoded shows as the texture fallback
+// ("error.tga", else the built-in magenta and black chequers) on every screen,
+// and is reported once, not once per screen.
+TEST_F(RenderGLTest, BrokenLoadingScreenImagesShowTheFallbackAndAreReportedOnce) {
+  constexpr uint32_t kMagenta = 0xFF00FF;
+  constexpr uint32_t kCyan = 0x00FFFF;
+  for (const bool errorFile : {false, true}) {
+    SCOPED_TRACE(errorFile ? "with error.tga" : "without error.tga");
+    std::filesystem::remove("data/textures/error.tga");
+    if (errorFile) {
+      TempDir::WriteFile("data/textures/error.tga", SolidTga(8, 8, 0xFF000000 | kCyan));
+    }
+    TempDir::WriteFile("data/textures/publisher.tga", std::string("not an image \x1B[2J"));
+    TempDir::WriteFile("data/textures/load.tga", std::string(20, '\xFF'));
+    m_log.Clear();
+    CPRender render;
+    ASSERT_TRUE(render.Start()) << m_log.Text();
+    for (const int percent : {10, 20, 35, 45, 65, 75, 85, 100}) {
+      render.DrawLoadingScreen(percent);
+    }
+    // The chequers are filtered where they are stretched: every pixel is a
+    // blend of magenta and black (never white), and over the splash both
+    // show pure somewhere (the bar's row lies between two rows of chequers).
+    const auto check = [&](const std::set<uint32_t>& colours, const char* where) {
+      if (errorFile) {
+        EXPECT_EQ(colours, std::set<uint32_t>{kCyan}) << where;
+        return;
+      }
+      if (std::string(where) == "splash") {
+        EXPECT_TRUE(colours.count(kMagenta) && colours.count(0)) << where;
+      }
+      for (const uint32_t c : colours) {
+        EXPECT_TRUE((c & 0xFF00) == 0 && (c >> 16) == (c & 0xFF)) << where << std::hex << c;
+      }
+    };
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    ASSERT_EQ(width, uint32_t(kWidth));
+    std::set<uint32_t> splash, bar;
+    for (int x = 0; x < kWidth; ++x) {
+      for (int y = 0; y < 700; y += 3) {
+        splash.insert(pixels[size_t(y) * width + x] & 0xFFFFFFu);
+      }
+      bar.insert(pixels[size_t(763) * width + x] & 0xFFFFFFu);
+    }
+    check(splash, "splash");
+    check(bar, "bar");
+    size_t reports = 0;
+    for (size_t at = 0; (at = m_log.Text().find("DXError if", at)) != std::string::npos; ++at) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 2u) << m_log.Text();
+    render.Stop();
+  }
+}
+
 TEST_F(RenderGLTest, TextureAndEffectsDrawThroughTheirManagers) {
   TempDir::WriteFile("data/textures/stripes.tga",
                      TwoToneTga(32, 32, 16, 0xFF000000 | kRed, 0xFF000000 | kGreen));

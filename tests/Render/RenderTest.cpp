@@ -368,17 +368,23 @@ TEST_F(RenderTest, LoadingScreenBarGrowsWithThePercentage) {
   EXPECT_FLOAT_EQ(Vertices(Device()->Draws()[1])[0].x, 1024.0f);
 }
 
+// A missing image draws untextured; a broken one is reported once and shows
+// the texture fallback from then on.
 TEST_F(RenderTest, LoadingScreenWithoutImagesDrawsUntexturedAndReportsOnlyBrokenOnes) {
   TempDir::WriteFile("data/textures/load.tga", std::string("not an image"));
   CPRender render;
   ASSERT_TRUE(render.Start());
   EXPECT_EQ(render.GetSplashTexture(), nullptr);
-  EXPECT_EQ(render.GetProgressTexture(), nullptr);
+  ASSERT_NE(render.GetProgressTexture(), nullptr);
   ASSERT_EQ(Device()->Draws().size(), 2u);
   EXPECT_EQ(Device()->Draws()[0].state.textures[0], nullptr);
+  EXPECT_EQ(Device()->Draws()[1].state.textures[0], render.GetProgressTexture());
   EXPECT_TRUE(m_log.Contains("DXError if Render\\PRender")) << "the broken bar image";
   EXPECT_TRUE(m_log.Contains("load.tga"));
   EXPECT_FALSE(m_log.Contains("publisher.tga")) << "a missing file is not reported";
+  m_log.Clear();
+  render.DrawLoadingScreen(50);
+  EXPECT_FALSE(m_log.Contains("DXError")) << m_log.Text();
 }
 
 TEST_F(RenderTest, BlurGridIsBuiltWhenBlurIsOn) {

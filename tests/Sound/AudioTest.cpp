@@ -142,13 +142,42 @@ TEST_F(AudioTest, TheOutputFormatComesFromTheConfiguration) {
   }
 }
 
-TEST_F(AudioTest, AnOutputFormatTheDeviceRefusesEndsInit) {
-  g_Settings.bitrate = 12;
-  LogCapture log;
-  CNAudio audio;
-  EXPECT_FALSE(audio.Init(nullptr));
-  EXPECT_TRUE(log.Contains("DXError if Sound\\NAudio on line")) << log.Text();
-  EXPECT_TRUE(log.Contains("AUDIOERR_BADFORMAT"));
+// Garbage in "config.cfg" must not silence the game: the output takes a
+// usable value, the setting keeps it (so "config.cfg" gets it back) and the
+// log says what changed.
+TEST_F(AudioTest, SettingsTheOutputCannotUseAreReplacedAndLogged) {
+  const struct {
+    int32_t channels, frequency, bitrate;
+    int32_t usedChannels, usedFrequency, usedBitrate;
+    const char* logged;
+  } cases[] = {
+      {99, 22050, 7, 2, 22050, 8, "\"channels\" = 99 cannot be used; 2 is used instead"},
+      {0, 44100, 12, 2, 44100, 16, "\"bitrate\" = 12 cannot be used; 16 is used instead"},
+      {1, 50, 32, 1, 22050, 16, "\"frequency\" = 50 cannot be used; 22050 is used instead"},
+      {2, -5, -8, 2, 22050, 8, "\"bitrate\" = -8 cannot be used; 8 is used instead"},
+      {1, 11025, 16, 1, 11025, 16, nullptr},
+  };
+  for (const auto& c : cases) {
+    g_Settings.channels = c.channels;
+    g_Settings.frequency = c.frequency;
+    g_Settings.bitrate = c.bitrate;
+    LogCapture log;
+    CNAudio audio;
+    ASSERT_TRUE(audio.Init(nullptr)) << log.Text();
+    PWaveFormat format;
+    ASSERT_EQ(audio.GetDevice()->GetOutputFormat(&format), kAudioOk);
+    EXPECT_EQ(format.channels, c.usedChannels);
+    EXPECT_EQ(format.samplesPerSec, uint32_t(c.usedFrequency));
+    EXPECT_EQ(format.bitsPerSample, c.usedBitrate);
+    EXPECT_EQ(g_Settings.channels, c.usedChannels);
+    EXPECT_EQ(g_Settings.frequency, c.usedFrequency);
+    EXPECT_EQ(g_Settings.bitrate, c.usedBitrate);
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    } else {
+      EXPECT_FALSE(log.Contains("cannot be used")) << log.Text();
+    }
+  }
 }
 
 TEST_F(AudioTest, VolumesComeFromTheConfigurationAndApplyAtOnce) {

@@ -127,6 +127,12 @@ TEST_F(FileWriterTest, FailedSavesSayWhyAndKeepTheOldFile) {
   EXPECT_EQ(missingDirectory.Save(), E_FAIL);
   EXPECT_TRUE(log.Contains("Cannot write NoSuchDir\\file.txt: its directory does not exist"));
 
+  // "config.cfg" made a directory by mistake: the report names the real fault.
+  std::filesystem::create_directory("Actions.cfg");
+  CPFileWriter directory("actions.cfg", false);
+  EXPECT_EQ(directory.Save(), E_FAIL);
+  EXPECT_TRUE(log.Contains("Cannot write actions.cfg: it is a directory\n")) << log.Text();
+
   CPFileWriter outside("..\\escape.txt", false);
   EXPECT_EQ(outside.Save(), E_FAIL);
   EXPECT_TRUE(log.Contains("the path leaves the game directory"));

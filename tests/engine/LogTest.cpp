@@ -36,8 +36,9 @@ TEST_F(LogTest, PlatformFailureReportFormat) {
 // the log installs, in the same format.
 TEST_F(LogTest, PlatformLayersReportThroughTheLog) {
   ReportPlatformFailure("engine\\AppWindow", 43, "SDL_CreateWindow", "No available video device");
-  EXPECT_EQ(captured,
-            "DXError if engine\\AppWindow on line 43\nSDL_CreateWindow\nNo available video device\n");
+  EXPECT_EQ(
+      captured,
+      "DXError if engine\\AppWindow on line 43\nSDL_CreateWindow\nNo available video device\n");
 }
 
 TEST_F(LogTest, ScriptErrorFormatAndFormatCharactersInMessages) {
@@ -58,4 +59,48 @@ TEST_F(LogTest, WritesUtf8ToLogFile) {
   EXPECT_EQ(content.str(), "Загрузка завершена\n");
   file.close();
   std::remove(name.c_str());
+}
+
+TEST(LogSafety, ControlBytesAndBrokenUtf8AreEscapedTextStays) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain text and line breaks", "a b\nc\n", "a b\nc\n"},
+      {"Cyrillic stays", "Инициализация рендеринга\n", "Инициализация рендеринга\n"},
+      {"terminal escape", "x\x1B[2Jy\n", "x\\x1B[2Jy\n"},
+      {"bell, tab, carriage return, DEL", "\a\t\r\x7F", "\\x07\\x09\\x0D\\x7F"},
+      {"NUL inside", std::string("a\0b", 3), "a\\x00b"},
+      {"code page 1251 bytes", "\xC7\xE0", "\\xC7\\xE0"},
+      {"cut sequence at the end", "ok\xD0", "ok\\xD0"},
+      {"overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+      {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"C1 control (CSI)", "\xC2\x9B", "\\xC2\\x9B"},
+      {"four-byte sequence stays", "\xF0\x9F\x9A\x97", "\xF0\x9F\x9A\x97"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeLogSafe(c.in), c.out) << c.name;
+  }
+}
+
+TEST(LogSafety, LongLinesAreCutWithANoteAndLaterLinesStayWhole) {
+  const std::string longLine(kMaxLogLineBytes + 5000, 'x');
+  const std::string safe = MakeLogSafe("head\n" + longLine + "\ntail\n");
+  const std::string expected = "head\n" + std::string(kMaxLogLineBytes, 'x') +
+                               " [5000 more bytes of this line not logged]\ntail\n";
+  EXPECT_EQ(safe, expected);
+  // A multi-byte character is never split by the cut.
+  std::string cyrillic;
+  while (cyrillic.size() < kMaxLogLineBytes + 1) {
+    cyrillic += "Ж";
+  }
+  const std::string cut = MakeLogSafe(cyrillic);
+  EXPECT_EQ(cut.substr(0, kMaxLogLineBytes), cyrillic.substr(0, kMaxLogLineBytes));
+  EXPECT_NE(cut.find(" [2 more bytes of this line not logged]"), std::string::npos) << cut.size();
+}
+
+TEST_F(LogTest, WritesDataTextSafely) {
+  CPLog::Instance().Write(0, "Cannot read %s\n", "bad\x1B]0;title\x07.tga");
+  EXPECT_EQ(captured, "Cannot read bad\\x1B]0;title\\x07.tga\n");
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 
-#include "support/ScriptTestSupport.h"
 #include "engine/PKernel.h"
 #include "platform/Random.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -212,6 +214,42 @@ TEST(LuaScript, CommandsAreTakenFirstInFirstOut) {
   EXPECT_EQ(script.GetQueueSize(), 0u);
 }
 
+TEST(LuaScript, QueueKeepsOrderAndTheCurrentCommandWhileItGrowsAndWraps) {
+  CPLuaScript script;
+  std::deque<std::string> expected;  // command names in order of arrival
+  int next = 0;
+  const auto push = [&] {
+    const std::string name = "c" + std::to_string(next++);
+    script.PushCommand(name, name + ", 1");
+    expected.push_back(name);
+  };
+  for (int round : {3, 1, 9, 2, 40, 5}) {
+    for (int i = 0; i < round; ++i) {
+      push();
+    }
+    // Commands arriving while one is current make the queue wrap and grow
+    // under it: the current record must neither move nor change.
+    for (size_t n = expected.size() / 2 + 1; n > 0; --n) {
+      ASSERT_TRUE(script.NextCommand());
+      const CPScriptCommand* current = script.GetCurrentCommand();
+      ASSERT_EQ(current->command, expected.front());
+      push();
+      push();
+      EXPECT_EQ(script.GetCurrentCommand(), current);
+      EXPECT_EQ(current->command, expected.front());
+      EXPECT_EQ(current->params, (std::vector<std::string>{expected.front(), "1"}));
+      expected.pop_front();
+      EXPECT_EQ(script.GetQueueSize(), expected.size() + 1);
+    }
+  }
+  while (script.NextCommand()) {
+    ASSERT_EQ(script.GetCurrentCommand()->command, expected.front());
+    expected.pop_front();
+  }
+  EXPECT_TRUE(expected.empty());
+  EXPECT_EQ(script.GetQueueSize(), 0u);
+}
+
 TEST(LuaScript, ReleaseAllReachesOnlyAScriptThatReadsItsQueueInTheLastSlice) {
   const std::string reader =
       "while true do while SetNextCommand(globalObject) do seen = GetCurrentCommand(globalObject) "
@@ -285,4 +323,72 @@ TEST(LuaScript, MathRandomSharesTheGamesGenerator) {
   const int afterScriptSeed = Rand();
   SRand(9);
   EXPECT_EQ(afterScriptSeed, Rand());
+}
+
+namespace {
+
+bool g_quitAsked = false;
+int g_quitChecks = 0;
+bool QuitAsked() {
+  ++g_quitChecks;
+  return g_quitAsked;
+}
+
+// Installs the interrupt check for one test.
+struct InterruptCheckScope {
+  explicit InterruptCheckScope(bool asked) {
+    g_quitAsked = asked;
+    g_quitChecks = 0;
+    CPLuaScript::SetInterruptCheck(&QuitAsked);
+  }
+  ~InterruptCheckScope() { CPLuaScript::SetInterruptCheck(nullptr); }
+};
+
+double SecondsOfOneSlice(CPLuaScript& script) {
+  script.Start();
+  const auto start = std::chrono::steady_clock::now();
+  script.Update();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// A script that never gives back its frame is stopped once the program wants
+// to quit, also when it catches errors itself; it is reported and never runs again.
+TEST(LuaScript, AStuckSliceEndsWhenTheProgramQuits) {
+  InterruptCheckScope quit(true);
+  for (const char* text :
+       {"while true do end", "while true do pcall(function() while true do end end) end",
+        "n = 0 while true do n = n + 1 end"}) {
+    LogCapture log;
+    auto script = MakeScript(text, "stuck");
+    const double seconds = SecondsOfOneSlice(*script);
+    EXPECT_GE(seconds, CPLuaScript::kSliceGraceMs / 1000.0 * 0.9) << text;
+    EXPECT_LT(seconds, 1.0) << text;
+    EXPECT_TRUE(script->IsDead()) << text;
+    EXPECT_TRUE(script->IsKilled()) << text;
+    EXPECT_TRUE(log.Contains("Script Error!\nstuck:")) << log.Text();
+    EXPECT_TRUE(log.Contains("the program is closing")) << log.Text();
+  }
+}
+
+// Short slices are never interrupted, even while a quit is pending (the
+// scripts get their "release_all" slice at shut-down), and a long slice runs
+// on as long as nobody wants to quit.
+TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
+  {
+    InterruptCheckScope quit(true);
+    auto script = MakeScript("n = 0 while true do for i = 1, 100000 do n = n + 1 end Update() end");
+    RunSlices(*script, 3);
+    EXPECT_EQ(Global(*script, "n"), "300000");
+    EXPECT_FALSE(script->IsDead());
+  }
+  InterruptCheckScope quit(false);
+  auto script = MakeScript(
+      "local t = os.clock() while os.clock() - t < 0.4 do end done = 1 Update()", "busy");
+  script->Start();
+  script->Update();
+  EXPECT_EQ(Global(*script, "done"), "1");
+  EXPECT_FALSE(script->IsDead());
+  EXPECT_GT(g_quitChecks, 0);
 }

@@ -84,38 +84,56 @@ TEST(TextReader, NullBufferReadsNothing) {
   EXPECT_EQ(line, "");
 }
 
+namespace {
+
+struct TokenCase {
+  const char* text;
+  const char* delimiter;
+  bool quotes;
+  Strings tokens;
+};
+
+const TokenCase kTokenCases[] = {
+    {"a,,b", ",", true, {"a", "", "b"}},
+    {"a,", ",", true, {"a"}},
+    {",a", ",", true, {"", "a"}},
+    {"a  b", " ", true, {"a", "", "b"}},
+    {" a , b ", ",", true, {"a", "b"}},
+    {"a, ,b", ",", true, {"a", " ", "b"}},
+    {"a,  ,b", ",", true, {"a", "", "b"}},
+    {"\"x,y\",z", ",", true, {"x,y", "z"}},
+    {"\"say \"\"hi\"\"\",b", ",", true, {"say \"hi\"", "b"}},
+    {"\" \",b", ",", true, {" ", "b"}},
+    {"ab\"cd\"ef;g", ";", true, {"abcdef", "g"}},
+    {"\"unclosed,still one", ",", true, {"unclosed,still one"}},
+    {"\"x,y\",z", ",", false, {"\"x", "y\"", "z"}},
+    {"name;file.wav;1", ";", true, {"name", "file.wav", "1"}},
+    {"a\tb", "\t", true, {"a", "b"}},
+    {"xaby", "ab", true, {"x", "y"}},
+    {"xay", "ab", true, {"xay"}},
+    {"aab", "ab", true, {"a"}},
+    {"xa", "ab", true, {"xa"}},
+    {"a,b", "", true, {"a,b"}},
+    {"", ",", true, {}},
+    {"   ", ",", true, {}},
+};
+
+}  // namespace
+
 TEST(Tokenizer, FieldsQuotesAndEmptyFields) {
-  const struct {
-    const char* text;
-    const char* delimiter;
-    bool quotes;
-    Strings tokens;
-  } cases[] = {
-      {"a,,b", ",", true, {"a", "", "b"}},
-      {"a,", ",", true, {"a"}},
-      {",a", ",", true, {"", "a"}},
-      {"a  b", " ", true, {"a", "", "b"}},
-      {" a , b ", ",", true, {"a", "b"}},
-      {"a, ,b", ",", true, {"a", " ", "b"}},
-      {"a,  ,b", ",", true, {"a", "", "b"}},
-      {"\"x,y\",z", ",", true, {"x,y", "z"}},
-      {"\"say \"\"hi\"\"\",b", ",", true, {"say \"hi\"", "b"}},
-      {"\" \",b", ",", true, {" ", "b"}},
-      {"ab\"cd\"ef;g", ";", true, {"abcdef", "g"}},
-      {"\"unclosed,still one", ",", true, {"unclosed,still one"}},
-      {"\"x,y\",z", ",", false, {"\"x", "y\"", "z"}},
-      {"name;file.wav;1", ";", true, {"name", "file.wav", "1"}},
-      {"a\tb", "\t", true, {"a", "b"}},
-      {"xaby", "ab", true, {"x", "y"}},
-      {"xay", "ab", true, {"xay"}},
-      {"aab", "ab", true, {"a"}},
-      {"xa", "ab", true, {"xa"}},
-      {"a,b", "", true, {"a,b"}},
-      {"", ",", true, {}},
-      {"   ", ",", true, {}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kTokenCases) {
     EXPECT_EQ(Tokens(c.text, c.delimiter, c.quotes), c.tokens)
         << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
+  }
+}
+
+TEST(Tokenizer, SplitFieldsMatchesTheTokenizerAndReusesStorage) {
+  for (const auto& c : kTokenCases) {
+    // Leftovers of an earlier, longer split must not survive.
+    Strings fields = {"left", "over", "from", "an", "earlier", "split", "of", "many", "fields"};
+    SplitFields(c.text, c.delimiter, c.quotes, fields);
+    EXPECT_EQ(fields, c.tokens) << "\"" << c.text << "\" at \"" << c.delimiter << "\"";
+    SplitFields(c.text, c.delimiter, c.quotes, fields);
+    EXPECT_EQ(fields, c.tokens) << "split again into its own result";
   }
 }

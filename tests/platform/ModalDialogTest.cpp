@@ -1,7 +1,11 @@
 #include "platform/ModalDialog.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+
+#include <string>
+#include <vector>
 
 TEST(ModalDialog, RunsImGuiFramesHeadlessUntilTheContentEndsIt) {
   int frames = 0;
@@ -18,4 +22,85 @@ TEST(ModalDialog, RunsImGuiFramesHeadlessUntilTheContentEndsIt) {
   EXPECT_EQ(end, ModalDialogEnd::kEnded);
   EXPECT_EQ(frames, 3);
   EXPECT_FALSE(clicked);
+}
+
+namespace {
+
+// Queues one key event for the dialog's next frame.
+void PushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+struct KeyStroke {
+  SDL_Scancode scancode;
+  Uint16 mod;
+};
+
+// Runs a dialog of three buttons, one key down or up per frame, and answers
+// which button was pressed first ("" for none) and whether a close was asked.
+std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequested) {
+  std::string pressed;
+  int frame = 0;
+  *closeRequested = false;
+  RunModalDialog("Demo", 200, 120, [&](ModalDialogFrame& dialog) {
+    for (const char* label : {"Start Game", "Options", "Exit"}) {
+      if (DialogButton(label, 100) && pressed.empty()) {
+        pressed = label;
+      }
+    }
+    *closeRequested |= dialog.CloseRequested();
+    const size_t key = size_t(frame / 2);
+    if (key < keys.size()) {
+      PushKey(frame % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP, keys[key].scancode, keys[key].mod);
+    }
+    return ++frame < int(2 * keys.size()) + 4;
+  });
+  return pressed;
+}
+
+}  // namespace
+
+TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
+  const struct {
+    const char* name;
+    std::vector<KeyStroke> keys;
+    const char* pressed;
+    bool close;
+  } cases[] = {
+      // The first button has the focus when the dialog opens, as a default
+      // button would.
+      {"Return at once", {{SDL_SCANCODE_RETURN, 0}}, "Start Game", false},
+      {"Tab, Return", {{SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_RETURN, 0}}, "Options", false},
+      {"Tab twice, Return",
+       {{SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_TAB, 0}, {SDL_SCANCODE_RETURN, 0}},
+       "Exit",
+       false},
+      {"Tab three times, Shift+Tab, keypad Enter",
+       {{SDL_SCANCODE_TAB, 0},
+        {SDL_SCANCODE_TAB, 0},
+        {SDL_SCANCODE_TAB, 0},
+        {SDL_SCANCODE_TAB, KMOD_LSHIFT},
+        {SDL_SCANCODE_KP_ENTER, 0}},
+       "Options",
+       false},
+      {"arrow down three times, Space",
+       {{SDL_SCANCODE_DOWN, 0},
+        {SDL_SCANCODE_DOWN, 0},
+        {SDL_SCANCODE_DOWN, 0},
+        {SDL_SCANCODE_SPACE, 0}},
+       "Exit",
+       false},
+      {"Escape", {{SDL_SCANCODE_ESCAPE, 0}}, "", true},
+  };
+  for (const auto& c : cases) {
+    bool close = false;
+    EXPECT_EQ(PressWithKeys(c.keys, &close), c.pressed) << c.name;
+    EXPECT_EQ(close, c.close) << c.name;
+  }
 }

@@ -212,23 +212,25 @@ uint32_t CGLTexture::SetLOD(uint32_t level) {
   return old;
 }
 
-CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length) : CGLResource(device), m_bytes(length) {
+CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length, bool growable)
+    : CGLResource(device), m_length(length), m_storeSize(growable ? 0 : length) {
   glGenBuffers(1, &m_name);
   glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
-  glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+  glBufferData(GL_COPY_WRITE_BUFFER, m_storeSize, nullptr, GL_DYNAMIC_DRAW);
 }
 
 CGLBuffer::~CGLBuffer() {
   if (Device()) {
+    // Deleting a mapped buffer unmaps it.
     glDeleteBuffers(1, &m_name);
   }
 }
 
 GfxResult CGLBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-  if (size == 0 && offset <= m_bytes.size()) {
-    size = uint32_t(m_bytes.size()) - offset;
+  if (size == 0 && offset <= m_length) {
+    size = m_length - offset;
   }
-  if (m_locked || offset > m_bytes.size() || uint64_t(offset) + size > m_bytes.size()) {
+  if (m_locked || offset > m_length || uint64_t(offset) + size > m_length) {
     *data = nullptr;
     return kGfxInvalidCall;
   }
@@ -236,24 +238,72 @@ GfxResult CGLBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t 
   m_lockOffset = offset;
   m_lockSize = size;
   m_discard = (flags & LOCK_DISCARD) != 0;
-  *data = m_bytes.data() + offset;
+  *data = nullptr;
+  if (Device() && size > 0 && uint64_t(offset) + size <= m_storeSize) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+    // A discarded store is orphaned: the driver keeps drawing from the old one.
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT |
+                              (m_discard ? GL_MAP_INVALIDATE_BUFFER_BIT : 0);
+    *data = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+  }
+  if (!*data) {
+    // Left uninitialised: only the pages written become resident.
+    m_staged.reset(new uint8_t[size > 0 ? size : 1]);
+    *data = m_staged.get();
+  }
   return kGfxOk;
 }
 
-GfxResult CGLBuffer::Unlock() {
+void CGLBuffer::Grow(uint32_t needed) {
+  // Half as much again, within the length, so that a slowly growing frame does
+  // not make a new store every time.
+  const auto size = uint32_t(std::min<uint64_t>(m_length, uint64_t(needed) + needed / 2));
+  std::vector<uint8_t> kept;
+  if (!m_discard && m_storeSize > 0) {
+    kept.resize(m_storeSize);
+    glGetBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(kept.size()), kept.data());
+  }
+  glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+  if (!kept.empty()) {
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(kept.size()), kept.data());
+  }
+  m_storeSize = size;
+}
+
+GfxResult CGLBuffer::Unlock(uint32_t written) {
   if (!m_locked) {
     return kGfxInvalidCall;
   }
   m_locked = false;
-  if (!Device() || m_lockSize == 0) {
+  written = std::min(written, m_lockSize);
+  const std::unique_ptr<uint8_t[]> staged = std::move(m_staged);
+  if (!Device()) {
     return kGfxOk;
   }
   glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
-  if (m_discard) {
-    // A fresh store lets the driver keep drawing from the old one.
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_bytes.size()), nullptr, GL_DYNAMIC_DRAW);
+  if (!staged) {
+    if (written > 0) {
+      glFlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, written);
+    }
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    return kGfxOk;
   }
-  glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_bytes.data() + m_lockOffset);
+  if (written == 0) {
+    return kGfxOk;
+  }
+  if (uint64_t(m_lockOffset) + written > m_storeSize) {
+    // A fresh store: nothing draws from it yet.
+    Grow(m_lockOffset + written);
+  } else if (m_discard) {
+    // Orphans the store as the mapping of a discarding lock does.
+    if (void* target = glMapBufferRange(GL_COPY_WRITE_BUFFER, m_lockOffset, written,
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT)) {
+      std::memcpy(target, staged.get(), written);
+      glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+      return kGfxOk;
+    }
+  }
+  glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, written, staged.get());
   return kGfxOk;
 }
 
@@ -264,7 +314,9 @@ template <class Interface>
 class GLBuffer : public Interface {
  public:
   GLBuffer(CGLDevice* device, uint32_t length, uint32_t usage)
-      : m_buffer(device, length), m_usage(usage), m_link(device->GetLink()) {}
+      : m_buffer(device, length, (usage & USAGE_DYNAMIC) != 0),
+        m_usage(usage),
+        m_link(device->GetLink()) {}
   ~GLBuffer() override {
     if (m_link->device) {
       m_link->device->ForgetResource(static_cast<Interface*>(this));
@@ -273,10 +325,12 @@ class GLBuffer : public Interface {
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
     return m_buffer.Lock(offset, size, data, flags);
   }
-  GfxResult Unlock() override { return m_buffer.Unlock(); }
+  GfxResult Unlock() override { return m_buffer.Unlock(~0u); }
+  GfxResult UnlockWritten(uint32_t written) override { return m_buffer.Unlock(written); }
   uint32_t GetLength() const override { return m_buffer.Length(); }
   uint32_t GetUsage() const override { return m_usage; }
   GLuint Name() const { return m_buffer.Name(); }
+  uint32_t StoreSize() const { return m_buffer.StoreSize(); }
 
  private:
   CGLBuffer m_buffer;
@@ -952,7 +1006,7 @@ GfxResult CGLDevice::DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32
   }
   const uint64_t end = uint64_t(m_state.streamOffset) +
                        (uint64_t(startVertex) + uint64_t(count)) * m_state.streamStride;
-  if (end > buffer->GetLength()) {
+  if (end > buffer->StoreSize()) {
     return kGfxInvalidCall;
   }
   SetupVertexFormat(buffer->Name(), m_state.streamOffset, m_state.streamStride);
@@ -969,7 +1023,7 @@ GfxResult CGLDevice::DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, u
   if (!buffer || !indices || GfxFailed(PrepareDraw(type, primCount, &mode, &count))) {
     return kGfxInvalidCall;
   }
-  if ((uint64_t(startIndex) + uint64_t(count)) * 2 > indices->GetLength()) {
+  if ((uint64_t(startIndex) + uint64_t(count)) * 2 > indices->StoreSize()) {
     return kGfxInvalidCall;
   }
   SetupVertexFormat(buffer->Name(), m_state.streamOffset, m_state.streamStride);

@@ -61,22 +61,39 @@ class CGLTexture : public IGfxTexture, CGLResource {
 
 // Vertex and index buffers keep a copy of their bytes: a lock hands out that
 // copy and the unlock sends the written range to the GL buffer.
+// A GL buffer. A lock of a range the store holds maps it (orphaning the store
+// with LOCK_DISCARD) and the unlock flushes only the bytes written, so no copy
+// of the data is kept on this side. The store of a dynamic buffer starts empty
+// and grows to what is written (drivers may make a whole store resident at
+// once, and a frame's data is mostly far smaller than the frame ring's
+// buffers); a lock beyond it is staged in memory held until the unlock, which
+// copies in only the bytes written.
 class CGLBuffer : CGLResource {
  public:
-  CGLBuffer(CGLDevice* device, uint32_t length);
+  CGLBuffer(CGLDevice* device, uint32_t length, bool growable);
   ~CGLBuffer();
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
-  GfxResult Unlock();
+  // Sends the first `written` bytes of the locked range.
+  GfxResult Unlock(uint32_t written);
   GLuint Name() const { return m_name; }
-  uint32_t Length() const { return uint32_t(m_bytes.size()); }
+  uint32_t Length() const { return m_length; }
+  // The bytes the device holds: draws must stay within them.
+  uint32_t StoreSize() const { return m_storeSize; }
 
  private:
+  // Makes the store hold at least `needed` bytes, keeping its contents unless
+  // the lock discarded them. The buffer must be bound to GL_COPY_WRITE_BUFFER.
+  void Grow(uint32_t needed);
+
   GLuint m_name = 0;
-  std::vector<uint8_t> m_bytes;
+  uint32_t m_length = 0;
+  uint32_t m_storeSize = 0;
   bool m_locked = false;
   uint32_t m_lockOffset = 0;
   uint32_t m_lockSize = 0;
   bool m_discard = false;
+  // The staged bytes of a lock that could not be mapped, until its unlock.
+  std::unique_ptr<uint8_t[]> m_staged;
 };
 
 class CGLEffect : public CGfxEffectBase {

@@ -37,6 +37,10 @@ class IGfxVertexBuffer {
   // locked or the range lies outside the buffer.
   virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
   virtual GfxResult Unlock() = 0;
+  // Unlock when only the first `written` bytes of the locked range were
+  // written: only those reach the device (with LOCK_DISCARD the rest is
+  // undefined, otherwise it keeps its earlier contents).
+  virtual GfxResult UnlockWritten(uint32_t written) = 0;
   virtual uint32_t GetLength() const = 0;  // bytes
   virtual uint32_t GetUsage() const = 0;
   virtual uint32_t GetFvf() const = 0;
@@ -48,6 +52,7 @@ class IGfxIndexBuffer {
   virtual ~IGfxIndexBuffer() = default;
   virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
   virtual GfxResult Unlock() = 0;
+  virtual GfxResult UnlockWritten(uint32_t written) = 0;
   virtual uint32_t GetLength() const = 0;  // bytes
   virtual uint32_t GetUsage() const = 0;
 };

@@ -60,18 +60,26 @@ class NullBytes {
       return kGfxInvalidCall;
     }
     m_locked = true;
+    m_lockRecord = m_log.locks->size() - 1;
+    m_lockOwner = owner;
     *data = m_bytes.data() + offset;
     return kGfxOk;
   }
-  GfxResult Unlock() {
+  GfxResult Unlock(uint32_t written = ~0u) {
     if (!m_locked) {
       return kGfxInvalidCall;
     }
     m_locked = false;
+    // The record may have been cleared meanwhile.
+    if (m_lockRecord < m_log.locks->size() && (*m_log.locks)[m_lockRecord].buffer == m_lockOwner) {
+      (*m_log.locks)[m_lockRecord].written = written;
+    }
     return kGfxOk;
   }
   std::vector<uint8_t> m_bytes;
   bool m_locked = false;
+  size_t m_lockRecord = 0;
+  const void* m_lockOwner = nullptr;
   NullLockLog m_log;
 };
 
@@ -87,6 +95,7 @@ class NullBuffer : public Interface, NullResource {
     return m_bytes.Lock(static_cast<Interface*>(this), offset, size, data, flags);
   }
   GfxResult Unlock() override { return m_bytes.Unlock(); }
+  GfxResult UnlockWritten(uint32_t written) override { return m_bytes.Unlock(written); }
   uint32_t GetLength() const override { return uint32_t(m_bytes.m_bytes.size()); }
   uint32_t GetUsage() const override { return m_usage; }
 

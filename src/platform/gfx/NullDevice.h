@@ -32,6 +32,7 @@ struct PNullLock {
   uint32_t offset = 0;
   uint32_t size = 0;
   uint32_t flags = 0;
+  uint32_t written = ~0u;  // the bytes UnlockWritten named; ~0 until then
 };
 
 class CNullDevice : public CGfxDeviceBase {

@@ -245,6 +245,48 @@ TEST_F(GLDeviceTest, IndexedDrawAddsTheBaseVertex) {
   EXPECT_EQ(Pixel(pixels, 40, 40), 0u);
 }
 
+TEST_F(GLDeviceTest, LocksWriteStraightIntoTheBuffer) {
+  std::unique_ptr<IGfxVertexBuffer> vertices;
+  ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(ScreenVertex), USAGE_DYNAMIC | USAGE_WRITEONLY,
+                                         kScreenFvf, &vertices),
+            kGfxOk);
+  const auto quad = [](ScreenVertex* v, float left, uint32_t color) {
+    for (int i = 0; i < 4; ++i) {
+      v[i] = {left + float(i % 2) * 8 - 0.5f, float(i / 2) * 8 - 0.5f, 0.5f, 1, color, 0, 0};
+    }
+  };
+  // Nothing was written yet: there is nothing to draw from.
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(vertices.get(), 0, sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxInvalidCall);
+  // A discarding lock of the whole buffer of which only the first quad is
+  // written and said to be written.
+  void* data = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &data, LOCK_DISCARD), kGfxOk);
+  quad(static_cast<ScreenVertex*>(data), 0, 0xFF00FF00);
+  ASSERT_EQ(vertices->UnlockWritten(4 * sizeof(ScreenVertex)), kGfxOk);
+  // A lock of the second quad alone keeps the first (the buffer grows on the
+  // device to take it).
+  ASSERT_EQ(vertices->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data, 0), kGfxOk);
+  quad(static_cast<ScreenVertex*>(data), 16, 0xFFFF0000);
+  ASSERT_EQ(vertices->Unlock(), kGfxOk);
+  EXPECT_EQ(vertices->UnlockWritten(0), kGfxInvalidCall) << "not locked";
+  EXPECT_EQ(vertices->Lock(0, 9 * sizeof(ScreenVertex), &data, 0), kGfxInvalidCall);
+
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(vertices.get(), 0, sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxOk);
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 4, 2), kGfxOk);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 3, 3), 0x00FF00u);
+  EXPECT_EQ(Pixel(pixels, 19, 3), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, 11, 3), 0u);
+}
+
 TEST_F(GLDeviceTest, DirectionalLightBrightensOnlyFacesTurnedToIt) {
   PMaterial material;
   material.diffuse = {1, 1, 1, 1};

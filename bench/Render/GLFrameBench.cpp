@@ -1,0 +1,209 @@
+// The main thread's CPU per frame on the OpenGL device (SDL offscreen window,
+// software rasteriser): the empty frame and the frame of 2000 boxes in 50
+// materials, each beside a reference timed in the same iteration: a minimal
+// program's frame on its own context, which clears a framebuffer object of
+// the same size, blits it to the window and presents. Run with
+// --benchmark_repetitions=5: the medians give the ratios, the standard
+// deviations the spread.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BoxScene.h"
+#include "Render/PBaseCamera.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "engine/PLog.h"
+#include "platform/AppWindow.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+// Frames of each kind per iteration.
+constexpr int kFrames = 10;
+
+double ThreadCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// A second window and context: the reference's own framebuffer object,
+// cleared, blitted upside down into the window (as the device presents its
+// back buffer) and swapped.
+class Reference {
+ public:
+  Reference() {
+    m_window =
+        SDL_CreateWindow("reference", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    m_context = m_window ? SDL_GL_CreateContext(m_window) : nullptr;
+    if (!m_context) {
+      return;
+    }
+    // Presenting at once, as the device does.
+    SDL_GL_SetSwapInterval(0);
+    glGenTextures(1, &m_texture);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+    glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+  }
+  ~Reference() {
+    if (m_context) {
+      SDL_GL_DeleteContext(m_context);
+    }
+    if (m_window) {
+      SDL_DestroyWindow(m_window);
+    }
+  }
+  bool Valid() const { return m_context != nullptr; }
+  void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+  void Frame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(m_window);
+  }
+
+ private:
+  SDL_Window* m_window = nullptr;
+  SDL_GLContext m_context = nullptr;
+  GLuint m_texture = 0;
+  GLuint m_depth = 0;
+  GLuint m_framebuffer = 0;
+};
+
+class GLScene {
+ public:
+  GLScene() {
+    CPLog::Instance().SetEchoToStderr(false);
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    m_window.Create("bench", kWidth, kHeight, true);
+    m_kernel.SetWindow(&m_window);
+    WriteBoxEffects();
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_render = std::make_unique<CPRender>();
+    m_started = m_render->Start();
+    m_context = SDL_GL_GetCurrentContext();
+    m_render->SetDefaultStates();
+    // Looking down on the grid of boxes from above its middle.
+    m_camera.SetEye(PVector3(25, -30, 40));
+    m_camera.SetTarget(PVector3(25, 20, 0));
+    m_camera.SetUp(PVector3(0, 0, 1));
+    m_camera.SetFov(1.0f);
+    m_camera.SetNear(1);
+    m_camera.SetFar(1000);
+    m_camera.Update();
+    g_MainCamera = &m_camera;
+    m_render->SetLayerCamera(19, &m_camera);
+    m_objects = MakeBoxes(*m_materials);
+  }
+  ~GLScene() {
+    MakeCurrent();
+    m_render->SetLayerCamera(19, nullptr);
+    g_MainCamera = nullptr;
+    m_render.reset();
+    m_objects.clear();
+    m_materials.reset();
+    CPLog::Instance().SetEchoToStderr(true);
+  }
+  bool Started() const { return m_started; }
+  void MakeCurrent() { SDL_GL_MakeCurrent(m_window.GetSdlWindow(), m_context); }
+  void Frame(bool withBoxes) {
+    ++g_FrameCount;
+    if (withBoxes) {
+      CPRenderBlock& block = *m_render->GetRenderBlock();
+      for (const auto& object : m_objects) {
+        block.AddObjectTree(object.get());
+      }
+    }
+    m_render->RenderFrame();
+  }
+
+ private:
+  TempDir m_dir;
+  AppWindow m_window;
+  CPKernel m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPRender> m_render;
+  bool m_started = false;
+  SDL_GLContext m_context = nullptr;
+  CPPerspectiveCamera m_camera;
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+};
+
+void GLFrames(benchmark::State& state) {
+  GLScene scene;
+  Reference reference;
+  if (!scene.Started() || !reference.Valid()) {
+    state.SkipWithError("no OpenGL device (run with SDL_VIDEODRIVER=offscreen)");
+    return;
+  }
+  double empty = 0, boxes = 0, minimal = 0;
+  for (auto _ : state) {
+    // After each switch of context one frame untimed: the switch's own costs
+    // land in it.
+    scene.MakeCurrent();
+    scene.Frame(false);
+    double start = ThreadCpuMicroseconds();
+    for (int i = 0; i < kFrames; ++i) {
+      scene.Frame(false);
+    }
+    double end = ThreadCpuMicroseconds();
+    empty += end - start;
+    start = end;
+    for (int i = 0; i < kFrames; ++i) {
+      scene.Frame(true);
+    }
+    end = ThreadCpuMicroseconds();
+    boxes += end - start;
+    reference.MakeCurrent();
+    reference.Frame();
+    start = ThreadCpuMicroseconds();
+    for (int i = 0; i < kFrames; ++i) {
+      reference.Frame();
+    }
+    minimal += ThreadCpuMicroseconds() - start;
+  }
+  scene.MakeCurrent();
+  const double frames = double(state.iterations()) * kFrames;
+  state.counters["empty_cpu_us"] = empty / frames;
+  state.counters["boxes_cpu_us"] = boxes / frames;
+  state.counters["reference_cpu_us"] = minimal / frames;
+  state.counters["empty/reference"] = empty / minimal;
+  state.counters["boxes/reference"] = boxes / minimal;
+}
+BENCHMARK(GLFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless unless told otherwise.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

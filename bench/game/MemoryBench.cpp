@@ -1,0 +1,150 @@
+// Peak resident memory of the game beside a minimal program, each run as its
+// own process for the same number of frames at the same size and measured by
+// the kernel (the children's ru_maxrss, their VmHWM at exit):
+// - the game program, headless, in a game directory of its own whose main
+//   script ends the loop after the frames;
+// - this program started again as the reference: an SDL window with an
+//   OpenGL 3.3 context that clears a framebuffer object, blits it to the
+//   window and presents, every frame.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kFrames = 300;
+
+// Runs a program to its end; its peak resident memory in KiB, or -1.
+long PeakOfChild(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return usage.ru_maxrss;
+}
+
+int RunReference() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context) {
+    return 1;
+  }
+  GLuint texture = 0;
+  GLuint depth = 0;
+  GLuint framebuffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+  }
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+// A game directory whose main script lets the loop run kFrames passes.
+void WriteGame() {
+  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
+  TempDir::WriteFile("Data/Scripts/main.lua",
+                     "local passes = 0\n"
+                     "while true do\n"
+                     "  while SetNextCommand(globalObject) do end\n"
+                     "  passes = passes + 1\n"
+                     "  if passes == " +
+                         std::to_string(kFrames) +
+                         " then KillAllTasks() end\n"
+                         "  Update()\n"
+                         "end\n");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = " + std::to_string(kWidth) +
+                                       "\r\nscreenHeight = " + std::to_string(kHeight) + "\r\n");
+  TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
+}
+
+std::string g_self;
+
+void PeakResidentMemory(benchmark::State& state) {
+  long game = -1;
+  long reference = -1;
+  for (auto _ : state) {
+    TempDir dir;
+    WriteGame();
+    game = PeakOfChild({MUDCRUSHER_PATH});
+    reference = PeakOfChild({g_self, "--reference"});
+  }
+  if (game < 0 || reference < 0) {
+    state.SkipWithError("a program failed");
+    return;
+  }
+  state.counters["game_KiB"] = double(game);
+  state.counters["reference_KiB"] = double(reference);
+  state.counters["game/reference"] = double(game) / double(reference);
+}
+BENCHMARK(PeakResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) {
+    return RunReference();
+  }
+  char path[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  g_self = length > 0 ? std::string(path, size_t(length)) : std::string(argv[0]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
