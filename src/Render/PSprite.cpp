@@ -37,6 +37,24 @@ void CPSprite::AddTexAnim(CPTexAnim* anim) {
   }
 }
 
+void CPSprite::CopyFrom(const CPSprite& source) {
+  m_material = source.m_material;
+  m_halfSize = source.m_halfSize;
+  m_rotation = source.m_rotation;
+  m_color = source.m_color;
+  m_uMin = source.m_uMin;
+  m_vMin = source.m_vMin;
+  m_uMax = source.m_uMax;
+  m_vMax = source.m_vMax;
+  m_facing = source.m_facing;
+  m_fadeAngle = source.m_fadeAngle;
+  m_texAnims.clear();
+  m_animated = false;
+  for (const auto& anim : source.m_texAnims) {
+    AddTexAnim(anim->Clone());
+  }
+}
+
 bool CPSprite::UpdateFade() {
   if (m_fadeAngle == 0.0f || !g_MainCamera || !m_owner) {
     return true;

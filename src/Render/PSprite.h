@@ -49,6 +49,10 @@ class CPSprite : public CPRenderable {
   void SetTextureRect(float uMin, float vMin, float uMax, float vMax);
   // Takes ownership; the animators run in the order they were added.
   void AddTexAnim(CPTexAnim* anim);
+  const std::vector<std::unique_ptr<CPTexAnim>>& GetTexAnims() const { return m_texAnims; }
+  // Takes the source's size, material, rotation, colour, texture rectangle,
+  // facing and animators (cloned); the owner stays.
+  void CopyFrom(const CPSprite& source);
 
   // Whether the sprite shows from where the main camera is. With a fade angle
   // it compares the horizontal direction to the camera with the facing

@@ -66,6 +66,11 @@ bool CPKernel::AddTask(const CPSmartPtr<CPTask>& task) {
   return true;
 }
 
+void CPKernel::RemoveTask(const CPTask* task) {
+  EraseFromRunning(task);
+  m_suspended.remove_if([task](const CPSmartPtr<CPTask>& held) { return held.Get() == task; });
+}
+
 void CPKernel::SuspendTask(const CPSmartPtr<CPTask>& task) {
   if (std::find(m_running.begin(), m_running.end(), task) == m_running.end()) {
     return;

@@ -34,6 +34,9 @@ class CPKernel {
   void SuspendTask(const CPSmartPtr<CPTask>& task);
   // Moves a suspended task back into the running list (OnResume, no Start).
   void ResumeTask(const CPSmartPtr<CPTask>& task);
+  // Forgets the task at once (running or suspended) without calling it, so
+  // that its owner may delete it; safe while the running list is visited.
+  void RemoveTask(const CPTask* task);
   // Sets the kill flag of every running task; suspended tasks are left alone.
   void KillAllTasks();
   // The main loop: returns 0 once the running list is empty, or once the quit

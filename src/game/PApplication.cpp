@@ -20,6 +20,7 @@
 #include "platform/QuitSignal.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
+#include "world/PObjectLoader.h"
 
 CPApplication* CPApplication::s_instance = nullptr;
 
@@ -57,6 +58,7 @@ void CPApplication::Run() {
   // "PlayMusic" is one of the engine's own script functions.
   m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
   m_materialManager = new CPMaterialManager();
+  m_objectLoader = new CPObjectLoader();
   m_audio = new CNAudio();
   m_gameData = new CPGameData();
 
@@ -199,6 +201,8 @@ void CPApplication::DeleteServices() {
   m_gameData = nullptr;
   delete m_audio;
   m_audio = nullptr;
+  delete m_objectLoader;
+  m_objectLoader = nullptr;
   delete m_materialManager;
   m_materialManager = nullptr;
   delete m_scriptManager;

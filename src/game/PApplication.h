@@ -21,6 +21,7 @@ class CPKernel;
 class CPLuaScript;
 class CPMaterialManager;
 class CPMusic;
+class CPObjectLoader;
 class CPParticlesManager;
 class CPScriptManager;
 struct WindowMessage;
@@ -70,6 +71,7 @@ class CPApplication {
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
+  CPObjectLoader* m_objectLoader = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   CPParticlesManager* m_particles = nullptr;

@@ -1,9 +1,41 @@
 #include "world/PGameObject.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <unordered_set>
 
+#include "Render/PLight.h"
 #include "Render/PRenderObject.h"
+#include "Render/PSprite.h"
+#include "engine/ObjectHandle.h"
+#include "engine/PKernel.h"
+#include "engine/PLuaScript.h"
+#include "engine/PScriptManager.h"
+#include "engine/PXmlDocument.h"
+#include "particles/PParticleSystem.h"
+#include "particles/PParticlesManager.h"
 #include "world/PPhysicData.h"
+
+namespace {
+
+// Whether the point lies inside the box (on or behind all six outward faces).
+bool BoxContains(const CPBoundingBox& box, const PVector3& point) {
+  for (const PPlane& plane : box.GetPlanes()) {
+    if (PlaneDotCoord(plane, point) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void SendToScript(const CPSmartPtr<CPLuaScript>& script, const char* command,
+                  const std::string& params) {
+  if (CPScriptManager* scripts = GetScriptManager()) {
+    scripts->SendCommandToObject(script, command, params);
+  }
+}
+
+}  // namespace
 
 CPGameObject::CPGameObject(const std::string& name) : m_name(name) {
   m_cullBox.FromBoundingBox(m_ownBox);
@@ -11,21 +43,44 @@ CPGameObject::CPGameObject(const std::string& name) : m_name(name) {
 }
 
 CPGameObject::~CPGameObject() {
-  for (const auto& child : m_children) {
-    if (child->m_parent == this) {
-      child->m_parent = nullptr;
-    }
-  }
+  CPGameObject::Deactivate();
   if (m_parent) {
     auto& siblings = m_parent->m_children;
     std::erase_if(siblings, [this](const auto& child) { return child.Get() == this; });
     std::erase_if(m_parent->m_childMap,
                   [this](const auto& entry) { return entry.second.Get() == this; });
+    m_parent = nullptr;
   }
-  CPObject* visual = m_renderObject.Get();
-  m_renderObject = nullptr;
-  delete visual;
+  // The children and level-of-detail objects are ours. The references are let
+  // go while the objects live; each is then deleted once, unlinked first so
+  // that it does not touch our lists.
+  std::vector<CPGameObject*> owned;
+  for (const auto& child : m_children) {
+    owned.push_back(child.Get());
+  }
+  for (const CPAttachment& entry : m_lodList) {
+    if (entry.object && entry.object.Get() != this) {
+      owned.push_back(entry.object.Get());
+    }
+  }
+  m_children.clear();
+  m_childMap.clear();
+  m_lodList.clear();
+  std::unordered_set<CPGameObject*> deleted;
+  for (CPGameObject* object : owned) {
+    if (!deleted.insert(object).second) {
+      continue;
+    }
+    if (object->m_parent == this) {
+      object->m_parent = nullptr;
+    }
+    delete object;
+  }
+  m_shadowMaterial = nullptr;
+  m_overrideMaterial = nullptr;
+  m_script = nullptr;
   SetPhysicData(nullptr);
+  SetRenderObject(RENDERKIND_NONE, nullptr);
 }
 
 const char* CPGameObject::GetClassName() const {
@@ -67,6 +122,11 @@ CPSmartPtr<CPGameObject> CPGameObject::FindChild(const std::string& name) const 
 }
 
 void CPGameObject::SetPosition(const PVector3& position) {
+  for (size_t i = 1; i < m_lodList.size(); ++i) {
+    if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
+      m_lodList[i].object->SetPosition(position);
+    }
+  }
   m_position = position;
   m_matrixChanged = false;
   m_dirty = true;
@@ -76,6 +136,11 @@ void CPGameObject::SetPosition(const PVector3& position) {
 }
 
 void CPGameObject::SetOrientation(const PQuaternion& orientation) {
+  for (size_t i = 1; i < m_lodList.size(); ++i) {
+    if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
+      m_lodList[i].object->SetOrientation(orientation);
+    }
+  }
   m_orientation = orientation;
   m_matrixChanged = false;
   m_dirty = true;
@@ -99,9 +164,14 @@ void CPGameObject::SetParentMatrix(const PMatrix& matrix) {
   m_dirty = true;
 }
 
-void CPGameObject::UpdateTransform() {
+CPRenderKind CPGameObject::UpdateTransform() {
   if (!m_dirty) {
-    return;
+    return m_renderKind;
+  }
+  for (size_t i = 1; i < m_lodList.size(); ++i) {
+    if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
+      m_lodList[i].object->UpdateTransform();
+    }
   }
   // The rotation followed by the translation: the rotation with the position
   // as its translation row. Products with identity matrices (roots, boxes
@@ -140,6 +210,7 @@ void CPGameObject::UpdateTransform() {
       mesh->SetWorldMatrix(m_worldMatrix);
     }
   }
+  return m_renderKind;
 }
 
 void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
@@ -147,6 +218,14 @@ void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
   m_renderObject = visual;
   m_renderKind = kind;
   if (old != visual) {
+    // A visual that is a kernel task (a particle system) leaves the kernel
+    // before it is deleted.
+    if (auto* task = dynamic_cast<CPTask*>(old)) {
+      task->Stop();
+      if (CPKernel* kernel = GetKernel()) {
+        kernel->RemoveTask(task);
+      }
+    }
     delete old;
   }
 }
@@ -158,4 +237,239 @@ void CPGameObject::SetBoundingBox(const CPBoundingBox& box) {
 
 void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_collisionBoxes.push_back(box);
+}
+
+void CPGameObject::SetStatic(bool isStatic) {
+  m_isStatic = isStatic;
+  for (size_t i = 1; i < m_lodList.size(); ++i) {
+    if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
+      m_lodList[i].object->SetStatic(isStatic);
+    }
+  }
+}
+
+void CPGameObject::AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t distance) {
+  m_lodList.push_back({object, distance});
+}
+
+void CPGameObject::SetScript(const CPSmartPtr<CPLuaScript>& script) {
+  if (!script) {
+    return;
+  }
+  m_script = script;
+  std::vector<CPSmartPtr<CPGameObject>> tree;
+  CollectObjects(tree);
+  for (const auto& object : tree) {
+    object->m_isStatic = false;
+  }
+}
+
+CPGameObject* CPGameObject::GetScriptOwner() {
+  if (m_script || !m_parent) {
+    return this;
+  }
+  return m_parent->GetScriptOwner();
+}
+
+void CPGameObject::Activate(int32_t priority) {
+  if (m_active) {
+    return;
+  }
+  m_active = true;
+  CPKernel* kernel = GetKernel();
+  if (m_renderKind == RENDERKIND_PSYSTEM && m_visible) {
+    auto* task = dynamic_cast<CPTask*>(m_renderObject.Get());
+    if (task && !task->IsStarted() && kernel) {
+      task->SetPriority(priority);
+      kernel->AddTask(task);
+    }
+  }
+  for (const auto& child : m_children) {
+    child->Activate(priority);
+  }
+  if (m_script) {
+    m_script->SetPriority(priority);
+    if (kernel) {
+      kernel->AddTask(m_script.Get());
+    }
+    SendToScript(m_script, "add_object", HandleToString(this));
+  }
+}
+
+void CPGameObject::Deactivate() {
+  if (!m_active) {
+    return;
+  }
+  if (m_renderKind == RENDERKIND_PSYSTEM) {
+    if (auto* task = dynamic_cast<CPTask*>(m_renderObject.Get())) {
+      task->Stop();
+    }
+  }
+  m_active = false;
+  for (const auto& child : m_children) {
+    child->Deactivate();
+  }
+  if (m_script) {
+    SendToScript(m_script, "delete_object", HandleToString(this));
+  }
+}
+
+void CPGameObject::Damage(const PVector3&, const PVector3&, float amount, bool, bool silent) {
+  if (silent || !m_script) {
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.2f", amount);
+  SendToScript(m_script, "damage", text);
+}
+
+bool CPGameObject::RayTest(CPRay& ray) {
+  if (!m_collision || &*this == ray.ignore ||
+      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+    return false;
+  }
+  bool hit = false;
+  for (const CPBoundingBox& box : m_collisionBoxes) {
+    if (BoxContains(box, ray.origin)) {
+      ray.length = 0;
+      hit = true;
+    } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+      hit = true;
+    }
+  }
+  if (hit) {
+    ray.hitObject = this;
+    ray.scriptOwner = GetScriptOwner();
+  }
+  for (const auto& child : m_children) {
+    hit = child->RayTest(ray) || hit;
+  }
+  return hit;
+}
+
+void CPGameObject::CopyFrom(const CPGameObject& source) {
+  m_ownBox = source.m_ownBox;
+  m_cullBox = source.m_cullBox;
+  m_description = source.m_description;
+  CPObject* visual = nullptr;
+  switch (source.m_renderKind) {
+    case RENDERKIND_OBJECT:
+      if (auto* mesh = dynamic_cast<CPRenderObject*>(source.m_renderObject.Get())) {
+        auto* copy = new CPRenderObject(this);
+        copy->CopyFrom(*mesh);
+        copy->SetOwner(this);
+        visual = copy;
+      }
+      break;
+    case RENDERKIND_LIGHT:
+      if (auto* light = dynamic_cast<CPLight*>(source.m_renderObject.Get())) {
+        auto* copy = new CPLight();
+        copy->GetRecord() = light->GetRecord();
+        copy->SetOwner(this);
+        visual = copy;
+      }
+      break;
+    case RENDERKIND_SPRITE:
+      if (auto* sprite = dynamic_cast<CPSprite*>(source.m_renderObject.Get())) {
+        auto* copy = new CPSprite(1);
+        copy->CopyFrom(*sprite);
+        copy->SetOwner(this);
+        visual = copy;
+      }
+      break;
+    case RENDERKIND_PSYSTEM:
+      if (auto* system = dynamic_cast<CPParticleSystem*>(source.m_renderObject.Get())) {
+        CPSmartPtr<CPTask> clone = system->Clone();
+        if (auto* copy = dynamic_cast<CPParticleSystem*>(clone.Get())) {
+          copy->SetOwner(this);
+          visual = copy;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  SetRenderObject(source.m_renderKind, visual);
+  for (const CPBoundingBox& box : source.m_collisionBoxes) {
+    m_collisionBoxes.push_back(box);
+  }
+  for (const auto& child : source.m_children) {
+    CPSmartPtr<CPGameObject> copy = new CPGameObject(child->GetName());
+    copy->m_parent = this;
+    copy->CopyFrom(*child);
+    m_children.push_back(copy);
+    m_childMap[copy->GetName()] = copy;
+  }
+  m_shadowMaterial = source.m_shadowMaterial;
+  m_overrideMaterial = source.m_overrideMaterial;
+  m_flameType = source.m_flameType;
+  m_position = source.m_position;
+  m_orientation = source.m_orientation;
+  m_parentMatrix = source.m_parentMatrix;
+  m_localMatrix = source.m_localMatrix;
+  m_worldMatrix = source.m_worldMatrix;
+  m_name = source.m_name;
+  m_visible = source.m_visible;
+  m_isStatic = source.m_isStatic;
+  m_castsShadow = source.m_castsShadow;
+  m_script = source.m_script;
+  m_matrixChanged = false;
+  m_dirty = true;
+  if (source.m_physicData) {
+    auto* data = new CPPhysicData(this);
+    data->CopyDescription(*source.m_physicData);
+    SetPhysicData(data);
+  }
+  UpdateTransform();
+}
+
+void CPGameObject::ApplyMaterialOverride() {
+  if (m_overrideMaterial && m_renderKind == RENDERKIND_OBJECT) {
+    if (auto* mesh = dynamic_cast<CPRenderObject*>(m_renderObject.Get())) {
+      mesh->SetMaterial(m_overrideMaterial);
+    }
+  }
+  for (const auto& child : m_children) {
+    child->ApplyMaterialOverride();
+  }
+}
+
+void CPGameObject::AttachFlame() {
+  CPParticlesManager* particles = GetParticlesManager();
+  if (m_flameType >= 0 && particles) {
+    if (CPSmartPtr<CPParticleSystem> flame = particles->GetFlame(m_flameType)) {
+      auto* child = new CPGameObject("flame");
+      flame->SetOwner(child);
+      child->SetRenderObject(RENDERKIND_PSYSTEM, flame.Get());
+      flame->SetPriority(200);
+      if (CPKernel* kernel = GetKernel()) {
+        kernel->AddTask(flame.Get());
+      }
+      AddChild(child);
+      SetPosition(m_position);
+      UpdateTransform();
+    }
+    m_flameType = -1;
+  }
+  for (const auto& child : m_children) {
+    child->AttachFlame();
+  }
+}
+
+void CPGameObject::DamageScriptOwner(float amount) {
+  GetScriptOwner()->Damage(
+      PVector3(m_worldMatrix.m[3][0], m_worldMatrix.m[3][1], m_worldMatrix.m[3][2]), PVector3(),
+      amount, false, false);
+}
+
+void CPGameObject::ApplyMaterialOverrideToScriptOwner() {
+  GetScriptOwner()->ApplyMaterialOverride();
+}
+
+bool CPGameObject::LoadDescription() {
+  return m_description.LoadFile("Data\\Descriptions\\" + m_descriptionName);
+}
+
+CPSmartPtr<CPLuaScript> CPGameObject::GetScript() const {
+  return m_script;
 }

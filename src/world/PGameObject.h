@@ -2,31 +2,50 @@
 // their parts, loaded models, vehicles, shots, interface screens). An object
 // has a name, a place in a parent/child tree, a local pose (position and
 // orientation), a world matrix derived from the tree, boxes for culling and
-// queries, and an optional visual of one of the render kinds, which the
-// renderer's render block draws when the object is submitted.
+// queries, an optional visual of one of the render kinds, an optional XML
+// description, an optional script and optional physics data.
 //
-// So far the object holds what drawing needs: the tree, the pose and its
-// transform update, the boxes, the flags and the visual. Main thread only.
+// Ownership: an object owns its visual, its physics data, its children and
+// the level-of-detail objects it carries (every attachment entry but one
+// naming the object itself). Deleting an object deletes that whole tree; a
+// child deleted on its own first leaves its parent's lists. Materials belong
+// to the material manager, scripts to the script manager. Main thread only.
 #pragma once
 
+#include "engine/PXmlDocument.h"
+
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Render/PMaterial.h"
 #include "Render/PRenderNode.h"
 #include "engine/PBoundingBox.h"
 #include "engine/PObject.h"
+#include "engine/PScriptOwner.h"
 #include "engine/PSmartPtr.h"
+#include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
+#include "world/PRay.h"
 
+class CPLuaScript;
 class CPPhysicData;
 
-class CPGameObject : public CPRenderNode {
+// One entry of an object's level-of-detail list: an object drawn in the
+// owner's place beyond the distance.
+struct CPAttachment {
+  CPSmartPtr<CPGameObject> object;
+  int32_t distance = 0;
+};
+
+class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticleOwner {
  public:
-  // Visible, static, casting a shadow, dirty and changed; no parent, no visual.
+  // Visible, static, colliding, casting a shadow, dirty and changed; flame
+  // type -1, cable colour 0xff4e4e4e; no parent, visual, script or physics.
   explicit CPGameObject(const std::string& name);
-  // Deletes the visual; unlinks the object from its parent and its children.
-  // The children themselves belong to whoever made them.
+  // Deactivates the object, leaves its parent, and deletes its children, its
+  // level-of-detail objects, its visual and its physics data.
   ~CPGameObject() override;
   CPGameObject(const CPGameObject&) = delete;
   CPGameObject& operator=(const CPGameObject&) = delete;
@@ -44,8 +63,9 @@ class CPGameObject : public CPRenderNode {
 
   const std::string& GetName() const { return m_name; }
 
-  // Makes this the child's parent, appends the child and files it under its
-  // name (replacing an earlier child of that name in the name lookup only).
+  // Makes this the child's parent (and owner), appends the child and files
+  // it under its name (replacing an earlier child of that name in the name
+  // lookup only).
   void AddChild(const CPSmartPtr<CPGameObject>& child);
   // The direct child of that name, or empty.
   CPSmartPtr<CPGameObject> GetChild(const std::string& name) const;
@@ -56,9 +76,10 @@ class CPGameObject : public CPRenderNode {
   CPSmartPtr<CPGameObject> GetParent() const { return m_parent; }
   const std::vector<CPSmartPtr<CPGameObject>>& GetChildren() const { return m_children; }
 
-  // The pose relative to the parent. Setting it marks the transforms for
-  // recomputation and clears the changed flag (UpdateTransform applies it),
-  // and moves the object's body when it has one.
+  // The pose relative to the parent, given also to the level-of-detail
+  // objects. Setting it marks the transforms for recomputation and clears
+  // the changed flag (UpdateTransform applies it), and moves the object's
+  // body when it has one.
   void SetPosition(const PVector3& position);
   void SetOrientation(const PQuaternion& orientation);
   const PVector3& GetPosition() const { return m_position; }
@@ -68,13 +89,13 @@ class CPGameObject : public CPRenderNode {
   void SetParentMatrix(const PMatrix& matrix);
   const PMatrix& GetParentMatrix() const { return m_parentMatrix; }
 
-  // When the transforms are marked for recomputation: world matrix =
-  // rotation x translation x parent matrix, the boxes in world space, every
-  // child updated below it and merged into the query and cull boxes (the cull
-  // box grown by its planar shadow when the object casts one), the changed
-  // flag set and, for a mesh, the world matrix copied into the render object.
-  // Nothing happens otherwise.
-  void UpdateTransform();
+  // When the transforms are marked for recomputation: the level-of-detail
+  // objects first, then world matrix = rotation x translation x parent
+  // matrix, the boxes in world space, every child updated below it and merged
+  // into the query and cull boxes (the cull box grown by its planar shadow
+  // when the object casts one), the changed flag set and, for a mesh, the
+  // world matrix copied into the render object. Returns the render kind.
+  CPRenderKind UpdateTransform();
   bool IsDirty() const { return m_dirty; }
 
   // The visual and its kind: a CPRenderObject, CPAnimatedObject, CPLight,
@@ -94,12 +115,111 @@ class CPGameObject : public CPRenderNode {
   // planar shadow when the object casts one.
   const CPAxisBox& GetCullBox() const { return m_cullBox; }
 
-  // The rigid-body description and body, or null. The object owns it and
-  // deletes it when it is replaced or the object is destroyed.
+  // Static flag of the object and of its level-of-detail objects.
+  void SetStatic(bool isStatic);
+
+  // Level of detail. The loader appends the root itself with distance 0
+  // first; every later entry is an object the root owns, which takes its
+  // pose and static flag.
+  void AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t distance);
+  const std::vector<CPAttachment>& GetAttachments() const { return m_lodList; }
+
+  // The object's script: stored (not owned), and with a script the object
+  // and its descendants stop being static.
+  void SetScript(const CPSmartPtr<CPLuaScript>& script);
+  CPSmartPtr<CPLuaScript> GetScript() const override;
+  // The object itself when it has a script, else its parent's script owner;
+  // a root without a script answers itself.
+  CPGameObject* GetScriptOwner();
+
+  // Registers the object's tasks (a particle system that is visible and not
+  // running, the script) with the kernel at the priority, activates the
+  // children and sends the script "add_object" with the object's handle.
+  // Nothing when already active.
+  virtual void Activate(int32_t priority);
+  // Stops the particle system, deactivates the children and sends the
+  // script "delete_object"; the script task keeps running. Nothing when not
+  // active.
+  virtual void Deactivate();
+  bool IsActive() const { return m_active; }
+
+  // Sends the script "damage" with the amount ("%.2f") unless `silent`.
+  void Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
+              bool silent);
+
+  // Tests the ray against the collision boxes of the object and its
+  // descendants (not when collision is off, the object is the ignored one or
+  // the segment misses the query box). An origin inside a box is a hit at
+  // length 0; otherwise the nearest face hit shortens the length. A hit makes
+  // this the ray's hit object. True when this object or a descendant was hit.
+  bool RayTest(CPRay& ray);
+
+  // Copies another object into this one (the base of every clone): boxes,
+  // render kind, description, a fresh visual of the source's kind, collision
+  // boxes, children (copied recursively), materials, flame type, pose,
+  // matrices, name, flags and the shared script, and the physics
+  // description; then the transform update. Collision stays set; param,
+  // description name, cable data and the level-of-detail list are not copied.
+  virtual void CopyFrom(const CPGameObject& source);
+
+  // Hands the override material (when set) to a mesh's visual, then the same
+  // for every child.
+  void ApplyMaterialOverride();
+
+  // When the flame type is 0 or more: a clone of that flame of the particle
+  // manager's flame table runs (priority 200) as the visual of a new child
+  // "flame", and the flame type becomes -1. Then the same for every child.
+  void AttachFlame();
+
+  // What the object's particle systems read and call.
+  const PMatrix& GetOwnerWorldMatrix() const override { return m_worldMatrix; }
+  void DamageScriptOwner(float amount) override;
+  void ApplyMaterialOverrideToScriptOwner() override;
+
+  // Loads "Data\Descriptions\" + the description name into the description.
+  // False when it is missing or does not parse.
+  bool LoadDescription();
+  void SetDescriptionName(const std::string& name) { m_descriptionName = name; }
+  const std::string& GetDescriptionName() const { return m_descriptionName; }
+  CPXmlDocument& GetDescription() { return m_description; }
+
+  void SetShadowMaterial(const CPSmartPtr<CPMaterial>& material) { m_shadowMaterial = material; }
+  CPSmartPtr<CPMaterial> GetShadowMaterial() const { return m_shadowMaterial; }
+  void SetOverrideMaterial(const CPSmartPtr<CPMaterial>& material) {
+    m_overrideMaterial = material;
+  }
+  CPSmartPtr<CPMaterial> GetOverrideMaterial() const { return m_overrideMaterial; }
+
+  // The rigid-body description, or null. The object owns it and deletes it
+  // when it is replaced or the object is destroyed.
   CPPhysicData* GetPhysicData() const { return m_physicData.Get(); }
   void SetPhysicData(CPPhysicData* data);
 
+  bool GetCollision() const { return m_collision; }
+  void SetCollision(bool collision) { m_collision = collision; }
+  const std::string& GetParam() const { return m_param; }
+  void SetParam(const std::string& param) { m_param = param; }
+  int32_t GetFlameType() const { return m_flameType; }
+  void SetFlameType(int32_t type) { m_flameType = type; }
+  bool IsTouched() const { return m_touched; }
+  void SetTouched(bool touched) { m_touched = touched; }
+  bool HasAnimations() const { return m_hasAnimations; }
+
+  // Name of the model description the object was loaded from.
+  const std::string& GetModelName() const { return m_modelName; }
+  void SetModelName(const std::string& name) { m_modelName = name; }
+
+  // Cable key points ("linekeypoint") and colour ("linecolor", ARGB).
+  std::vector<PVector3>& GetCablePoints() { return m_cablePoints; }
+  uint32_t GetCableColour() const { return m_cableColour; }
+  void SetCableColour(uint32_t colour) { m_cableColour = colour; }
+
  private:
+  std::vector<CPAttachment> m_lodList;
+  CPXmlDocument m_description;
+  int32_t m_flameType = -1;
+  bool m_active = false;
+  bool m_hasAnimations = false;
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;
   std::vector<CPBoundingBox> m_collisionBoxes;
@@ -111,6 +231,16 @@ class CPGameObject : public CPRenderNode {
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
   std::string m_name;
+  CPSmartPtr<CPLuaScript> m_script;
+  bool m_collision = true;
+  std::string m_param;
+  std::string m_descriptionName;
+  std::string m_modelName;
+  CPSmartPtr<CPMaterial> m_shadowMaterial;
+  CPSmartPtr<CPMaterial> m_overrideMaterial;
+  bool m_touched = false;
+  std::vector<PVector3> m_cablePoints;
+  uint32_t m_cableColour = 0xFF4E4E4E;
   CPSmartPtr<CPPhysicData> m_physicData;
   mutable std::string m_className;
 };

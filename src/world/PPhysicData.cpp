@@ -53,6 +53,16 @@ void CPPhysicData::AddCylinder(const PVector3& position, const PQuaternion& rota
   m_geometries.push_back(record);
 }
 
+void CPPhysicData::CopyDescription(const CPPhysicData& source) {
+  m_inertiaSizes = source.m_inertiaSizes;
+  m_mass = source.m_mass;
+  m_particle = source.m_particle;
+  m_geometries = source.m_geometries;
+  for (CPGeometryRecord& record : m_geometries) {
+    record.geometry = -1;
+  }
+}
+
 void CPPhysicData::Attach(int32_t material) {
   CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
   if (HasBody() || !world || !m_owner) {

@@ -63,6 +63,9 @@ class CPPhysicData : public CPObject, public IPhysicsController {
               float depth, float mass);
   void AddCylinder(const PVector3& position, const PQuaternion& rotation, float diameter,
                    float height, float mass);
+  // The inertia box, mass and shapes of another description (no body; the
+  // copies' kit geometries are not built yet).
+  void CopyDescription(const CPPhysicData& source);
 
   // When no body exists and the physics world runs: builds the body (active,
   // with the material) and gives it its mass. Nothing otherwise.

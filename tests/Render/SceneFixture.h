@@ -68,6 +68,9 @@ class SceneTest : public ::testing::Test {
   void TearDown() override {
     // The renderer first: its block may still hold this frame's submissions.
     m_render.reset();
+    // A parent deletes its children: only the roots are deleted here.
+    ReleaseAdopted(m_objects);
+    ReleaseAdopted(m_kept);
     m_objects.clear();
     m_kept.clear();
     m_materials.reset();
@@ -75,6 +78,16 @@ class SceneTest : public ::testing::Test {
     g_Settings = CPSettings();
     g_MainCamera = nullptr;
     g_FrameCount = 0;
+  }
+
+  template <class T>
+  static void ReleaseAdopted(std::vector<std::unique_ptr<T>>& objects) {
+    for (auto& object : objects) {
+      auto* node = dynamic_cast<CPGameObject*>(object.get());
+      if (node && node->GetParent()) {
+        (void)object.release();
+      }
+    }
   }
 
   CNullDevice* Device() const { return m_system->lastDevice; }

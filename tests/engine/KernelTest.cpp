@@ -105,6 +105,22 @@ TEST_F(KernelTest, AddTaskRefusesEmptyAndStartedTasks) {
   EXPECT_EQ(kernel.GetRunningTasks().size(), 1u);
 }
 
+TEST_F(KernelTest, RemovedTasksAreForgottenAtOnceEvenDuringAVisit) {
+  auto* a = Make("a", 5);
+  auto* b = Make("b", 6);
+  auto* c = Make("c", 7);
+  a->onUpdate = [this, b] { kernel.RemoveTask(b); };
+  kernel.AddTask(a);
+  kernel.AddTask(b);
+  kernel.AddTask(c);
+  kernel.SuspendTask(c);
+  kernel.RemoveTask(c);
+  EXPECT_TRUE(kernel.GetSuspendedTasks().empty());
+  RunPasses(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"c:suspend", "a", "a"})) << "b never runs once removed";
+  EXPECT_EQ(b->stops, 0) << "removal calls nothing on the task";
+}
+
 TEST_F(KernelTest, SelfKillIsRemovedOnTheNextPassWithOneStop) {
   auto* a = Make("a", 5);
   a->onUpdate = [a] { a->SetKill(true); };

@@ -20,7 +20,15 @@ class GameObjectTest : public ::testing::Test {
     m_objects.push_back(std::make_unique<CPGameObject>(name));
     return m_objects.back().get();
   }
-  void TearDown() override { g_ShadowMatrix = PMatrix(); }
+  void TearDown() override {
+    g_ShadowMatrix = PMatrix();
+    // A parent deletes its children: only the roots are deleted here.
+    for (auto& object : m_objects) {
+      if (object->GetParent()) {
+        (void)object.release();
+      }
+    }
+  }
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
 };
 
@@ -121,14 +129,14 @@ TEST_F(GameObjectTest, MeshGetsTheWorldMatrixAndDiesWithItsObject) {
   EXPECT_FALSE(IsLiveObject(handle));
 }
 
-TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTree) {
+TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTreeAndTakeTheirSubtree) {
   CPGameObject* root = Make("root");
-  auto child = std::make_unique<CPGameObject>("child");
-  auto grandchild = std::make_unique<CPGameObject>("grandchild");
-  root->AddChild(child.get());
-  child->AddChild(grandchild.get());
-  child.reset();
+  auto* child = new CPGameObject("child");
+  auto* grandchild = new CPGameObject("grandchild");
+  root->AddChild(child);
+  child->AddChild(grandchild);
+  delete child;
   EXPECT_TRUE(root->GetChildren().empty());
   EXPECT_FALSE(root->GetChild("child"));
-  EXPECT_FALSE(grandchild->GetParent());
+  EXPECT_FALSE(IsLiveObject(grandchild)) << "a parent owns its children";
 }

@@ -14,6 +14,7 @@
 
 #include "ParticleTextures.h"
 #include "platform/gfx/ImageWriter.h"
+#include "texgen/ModelTextures.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
-                  Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder);
+                  Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder) &&
+                  WriteModelTextures(folder);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,14 @@
+// A plain mesh file loaded through a model description naming it.
+#include "FuzzModelFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzLoader();
+  static const bool described = [] {
+    WriteFuzzFile("data/meshes/fuzz.rdf", "mesh = fuzz.msh\n");
+    return true;
+  }();
+  (void)described;
+  WriteFuzzFile("data/meshes/fuzz.msh", data, size);
+  LoadAndDrop("fuzz.rdf");
+  return 0;
+}

@@ -1,0 +1,346 @@
+#include "world/PObjectLoader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Render/PLight.h"
+#include "Render/PSprite.h"
+#include "engine/Helpers.h"
+#include "engine/PConfig.h"
+#include "engine/PFileReader.h"
+#include "engine/PLog.h"
+#include "engine/PTextReader.h"
+#include "engine/PTokenizer.h"
+#include "particles/PParticleSystem.h"
+
+CPObjectLoader* CPObjectLoader::s_instance = nullptr;
+
+namespace {
+
+const char kMeshFolder[] = "Data\\Meshes\\";
+const char kFallbackModel[] = "wrong.rdf";
+
+// The fields of a value split at `delimiter`, quotes honoured.
+std::vector<std::string> Split(const std::string& text, const char* delimiter) {
+  std::vector<std::string> fields;
+  CPTokenizer tokenizer(text, delimiter, true);
+  std::string field;
+  while (tokenizer.Next(field)) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// The field, or "" when the entry is shorter.
+const std::string& Field(const std::vector<std::string>& fields, size_t index) {
+  static const std::string empty;
+  return index < fields.size() ? fields[index] : empty;
+}
+
+float FloatField(const std::vector<std::string>& fields, size_t index) {
+  return ParseFloat(Field(fields, index));
+}
+
+PVector3 VectorField(const std::vector<std::string>& fields, size_t first) {
+  return {FloatField(fields, first), FloatField(fields, first + 1), FloatField(fields, first + 2)};
+}
+
+// Hangs an entry's object under the named object of the tree. Empty parent
+// names go to the root when `emptyIsRoot`; names found nowhere go to the
+// root when `missingIsRoot`. False when the object stays unattached.
+bool HangUnder(const CPSmartPtr<CPGameObject>& root, const CPSmartPtr<CPGameObject>& object,
+               const std::string& parent, bool emptyIsRoot, bool missingIsRoot) {
+  if (!root) {
+    return false;
+  }
+  if ((parent.empty() && emptyIsRoot) || parent == root->GetName()) {
+    root->AddChild(object);
+    return true;
+  }
+  if (CPSmartPtr<CPGameObject> found = root->FindChild(parent)) {
+    found->AddChild(object);
+    return true;
+  }
+  if (missingIsRoot) {
+    root->AddChild(object);
+    return true;
+  }
+  return false;
+}
+
+bool SameName(std::string a, std::string b) {
+  ToLower(a);
+  ToLower(b);
+  return a == b;
+}
+
+}  // namespace
+
+void CPModelDescription::Parse(const void* text, size_t size) {
+  CPTextReader reader(text, size);
+  std::string line;
+  if (!reader.ReadLine(line)) {
+    return;
+  }
+  {
+    const std::vector<std::string> fields = Split(line, "=");
+    mesh = Field(fields, 1);
+  }
+  Section* current = nullptr;
+  while (reader.ReadLine(line)) {
+    if (!reader.IsPlainLine()) {
+      ToLower(line);
+      current = &sections[line];
+      continue;
+    }
+    const std::vector<std::string> fields = Split(line, "=");
+    std::string key = Field(fields, 0);
+    std::string value = Field(fields, 1);
+    ToLower(key);
+    ToLower(value);
+    if (key == "sprite") {
+      sprites.push_back(value);
+    } else if (key == "lod") {
+      lods.push_back(value);
+    } else if (key == "light") {
+      lights.push_back(value);
+    } else if (key == "linekeypoint") {
+      lineKeyPoints.push_back(value);
+    } else if (key == "linecolor") {
+      lineColor = value;
+    } else if (key == "description") {
+      description = value;
+    } else if (key == "shadowtextures") {
+      shadowTextures = value;
+    } else if (key == "psystem") {
+      psystems.push_back(value);
+    } else if (current) {
+      (*current)[key] = value;
+    }
+  }
+}
+
+CPObjectLoader::CPObjectLoader() {
+  s_instance = this;
+}
+
+CPObjectLoader::~CPObjectLoader() {
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
+CPSmartPtr<CPGameObject> CPObjectLoader::Load(const std::string& name, int32_t layerBase) {
+  if (std::find_if(m_loading.begin(), m_loading.end(), [&](const std::string& loading) {
+        return SameName(loading, name);
+      }) != m_loading.end()) {
+    CPLog::Instance().Write(0, "%s: model refers to itself, entry skipped\n", name.c_str());
+    return {};
+  }
+  if (m_loading.size() >= size_t(kMaxNestedLoads)) {
+    CPLog::Instance().Write(0, "%s: models nested too deep, entry skipped\n", name.c_str());
+    return {};
+  }
+  m_loading.push_back(name);
+  CPSmartPtr<CPGameObject> root = LoadNested(name, layerBase);
+  m_loading.pop_back();
+  m_shadowTexturesActive = false;
+  return root;
+}
+
+CPSmartPtr<CPGameObject> CPObjectLoader::LoadFallback(const std::string& name, int32_t layerBase) {
+  m_shadowTexturesActive = false;
+  if (SameName(name, kFallbackModel)) {
+    CPLog::Instance().Write(0, "%s: the fallback model cannot be loaded\n", name.c_str());
+    return {};
+  }
+  return Load(kFallbackModel, layerBase);
+}
+
+CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int32_t layerBase) {
+  CPFileReader file(kMeshFolder + name, false);
+  if (file.Load() < 0) {
+    CPLog::Instance().Write(0, "%s: model description not found\n", name.c_str());
+    return LoadFallback(name, layerBase);
+  }
+  CPModelDescription model;
+  model.Parse(file.GetData(), file.GetSize());
+
+  if (!model.shadowTextures.empty()) {
+    const std::vector<std::string> items = Split(model.shadowTextures, ",");
+    m_shadowFolder = Field(items, 0);
+    m_shadowTextureSuffix = Field(items, 1);
+    m_shadowEffectSuffix = Field(items, 2);
+    m_shadowTexturesActive = true;
+  }
+
+  const std::vector<std::string> forms = Split(model.mesh, ";");
+  CPSmartPtr<CPGameObject> root;
+  if (Field(forms, 0) == "anim") {
+    // Animated models need the vertex-animation player, which is not built.
+    CPLog::Instance().Write(0, "%s: animated models are not supported\n", name.c_str());
+    return LoadFallback(name, layerBase);
+  }
+  if (model.mesh == "empty") {
+    root = new CPGameObject(model.mesh);
+    root->SetRenderObject(RENDERKIND_NONE, nullptr);
+    AddSprites(model, root, true, layerBase);
+  } else {
+    std::string lower = model.mesh;
+    ToLower(lower);
+    const bool p3d = lower.size() >= 3 && lower.compare(lower.size() - 3, 3, "p3d") == 0;
+    m_currentMeshName = lower;
+    CPFileReader mesh(kMeshFolder + model.mesh, false);
+    if (mesh.Load() >= 0) {
+      m_meshFault.clear();
+      if (!ReadMeshFile(mesh, p3d, name, model.sections, layerBase, root)) {
+        CPLog::Instance().Write(0, "%s: bad mesh file %s: %s\n", name.c_str(), model.mesh.c_str(),
+                                m_meshFault.c_str());
+        CPGameObject* failed = root.Get();
+        root = nullptr;
+        delete failed;
+        return LoadFallback(name, layerBase);
+      }
+    }
+    if (root) {
+      AddLineData(model, root);
+      AddSprites(model, root, false, layerBase);
+      AddLights(model, root);
+      root->AddAttachment(root, 0);
+      AddLods(model, root, layerBase);
+      AddParticleSystems(model, root);
+    }
+  }
+  if (root && !model.description.empty()) {
+    root->SetDescriptionName(model.description);
+    root->LoadDescription();
+  }
+  return root;
+}
+
+void CPObjectLoader::AddSprites(const CPModelDescription& model,
+                                const CPSmartPtr<CPGameObject>& root, bool emptyForm,
+                                int32_t layerBase) {
+  for (const std::string& entry : model.sprites) {
+    const std::vector<std::string> fields = Split(entry, ",");
+    CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
+    const float size = FloatField(fields, 4);
+    auto* sprite = new CPSprite(size);
+    sprite->SetOwner(object.Get());
+    object->SetRenderObject(RENDERKIND_SPRITE, sprite);
+    object->SetCastsShadow(false);
+    if (emptyForm) {
+      object->SetBoundingBox(CPBoundingBox(PVector3(), PVector3(size, size, size)));
+    } else {
+      object->SetStatic(false);
+    }
+    if (!Field(fields, 9).empty()) {
+      sprite->SetFacing(VectorField(fields, 6), FloatField(fields, 9));
+    }
+    object->SetPosition(VectorField(fields, 1));
+    const auto found = model.sections.find(object->GetName());
+    ApplySection(object, found != model.sections.end() ? found->second : Section(), layerBase);
+    if (!HangUnder(root, object, Field(fields, 5), true, true)) {
+      CPGameObject* lost = object.Get();
+      object = nullptr;
+      delete lost;
+    }
+  }
+}
+
+void CPObjectLoader::AddLights(const CPModelDescription& model,
+                               const CPSmartPtr<CPGameObject>& root) {
+  for (const std::string& entry : model.lights) {
+    const std::vector<std::string> fields = Split(entry, ",");
+    CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
+    auto* light = new CPLight();
+    light->SetOwner(object.Get());
+    object->SetRenderObject(RENDERKIND_LIGHT, light);
+    object->SetCastsShadow(false);
+    PLight& record = light->GetRecord();
+    record.type = LIGHT_POINT;
+    const PColorValue colour{FloatField(fields, 6), FloatField(fields, 7), FloatField(fields, 8),
+                             0};
+    record.diffuse = record.specular = record.ambient = colour;
+    record.range = FloatField(fields, 10);
+    record.attenuation0 = 0;
+    record.attenuation1 = FloatField(fields, 9);
+    record.attenuation2 = 0;
+    object->SetBoundingBox(
+        CPBoundingBox(PVector3(), PVector3(record.range, record.range, record.range)));
+    object->SetPosition(VectorField(fields, 3));
+    if (!HangUnder(root, object, Field(fields, 1), false, false)) {
+      CPGameObject* lost = object.Get();
+      object = nullptr;
+      delete lost;
+    }
+  }
+}
+
+namespace {
+
+// A particle-system object of that name: render kind 4, no shadow, a unit box.
+CPSmartPtr<CPGameObject> NewParticleObject(const std::string& name,
+                                           const std::vector<std::string>& names, float interval) {
+  CPSmartPtr<CPGameObject> object = new CPGameObject(name);
+  auto* system = new CPParticleSystem(object.Get(), names);
+  system->SetInterval(interval);
+  object->SetRenderObject(RENDERKIND_PSYSTEM, system);
+  object->SetCastsShadow(false);
+  object->SetBoundingBox(CPBoundingBox(PVector3(), PVector3(0.5f, 0.5f, 0.5f)));
+  return object;
+}
+
+}  // namespace
+
+CPSmartPtr<CPGameObject> CPObjectLoader::CreateParticleObject(const std::vector<std::string>& names,
+                                                              float interval) {
+  return NewParticleObject("psystem", names, interval);
+}
+
+void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
+                                        const CPSmartPtr<CPGameObject>& root) {
+  for (const std::string& entry : model.psystems) {
+    const std::vector<std::string> fields = Split(entry, ",");
+    const std::string& name = Field(fields, 0);
+    if (g_Settings.weather == 0 && (name == "snow" || name == "snow2" || name == "snow3")) {
+      continue;
+    }
+    const std::vector<std::string> names(fields.begin() + long(std::min<size_t>(fields.size(), 6)),
+                                         fields.end());
+    CPSmartPtr<CPGameObject> object = NewParticleObject(name, names, FloatField(fields, 5));
+    object->SetPosition(VectorField(fields, 2));
+    if (!HangUnder(root, object, Field(fields, 1), false, false)) {
+      CPGameObject* lost = object.Get();
+      object = nullptr;
+      delete lost;
+    }
+  }
+}
+
+void CPObjectLoader::AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
+                             int32_t layerBase) {
+  for (const std::string& entry : model.lods) {
+    const std::vector<std::string> fields = Split(entry, ",");
+    CPSmartPtr<CPGameObject> object;
+    if (Field(fields, 0) != "null") {
+      object = Load(Field(fields, 0), layerBase);
+    }
+    root->AddAttachment(object, ParseInt(Field(fields, 1)));
+  }
+}
+
+void CPObjectLoader::AddLineData(const CPModelDescription& model,
+                                 const CPSmartPtr<CPGameObject>& root) {
+  for (const std::string& entry : model.lineKeyPoints) {
+    root->GetCablePoints().push_back(VectorField(Split(entry, ","), 0));
+  }
+  if (!model.lineColor.empty()) {
+    // Text that is not wholly a hexadecimal number keeps the default colour.
+    char* end = nullptr;
+    const unsigned long colour = std::strtoul(model.lineColor.c_str(), &end, 16);
+    if (end && *end == '\0' && colour <= 0xFFFFFFFFul) {
+      root->SetCableColour(uint32_t(colour));
+    }
+  }
+}

@@ -1,0 +1,212 @@
+// Scene objects with their scripts and tasks, ray tests and copies.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Render/PLight.h"
+#include "Render/PRenderObject.h"
+#include "Render/PSprite.h"
+#include "engine/ObjectHandle.h"
+#include "engine/PScriptManager.h"
+#include "support/ScriptTestSupport.h"
+#include "world/PGameObject.h"
+#include "world/PPhysicData.h"
+
+namespace {
+
+// A task standing in for a particle system visual.
+class FakeSystem : public CPTask {
+ public:
+  void Update() override {}
+  int32_t GetTaskType() const override { return TASK_LEVEL; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "FakeSystem"; }
+};
+
+class ScriptedObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteList("crate t_level\n");
+    WriteScript("crate", "while true do Update() end\n");
+    ASSERT_TRUE(scripts.LoadList());
+    script = scripts.GetScript("crate");
+    ASSERT_TRUE(script);
+  }
+  // The queued commands, oldest first, as "name(params)".
+  std::vector<std::string> Commands() {
+    std::vector<std::string> commands;
+    while (script->NextCommand()) {
+      const CPScriptCommand* command = script->GetCurrentCommand();
+      std::string text = command->command + "(";
+      for (size_t i = 0; i < command->params.size(); ++i) {
+        text += (i ? "," : "") + command->params[i];
+      }
+      commands.push_back(text + ")");
+    }
+    return commands;
+  }
+
+  TempDir dir;
+  LogCapture log;
+  CPScriptManager scripts;
+  CPKernel kernel;
+  CPSmartPtr<CPLuaScript> script;
+};
+
+CPBoundingBox Box(const PVector3& centre, float half) {
+  return CPBoundingBox(centre, PVector3(half, half, half));
+}
+
+CPRay Ray(const PVector3& origin, const PVector3& direction, float length) {
+  CPRay ray;
+  ray.origin = origin;
+  ray.direction = direction;
+  ray.length = length;
+  ray.plane = PPlane(9, 9, 9, 9);
+  return ray;
+}
+
+}  // namespace
+
+TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
+  CPGameObject root("root");
+  auto* part = new CPGameObject("part");
+  root.AddChild(part);
+  auto* system = new FakeSystem();
+  part->SetRenderObject(RENDERKIND_PSYSTEM, system);
+  root.SetScript(script);
+  EXPECT_FALSE(root.IsStatic());
+  EXPECT_FALSE(part->IsStatic()) << "a script makes the whole tree dynamic";
+  EXPECT_EQ(part->GetScriptOwner(), &root);
+
+  root.Activate(200);
+  EXPECT_TRUE(part->IsActive());
+  EXPECT_TRUE(system->IsStarted());
+  EXPECT_EQ(system->GetPriority(), 200);
+  EXPECT_TRUE(script->IsStarted());
+  root.Activate(200);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"add_object(" + HandleToString(&root) + ")"});
+
+  root.Damage(PVector3(), PVector3(), 12.5f, false, false);
+  root.Damage(PVector3(), PVector3(), 3, false, true);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"damage(12.50)"});
+
+  root.Deactivate();
+  root.Deactivate();
+  EXPECT_FALSE(system->IsStarted());
+  EXPECT_FALSE(part->IsActive());
+  EXPECT_EQ(Commands(), std::vector<std::string>{"delete_object(" + HandleToString(&root) + ")"});
+
+  // An invisible particle system is not started.
+  part->SetVisible(false);
+  root.Activate(20);
+  EXPECT_FALSE(system->IsStarted());
+  root.Deactivate();
+  Commands();
+}
+
+TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
+  CPGameObject root("root");
+  auto* near = new CPGameObject("near");
+  auto* far = new CPGameObject("far");
+  root.AddChild(near);
+  root.AddChild(far);
+  near->AddCollisionBox(Box(PVector3(0, 0, 0), 1));
+  far->AddCollisionBox(Box(PVector3(10, 0, 0), 1));
+  root.UpdateTransform();
+
+  CPRay ray = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(root.RayTest(ray));
+  EXPECT_FLOAT_EQ(ray.length, 4);
+  EXPECT_EQ(ray.hitObject, near) << "the nearest hit wins";
+  EXPECT_EQ(ray.scriptOwner, &root);
+  EXPECT_LT(ray.plane.a, 0) << "the face facing the ray";
+  EXPECT_EQ(ray.plane.b, 0);
+
+  CPRay inside = Ray(PVector3(0.5f, 0, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(root.RayTest(inside));
+  EXPECT_EQ(inside.length, 0);
+  EXPECT_EQ(inside.hitObject, near);
+  EXPECT_EQ(inside.plane, PPlane(9, 9, 9, 9)) << "a hit from inside leaves the plane";
+
+  CPRay shortRay = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 3.9f);
+  EXPECT_FALSE(root.RayTest(shortRay));
+
+  CPRay ignoring = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  ignoring.ignore = near;
+  EXPECT_TRUE(root.RayTest(ignoring));
+  EXPECT_EQ(ignoring.hitObject, far);
+  ignoring = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  ignoring.ignore = &root;
+  EXPECT_FALSE(root.RayTest(ignoring)) << "an ignored parent hides its descendants";
+
+  root.SetCollision(false);
+  CPRay off = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  EXPECT_FALSE(root.RayTest(off));
+  EXPECT_FALSE(off.hitObject);
+}
+
+TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {
+  auto* source = new CPGameObject("crate");
+  auto* mesh = new CPRenderObject(source);
+  mesh->GetLocalVertices().resize(3);
+  mesh->GetIndices() = {0, 1, 2};
+  source->SetRenderObject(RENDERKIND_OBJECT, mesh);
+  source->AddCollisionBox(Box(PVector3(0, 0, 1), 1));
+  source->SetCollision(false);
+  source->SetParam("wood");
+  source->SetFlameType(3);
+  source->SetPosition(PVector3(1, 2, 3));
+  auto* data = new CPPhysicData(source);
+  data->SetBox(1, 2, 3, 40);
+  data->AddBox(PVector3(), PQuaternion(0, 0, 0, 1), 1, 1, 1, 40);
+  source->SetPhysicData(data);
+  auto* lamp = new CPGameObject("lamp");
+  auto* light = new CPLight();
+  light->GetRecord().range = 12;
+  lamp->SetRenderObject(RENDERKIND_LIGHT, light);
+  source->AddChild(lamp);
+  auto* glow = new CPGameObject("glow");
+  auto* sprite = new CPSprite(0.5f);
+  sprite->SetColor(0xFF102030);
+  glow->SetRenderObject(RENDERKIND_SPRITE, sprite);
+  lamp->AddChild(glow);
+  source->UpdateTransform();
+
+  const size_t before = GetLiveObjectCount();
+  {
+    CPGameObject copy("x");
+    copy.CopyFrom(*source);
+    EXPECT_EQ(copy.GetName(), "crate");
+    EXPECT_TRUE(copy.GetCollision()) << "collision is not copied";
+    EXPECT_EQ(copy.GetParam(), "");
+    EXPECT_EQ(copy.GetFlameType(), 3);
+    EXPECT_FALSE(copy.IsDirty());
+    EXPECT_EQ(copy.GetWorldMatrix(), MatrixTranslation(1, 2, 3));
+    auto* copiedMesh = dynamic_cast<CPRenderObject*>(copy.GetRenderObject());
+    ASSERT_TRUE(copiedMesh);
+    EXPECT_NE(copiedMesh, mesh);
+    EXPECT_EQ(copiedMesh->GetOwner(), &copy);
+    EXPECT_EQ(copiedMesh->GetIndices().size(), 3u);
+    ASSERT_EQ(copy.GetCollisionBoxes().size(), 1u);
+    EXPECT_NEAR(copy.GetCollisionBoxes()[0].GetMin().z, 3, 1e-4f) << "moved with the copy";
+    ASSERT_TRUE(copy.GetPhysicData());
+    EXPECT_NE(copy.GetPhysicData(), data);
+    EXPECT_EQ(copy.GetPhysicData()->GetOwner(), &copy);
+    EXPECT_EQ(copy.GetPhysicData()->GetGeometries().size(), 1u);
+    EXPECT_EQ(copy.GetPhysicData()->GetMass(), 40);
+    CPSmartPtr<CPGameObject> copiedLamp = copy.GetChild("lamp");
+    ASSERT_TRUE(copiedLamp);
+    EXPECT_EQ(copiedLamp->GetParent().Get(), &copy);
+    auto* copiedLight = dynamic_cast<CPLight*>(copiedLamp->GetRenderObject());
+    ASSERT_TRUE(copiedLight);
+    EXPECT_EQ(copiedLight->GetRecord().range, 12);
+    CPSmartPtr<CPGameObject> copiedGlow = copiedLamp->GetChild("glow");
+    ASSERT_TRUE(copiedGlow);
+    auto* copiedSprite = dynamic_cast<CPSprite*>(copiedGlow->GetRenderObject());
+    ASSERT_TRUE(copiedSprite);
+    EXPECT_EQ(copiedSprite->GetColor(), 0xFF102030u);
+  }
+  EXPECT_EQ(GetLiveObjectCount(), before) << "the copy owned what it made";
+  delete source;
+}

@@ -1,0 +1,347 @@
+#include "meshgen/MeshWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace meshgen {
+
+namespace {
+
+void PutInt(std::vector<uint8_t>& out, int32_t value) {
+  const uint32_t v = uint32_t(value);
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(uint8_t(v >> (8 * i)));
+  }
+}
+
+void PutFloat(std::vector<uint8_t>& out, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  PutInt(out, int32_t(bits));
+}
+
+void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+void PutShape(std::vector<uint8_t>& out, const Shape& shape) {
+  PutInt(out, shape.kind);
+  PutFloat(out, shape.a);
+  PutFloat(out, shape.b);
+  PutFloat(out, shape.c);
+  for (float f : shape.position)
+    PutFloat(out, f);
+  for (float f : shape.rotation)
+    PutFloat(out, f);
+  PutFloat(out, shape.diameter);
+  PutFloat(out, shape.mass);
+}
+
+CPVertex Vertex(const float p[3], const float n[3], uint32_t color, float u, float v) {
+  CPVertex vertex;
+  vertex.x = p[0];
+  vertex.y = p[1];
+  vertex.z = p[2];
+  vertex.nx = n[0];
+  vertex.ny = n[1];
+  vertex.nz = n[2];
+  vertex.diffuse = color;
+  vertex.tu0 = vertex.tu1 = u;
+  vertex.tv0 = vertex.tv1 = v;
+  return vertex;
+}
+
+}  // namespace
+
+void Node::AddQuad(const float corners[4][3], const float normal[3], uint32_t color) {
+  const uint16_t base = uint16_t(vertices.size());
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    vertices.push_back(Vertex(corners[i], normal, color, uv[i][0], uv[i][1]));
+  }
+  for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
+    indices.push_back(uint16_t(base + i));
+  }
+}
+
+void Node::AddBox(float x, float y, float z, float sx, float sy, float sz, uint32_t color) {
+  const float hx = sx / 2, hy = sy / 2, hz = sz / 2;
+  // Each face: corners clockwise seen from outside (Direct3D's front faces).
+  const float faces[6][4][3] = {
+      {{x - hx, y - hy, z + hz},
+       {x - hx, y + hy, z + hz},
+       {x + hx, y + hy, z + hz},
+       {x + hx, y - hy, z + hz}},
+      {{x - hx, y + hy, z - hz},
+       {x - hx, y - hy, z - hz},
+       {x + hx, y - hy, z - hz},
+       {x + hx, y + hy, z - hz}},
+      {{x + hx, y - hy, z - hz},
+       {x + hx, y - hy, z + hz},
+       {x + hx, y + hy, z + hz},
+       {x + hx, y + hy, z - hz}},
+      {{x - hx, y + hy, z - hz},
+       {x - hx, y + hy, z + hz},
+       {x - hx, y - hy, z + hz},
+       {x - hx, y - hy, z - hz}},
+      {{x + hx, y + hy, z - hz},
+       {x + hx, y + hy, z + hz},
+       {x - hx, y + hy, z + hz},
+       {x - hx, y + hy, z - hz}},
+      {{x - hx, y - hy, z - hz},
+       {x - hx, y - hy, z + hz},
+       {x + hx, y - hy, z + hz},
+       {x + hx, y - hy, z - hz}},
+  };
+  const float normals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (int f = 0; f < 6; ++f) {
+    AddQuad(faces[f], normals[f], color);
+  }
+}
+
+void Node::AddWedge(float x, float y, float z, float sx, float sy, float sz, uint32_t color) {
+  const float hx = sx / 2, hy = sy / 2, hz = sz / 2;
+  const float slope = std::sqrt(sx * sx + sz * sz);
+  const float up[3] = {sz / slope, 0, sx / slope};
+  const float top[4][3] = {{x - hx, y - hy, z + hz},
+                           {x - hx, y + hy, z + hz},
+                           {x + hx, y + hy, z - hz},
+                           {x + hx, y - hy, z - hz}};
+  AddQuad(top, up, color);
+  const float bottom[4][3] = {{x - hx, y + hy, z - hz},
+                              {x - hx, y - hy, z - hz},
+                              {x + hx, y - hy, z - hz},
+                              {x + hx, y + hy, z - hz}};
+  const float down[3] = {0, 0, -1};
+  AddQuad(bottom, down, color);
+  const float back[4][3] = {{x - hx, y + hy, z - hz},
+                            {x - hx, y + hy, z + hz},
+                            {x - hx, y - hy, z + hz},
+                            {x - hx, y - hy, z - hz}};
+  const float left[3] = {-1, 0, 0};
+  AddQuad(back, left, color);
+  // The two triangular sides, as quads with two corners together.
+  const float side1[4][3] = {{x - hx, y - hy, z - hz},
+                             {x - hx, y - hy, z + hz},
+                             {x + hx, y - hy, z - hz},
+                             {x + hx, y - hy, z - hz}};
+  const float side2[4][3] = {{x + hx, y + hy, z - hz},
+                             {x - hx, y + hy, z + hz},
+                             {x - hx, y + hy, z - hz},
+                             {x - hx, y + hy, z - hz}};
+  const float minusY[3] = {0, -1, 0}, plusY[3] = {0, 1, 0};
+  AddQuad(side1, minusY, color);
+  AddQuad(side2, plusY, color);
+}
+
+void Node::AddCylinder(float x, float y, float z, float diameter, float height, int segments,
+                       uint32_t color) {
+  const float r = diameter / 2, hz = height / 2;
+  const float pi = 3.14159265f;
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = 2 * pi * i / segments, a1 = 2 * pi * (i + 1) / segments;
+    const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+    const float side[4][3] = {{x + r * c0, y + r * s0, z - hz},
+                              {x + r * c0, y + r * s0, z + hz},
+                              {x + r * c1, y + r * s1, z + hz},
+                              {x + r * c1, y + r * s1, z - hz}};
+    const float am = (a0 + a1) / 2;
+    const float n[3] = {std::cos(am), std::sin(am), 0};
+    AddQuad(side, n, color);
+    const float cap[4][3] = {{x, y, z + hz},
+                             {x, y, z + hz},
+                             {x + r * c1, y + r * s1, z + hz},
+                             {x + r * c0, y + r * s0, z + hz}};
+    const float upN[3] = {0, 0, 1};
+    AddQuad(cap, upN, color);
+  }
+}
+
+void Node::AddGrid(float x, float y, float z, float sx, float sy, int n, uint32_t color) {
+  const float up[3] = {0, 0, 1};
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const float x0 = x - sx / 2 + sx * i / n, x1 = x - sx / 2 + sx * (i + 1) / n;
+      const float y0 = y - sy / 2 + sy * j / n, y1 = y - sy / 2 + sy * (j + 1) / n;
+      const float quad[4][3] = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}};
+      AddQuad(quad, up, color);
+    }
+  }
+}
+
+void WriteNode(std::vector<uint8_t>& out, const Node& node, bool p3d) {
+  PutInt(out, 0);
+  char name[260] = {};
+  // A name of 260 characters fills the field without a terminator.
+  std::memcpy(name, node.name.data(), std::min(node.name.size(), sizeof(name)));
+  PutBytes(out, name, sizeof(name));
+  if (p3d) {
+    for (float f : node.position)
+      PutFloat(out, f);
+    for (float f : node.rotation)
+      PutFloat(out, f);
+    PutShape(out, node.physics);
+  }
+  PutInt(out, int32_t(node.vertices.size()));
+  PutBytes(out, node.vertices.data(), node.vertices.size() * sizeof(CPVertex));
+  PutInt(out, int32_t(node.indices.size()));
+  PutBytes(out, node.indices.data(), node.indices.size() * sizeof(uint16_t));
+  if (p3d) {
+    PutInt(out, int32_t(node.shapes.size()));
+    for (const Shape& shape : node.shapes)
+      PutShape(out, shape);
+  } else {
+    PutInt(out, int32_t(node.boxes.size()));
+    for (const BoxRecord& box : node.boxes) {
+      float record[24] = {};
+      std::memcpy(&record[0], box.centre, 12);
+      std::memcpy(&record[4], box.half, 12);
+      PutBytes(out, record, sizeof(record));
+    }
+  }
+  PutInt(out, int32_t(node.children.size()));
+  for (const Node& child : node.children) {
+    WriteNode(out, child, p3d);
+  }
+}
+
+std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
+  std::vector<uint8_t> out;
+  PutInt(out, 0);
+  PutInt(out, int32_t(file.roots.size()));
+  for (const Node& node : file.roots) {
+    WriteNode(out, node, file.p3d);
+  }
+  if (!file.matrices.empty()) {
+    PutInt(out, int32_t(file.matrices.size()));
+    for (const MatrixEntry& entry : file.matrices) {
+      PutInt(out, int32_t(entry.name.size()));
+      PutBytes(out, entry.name.data(), entry.name.size());
+      for (float f : entry.elements)
+        PutFloat(out, f);
+    }
+  }
+  return out;
+}
+
+bool ParseMeshDescription(const std::string& text,
+                          std::vector<std::pair<std::string, MeshFile>>& files,
+                          std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<Node*> open;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) {
+      continue;
+    }
+    if (word == "mesh") {
+      std::string name, kind;
+      if (!(in >> name >> kind) || !open.empty())
+        return fail("bad mesh line");
+      MeshFile file;
+      file.p3d = kind == "p3d";
+      files.emplace_back(name, file);
+      continue;
+    }
+    if (files.empty())
+      return fail("statement before the first mesh");
+    MeshFile& file = files.back().second;
+    if (word == "node") {
+      std::string name;
+      if (!(in >> name))
+        return fail("node without a name");
+      std::vector<Node>& list = open.empty() ? file.roots : open.back()->children;
+      list.push_back(Node{});
+      list.back().name = name;
+      open.push_back(&list.back());
+      continue;
+    }
+    if (word == "matrix") {
+      MatrixEntry entry;
+      if (!(in >> entry.name))
+        return fail("matrix without a name");
+      file.matrices.push_back(entry);
+      continue;
+    }
+    if (open.empty())
+      return fail("'" + word + "' outside a node");
+    Node& node = *open.back();
+    auto colour = [&]() {
+      std::string hex;
+      return in >> hex ? uint32_t(std::stoul(hex, nullptr, 16)) : 0xFFFFFFFFu;
+    };
+    float v[7] = {};
+    if (word == "end") {
+      open.pop_back();
+    } else if (word == "position") {
+      if (!(in >> v[0] >> v[1] >> v[2]))
+        return fail("bad position");
+      std::memcpy(node.position, v, 12);
+    } else if (word == "rotation") {
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3]))
+        return fail("bad rotation");
+      std::memcpy(node.rotation, v, 16);
+    } else if (word == "physics") {
+      if (!(in >> node.physics.a >> node.physics.b >> node.physics.c >> node.physics.mass))
+        return fail("bad physics");
+    } else if (word == "box" || word == "wedge") {
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5]))
+        return fail("bad " + word);
+      const uint32_t c = colour();
+      if (word == "box")
+        node.AddBox(v[0], v[1], v[2], v[3], v[4], v[5], c);
+      else
+        node.AddWedge(v[0], v[1], v[2], v[3], v[4], v[5], c);
+    } else if (word == "cylinder") {
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]))
+        return fail("bad cylinder");
+      node.AddCylinder(v[0], v[1], v[2], v[3], v[4], 16, colour());
+    } else if (word == "grid") {
+      int n = 0;
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> n) || n <= 0 || n > 100)
+        return fail("bad grid");
+      node.AddGrid(v[0], v[1], v[2], v[3], v[4], n, colour());
+    } else if (word == "shapebox" || word == "shapecylinder") {
+      Shape shape;
+      shape.kind = word == "shapebox" ? 0 : 1;
+      float first, second, third = 0;
+      if (shape.kind == 0) {
+        if (!(in >> first >> second >> third))
+          return fail("bad shape");
+        shape.a = first, shape.b = second, shape.c = third;
+      } else {
+        if (!(in >> first >> second))
+          return fail("bad shape");
+        shape.diameter = first, shape.b = second;
+      }
+      if (!(in >> shape.position[0] >> shape.position[1] >> shape.position[2] >> shape.mass))
+        return fail("bad shape");
+      node.shapes.push_back(shape);
+    } else if (word == "boxrecord") {
+      BoxRecord box;
+      if (!(in >> box.centre[0] >> box.centre[1] >> box.centre[2] >> box.half[0] >> box.half[1] >>
+            box.half[2]))
+        return fail("bad boxrecord");
+      node.boxes.push_back(box);
+    } else {
+      return fail("unknown statement '" + word + "'");
+    }
+  }
+  if (!open.empty())
+    return fail("node '" + open.back()->name + "' not ended");
+  return true;
+}
+
+}  // namespace meshgen

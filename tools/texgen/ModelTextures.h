@@ -1,0 +1,7 @@
+// The textures of the demo models, written into the folder: crate.tga,
+// lamp_glow.tga, car_paint.tga, tyre.tga, metal.tga and leaves.tga.
+#pragma once
+
+#include <filesystem>
+
+bool WriteModelTextures(const std::filesystem::path& folder);
