@@ -294,8 +294,7 @@ CPScriptCommand& CPLuaScript::NewCommand() {
     if (!m_overflowLogged) {
       m_overflowLogged = true;
       CPLog::Instance().Write(0,
-                              "Script %s: more than %zu commands queued; the oldest are dropped
-",
+                              "Script %s: more than %zu commands queued; the oldest are dropped\n",
                               m_name.c_str(), kMaxQueuedCommands);
     }
   }
