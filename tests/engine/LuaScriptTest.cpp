@@ -392,6 +392,7 @@ TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
   EXPECT_EQ(Global(*script, "done"), "1");
   EXPECT_FALSE(script->IsDead());
   EXPECT_GT(g_quitChecks, 0);
+}
 
 TEST(LuaScript, FullCollectionBetweenSlicesLeavesTheCoroutineAlive) {
   auto script = MakeScript(

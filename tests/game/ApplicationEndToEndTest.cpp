@@ -157,15 +157,16 @@ TEST(ApplicationEndToEnd, LeavingFromTheStartDialogWritesNothingAndLeaksNothing)
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
 }
 
-TEST(ApplicationEndToEnd, WithoutAWindowOnlyTheConfigurationIsWritten) {
+// No video driver can open a window: the game says so, ends with status 1 and
+// writes nothing (the sanitizer run checks this path leaves nothing behind).
+TEST(ApplicationEndToEnd, WithoutAWindowNothingIsWrittenAndTheStatusSaysSo) {
   TempDir dir;
-  WriteEndlessGame("startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
-  EXPECT_EQ(RunGame("SDL_VIDEODRIVER=no-such-driver"), 0) << TempDir::ReadFile("output.txt");
-  EXPECT_NE(TempDir::ReadFile("config.cfg").find("bloom = "), std::string::npos)
-      << "written back in full";
-  EXPECT_TRUE(TempDir::ReadFile("log.txt").find("SDL_CreateWindow") != std::string::npos ||
-              TempDir::ReadFile("log.txt").find("SDL_InitSubSystem") != std::string::npos)
+  const std::string config = "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n";
+  WriteEndlessGame(config);
+  EXPECT_EQ(RunGame("SDL_VIDEODRIVER=no-such-driver"), 1) << TempDir::ReadFile("output.txt");
+  EXPECT_NE(TempDir::ReadFile("log.txt").find("Cannot start"), std::string::npos)
       << TempDir::ReadFile("log.txt");
+  EXPECT_EQ(TempDir::ReadFile("config.cfg"), config);
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
 }
 
@@ -173,7 +174,7 @@ TEST(ApplicationEndToEnd, WhenTheRendererCannotStartOnlyTheConfigurationIsWritte
   TempDir dir;
   WriteEndlessGame("startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
   // The renderer asks for OpenGL 3.3; a driver capped below it refuses.
-  EXPECT_EQ(RunGame("MESA_GL_VERSION_OVERRIDE=3.0"), 0) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(RunGame("MESA_GL_VERSION_OVERRIDE=3.0"), 1) << TempDir::ReadFile("output.txt");
   EXPECT_NE(TempDir::ReadFile("config.cfg").find("bloom = "), std::string::npos);
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), "fire;Fire;LCtrl;false\r\n");
   EXPECT_EQ(TempDir::ReadFile("output.txt").find("Script Error"), std::string::npos);

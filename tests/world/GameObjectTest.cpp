@@ -133,10 +133,11 @@ TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTreeAndTakeTheirSubtree) {
   CPGameObject* root = Make("root");
   auto* child = new CPGameObject("child");
   auto* grandchild = new CPGameObject("grandchild");
+  const void* grandchildHandle = GetObjectHandle(grandchild);
   root->AddChild(child);
   child->AddChild(grandchild);
   delete child;
   EXPECT_TRUE(root->GetChildren().empty());
   EXPECT_FALSE(root->GetChild("child"));
-  EXPECT_FALSE(IsLiveObject(grandchild)) << "a parent owns its children";
+  EXPECT_FALSE(IsLiveObject(grandchildHandle)) << "a parent owns its children";
 }
