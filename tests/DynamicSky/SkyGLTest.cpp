@@ -19,6 +19,7 @@
 #include "platform/gfx/ImageWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestPicture.h"
 
 namespace {
 
@@ -106,17 +107,7 @@ class SkyGLTest : public ::testing::Test {
   }
 
   static void Save(const std::vector<uint32_t>& pixels, const char* name) {
-    PImageLevel shot;
-    shot.width = kWidth;
-    shot.height = kHeight;
-    for (uint32_t argb : pixels) {
-      shot.pixels.insert(shot.pixels.end(),
-                         {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
-    }
-    const auto bytes = EncodeTga(shot, false, false);
-    std::filesystem::create_directories(MUD_SKY_PICTURES);
-    std::ofstream(std::filesystem::path(MUD_SKY_PICTURES) / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    SaveTestPicture(pixels, kWidth, kHeight, std::filesystem::path(MUD_SKY_PICTURES) / name);
   }
 
   TempDir m_dir;

@@ -12,6 +12,7 @@
 #include "engine/PKernel.h"
 #include "platform/AppWindow.h"
 #include "platform/gfx/ImageWriter.h"
+#include "support/TestPicture.h"
 
 namespace {
 
@@ -232,16 +233,7 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   EXPECT_NEAR(int((At(pixels, PVector3(0, 0, -3)) >> 16) & 0xFF), 128, 2);
 
   // Kept for people to look at: the scene, half faded.
-  PImageLevel shot;
-  shot.width = kWidth;
-  shot.height = kHeight;
-  for (uint32_t argb : pixels) {
-    shot.pixels.insert(shot.pixels.end(),
-                       {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
-  }
-  const auto bytes = EncodeTga(shot, false, false);
-  std::ofstream(m_startDir / "frame_scene.tga", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "frame_scene.tga");
 
   // Black at 0.
   m_render->SetFade(0);

@@ -16,6 +16,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Random.h"
 #include "platform/gfx/ImageWriter.h"
+#include "support/TestPicture.h"
 
 namespace {
 
@@ -122,16 +123,7 @@ TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
   EXPECT_EQ(brightBelow, 0) << "nothing below the ground plane";
 
   // Kept for people to look at.
-  PImageLevel shot;
-  shot.width = kWidth;
-  shot.height = kHeight;
-  for (uint32_t argb : pixels) {
-    shot.pixels.insert(shot.pixels.end(),
-                       {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
-  }
-  const auto bytes = EncodeTga(shot, false, false);
-  std::ofstream(startDir / "particles_fountain.tga", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  SaveTestPicture(pixels, kWidth, kHeight, startDir / "particles_fountain.tga");
 
   render->SetLayerCamera(19, nullptr);
   m_manager.reset();

@@ -20,6 +20,7 @@
 #include "platform/gfx/ImageWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestPicture.h"
 #include "world/PObjectLoader.h"
 
 namespace {
@@ -163,14 +164,5 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   const uint32_t rim = At(pixels, head + PVector3(0, 0, -0.38f));
   EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
-  PImageLevel shot;
-  shot.width = kWidth;
-  shot.height = kHeight;
-  for (uint32_t argb : pixels) {
-    shot.pixels.insert(shot.pixels.end(),
-                       {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), 0xFF});
-  }
-  const auto bytes = EncodeTga(shot, false, false);
-  std::ofstream(m_startDir / "models_scene.tga", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "models_scene.tga");
 }
