@@ -19,6 +19,7 @@
 #include "Render/PBaseCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
+#include "ThreadClock.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
@@ -31,12 +32,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // Frames of each kind per iteration.
 constexpr int kFrames = 10;
-
-double ThreadCpuMicroseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
 
 // A second window and context: the reference's own framebuffer object,
 // cleared, blitted upside down into the window (as the device presents its

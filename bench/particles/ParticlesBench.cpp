@@ -17,6 +17,7 @@
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
+#include "ThreadClock.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "particles/PParticlesManager.h"
@@ -27,14 +28,6 @@ namespace {
 
 constexpr int kParticles = 2000;
 constexpr int kTypes = 8;
-
-// Time this thread spent on the processor, so other load on the machine
-// counts in neither figure.
-double ThreadMicroseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
 
 class Scene {
  public:
@@ -119,9 +112,9 @@ void BM_ParticlesFrame(benchmark::State& state) {
   double frames = 0;
   int64_t count = 0;
   for (auto _ : state) {
-    const double start = ThreadMicroseconds();
+    const double start = ThreadCpuMicroseconds();
     scene.Frame();
-    frames += ThreadMicroseconds() - start;
+    frames += ThreadCpuMicroseconds() - start;
     ++count;
     state.PauseTiming();
     scene.ForgetRecord();
@@ -131,14 +124,14 @@ void BM_ParticlesFrame(benchmark::State& state) {
   const size_t bytes = size_t(kParticles) * (4 * sizeof(CPVertex) + 6 * sizeof(uint16_t));
   std::vector<uint8_t> from(bytes, 1);
   std::vector<uint8_t> to(bytes);
-  const double start = ThreadMicroseconds();
+  const double start = ThreadCpuMicroseconds();
   for (int64_t i = 0; i < count; ++i) {
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::ClobberMemory();
     from[size_t(i) % bytes] = uint8_t(i);
   }
   const double frameUs = frames / double(count);
-  const double copyUs = (ThreadMicroseconds() - start) / double(count);
+  const double copyUs = (ThreadCpuMicroseconds() - start) / double(count);
   state.counters["frame_us"] = frameUs;
   state.counters["memcpy_us"] = copyUs;
   state.counters["ratio"] = frameUs / copyUs;

@@ -81,22 +81,7 @@ CPParticle::CPParticle(const CPParticle& other)
   object = other.object;
 }
 
-CPParticle::CPParticle(CPParticle&& other) noexcept
-    : position(other.position),
-      previousPosition(other.previousPosition),
-      velocity(other.velocity),
-      lastMovingVelocity(other.lastMovingVelocity),
-      acceleration(other.acceleration),
-      growthRate(other.growthRate),
-      size(other.size),
-      age(other.age),
-      lifetime(other.lifetime),
-      fade(other.fade),
-      atlasRate(other.atlasRate),
-      stretch(other.stretch),
-      followUp(std::move(other.followUp)),
-      callback(other.callback),
-      object(std::move(other.object)) {}
+CPParticle::CPParticle(CPParticle&& other) noexcept = default;
 
 CPParticle::~CPParticle() = default;
 

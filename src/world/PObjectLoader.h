@@ -88,6 +88,13 @@ class CPObjectLoader {
                                            int32_t layerBase, int depth = 0);
   CPSmartPtr<CPGameObject> ReadMeshNode(CPFileReader& reader, Sections& sections, int32_t layerBase,
                                         int depth = 0);
+  // The children of a node (p3d or plain nodes, as their parent); false on a
+  // bad count or a bad child, which the caller deletes with the node.
+  bool ReadChildren(CPFileReader& reader, CPGameObject& object, Sections& sections,
+                    int32_t layerBase, int depth, bool p3d);
+  // Hands a complete node to its section and returns it.
+  CPSmartPtr<CPGameObject> FinishNode(CPGameObject* object, Sections& sections,
+                                      const std::string& name, int32_t layerBase);
   // The material, flags, script and vertex effects of a section.
   void ApplySection(const CPSmartPtr<CPGameObject>& object, const Section& section,
                     int32_t layerBase);

@@ -192,20 +192,10 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadPhysicsNode(CPFileReader& reader, S
     }
   }
 
-  const int32_t childCount = reader.ReadInt();
-  if (!CheckCount(reader, childCount, kPhysicsNodeMinSize, "child count beyond the file")) {
+  if (!ReadChildren(reader, *object, sections, layerBase, depth, true)) {
     return fail();
   }
-  for (int32_t i = 0; i < childCount; ++i) {
-    CPSmartPtr<CPGameObject> child = ReadPhysicsNode(reader, sections, layerBase, depth + 1);
-    if (!child) {
-      return fail();
-    }
-    object->AddChild(child);
-  }
-  CPSmartPtr<CPGameObject> done = object;
-  ApplySection(done, sections[name], layerBase);
-  return done;
+  return FinishNode(object, sections, name, layerBase);
 }
 
 CPSmartPtr<CPGameObject> CPObjectLoader::ReadMeshNode(CPFileReader& reader, Sections& sections,
@@ -238,17 +228,32 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadMeshNode(CPFileReader& reader, Sect
     object->AddCollisionBox(CPBoundingBox(PVector3(record[0], record[1], record[2]),
                                           PVector3(record[4], record[5], record[6])));
   }
-  const int32_t childCount = reader.ReadInt();
-  if (!CheckCount(reader, childCount, kMeshNodeMinSize, "child count beyond the file")) {
+  if (!ReadChildren(reader, *object, sections, layerBase, depth, false)) {
     return fail();
   }
-  for (int32_t i = 0; i < childCount; ++i) {
-    CPSmartPtr<CPGameObject> child = ReadMeshNode(reader, sections, layerBase, depth + 1);
-    if (!child) {
-      return fail();
-    }
-    object->AddChild(child);
+  return FinishNode(object, sections, name, layerBase);
+}
+
+bool CPObjectLoader::ReadChildren(CPFileReader& reader, CPGameObject& object, Sections& sections,
+                                  int32_t layerBase, int depth, bool p3d) {
+  const int32_t childCount = reader.ReadInt();
+  if (!CheckCount(reader, childCount, p3d ? kPhysicsNodeMinSize : kMeshNodeMinSize,
+                  "child count beyond the file")) {
+    return false;
   }
+  for (int32_t i = 0; i < childCount; ++i) {
+    CPSmartPtr<CPGameObject> child = p3d ? ReadPhysicsNode(reader, sections, layerBase, depth + 1)
+                                         : ReadMeshNode(reader, sections, layerBase, depth + 1);
+    if (!child) {
+      return false;
+    }
+    object.AddChild(child);
+  }
+  return true;
+}
+
+CPSmartPtr<CPGameObject> CPObjectLoader::FinishNode(CPGameObject* object, Sections& sections,
+                                                    const std::string& name, int32_t layerBase) {
   CPSmartPtr<CPGameObject> done = object;
   ApplySection(done, sections[name], layerBase);
   return done;
