@@ -86,6 +86,26 @@ void ApplyMeshTransform(CPGameObject& object, const PMatrix& matrix, const PVect
   }
 }
 
+// Plain mesh nodes come without an own box; culling needs one, so such a
+// mesh gets the box of its vertices (object and children).
+void FitEmptyBoxes(CPGameObject& object) {
+  const PVector3& half = object.GetBoundingBox().GetHalf();
+  auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject());
+  if (mesh && half.x == 0 && half.y == 0 && half.z == 0 && !mesh->GetLocalVertices().empty()) {
+    PVector3 min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+    for (const CPVertex& v : mesh->GetLocalVertices()) {
+      min = Vec3Minimize(min, PVector3(v.x, v.y, v.z));
+      max = Vec3Maximize(max, PVector3(v.x, v.y, v.z));
+    }
+    object.SetBoundingBox(CPBoundingBox((max + min) * 0.5f, (max - min) * 0.5f));
+  }
+  for (const auto& child : object.GetChildren()) {
+    if (child) {
+      FitEmptyBoxes(*child);
+    }
+  }
+}
+
 bool ReadFloatAttribute(const TiXmlElement* element, const char* name, float& value) {
   double number;
   if (element && element->QueryDoubleAttribute(name, &number) == TIXML_SUCCESS) {
@@ -173,6 +193,7 @@ CPGameObject* CPLevel::LoadModel(const std::string& model, int32_t layerBase) {
 }
 
 void CPLevel::PlaceObject(CPGameObject& object, const CPLevelRecord& record, bool scaled) {
+  FitEmptyBoxes(object);
   if (scaled) {
     const PVector3& s = record.scale;
     ApplyMeshTransform(object, MatrixScaling(s.x, s.y, s.z), s);
