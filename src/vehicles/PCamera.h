@@ -17,7 +17,7 @@
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 
-class CPLevelBranch;
+#include "world/PLevelBranch.h"
 
 class CPCamera : public CPObject {
  public:
