@@ -1,7 +1,8 @@
 // The level's ground: the colour map stretched over the whole level (first
 // texture coordinates) times a fine detail texture repeated every 20 metres
 // (second coordinates), doubled so the detail's mid grey keeps the colour.
-// Lit by the scene's lights and fogged like every other surface.
+// Lit by the scene's lights and fogged like every other surface; seen from
+// either side.
 parameter texture tex0
 parameter texture tex1
 
@@ -20,6 +21,7 @@ technique detailed
     sampler 0 addressv clamp
     sampler 1 addressu wrap
     sampler 1 addressv wrap
+    cullmode none
 
 // Without shaders: the same through the two fixed texture stages.
 technique stages
@@ -30,3 +32,4 @@ technique stages
     stage 1 colorarg1 texture
     stage 1 colorarg2 current
     stage 1 texcoordindex 1
+    cullmode none

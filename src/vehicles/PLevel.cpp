@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
@@ -52,17 +53,29 @@ void ClearShadows(CPGameObject& object) {
 
 // Scales a mesh and, so that culling and ray tests match what is drawn, the
 // object's own box and collision boxes; then the same for every child.
+void TransformMesh(CPGameObject& object, const PMatrix& matrix, const std::string& scaleKey) {
+  auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject());
+  if (!mesh) {
+    return;
+  }
+  mesh->Transform(matrix);
+  // A static mesh is shared by every object of its model: a scaled one
+  // draws from a shared mesh of its own scale.
+  if (!mesh->GetStaticMeshKey().empty()) {
+    mesh->SetStaticMesh(mesh->GetStaticMeshKey() + scaleKey);
+  }
+}
+
 void ApplyMeshTransform(CPGameObject& object, const PMatrix& matrix, const PVector3& scale) {
+  char scaleKey[64];
+  std::snprintf(scaleKey, sizeof(scaleKey), "@%g,%g,%g", double(scale.x), double(scale.y),
+                double(scale.z));
   if (object.GetRenderKind() == RENDERKIND_OBJECT) {
-    if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject())) {
-      mesh->Transform(matrix);
-    }
+    TransformMesh(object, matrix, scaleKey);
     const auto& lods = object.GetAttachments();
     for (size_t i = 1; i < lods.size(); ++i) {
       if (lods[i].object && lods[i].object->GetRenderKind() == RENDERKIND_OBJECT) {
-        if (auto* mesh = dynamic_cast<CPRenderObject*>(lods[i].object->GetRenderObject())) {
-          mesh->Transform(matrix);
-        }
+        TransformMesh(*lods[i].object, matrix, scaleKey);
       }
     }
   }
@@ -460,6 +473,8 @@ void CPLevel::MakeTerrain(const std::string& name) {
     vertices.push_back(v);
   }
   mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
+  // The quad is drawn from a static mesh of its own, not the model's.
+  mesh->SetStaticMesh(name + "\\terrain");
   terrain->SetBoundingBox(CPBoundingBox(PVector3(0, 0, kTerrainHeight), PVector3(w / 2, h / 2, 0.1f)));
   terrain->UpdateTransform();
   mesh->UpdateWorldVertices();

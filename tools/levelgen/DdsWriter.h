@@ -20,5 +20,9 @@ std::vector<uint8_t> WriteDdsTexture(const PImageLevel& picture, DdsFormat forma
 // the road ring painted in, and a grey detail noise.
 PImageLevel MakeTerrainColour(int size, float extent, float ringX, float ringY, float ringWidth);
 PImageLevel MakeTerrainDetail(int size);
+// Tiling textures of the hills (grass) and the road (asphalt with worn edges
+// along the texture's u = 0 and u = 1 sides).
+PImageLevel MakeGrass(int size);
+PImageLevel MakeAsphalt(int size);
 
 }  // namespace levelgen

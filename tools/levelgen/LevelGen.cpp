@@ -1,6 +1,7 @@
 // levelgen <description> <Data folder>: writes the level file of a level
 // description into <Data>/Levels, its terrain and road meshes into
-// <Data>/Meshes and its terrain textures into <Data>/Textures/<level>.
+// <Data>/Meshes and its textures (terrain colour and detail, grass, asphalt)
+// into <Data>/Textures/<level>.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -74,7 +75,13 @@ int main(int argc, char** argv) {
          WriteBytes(folder / "color.dds",
                     levelgen::WriteDdsTexture(colour, levelgen::DdsFormat::Dxt1, true)) &&
          WriteBytes(folder / "detail1.dds",
-                    levelgen::WriteDdsTexture(detail, levelgen::DdsFormat::Uncompressed, true));
+                    levelgen::WriteDdsTexture(detail, levelgen::DdsFormat::Uncompressed, true)) &&
+         WriteBytes(folder / "grass.dds",
+                    levelgen::WriteDdsTexture(levelgen::MakeGrass(256), levelgen::DdsFormat::Dxt5,
+                                              true)) &&
+         WriteBytes(folder / "asphalt.dds",
+                    levelgen::WriteDdsTexture(levelgen::MakeAsphalt(128),
+                                              levelgen::DdsFormat::Dxt1, true));
   }
   return ok ? 0 : 1;
 }

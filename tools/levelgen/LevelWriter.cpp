@@ -92,8 +92,8 @@ std::vector<uint8_t> WriteLevelFile(const LevelFile& level) {
 }
 
 float TerrainHeight(float x, float y, float hillHeight, const Ring& ring) {
-  const float hills = 0.5f + 0.25f * std::sin(x * 0.031f) * std::cos(y * 0.027f) +
-                      0.25f * std::sin((x + y) * 0.013f + 1.0f);
+  const float hills = 0.5f + 0.3f * std::sin(x * 0.07f) * std::cos(y * 0.06f) +
+                      0.2f * std::sin((x - y) * 0.031f + 1.0f);
   const float d = RingDistance(x, y, ring);
   const float flat = ring.width * 1.5f;
   const float t = std::clamp((d - flat) / 40.0f, 0.0f, 1.0f);
@@ -137,8 +137,8 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells
   const auto at = [&](int i, int j) { return uint16_t(j * (cells + 1) + i); };
   for (int j = 0; j < cells; ++j) {
     for (int i = 0; i < cells; ++i) {
-      for (uint16_t index : {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1),
-                             at(i + 1, j)}) {
+      for (uint16_t index : {at(i, j), at(i + 1, j + 1), at(i, j + 1), at(i, j), at(i + 1, j),
+                             at(i + 1, j + 1)}) {
         root.indices.push_back(index);
       }
     }
@@ -183,7 +183,7 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Ring& ring, int se
                    d = uint16_t(2 * k + 3);
     // Inner edge a, c and outer edge b, d run counter-clockwise; clockwise
     // from above is a, c, d then a, d, b.
-    for (uint16_t index : {a, c, d, a, d, b}) {
+    for (uint16_t index : {a, d, c, a, b, d}) {
       root.indices.push_back(index);
     }
   }
