@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "vehicles/PCamera.h"
+#include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
 #include "world/PLevelBranch.h"
 #include "world/PObjectLoader.h"
@@ -518,6 +519,7 @@ void CPLevel::MakePlayer() {
   m_owned.push_back(player);
   m_player = player;
   player->SetModelName(m_playerCarKey);
+  BuildCarBodyBoxes(*player);
   if (m_rolling) {
     m_cars.push_back(player);
   }

@@ -219,6 +219,17 @@ void CPLevel::DrawFrame() {
   if (block && m_tree) {
     m_tree->Draw(*view, *block);
   }
+  // The cables, as lines through their sagging points.
+  if (render) {
+    for (const CPWire& wire : render->GetWires()) {
+      const auto& vertices = wire.GetVertices();
+      for (size_t i = 1; i < vertices.size(); ++i) {
+        const CPVertex& a = vertices[i - 1];
+        const CPVertex& b = vertices[i];
+        render->AddLine(wire.GetColor(), PVector3(a.x, a.y, a.z), PVector3(b.x, b.y, b.z));
+      }
+    }
+  }
 }
 
 void CPLevel::UpdateObstacles(int sign) {
