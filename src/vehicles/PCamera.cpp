@@ -32,7 +32,8 @@ std::unique_ptr<CPPerspectiveCamera> MakeCamera(float fovDegrees, float farPlane
 }  // namespace
 
 CPCamera::CPCamera()
-    : m_viewCamera(MakeCamera(90, float(g_Settings.distance))), m_farCamera(MakeCamera(90, kFarPlane)) {
+    : m_viewCamera(MakeCamera(90, float(g_Settings.distance))),
+      m_farCamera(MakeCamera(90, kFarPlane)) {
   g_MainCamera = m_viewCamera.get();
 }
 

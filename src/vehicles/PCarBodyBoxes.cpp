@@ -11,8 +11,8 @@ namespace {
 
 // Children that are not part of the body.
 constexpr std::array<std::string_view, 16> kNotBody = {
-    "rr",    "rr_disk", "lr",         "lr_disk", "rf",     "rf_disk", "lf",    "lf_disk",
-    "light", "halo",    "halo_blend", "burn_l",  "burn_r", "wheel",   "disk",  "rezina"};
+    "rr",    "rr_disk", "lr",         "lr_disk", "rf",     "rf_disk", "lf",   "lf_disk",
+    "light", "halo",    "halo_blend", "burn_l",  "burn_r", "wheel",   "disk", "rezina"};
 
 // Vertices of a mesh object, in its own space.
 void AppendPoints(const CPGameObject& object, std::vector<PVector3>& points) {

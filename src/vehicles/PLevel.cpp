@@ -83,9 +83,9 @@ void ApplyMeshTransform(CPGameObject& object, const PMatrix& matrix, const PVect
   const auto scaleBox = [&](const CPBoundingBox& box) {
     const PVector3& c = box.GetCentre();
     const PVector3& h = box.GetHalf();
-    return CPBoundingBox(PVector3(c.x * scale.x, c.y * scale.y, c.z * scale.z),
-                         PVector3(h.x * std::fabs(scale.x), h.y * std::fabs(scale.y),
-                                  h.z * std::fabs(scale.z)));
+    return CPBoundingBox(
+        PVector3(c.x * scale.x, c.y * scale.y, c.z * scale.z),
+        PVector3(h.x * std::fabs(scale.x), h.y * std::fabs(scale.y), h.z * std::fabs(scale.z)));
   };
   object.SetBoundingBox(scaleBox(object.GetBoundingBox()));
   std::vector<CPBoundingBox> boxes = object.GetCollisionBoxes();
@@ -132,8 +132,7 @@ bool ReadFloatAttribute(const TiXmlElement* element, const char* name, float& va
 }  // namespace
 
 CPGameObject* CPPlayerFactory::Create(const std::string& /*key*/, const std::string& model,
-                                      const PVector3& position,
-                                      const PQuaternion& orientation) {
+                                      const PVector3& position, const PQuaternion& orientation) {
   CPObjectLoader* loader = GetObjectLoader();
   CPGameObject* player = loader ? loader->Load(model, kPropLayer).Get() : nullptr;
   if (!player) {
@@ -449,8 +448,8 @@ void CPLevel::MakeTerrain(const std::string& name) {
     terrain->SetRenderObject(RENDERKIND_OBJECT, mesh);
   }
   if (CPMaterialManager* materials = GetMaterialManager()) {
-    mesh->SetMaterial(materials->GetMaterial(
-        kTerrainLayer, "terrain2.fx", {name + "\\color.dds", name + "\\detail1.dds"}));
+    mesh->SetMaterial(materials->GetMaterial(kTerrainLayer, "terrain2.fx",
+                                             {name + "\\color.dds", name + "\\detail1.dds"}));
   }
   terrain->SetPhysicData(nullptr);
   terrain->SetVisible(true);
@@ -476,14 +475,14 @@ void CPLevel::MakeTerrain(const std::string& name) {
   mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
   // The quad is drawn from a static mesh of its own, not the model's.
   mesh->SetStaticMesh(name + "\\terrain");
-  terrain->SetBoundingBox(CPBoundingBox(PVector3(0, 0, kTerrainHeight), PVector3(w / 2, h / 2, 0.1f)));
+  terrain->SetBoundingBox(
+      CPBoundingBox(PVector3(0, 0, kTerrainHeight), PVector3(w / 2, h / 2, 0.1f)));
   terrain->UpdateTransform();
   mesh->UpdateWorldVertices();
 }
 
 void CPLevel::LoadRoadPhysics() {
-  CPGameObject* road =
-      LoadModel("road_phys" + std::to_string(m_levelNumber) + ".rdf", kRoadLayer);
+  CPGameObject* road = LoadModel("road_phys" + std::to_string(m_levelNumber) + ".rdf", kRoadLayer);
   CPPhysics* physics = GetPhysics();
   if (road) {
     m_roadPhysics = road;
@@ -569,7 +568,8 @@ void CPLevel::ReadCameraSettings() {
 }
 
 float CPLevel::HeadingOf(const PQuaternion& orientation) const {
-  const PVector3 back = Vec3TransformNormal(PVector3(0, -1, 0), MatrixRotationQuaternion(orientation));
+  const PVector3 back =
+      Vec3TransformNormal(PVector3(0, -1, 0), MatrixRotationQuaternion(orientation));
   const float heading = std::acos(std::clamp(back.x, -1.0f, 1.0f));
   return back.y < 0 ? -heading : heading;
 }

@@ -35,7 +35,6 @@ class CPLevelBranch;
 class CPObjUpdater;
 class CPRenderBlock;
 
-
 // Makes and drives the player's vehicle. The default makes a plain game
 // object from the model "<key>.rdf" and does nothing per frame; the vehicle
 // code installs its own (CPLevel::SetPlayerFactory).

@@ -1,5 +1,6 @@
 // What projectiles, vehicles and scripts ask of the level: ray tests, sphere
-// and half-plane queries, the next checkpoint and the camera.
+// and half-plane queries, the next checkpoint and the camera. The static
+// scenery is always in the level's tree (the renderer has no quadtree).
 #include <cmath>
 #include <unordered_set>
 
@@ -24,14 +25,15 @@ bool NearPlayer(const CPRay& ray, const CPGameObject* player) {
   const PVector3& dir = ray.direction;
   return std::fabs(d.x) <= h * std::fabs(dir.x) + kNearMargin &&
          std::fabs(d.y) <= h * std::fabs(dir.y) + kNearMargin &&
-         std::fabs(dir.y * d.x - d.y * dir.x) <= (std::fabs(dir.x) + std::fabs(dir.y)) * kNearMargin;
+         std::fabs(dir.y * d.x - d.y * dir.x) <=
+             (std::fabs(dir.x) + std::fabs(dir.y)) * kNearMargin;
 }
 
 }  // namespace
 
 bool CPLevel::RayTest(CPRay& ray, PVector3* endPoint) {
   bool hit = false;
-  if (g_Settings.quadlevels == 0 && m_tree) {
+  if (m_tree) {
     hit = m_tree->RayTest(ray);
   }
   if (NearPlayer(ray, m_player.Get())) {
@@ -54,7 +56,7 @@ bool CPLevel::RayTest(CPRay& ray, PVector3* endPoint) {
 
 bool CPLevel::RayTestAll(CPRay& ray, PVector3* endPoint) {
   bool hit = false;
-  if (g_Settings.quadlevels == 0 && m_tree) {
+  if (m_tree) {
     hit = m_tree->RayTest(ray);
   }
   if (NearPlayer(ray, m_player.Get())) {
@@ -89,7 +91,7 @@ bool CPLevel::RayTestCars(CPRay& ray) {
 
 void CPLevel::QueryObjectsInSphere(const PVector3& centre, float radius,
                                    std::vector<CPGameObject*>& out) const {
-  if (g_Settings.quadlevels == 0 && m_tree) {
+  if (m_tree) {
     std::unordered_set<CPGameObject*> found;
     m_tree->QueryBox(centre, radius, found);
     out.insert(out.end(), found.begin(), found.end());
@@ -120,7 +122,8 @@ void CPLevel::CollectObjectsBetweenLines(const PVector3& line1, const PVector3& 
       continue;
     }
     const PVector3& p = extra->GetPosition();
-    if (line1.x * p.x + line1.y * p.y + line1.z > 0 && line2.x * p.x + line2.y * p.y + line2.z < 0) {
+    if (line1.x * p.x + line1.y * p.y + line1.z > 0 &&
+        line2.x * p.x + line2.y * p.y + line2.z < 0) {
       out.push_back(extra.Get());
     }
   }

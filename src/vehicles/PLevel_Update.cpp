@@ -75,8 +75,8 @@ void CPLevel::Start() {
   if (CPRender* render = GetRender()) {
     render->SetLayerWorldMatrix(PMatrix(), kIdentityLayer);
     const PVector3& sun = m_sunLight.direction;
-    render->SetLayerWorldMatrix(
-        MatrixShadow(PVector4(sun.x, sun.y, sun.z, 0), PPlane(0, 0, -1, 0)), kViewLayer);
+    render->SetLayerWorldMatrix(MatrixShadow(PVector4(sun.x, sun.y, sun.z, 0), PPlane(0, 0, -1, 0)),
+                                kViewLayer);
   }
   m_updater = std::make_unique<CPObjUpdater>([this] { Update(); }, TASK_LEVEL);
   m_updater->SetPriority(kLevelStepPriority);
@@ -297,7 +297,8 @@ void CPLevel::SetCameraMode(int mode) {
   if (mode < 0 || mode > 2) {
     return;
   }
-  const CameraSettings& settings = m_cameraSettings[mode == 1 ? kCameraSettings2 : kCameraSettings1];
+  const CameraSettings& settings =
+      m_cameraSettings[mode == 1 ? kCameraSettings2 : kCameraSettings1];
   m_currentHeight = settings.height;
   m_currentDistance = settings.distance;
   m_currentAngleDivisor = settings.angleDivisor;

@@ -83,8 +83,7 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
     return Fail(error, "the light count is missing or negative");
   }
   if (out.lightCount >= 1 &&
-      (!in.Skip(kFirstLightBytes) ||
-       size_t(out.lightCount - 1) > in.Left() / kLightBytes ||
+      (!in.Skip(kFirstLightBytes) || size_t(out.lightCount - 1) > in.Left() / kLightBytes ||
        !in.Skip(size_t(out.lightCount - 1) * kLightBytes))) {
     return Fail(error, "the light records do not fit the file");
   }

@@ -37,13 +37,16 @@ CPGameObject* MeshChild(CPGameObject& parent, const std::string& name,
 TEST(CarBodyBoxesTest, WeldsClustersAndBoxesThePoints) {
   const std::vector<PVector3> points = {
       // Welded into the first: 0.05 away.
-      {0, 0, 0}, {0.05f, 0, 0},
+      {0, 0, 0},
+      {0.05f, 0, 0},
       // Two more groups within 0.3 of the first: one cluster 0.52 across.
-      {0.28f, 0, 0}, {-0.2f, 0.2f, 0},
+      {0.28f, 0, 0},
+      {-0.2f, 0.2f, 0},
       // A lone point: a 0.3 box at the point.
       {5, 5, 5},
       // Two groups 0.2 apart: too small a cluster, boxed at its low corner.
-      {-5, 0, 0}, {-5.2f, 0, 0}};
+      {-5, 0, 0},
+      {-5.2f, 0, 0}};
   const std::vector<CPBoundingBox> boxes = ComputeBodyBoxes(points);
   ASSERT_EQ(boxes.size(), 3u);
   ExpectBox(boxes[0], PVector3(0.04f, 0.1f, 0), PVector3(0.24f, 0.1f, 0));

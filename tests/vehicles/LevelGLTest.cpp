@@ -33,9 +33,15 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-int Red(uint32_t rgb) { return int((rgb >> 16) & 0xFF); }
-int Green(uint32_t rgb) { return int((rgb >> 8) & 0xFF); }
-int Blue(uint32_t rgb) { return int(rgb & 0xFF); }
+int Red(uint32_t rgb) {
+  return int((rgb >> 16) & 0xFF);
+}
+int Green(uint32_t rgb) {
+  return int((rgb >> 8) & 0xFF);
+}
+int Blue(uint32_t rgb) {
+  return int(rgb & 0xFF);
+}
 
 class LevelGLTest : public ::testing::Test {
  protected:
@@ -68,6 +74,15 @@ class LevelGLTest : public ::testing::Test {
     std::filesystem::current_path(m_dir.Path());
   }
 
+  // The level loads skyscape1.txt, a night sky; the pictures are taken by
+  // day under the noon sky of skyscape0.txt.
+  CPLevel* LoadByDay() {
+    CPLevel* level = CPLevel::Create();
+    EXPECT_TRUE(level->Load("level1")) << m_log.Text();
+    m_render->LoadSky(0);
+    return level;
+  }
+
   std::vector<uint32_t> Frame() {
     ++g_FrameCount;
     m_clock.AdvanceMilliseconds(33);
@@ -97,8 +112,8 @@ class LevelGLTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
-  CPLevel* level = CPLevel::Create();
-  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  CPLevel* level = LoadByDay();
+  ASSERT_TRUE(level->IsLoaded());
   EXPECT_GE(level->GetTree()->GetObjects().size(), 20u);
   EXPECT_EQ(level->GetCheckpoints().size(), 4u);
   EXPECT_EQ(level->GetBonuses().size(), 3u);
@@ -130,8 +145,8 @@ TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
 
 TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   g_Settings.distance = 600;
-  CPLevel* level = CPLevel::Create();
-  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  CPLevel* level = LoadByDay();
+  ASSERT_TRUE(level->IsLoaded());
   level->Start();
   // The fixed camera (mode 2) hangs behind and above the car along its own
   // axes: a car tipped nose-down high above the arena gives a view over it.

@@ -153,7 +153,8 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
   } cases[] = {
       {"empty", ""},
       {"truncated", std::string(good.begin(), good.begin() + 100)},
-      {"huge count", std::string(good.begin(), good.begin() + 16) + std::string("\xff\xff\xff\x7f", 4)},
+      {"huge count",
+       std::string(good.begin(), good.begin() + 16) + std::string("\xff\xff\xff\x7f", 4)},
   };
   for (const auto& c : cases) {
     TempDir::WriteFile("data/levels/bad.lvl", c.bytes);
@@ -291,7 +292,8 @@ TEST_F(LevelTest, MovingBackwardsIsDecidedByTheHeading) {
   const struct {
     float heading;
     bool backwards;
-  } cases[] = {{1.57f, false}, {1.58f, true}, {4.713f, false}, {3.14f, true}, {-3.0f, true}, {0, false}};
+  } cases[] = {{1.57f, false}, {1.58f, true}, {4.713f, false},
+               {3.14f, true},  {-3.0f, true}, {0, false}};
   for (const auto& c : cases) {
     level->SetHeading(c.heading);
     level->SetReferenceAngle(0);

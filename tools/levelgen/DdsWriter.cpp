@@ -138,8 +138,8 @@ PImageLevel MakeGrass(int size) {
   level.pixels.resize(size_t(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const float n = SmoothNoise(float(x), float(y), 16, 5, size / 16) * 0.6f +
-                      Noise(x, y, 6) * 0.4f;
+      const float n =
+          SmoothNoise(float(x), float(y), 16, 5, size / 16) * 0.6f + Noise(x, y, 6) * 0.4f;
       Put(level, uint32_t(x), uint32_t(y), 0.25f + 0.15f * n, 0.45f + 0.25f * n, 0.15f + 0.08f * n);
     }
   }
@@ -152,7 +152,8 @@ PImageLevel MakeAsphalt(int size) {
   level.pixels.resize(size_t(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      float n = 0.36f + 0.08f * Noise(x, y, 7) + 0.06f * SmoothNoise(float(x), float(y), 8, 8, size / 8);
+      float n =
+          0.36f + 0.08f * Noise(x, y, 7) + 0.06f * SmoothNoise(float(x), float(y), 8, 8, size / 8);
       // A white line along each edge.
       const float u = (float(x) + 0.5f) / float(size);
       if (u < 0.04f || u > 0.96f) {

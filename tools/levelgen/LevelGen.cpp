@@ -53,10 +53,9 @@ int main(int argc, char** argv) {
   bool ok = WriteBytes(data / "Levels" / (description.name + ".lvl"),
                        levelgen::WriteLevelFile(description.level));
   if (!description.terrainFile.empty()) {
-    const auto mesh =
-        levelgen::MakeTerrainMesh(NodeName(description.terrainFile), description.terrainSize,
-                                  description.terrainCells, description.hillHeight,
-                                  description.ring);
+    const auto mesh = levelgen::MakeTerrainMesh(NodeName(description.terrainFile),
+                                                description.terrainSize, description.terrainCells,
+                                                description.hillHeight, description.ring);
     ok = ok && WriteBytes(data / "Meshes" / description.terrainFile, meshgen::WriteMeshFile(mesh));
   }
   if (!description.roadFile.empty()) {
@@ -66,22 +65,23 @@ int main(int argc, char** argv) {
   }
   if (description.textureSize > 0) {
     // The terrain quad spans the level's whole extent of 3000 metres.
-    const auto colour = levelgen::MakeTerrainColour(
-        description.textureSize, 3000.0f, description.ring.radiusX, description.ring.radiusY,
-        description.ring.width);
+    const auto colour =
+        levelgen::MakeTerrainColour(description.textureSize, 3000.0f, description.ring.radiusX,
+                                    description.ring.radiusY, description.ring.width);
     const auto detail = levelgen::MakeTerrainDetail(256);
     const auto folder = data / "Textures" / description.name;
-    ok = ok &&
-         WriteBytes(folder / "color.dds",
-                    levelgen::WriteDdsTexture(colour, levelgen::DdsFormat::Dxt1, true)) &&
-         WriteBytes(folder / "detail1.dds",
-                    levelgen::WriteDdsTexture(detail, levelgen::DdsFormat::Uncompressed, true)) &&
-         WriteBytes(folder / "grass.dds",
-                    levelgen::WriteDdsTexture(levelgen::MakeGrass(256), levelgen::DdsFormat::Dxt5,
-                                              true)) &&
-         WriteBytes(folder / "asphalt.dds",
-                    levelgen::WriteDdsTexture(levelgen::MakeAsphalt(128),
-                                              levelgen::DdsFormat::Dxt1, true));
+    ok =
+        ok &&
+        WriteBytes(folder / "color.dds",
+                   levelgen::WriteDdsTexture(colour, levelgen::DdsFormat::Dxt1, true)) &&
+        WriteBytes(folder / "detail1.dds",
+                   levelgen::WriteDdsTexture(detail, levelgen::DdsFormat::Uncompressed, true)) &&
+        WriteBytes(
+            folder / "grass.dds",
+            levelgen::WriteDdsTexture(levelgen::MakeGrass(256), levelgen::DdsFormat::Dxt5, true)) &&
+        WriteBytes(
+            folder / "asphalt.dds",
+            levelgen::WriteDdsTexture(levelgen::MakeAsphalt(128), levelgen::DdsFormat::Dxt1, true));
   }
   return ok ? 0 : 1;
 }

@@ -101,8 +101,8 @@ float TerrainHeight(float x, float y, float hillHeight, const Ring& ring) {
   return hillHeight * hills * mask;
 }
 
-meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells,
-                                  float hillHeight, const Ring& ring) {
+meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells, float hillHeight,
+                                  const Ring& ring) {
   meshgen::Node root;
   root.name = node;
   const float cell = size / float(cells);
@@ -137,8 +137,8 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells
   const auto at = [&](int i, int j) { return uint16_t(j * (cells + 1) + i); };
   for (int j = 0; j < cells; ++j) {
     for (int i = 0; i < cells; ++i) {
-      for (uint16_t index : {at(i, j), at(i + 1, j + 1), at(i, j + 1), at(i, j), at(i + 1, j),
-                             at(i + 1, j + 1)}) {
+      for (uint16_t index :
+           {at(i, j), at(i + 1, j + 1), at(i, j + 1), at(i, j), at(i + 1, j), at(i + 1, j + 1)}) {
         root.indices.push_back(index);
       }
     }

@@ -51,8 +51,8 @@ struct Ring {
 float TerrainHeight(float x, float y, float hillHeight, const Ring& ring);
 // A square grid mesh of `size` metres and `cells` x `cells` quads centred at
 // the origin, heights from TerrainHeight; one root node named `node`.
-meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells,
-                                  float hillHeight, const Ring& ring);
+meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells, float hillHeight,
+                                  const Ring& ring);
 // The road: a flat strip of `segments` quads along the ring, 3 cm above z = 0.
 meshgen::MeshFile MakeRoadMesh(const std::string& node, const Ring& ring, int segments);
 
