@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "engine/PConfig.h"
 #include "engine/PScriptManager.h"
 #include "vehicles/PCamera.h"
 #include "vehicles/PLevel.h"

@@ -39,14 +39,14 @@ constexpr float kBonusReachSquared = 12;
 constexpr float kBonusHiddenSeconds = 5;
 constexpr int32_t kStreamedCollisionId = 1;
 
-float WrapTurns(float angle) {
-  while (angle < 0) {
-    angle += kTwoPi;
+// The angle brought into [0, turn) by whole turns (fmod, so that no value
+// loops for long).
+float WrapTurns(float angle, float turn = kTwoPi) {
+  float wrapped = std::fmod(angle, turn);
+  if (wrapped < 0) {
+    wrapped += turn;
   }
-  while (angle > kTwoPi) {
-    angle -= kTwoPi;
-  }
-  return angle;
+  return wrapped;
 }
 
 bool InsideWindow(const CPGameObject& player, const CPGameObject& prop) {
@@ -166,7 +166,7 @@ void CPLevel::Update() {
       m_camera->SetYaw(m_orbitSign * m_levelClock * 0.3f);
     } else if (m_cameraBehaviour == 2) {
       m_camera->SetYawTarget(WrapTurns(heading - kPi));
-    } else {
+    } else if (m_cameraBehaviour == 0 || m_cameraBehaviour == 3) {
       m_camera->SetYawTarget(WrapTurns(heading));
     }
     m_heading = heading;
@@ -372,19 +372,7 @@ void CPLevel::SubmitSunLight() {
 }
 
 bool CPLevel::IsPlayerMovingBackwards() const {
-  float reference = m_referenceAngle;
-  while (reference < 0) {
-    reference += kTwoPi;
-  }
-  while (reference > kTwoPi) {
-    reference -= kTwoPi;
-  }
-  float c = m_heading - reference;
-  while (c < 0) {
-    c += 6.283f;
-  }
-  while (c >= 6.283f) {
-    c -= 6.283f;
-  }
+  const float reference = WrapTurns(m_referenceAngle);
+  const float c = WrapTurns(m_heading - reference, 6.283f);
   return c > 1.57f && c < 4.713f;
 }
