@@ -55,6 +55,15 @@ void CPCamera::BindFarCamera(int32_t layer) {
   }
 }
 
+void CPCamera::SetFieldOfView(float degrees) {
+  m_fov = degrees;
+  for (CPPerspectiveCamera* camera : {m_viewCamera.get(), m_farCamera.get()}) {
+    camera->SetFov(degrees * 0.017453292f);
+    camera->SetViewChanged();
+  }
+  m_dirty = true;
+}
+
 void CPCamera::ApproachDistance(float target) {
   m_distance += (target - m_distance) * g_FrameTime * 3;
   m_dirty = true;

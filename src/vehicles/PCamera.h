@@ -73,6 +73,8 @@ class CPCamera : public CPObject {
     m_dirty = true;
   }
   void MarkDirty() { m_dirty = true; }
+  // Both perspective cameras take the angle (given in degrees).
+  void SetFieldOfView(float degrees);
 
   float GetDistance() const { return m_distance; }
   float GetYaw() const { return m_yaw; }

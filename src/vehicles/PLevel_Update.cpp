@@ -294,7 +294,7 @@ void CPLevel::UpdateObstacles(int sign) {
 
 void CPLevel::SetCameraMode(int mode) {
   m_cameraMode = mode;
-  if (mode < 0 || mode > 2) {
+  if (mode < 0 || mode > 2 || !m_camera) {
     return;
   }
   const CameraSettings& settings =
