@@ -197,7 +197,13 @@ TEST_F(LevelTest, LoadingAndDeletingTwentyTimesLeavesNothingBehind) {
       residentAfterSecond = ResidentBytes();
     }
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine: resident memory then
+  // measures the sanitizer, not the level (its leak check covers the pass).
+  (void)residentAfterSecond;
+#else
   EXPECT_LT(ResidentBytes(), residentAfterSecond + 8 * 1024 * 1024);
+#endif
 }
 
 TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
