@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Render/PBaseCamera.h"
+#include "Render/PDevice.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "SceneStandIn.h"
