@@ -7,15 +7,18 @@ parameter float threshold 0.6
 parameter float strength 3.0
 
 glsl fragment bright_rows
-const float weights[5] = float[](0.2270270, 0.1945946, 0.1216216, 0.0540541, 0.0162162);
+// A 9-tap Gaussian in 5 fetches: the filtering between two texels weights them.
+const float offsets[3] = float[](0.0, 1.3846154, 3.2307692);
+const float weights[3] = float[](0.2270270, 0.3162162, 0.0702703);
 vec3 bright(vec2 uv) {
   return max(texture(tex0, uv).rgb - vec3(threshold), vec3(0.0));
 }
 void main() {
   vec2 step = vec2(2.5 * mud_Target.x, 0.0);
   vec3 sum = bright(mud_vTex0) * weights[0];
-  for (int i = 1; i < 5; ++i) {
-    sum += (bright(mud_vTex0 + step * float(i)) + bright(mud_vTex0 - step * float(i))) * weights[i];
+  for (int i = 1; i < 3; ++i) {
+    sum += (bright(mud_vTex0 + step * offsets[i]) + bright(mud_vTex0 - step * offsets[i])) *
+           weights[i];
   }
   mud_FragColor = vec4(sum * strength, 1.0);
 }

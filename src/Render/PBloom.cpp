@@ -188,10 +188,17 @@ void CPBloom::RenderMotionBlur() {
   if (!m_device || g_Settings.blur == 0 || !effect || !m_targetA || !m_targetB || !m_blurTexture) {
     return;
   }
+  const float speedRatio = GetSpeedRatio();
+  if (speedRatio <= 0.0f) {
+    // Nothing to lay over the picture; it only becomes the next frame's
+    // previous one.
+    m_device->StretchBackBuffer(m_blurTexture.get());
+    m_blurTextureFilled = true;
+    return;
+  }
   BeginScreenStates();
   m_device->StretchBackBuffer(m_targetA.get());
   m_device->SetRenderTarget(m_targetB.get());
-  const float speedRatio = GetSpeedRatio();
   // The first frame after the targets were made has no earlier picture: it
   // blurs with itself.
   IGfxTexture* previous = m_blurTextureFilled ? m_blurTexture.get() : m_targetA.get();

@@ -23,6 +23,12 @@ float HorizontalDistanceSquared(const CPAxisBox& box, const PVector3& point) {
   return dx * dx + dy * dy;
 }
 
+// Squared distance from the point to the box.
+float BoxDistanceSquared(const CPAxisBox& box, const PVector3& point) {
+  const float dz = std::max({box.min.z - point.z, 0.0f, point.z - box.max.z});
+  return HorizontalDistanceSquared(box, point) + dz * dz;
+}
+
 }  // namespace
 
 CPQuadTree::~CPQuadTree() = default;
@@ -128,8 +134,12 @@ void CPQuadTree::Build(const std::vector<CPRenderNode*>& objects, int level) {
 
 void CPQuadTree::Visit(const CPPerspectiveCamera& camera, float distanceSquared,
                        const std::function<void(const CPQuadTree&)>& visit) const {
+  const PVector3& eye = camera.GetEye();
   for (const auto& child : m_children) {
-    if (child && camera.IsBoxVisible(child->m_box.min, child->m_box.max)) {
+    // A box every point of which is beyond the drawing distance holds no leaf
+    // centre within it: the same leaves are drawn, fewer nodes are tested.
+    if (child && BoxDistanceSquared(child->m_box, eye) < distanceSquared &&
+        camera.IsBoxVisible(child->m_box.min, child->m_box.max)) {
       child->Visit(camera, distanceSquared, visit);
     }
   }

@@ -115,6 +115,18 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
   TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffect("motion_blur.fx"));
   Restart();
   CPBloom& bloom = m_render->GetBloom();
+  // Standing still, motion blur only keeps the picture for the next frame.
+  Frame();
+  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 2u);
+  for (const PNullDraw& draw : Device()->Draws()) {
+    EXPECT_NE(draw.effectTechnique, "trail");
+  }
+  Device()->ClearRecord();
+  // At speed it draws.
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(10, 0, 0, 0);
+    return true;
+  });
   for (int frame = 0; frame < 3; ++frame) {
     Frame();
     int intoTargets = 0;
