@@ -1,7 +1,8 @@
 // The cost of the post effects: frames of the stand-in scene (SceneStandIn.h)
 // at 1024x768 on the OpenGL device (SDL offscreen, Mesa's software
 // rasteriser), with bloom and motion blur on, beside the same frames with
-// them off in the same iterations. Prints frames per second of both and
+// them off in the same iterations; the argument is the player's speed (0:
+// standing, 15: moving at a speed ratio of 0.6). Prints frames per second of both and
 // their ratio; the target is a bloom frame at most 25 % dearer (ratio of
 // frame rates at least 0.8). The process's processor time (the rasteriser's
 // threads included) gives the same comparison unaffected by other load.
@@ -73,9 +74,12 @@ void BloomFrames(benchmark::State& state) {
   camera.Update();
   g_MainCamera = &camera;
   render->SetLayerCamera(19, &camera);
-  // The post effects are seen at speed: motion blur takes the previous frame.
+  // The player's speed: standing (motion blur only keeps the picture) or
+  // moving (it lays the previous frame over the picture).
+  static float speed = 0;
+  speed = float(state.range(0));
   CPBloom::SetCarForwardQuery([](PVector4* forward) {
-    *forward = PVector4(15, 0, 0, 0);
+    *forward = PVector4(speed, 0, 0, 0);
     return true;
   });
   CPObjectLoader loader;
@@ -121,7 +125,7 @@ void BloomFrames(benchmark::State& state) {
   materials.reset();
   CPLog::Instance().SetEchoToStderr(true);
 }
-BENCHMARK(BloomFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BloomFrames)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -42,6 +42,7 @@ GfxResult CPBloom::Init(IGfxDevice* device) {
   LoadEffect("bloom.fx", &m_bloomEffect, &m_bloomTextures);
   LoadEffect("bloom2.fx", &m_bloom2Effect, &m_bloom2Textures);
   LoadEffect("motion_blur.fx", &m_motionBlurEffect, &m_motionBlurTextures);
+  LoadEffect("post_composite.fx", &m_compositeEffect, &m_compositeTextures);
   CreateTargets(device);
   return kGfxOk;
 }
@@ -101,9 +102,11 @@ void CPBloom::Shutdown() {
   m_bloomEffect = nullptr;
   m_bloom2Effect = nullptr;
   m_motionBlurEffect = nullptr;
+  m_compositeEffect = nullptr;
   m_bloomTextures.clear();
   m_bloom2Textures.clear();
   m_motionBlurTextures.clear();
+  m_compositeTextures.clear();
 }
 
 float CPBloom::GetSpeedRatio() {
@@ -155,6 +158,30 @@ void CPBloom::EndScreenStates() {
 
 void CPBloom::DrawQuad(const std::array<CPScreenVertex, 4>& quad) {
   m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad.data(), sizeof(CPScreenVertex));
+}
+
+void CPBloom::DrawComposite(IGfxTexture* texture) {
+  IGfxEffect* effect = EffectOf(m_compositeEffect);
+  uint32_t passes = 0;
+  if (!effect || GfxFailed(effect->Begin(&passes))) {
+    m_device->SetTexture(0, texture);
+    DrawQuad(m_screenQuad);
+    return;
+  }
+  for (PEffectHandle handle : m_compositeTextures) {
+    effect->SetTexture(handle, texture);
+  }
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    if (GfxFailed(effect->BeginPass(pass))) {
+      continue;
+    }
+    DrawQuad(m_screenQuad);
+    effect->EndPass();
+  }
+  for (PEffectHandle handle : m_compositeTextures) {
+    effect->SetTexture(handle, nullptr);
+  }
+  effect->End();
 }
 
 void CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
@@ -221,8 +248,7 @@ void CPBloom::RenderMotionBlur() {
   }
   m_device->SetRenderTarget(nullptr);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  m_device->SetTexture(0, m_targetB.get());
-  DrawQuad(m_screenQuad);
+  DrawComposite(m_targetB.get());
   // This frame's picture is the next frame's previous one; the old one is
   // free to take the next copy.
   std::swap(m_targetA, m_blurTexture);
@@ -251,8 +277,7 @@ void CPBloom::RenderBloom() {
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
   m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
-  m_device->SetTexture(0, source->get());
-  DrawQuad(m_screenQuad);
+  DrawComposite(source->get());
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);

@@ -7,7 +7,8 @@
 // buffer. Every pass reads one small target and draws into the other (they
 // take turns), so no pass samples the target it draws into. Motion blur lays
 // the previous frame's picture over the current one by the player's speed
-// ("motion_blur.fx"). The effects come from the effect manager and fall back
+// ("motion_blur.fx"). Both lay their result over the back buffer with
+// "post_composite.fx". The effects come from the effect manager and fall back
 // as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and
 // reset. Main thread only.
@@ -82,6 +83,9 @@ class CPBloom {
   void RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
                    std::unique_ptr<IGfxTexture>* source, std::unique_ptr<IGfxTexture>* destination);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
+  // The full-screen quad with the texture, blended as the device is set;
+  // through the composite effect when there is one, else the texture stage.
+  void DrawComposite(IGfxTexture* texture);
 
   static CPCarForwardQuery s_carForward;
 
@@ -95,9 +99,11 @@ class CPBloom {
   CPSmartPtr<CPEffect> m_bloomEffect;
   CPSmartPtr<CPEffect> m_bloom2Effect;
   CPSmartPtr<CPEffect> m_motionBlurEffect;
+  CPSmartPtr<CPEffect> m_compositeEffect;
   std::vector<PEffectHandle> m_bloomTextures;
   std::vector<PEffectHandle> m_bloom2Textures;
   std::vector<PEffectHandle> m_motionBlurTextures;
+  std::vector<PEffectHandle> m_compositeTextures;
   std::array<CPScreenVertex, 4> m_smallQuad{};
   std::array<CPScreenVertex, 4> m_screenQuad{};
 };

@@ -49,7 +49,7 @@ class BloomGLTest : public ::testing::Test {
     ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
     m_kernel.SetWindow(&m_window);
     TempDir::WriteFile("data/textures/white.tga", WhiteTga());
-    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx"}) {
+    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
       TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
     }
     TempDir::WriteFile("data/effects/flat.fx",

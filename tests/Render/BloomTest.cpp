@@ -23,7 +23,7 @@ class BloomTest : public SceneTest {
  protected:
   // The demo's post effects, then a renderer started again so that it takes them.
   void UseDemoEffects() {
-    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx"}) {
+    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
       TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
     }
     Restart();
