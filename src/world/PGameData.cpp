@@ -1,6 +1,5 @@
 #include "world/PGameData.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "engine/Helpers.h"
@@ -175,15 +174,9 @@ void CPGameData::ReadDifficulty(const void* data, size_t size) {
     if (!text.ReadLine(line)) {
       break;
     }
-    const float value = ParseFloat(line);
-    // A damage or time factor of infinity or NaN would spread through every
-    // later sum.
-    if (!std::isfinite(value)) {
-      CPLog::Instance().Write(0, "coeff.dat: line %d is not a finite number\n",
-                              text.GetLineNumber());
-      continue;
-    }
-    *coefficient = value;
+    // ParseFloat reads as atof does, except that it never gives infinity or
+    // NaN: a factor of either would spread through every later sum.
+    *coefficient = ParseFloat(line);
   }
 }
 

@@ -111,7 +111,7 @@ class CPGameData {
   // Difficulty.
   // Sets the four coefficients from "DATA\coeff.dat", or all to 1 when the
   // difficulty ("cam_speed") is not 0 and everything is unlocked. A missing
-  // file, or a line that is not a finite number, keeps the old values.
+  // file keeps the old values; text that is no number reads as 0.
   void LoadDifficulty();
   // The same from bytes in memory.
   void ReadDifficulty(const void* data, size_t size);
