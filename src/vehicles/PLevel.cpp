@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Render/PQuadTree.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
@@ -16,6 +17,7 @@
 #include "vehicles/PCamera.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
+#include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PObjectLoader.h"
 #include "world/PPhysicData.h"
@@ -131,6 +133,11 @@ bool ReadFloatAttribute(const TiXmlElement* element, const char* name, float& va
 
 }  // namespace
 
+std::string CPPlayerFactory::GetCarKey() const {
+  const CPGameData* data = GetGameData();
+  return data && !data->playerCarName.empty() ? data->playerCarName : m_carKey;
+}
+
 CPGameObject* CPPlayerFactory::Create(const std::string& /*key*/, const std::string& model,
                                       const PVector3& position, const PQuaternion& orientation) {
   CPObjectLoader* loader = GetObjectLoader();
@@ -176,6 +183,7 @@ CPLevel::~CPLevel() {
     Stop();
   }
   m_tree.reset();
+  m_quadTree.reset();
   m_camera.reset();
   // Every object the level made goes at the end of the kernel pass, since
   // this frame's submissions may still name it.
@@ -277,16 +285,30 @@ bool CPLevel::Load(const std::string& name) {
   BuildCables(file, byName);
 
   m_levelModel = LoadModel(name + ".rdf", kLevelModelLayer);
-  m_tree = std::make_unique<CPLevelBranch>();
+  if (g_Settings.quadlevels != 0) {
+    m_quadTree = std::make_unique<CPQuadTree>();
+  } else {
+    m_tree = std::make_unique<CPLevelBranch>();
+  }
   m_camera->Update();
   if (g_Settings.plane != 0) {
     MakeTerrain(name);
   }
   LoadRoadPhysics();
 
-  m_tree->Build(scenery);
-  m_tree->Split(0);
-  m_camera->SetTreeRoot(m_tree.get());
+  if (m_quadTree) {
+    const float half = std::max(m_extentX, m_extentY) / 2;
+    m_quadTree->SetBounds(PVector3(0, 0, 0), PVector3(half, half, 100));
+    std::vector<CPRenderNode*> nodes;
+    for (const auto& object : scenery) {
+      nodes.push_back(object.Get());
+    }
+    m_quadTree->Build(nodes, 0);
+  } else {
+    m_tree->Build(scenery);
+    m_tree->Split(0);
+    m_camera->SetTreeRoot(m_tree.get());
+  }
 
   MakePlayer();
   for (auto& prop : m_dynamicLoad) {
@@ -294,6 +316,14 @@ bool CPLevel::Load(const std::string& name) {
   }
   m_dynamicLoad.clear();
 
+  if (CPGameData* data = GetGameData()) {
+    // A new race: the first round, its time not yet run.
+    CPRoundRecord& rounds = data->roundRecord;
+    if (rounds.currentRound >= 1 && size_t(rounds.currentRound) <= rounds.roundTimes.size()) {
+      rounds.roundTimes[size_t(rounds.currentRound - 1)] = 0;
+    }
+    rounds.currentRound = 1;
+  }
   m_startLine = m_leftPost - m_rightPost;
   m_startCentre = (m_leftPost + m_rightPost) * 0.5f;
   if (render) {

@@ -33,6 +33,7 @@
 class CPCamera;
 class CPLevelBranch;
 class CPObjUpdater;
+class CPQuadTree;
 class CPRenderBlock;
 
 // Makes and drives the player's vehicle. The default makes a plain game
@@ -41,8 +42,9 @@ class CPRenderBlock;
 class CPPlayerFactory {
  public:
   virtual ~CPPlayerFactory() = default;
-  // The asset key of the player's car.
-  virtual std::string GetCarKey() const { return m_carKey; }
+  // The asset key of the player's car: the game data's player car name, or
+  // while it has none the key set here.
+  virtual std::string GetCarKey() const;
   void SetCarKey(const std::string& key) { m_carKey = key; }
   // A new, placed and activated player object of the model, or null. The
   // level owns what this returns.
@@ -128,8 +130,6 @@ class CPLevel {
   void SetRaceRunning(bool running) { m_raceRunning = running; }
   float GetCountdown() const { return m_countdown; }
   void SetCountdown(float seconds) { m_countdown = seconds; }
-  float GetLevelTime() const { return m_levelTime; }
-  void SetLevelTime(float seconds) { m_levelTime = seconds; }
   float GetLevelClock() const { return m_levelClock; }
   void SetLevelClock(float seconds) { m_levelClock = seconds; }
   int32_t GetLevelNumber() const { return m_levelNumber; }
@@ -145,7 +145,11 @@ class CPLevel {
 
   CPGameObject* GetPlayerObject() const { return m_player.Get(); }
   CPCamera* GetCameraObject() const { return m_camera.get(); }
+  // The static scenery: in the tree, or with the setting "quadlevels" in the
+  // renderer's quadtree (then the tree is null and ray tests and sphere
+  // queries skip the scenery).
   CPLevelBranch* GetTree() const { return m_tree.get(); }
+  CPQuadTree* GetQuadTree() const { return m_quadTree.get(); }
   CPGameObject* GetTerrain() const { return m_terrain.Get(); }
   CPGameObject* GetRoadPhysics() const { return m_roadPhysics.Get(); }
   CPGameObject* GetLevelModel() const { return m_levelModel.Get(); }
@@ -236,6 +240,7 @@ class CPLevel {
   CPSmartPtr<CPGameObject> m_roadPhysics;
   CPSmartPtr<CPGameObject> m_terrain;
   std::unique_ptr<CPLevelBranch> m_tree;
+  std::unique_ptr<CPQuadTree> m_quadTree;
   std::list<CPSmartPtr<CPGameObject>> m_activeObjects;
   std::list<CPSmartPtr<CPGameObject>> m_passiveObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_extraObjects;
@@ -259,8 +264,6 @@ class CPLevel {
   float m_levelClock = 0;
   int32_t m_cameraBehaviour = 0;
   bool m_raceRunning = false;
-  // The race time of this level while race running is set.
-  float m_levelTime = 0;
   PVector3 m_startLine;
   PVector3 m_startCentre;
   bool m_finished = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Render/PQuadTree.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Sound/NAudio.h"
@@ -18,6 +19,7 @@
 #include "vehicles/PCamera.h"
 #include "vehicles/PLevel.h"
 #include "vehicles/PPhysics.h"
+#include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
 
@@ -92,8 +94,23 @@ void CPLevel::Start() {
   }
   m_currentCheckpoint = 0;
   m_countdown = kStartCountdown;
+  CPGameData* data = GetGameData();
   if (CPScriptManager* scripts = GetScriptManager()) {
+    char money[64];
+    std::snprintf(money, sizeof(money), "%.2f", data ? double(data->GetMoney()) : 0.0);
+    scripts->SendCommandToScript("gamemenu", "set_money", money);
     scripts->SendCommandToScript("gamemenu", "init_game_interface", "");
+  }
+  if (data) {
+    // The round list holds a fixed number of rounds: a counter beyond it
+    // stores nothing.
+    CPRoundRecord& rounds = data->roundRecord;
+    if (rounds.currentRound >= 1 && size_t(rounds.currentRound) <= rounds.roundTimes.size()) {
+      rounds.roundTimes[size_t(rounds.currentRound - 1)] = data->roundTime;
+    }
+    for (auto& entry : data->playersPanel) {
+      entry.second.fill(data->roundTime);
+    }
   }
 }
 
@@ -104,7 +121,9 @@ void CPLevel::Update() {
   const float dt = float(now - m_lastClock) * 0.001f;
   m_lastClock = now;
   if (m_raceRunning) {
-    m_levelTime += g_FrameTime;
+    if (CPGameData* data = GetGameData()) {
+      data->levelTime += g_FrameTime;
+    }
   }
   m_levelClock += dt;
 
@@ -216,7 +235,9 @@ void CPLevel::DrawFrame() {
   if (block && player && !m_rolling) {
     GetPlayerFactory().Draw(*player, *block);
   }
-  if (block && m_tree) {
+  if (block && m_quadTree) {
+    m_quadTree->Draw(*view, block.Get());
+  } else if (block && m_tree) {
     m_tree->Draw(*view, *block);
   }
   // The cables, as lines through their sagging points.
@@ -351,6 +372,7 @@ void CPLevel::Stop() {
   }
   if (m_tree) {
     m_tree->DeactivateAll();
+    m_tree.reset();
   }
   if (m_updater) {
     m_updater->Stop();
@@ -360,6 +382,9 @@ void CPLevel::Stop() {
   m_player = nullptr;
   if (CPParticlesManager* particles = GetParticlesManager()) {
     particles->ClearAll();
+  }
+  if (CPGameData* data = GetGameData()) {
+    data->levelStarted = false;
   }
 }
 

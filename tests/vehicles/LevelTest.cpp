@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "LevelFixture.h"
+#include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
+#include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
 
@@ -22,6 +24,7 @@ void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
 
 class LevelTest : public LevelTestBase {
  protected:
+  CPGameData m_gameData;
   // Runs level steps of `seconds` each, the wall clock moving along.
   void Step(CPLevel* level, int frames, float seconds) {
     g_FrameTime = seconds;
@@ -214,7 +217,7 @@ TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
   level->SetRaceRunning(true);
   Step(level, 10, 0.1f);
   EXPECT_NEAR(level->GetCountdown(), 599, 1e-3f);
-  EXPECT_NEAR(level->GetLevelTime(), 1, 1e-4f);
+  EXPECT_NEAR(m_gameData.levelTime, 1, 1e-4f);
   EXPECT_NEAR(level->GetLevelClock(), 1, 1e-4f);
 
   // An inactive application: frame time 0, the wall clock still moving.
@@ -222,7 +225,7 @@ TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
   m_clock.AdvanceMilliseconds(500);
   level->Update();
   EXPECT_NEAR(level->GetCountdown(), 599, 1e-3f);
-  EXPECT_NEAR(level->GetLevelTime(), 1, 1e-4f);
+  EXPECT_NEAR(m_gameData.levelTime, 1, 1e-4f);
   EXPECT_NEAR(level->GetLevelClock(), 1.5f, 1e-4f);
 
   // Short of the band, then on its lower edge: the finish fires once.
@@ -233,14 +236,14 @@ TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
   Step(level, 1, 0.1f);
   EXPECT_TRUE(level->IsFinished());
   EXPECT_FALSE(level->IsRaceRunning());
-  const float time = level->GetLevelTime();
+  const float time = m_gameData.levelTime;
   level->SetRaceRunning(true);
   MovePlayer(level, PVector3(150, 0, 1));
   Step(level, 1, 0.1f);
   MovePlayer(level, PVector3(200, 0, 1));
   Step(level, 1, 0.1f);
   EXPECT_TRUE(level->IsRaceRunning()) << "driving back into the band finishes nothing again";
-  EXPECT_GT(level->GetLevelTime(), time);
+  EXPECT_GT(m_gameData.levelTime, time);
 
   level->Stop();
   EXPECT_TRUE(level->IsStopped());
@@ -352,4 +355,47 @@ TEST_F(LevelTest, ShowCheckPointShowsTheCurrentMarker) {
   level->ShowCheckPoint();
   ASSERT_NE(level->GetShownCheckpoint(), nullptr);
   EXPECT_TRUE(level->GetShownCheckpoint()->IsVisible());
+}
+
+TEST_F(LevelTest, WithQuadLevelsTheSceneryGoesToTheQuadtreeAndRaysMissIt) {
+  g_Settings.quadlevels = 2;
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(level->GetTree(), nullptr);
+  ASSERT_NE(level->GetQuadTree(), nullptr);
+  EXPECT_NEAR(level->GetQuadTree()->GetBox().max.x, 1500, 1e-3f);
+  CPRay ray;
+  ray.origin = PVector3(0, 0, 0.5f);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 50;
+  EXPECT_FALSE(level->RayTest(ray)) << "the tree at x = 28 is scenery";
+  std::vector<CPGameObject*> found;
+  level->QueryObjectsInSphere(PVector3(30, 0, 1), 3, found);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
+  m_gameData.playerCarName = "crate";
+  m_gameData.roundRecord.currentRound = 3;
+  m_gameData.roundRecord.roundTimes[2] = 55;
+  m_gameData.roundTime = 42;
+  m_gameData.playersPanel["driver"] = {1, 2, 3, 4, 5};
+  m_gameData.levelStarted = true;
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(level->GetPlayerCarKey(), "crate");
+  ASSERT_NE(level->GetPlayerObject(), nullptr);
+  EXPECT_EQ(level->GetPlayerObject()->GetName(), "crate");
+  EXPECT_EQ(m_gameData.roundRecord.currentRound, 1);
+  EXPECT_FLOAT_EQ(m_gameData.roundRecord.roundTimes[2], 0);
+
+  level->Start();
+  EXPECT_FLOAT_EQ(m_gameData.roundRecord.roundTimes[0], 42);
+  EXPECT_EQ(m_gameData.playersPanel["driver"], (std::array<float, 5>{42, 42, 42, 42, 42}));
+  // A round counter beyond the list stores nothing.
+  level->Stop();
+  EXPECT_FALSE(m_gameData.levelStarted);
+  m_gameData.roundRecord.currentRound = 99;
+  CPLevel* second = LoadLevel("fixture", EveryKind());
+  m_gameData.roundRecord.currentRound = 99;
+  second->Start();
+  EXPECT_EQ(m_gameData.roundRecord.currentRound, 99);
 }
