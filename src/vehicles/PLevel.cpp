@@ -195,6 +195,9 @@ CPLevel::~CPLevel() {
   }
   if (CPRender* render = GetRender()) {
     render->GetWires().clear();
+    if (m_staticBlock) {
+      render->DeleteStaticBlock();
+    }
   }
   if (s_instance == this) {
     s_instance = nullptr;
@@ -296,6 +299,18 @@ bool CPLevel::Load(const std::string& name) {
   }
   LoadRoadPhysics();
 
+  if (render && g_Settings.staticScene != 0) {
+    // Each static object is written once, from the level's list (not from
+    // every candidate node of the tree's split).
+    CPRenderBlock* block = render->CreateStaticBlock(0, 0);
+    if (block && block->BeginStatic()) {
+      for (const auto& object : scenery) {
+        block->AddStaticObjectTree(object.Get());
+      }
+      block->EndStatic();
+      m_staticBlock = block;
+    }
+  }
   if (m_quadTree) {
     const float half = std::max(m_extentX, m_extentY) / 2;
     m_quadTree->SetBounds(PVector3(0, 0, 0), PVector3(half, half, 100));

@@ -150,6 +150,7 @@ class CPLevel {
   // queries skip the scenery).
   CPLevelBranch* GetTree() const { return m_tree.get(); }
   CPQuadTree* GetQuadTree() const { return m_quadTree.get(); }
+  CPRenderBlock* GetStaticBlock() const { return m_staticBlock.Get(); }
   CPGameObject* GetTerrain() const { return m_terrain.Get(); }
   CPGameObject* GetRoadPhysics() const { return m_roadPhysics.Get(); }
   CPGameObject* GetLevelModel() const { return m_levelModel.Get(); }
@@ -241,6 +242,9 @@ class CPLevel {
   CPSmartPtr<CPGameObject> m_terrain;
   std::unique_ptr<CPLevelBranch> m_tree;
   std::unique_ptr<CPQuadTree> m_quadTree;
+  // The renderer's static block, written once with the static scenery when
+  // the setting "static" asks for it.
+  CPSmartPtr<CPRenderBlock> m_staticBlock;
   std::list<CPSmartPtr<CPGameObject>> m_activeObjects;
   std::list<CPSmartPtr<CPGameObject>> m_passiveObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_extraObjects;

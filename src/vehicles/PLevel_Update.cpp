@@ -236,9 +236,9 @@ void CPLevel::DrawFrame() {
     GetPlayerFactory().Draw(*player, *block);
   }
   if (block && m_quadTree) {
-    m_quadTree->Draw(*view, block.Get());
+    m_quadTree->Draw(*view, m_staticBlock ? m_staticBlock.Get() : block.Get());
   } else if (block && m_tree) {
-    m_tree->Draw(*view, *block);
+    m_tree->Draw(*view, *block, m_staticBlock.Get());
   }
   // The cables, as lines through their sagging points.
   if (render) {

@@ -129,19 +129,21 @@ void CPLevelBranch::Split(int depth) {
   }
 }
 
-void CPLevelBranch::Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block) {
+void CPLevelBranch::Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+                         CPRenderBlock* staticBlock) {
   if (m_objects.empty() || !camera.IsBoxVisible(m_box.min, m_box.max)) {
     return;
   }
   if (m_first) {
-    m_first->Draw(camera, block);
-    m_second->Draw(camera, block);
+    m_first->Draw(camera, block, staticBlock);
+    m_second->Draw(camera, block, staticBlock);
     return;
   }
-  DrawLeaf(camera, block);
+  DrawLeaf(camera, block, staticBlock ? *staticBlock : block);
 }
 
-void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block) {
+void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+                             CPRenderBlock& staticBlock) {
   for (const auto& object : m_dynamicObjects) {
     if (object) {
       block.AddObjectTree(object.Get());
@@ -174,7 +176,7 @@ void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& b
         limit = f * f;
       }
     }
-    block.AddObjectTree(chosen);
+    staticBlock.AddObjectTree(chosen);
   }
 }
 

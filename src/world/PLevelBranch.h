@@ -57,8 +57,9 @@ class CPLevelBranch : public CPObject {
   void Split(int depth);
   // Adds what the camera sees to the block: dynamic objects of visible
   // leaves, and static ones chosen by their level-of-detail list within the
-  // "distance" setting.
-  void Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block);
+  // "distance" setting (to the static block when there is one).
+  void Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+            CPRenderBlock* staticBlock = nullptr);
   // Tests the ray against the objects of every node its segment meets; each
   // hit shortens the ray. True when anything was hit.
   bool RayTest(CPRay& ray);
@@ -85,7 +86,8 @@ class CPLevelBranch : public CPObject {
  private:
   void RegisterObjects(const ObjectList& flattened);
   void SortObjects();
-  void DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block);
+  void DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+                CPRenderBlock& staticBlock);
 
   std::unordered_set<const CPMaterial*> m_materials;
   CPAxisBox m_box;

@@ -94,6 +94,7 @@ class LevelGLTest : public ::testing::Test {
     EXPECT_EQ(width, uint32_t(kWidth));
     return pixels;
   }
+  std::vector<uint32_t> DrawChaseView();
   uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
     return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
   }
@@ -112,8 +113,36 @@ class LevelGLTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
+  // Drawn from the static block ("static" 1) and from the frame's block: the
+  // same ground, road and props (the sky's weather is drawn at random).
+  std::vector<uint32_t> pictures[2];
+  for (int staticScene : {1, 0}) {
+    SCOPED_TRACE(staticScene ? "static block" : "dynamic block");
+    g_Settings.staticScene = staticScene;
+    pictures[staticScene] = DrawChaseView();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  ASSERT_FALSE(pictures[0].empty());
+  size_t different = 0;
+  const size_t below = size_t(kWidth) * (kHeight / 2);
+  for (size_t i = below; i < pictures[0].size(); ++i) {
+    const uint32_t a = pictures[0][i], b = pictures[1][i];
+    const bool near = std::abs(Red(a) - Red(b)) < 24 && std::abs(Green(a) - Green(b)) < 24 &&
+                      std::abs(Blue(a) - Blue(b)) < 24;
+    different += near ? 0 : 1;
+  }
+  EXPECT_LT(different, (pictures[0].size() - below) / 50);
+}
+
+std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   CPLevel* level = LoadByDay();
-  ASSERT_TRUE(level->IsLoaded());
+  EXPECT_EQ(level->GetStaticBlock() != nullptr, g_Settings.staticScene != 0);
+  if (!level->IsLoaded()) {
+    ADD_FAILURE() << "level1 did not load";
+    return {};
+  }
   EXPECT_GE(level->GetTree()->GetObjects().size(), 20u);
   EXPECT_EQ(level->GetCheckpoints().size(), 4u);
   EXPECT_EQ(level->GetBonuses().size(), 3u);
@@ -121,7 +150,10 @@ TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
   level->Start();
   // The stand-in car has no physics: the test sets it on the road.
   CPGameObject* player = level->GetPlayerObject();
-  ASSERT_NE(player, nullptr);
+  if (!player) {
+    ADD_FAILURE() << "no player";
+    return {};
+  }
   player->SetPosition(level->GetPlayerStart() + PVector3(0, 0, 0.5f));
   player->UpdateTransform();
   g_FrameTime = 1.0f / 30;
@@ -130,7 +162,8 @@ TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
     pixels = Frame();
   }
   SaveTestPicture(pixels, kWidth, kHeight,
-                  std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_scene.tga");
+                  std::filesystem::path(MUD_LEVEL_PICTURES) /
+                      (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
 
   // The sky at the top is bluish; the ground at the bottom is not.
   const uint32_t sky = At(pixels, kWidth / 2, 5);
@@ -141,6 +174,7 @@ TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
     greenish += Green(ground) > Blue(ground) ? 1 : 0;
   }
   EXPECT_GT(greenish, kWidth / 20) << "the ground below the camera is green";
+  return pixels;
 }
 
 TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
