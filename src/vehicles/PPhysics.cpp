@@ -4,6 +4,7 @@
 
 #include "Sound/NAudio.h"
 #include "engine/PGlobalTimer.h"
+#include "vehicles/PCar.h"
 #include "vehicles/PCarSounds.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
@@ -40,6 +41,11 @@ constexpr ResponseValues kResponses[] = {
 CPPhysics::CPPhysics() {
   s_instance = this;
   m_factory = [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); };
+  m_handlers.carTouchedTerrain = [](CPGameObject* object) {
+    if (auto* car = dynamic_cast<CPCar*>(object->GetCar())) {
+      car->SetAirborne(false);
+    }
+  };
 }
 
 CPPhysics::~CPPhysics() {
@@ -272,6 +278,26 @@ void CPPhysics::OnCollision(const PCollisionReport& report) {
     if (CPGameObject* obstacle = ObjectOf(a == kMaterialExplosive ? report.bodyA : report.bodyB)) {
       m_handlers.explosiveHit(obstacle);
     }
+  }
+}
+
+// ---- cars ----
+
+CPCar* CPPhysics::CreateCar(CPGameObject* object, bool player) {
+  CPPhysicData* data = object ? object->GetPhysicData() : nullptr;
+  if (!m_simulator || !data || !data->GetRigidBody()) {
+    return nullptr;
+  }
+  auto* car = new CPCar(object);
+  object->SetCar(car);
+  car->Setup(m_simulator.get(), player, m_carLevel);
+  LoadCarSounds(&car->GetSounds(), object->GetModelName(), player);
+  return car;
+}
+
+void CPPhysics::DriveCar(CPGameObject* object, float throttle, float steering) {
+  if (auto* car = object ? dynamic_cast<CPCar*>(object->GetCar()) : nullptr) {
+    car->SetThrottleSteer(throttle, steering);
   }
 }
 

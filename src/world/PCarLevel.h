@@ -1,0 +1,26 @@
+// What a car's driving model reads of the level it drives in. The level
+// implements it; a car without a level has level number 0, no dust zones, no
+// tunnels, and its level never counts as started. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math3D.h"
+#include "platform/physics/PhysicsKit.h"
+
+class IPCarLevel {
+ public:
+  virtual int32_t GetLevelNumber() const = 0;
+  // Stretches of the track along x (start, end) where driven wheels raise dust.
+  virtual const std::vector<PVector2>& GetDustZones() const = 0;
+  // The tunnel bodies of the level's tree; 0 marks an empty slot. A wheel
+  // sensor that meets one of them does not carry the wheel.
+  virtual std::array<PBodyHandle, 4> GetTunnelBodies() const = 0;
+  // The game data's level-started flag: the level runs.
+  virtual bool IsLevelStarted() const = 0;
+
+ protected:
+  ~IPCarLevel() = default;
+};

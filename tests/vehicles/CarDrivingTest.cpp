@@ -1,0 +1,287 @@
+// The driving model on the physics world: scenarios on a flat road and a
+// slope, stepped headless in fixed steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "CarScene.h"
+#include "engine/Helpers.h"
+
+namespace {
+
+// Heading of the car's forward axis (-Y) in the x-y plane, radians from +x.
+float Heading(const PBodyTransform& pose) {
+  return std::atan2(-pose.axisY.y, -pose.axisY.x);
+}
+
+// The speed a car reaches from rest after `seconds` of full throttle on four
+// driven wheels against the kit's per-step damping of 0.001.
+float ExpectedSpeed(const CPCar& car, float seconds) {
+  const float mass = car.GetOwner()->GetPhysicData()->GetMass();
+  const float acceleration = 4 * car.GetTuning().forwardAcceleration / mass;
+  const float decay = -std::log(1 - 0.001f) / kPhysicsStep;
+  return acceleration / decay * (1 - std::exp(-decay * seconds));
+}
+
+TEST(CarDrivingTest, CarAtRestStaysAtRest) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 1.0f});
+  ASSERT_NE(car, nullptr);
+  scene.Run(car, 3);
+  const PBodyTransform settled = scene.Pose(car);
+  EXPECT_EQ(scene.TouchingWheels(car), 4);
+  scene.Run(car, 3);
+  const PBodyTransform later = scene.Pose(car);
+  EXPECT_NEAR(later.position.x, settled.position.x, 0.02f);
+  EXPECT_NEAR(later.position.y, settled.position.y, 0.02f);
+  EXPECT_NEAR(later.position.z, settled.position.z, 0.02f);
+  EXPECT_LT(Vec3Length(scene.Velocity(car)), 0.02f);
+  EXPECT_GT(later.axisZ.z, 0.99f);
+  // The body rides on its springs, clear of the road.
+  EXPECT_GT(later.position.z, 0.05f);
+}
+
+TEST(CarDrivingTest, FullThrottleReachesTheDescribedSpeedAndDrivesStraight) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 1);
+  const PBodyTransform start = scene.Pose(car);
+  scene.Run(car, 5, 1);
+  const PBodyTransform end = scene.Pose(car);
+  const PVector3 v = scene.Velocity(car);
+  // The physics world is fed twice the frame time.
+  const float expected = ExpectedSpeed(*car, 2 * 5);
+  EXPECT_GT(v.x, 0.85f * expected);
+  EXPECT_LT(v.x, 1.05f * expected);
+  EXPECT_NEAR(car->GetSpeed(), Vec3Length(v), 0.5f);
+  EXPECT_NEAR(end.position.y, start.position.y, 0.1f);
+  EXPECT_NEAR(Heading(end), 0, 0.05f);
+  EXPECT_GT(end.position.x - start.position.x, 4 * expected);
+  EXPECT_GE(scene.TouchingWheels(car), 4);
+}
+
+TEST(CarDrivingTest, ReverseThrottleBacksUp) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 1);
+  scene.Run(car, 2, -1);
+  EXPECT_LT(scene.Velocity(car).x, -5);
+  EXPECT_FLOAT_EQ(car->GetDrive(), -car->GetTuning().reverseAcceleration);
+}
+
+TEST(CarDrivingTest, SteeringPitchesTheCarInTheAir) {
+  // The car keeps to the track: steering leans it in the air, the nose up
+  // for positive steering and down for negative.
+  for (const float steering : {1.0f, -1.0f}) {
+    CarScene scene;
+    scene.StartLevel();
+    CPCar* car = scene.AddCar({0, 0, 30});
+    scene.Run(car, 0.1f, 0, steering);
+    const float noseUp = -scene.Pose(car).axisY.z;
+    EXPECT_GT(noseUp * steering, 0.05f) << "steering " << steering;
+    EXPECT_EQ(scene.TouchingWheels(car), 0);
+  }
+}
+
+TEST(CarDrivingTest, BrakeHoldStopsTheCar) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 1);
+  scene.Run(car, 2, 1);
+  ASSERT_GT(scene.Velocity(car).x, 10);
+  car->SetBrakeHold(true);
+  scene.Run(car, 2);
+  EXPECT_LT(Vec3Length(scene.Velocity(car)), 0.3f);
+  // Held, throttle does not move it either.
+  scene.Run(car, 1, 1);
+  EXPECT_LT(Vec3Length(scene.Velocity(car)), 0.3f);
+}
+
+TEST(CarDrivingTest, DroppedFromTwoMetresLandsOnFourWheelsAndSettles) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 2.5f});
+  scene.Run(car, 0.1f);
+  EXPECT_EQ(scene.TouchingWheels(car), 0);
+  scene.Run(car, 3);
+  EXPECT_EQ(scene.TouchingWheels(car), 4);
+  const PBodyTransform pose = scene.Pose(car);
+  EXPECT_GT(pose.axisZ.z, 0.99f);
+  EXPECT_LT(std::fabs(scene.Velocity(car).z), 0.05f);
+  EXPECT_NEAR(pose.position.x, 0, 0.05f);
+}
+
+TEST(CarDrivingTest, ClimbsASlopeUnderThrottle) {
+  CarScene scene;
+  scene.StartLevel([](float x, float) { return x > 0 ? x * 0.15f : 0.0f; });
+  CPCar* car = scene.AddCar({-20, 0, 0.6f});
+  scene.Run(car, 1);
+  scene.Run(car, 5, 1);
+  const PBodyTransform pose = scene.Pose(car);
+  EXPECT_GT(pose.position.x, 20);
+  EXPECT_GT(pose.position.z, 3);
+  EXPECT_GE(scene.TouchingWheels(car), 2);
+}
+
+TEST(CarDrivingTest, NitroAddsSpeedWhileItLasts) {
+  const auto run = [](bool nitro, float* charge) {
+    CarScene scene;
+    scene.StartLevel();
+    CPCar* car = scene.AddCar({0, 0, 0.6f});
+    scene.Run(car, 1);
+    car->SetNitroCharge(100);
+    if (nitro) {
+      car->SetBrake(true);
+    }
+    scene.Run(car, 1, 1);
+    *charge = car->GetNitroCharge();
+    EXPECT_EQ(car->GetNitroBoost(), 0);
+    return scene.Velocity(car).x;
+  };
+  float chargeWith = 0, chargeWithout = 0;
+  const float with = run(true, &chargeWith);
+  const float without = run(false, &chargeWithout);
+  // 100 units drain at 300 per second: one third of a second of frames, two
+  // thirds of a second of physics, of a push of 15000 x 1/150 on 40 kg.
+  EXPECT_GT(with - without, 0.8f);
+  EXPECT_LT(with - without, 1.7f);
+  EXPECT_FLOAT_EQ(chargeWith, 0);
+  EXPECT_FLOAT_EQ(chargeWithout, 100);
+}
+
+TEST(CarDrivingTest, NitroBoostLastsAThirdOfASecondOfFrames) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 0.5f);
+  car->SetNitroCharge(100);
+  car->SetBrake(true);
+  int frames = 0;
+  while (car->GetNitroBoost() > 0 && frames < 100) {
+    scene.Frame(car, 0, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 20);
+}
+
+TEST(CarDrivingTest, BrakeWithoutChargeOnlySwitchesTheStopLights) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  CPGameObject* owner = car->GetOwner();
+  EXPECT_TRUE(owner->GetChild("stoplights")->IsVisible());
+  EXPECT_FALSE(owner->GetChild("stoplights2")->IsVisible());
+  car->SetBrake(true);
+  EXPECT_EQ(car->GetNitroBoost(), 0);
+  EXPECT_FALSE(owner->GetChild("stoplights")->IsVisible());
+  EXPECT_TRUE(owner->GetChild("stoplights2")->IsVisible());
+}
+
+TEST(CarDrivingTest, SameInputsGiveTheSameTrajectory) {
+  const auto run = [] {
+    CarScene scene;
+    scene.StartLevel([](float x, float y) { return 0.3f * std::sin(x * 0.2f) + 0.05f * y; });
+    CPCar* car = scene.AddCar({0, 0, 1.5f});
+    std::vector<PVector3> trajectory;
+    for (int i = 0; i < 240; ++i) {
+      scene.Frame(car, i < 120 ? 1.0f : -0.5f, i % 50 < 25 ? 0.5f : -0.5f);
+      trajectory.push_back(scene.Pose(car).position);
+    }
+    return trajectory;
+  };
+  const std::vector<PVector3> first = run();
+  const std::vector<PVector3> second = run();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i], second[i]) << "frame " << i;
+  }
+}
+
+TEST(CarDrivingTest, EmptyTunnelSlotsLeaveTheTerrainUnderTheWheels) {
+  CarScene scene;
+  scene.level.tunnels = {0, 0, 0, 0};
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 1);
+  EXPECT_EQ(scene.TouchingWheels(car), 4);
+}
+
+TEST(CarDrivingTest, ATunnelBodyDoesNotCarryTheWheels) {
+  for (const bool listed : {false, true}) {
+    CarScene scene;
+    scene.StartLevel();
+    // A slab under the car's front, above the road: an animated body.
+    IPhysicsSimulator* simulator = scene.Simulator();
+    const PBodyHandle slab = simulator->CreateAnimatedBody();
+    const int32_t geometry = simulator->AddGeometry(slab);
+    simulator->SetBoxSize(slab, geometry, {4, 4, 0.2f});
+    simulator->UpdateBoundingInfo(slab);
+    simulator->SetPos(slab, {2.1f, 0, 0.4f});
+    if (listed) {
+      scene.level.tunnels = {0, slab, 0, 0};
+    }
+    CPCar* car = scene.AddCar({0, 0, 1.2f});
+    scene.Frame(car, 0, 0);
+    scene.Frame(car, 0, 0);
+    // Wheels 0 and 1 are the front ones, over the slab.
+    EXPECT_EQ(car->GetWheel(0).touching, !listed) << "listed " << listed;
+    EXPECT_TRUE(car->GetWheel(2).touching) << "listed " << listed;
+  }
+}
+
+TEST(CarDrivingTest, AForceThatIsNotANumberNeverReachesTheBody) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 1);
+  scene.Run(car, 1, std::numeric_limits<float>::quiet_NaN(), 0);
+  const PBodyTransform pose = scene.Pose(car);
+  EXPECT_TRUE(std::isfinite(pose.position.x) && std::isfinite(pose.position.z));
+  EXPECT_TRUE(std::isfinite(pose.axisY.x));
+  // It drives on afterwards.
+  scene.Run(car, 1, 1, 0);
+  EXPECT_GT(scene.Velocity(car).x, 5);
+}
+
+TEST(CarDrivingTest, CarPointingAcrossTheTrackGetsNoNaNDrive) {
+  // Forward along world y: the drive direction in the track's plane is
+  // undefined and the drive adds nothing.
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f}, PQuaternion());
+  scene.Run(car, 0.2f, 1, 0);
+  const PVector3 v = scene.Velocity(car);
+  EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+}
+
+TEST(CarDrivingTest, HeadingKeeperTurnsACarYawedOffTheTrackBack) {
+  CarScene scene;
+  scene.StartLevel();
+  const PQuaternion yawed = QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2 + 1.0f);
+  CPCar* car = scene.AddCar({0, 0, 0.6f}, yawed);
+  const float before = Heading(scene.Pose(car));
+  ASSERT_NEAR(before, 1.0f, 0.01f);
+  scene.Run(car, 2);
+  const float after = Heading(scene.Pose(car));
+  EXPECT_LT(after, 0.75f);
+}
+
+TEST(CarDrivingTest, AWheelWithoutAModelStillHasSensors) {
+  CarScene scene;
+  scene.StartLevel();
+  std::string description = DemoCarDescription();
+  const std::string count = "count=\"4\"";
+  description.replace(description.find(count), count.size(), "count=\"6\"");
+  CPCar* car = scene.AddCar({0, 0, 0.8f}, TrackFacing(), description);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->GetTuning().wheelCount, 6);
+  scene.Run(car, 1);
+  EXPECT_TRUE(car->GetWheel(5).touching);
+}
+
+}  // namespace
