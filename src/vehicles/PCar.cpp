@@ -161,7 +161,7 @@ void CPCar::ReadDescription(bool player) {
   SendScript("jeep", "set_car_params2", text);
 }
 
-void CPCar::Setup(IPhysicsSimulator* simulator, bool player, const IPCarLevel* level) {
+void CPCar::Setup(IPhysicsSimulator* simulator, bool player, IPCarLevel* level) {
   m_player = player;
   ReadDescription(player);
   m_level = level;

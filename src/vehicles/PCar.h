@@ -92,7 +92,7 @@ class CPCar : public CPCarBase, public IPhysicsController {
   // Reads the description, hangs the sensors, becomes the body's controller,
   // finishes the owner's body and lights the car. The owner must already have
   // its rigid body. `level` may be null.
-  void Setup(IPhysicsSimulator* simulator, bool player, const IPCarLevel* level);
+  void Setup(IPhysicsSimulator* simulator, bool player, IPCarLevel* level);
 
   // Drive per wheel from the throttle (-1..1) and the stored steering.
   void SetThrottleSteer(float throttle, float steering);
@@ -106,6 +106,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
 
   const CPCarTuning& GetTuning() const { return m_tuning; }
   CPGameObject* GetOwner() const { return m_owner; }
+  // The level given at set-up, or null.
+  IPCarLevel* GetLevel() const { return m_level; }
   CPCarSounds& GetSounds() { return m_sounds; }
   bool IsPlayer() const { return m_player; }
   const CPCarWheel& GetWheel(int32_t wheel) const { return m_wheels[size_t(wheel)]; }
@@ -151,7 +153,7 @@ class CPCar : public CPCarBase, public IPhysicsController {
 
   CPGameObject* m_owner;
   bool m_player = false;
-  const IPCarLevel* m_level = nullptr;
+  IPCarLevel* m_level = nullptr;
   IPhysicsSimulator* m_simulator = nullptr;
   PBodyHandle m_body = 0;
   CPCarTuning m_tuning;

@@ -129,7 +129,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // Hands the throttle and steering to the object's car, when it has one.
   void DriveCar(CPGameObject* object, float throttle, float steering);
   // The level the cars made from now on drive in (not owned; may be null).
-  void SetCarLevel(const IPCarLevel* level) { m_carLevel = level; }
+  void SetCarLevel(IPCarLevel* level) { m_carLevel = level; }
 
   // Loads the car's engine and effect sounds: the player's car (player set)
   // 2-D ones, a computer car its own 3-D ones heard up to 200 units away.
@@ -198,7 +198,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   SimulatorFactory m_factory;
   CollisionHandlers m_handlers;
   CPGameObject* m_playerCar = nullptr;
-  const IPCarLevel* m_carLevel = nullptr;
+  IPCarLevel* m_carLevel = nullptr;
   float m_groundHeight = 0;
   // The candidates of queries that come with no body (line sensors).
   std::vector<int32_t> m_sensorCandidates;

@@ -1,6 +1,7 @@
-// What a car's driving model reads of the level it drives in. The level
-// implements it; a car without a level has level number 0, no dust zones, no
-// tunnels, and its level never counts as started. Main thread only.
+// What a car's driving model and its vehicle read of, and ask of, the level
+// they drive in. The level implements it; a car without a level has level
+// number 0, no dust zones, no tunnels, its level never counts as started, it
+// is not the level's player and nothing is reset. Main thread only.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 
 #include "platform/Math3D.h"
 #include "platform/physics/PhysicsKit.h"
+
+class CPGameObject;
 
 class IPCarLevel {
  public:
@@ -20,6 +23,15 @@ class IPCarLevel {
   virtual std::array<PBodyHandle, 4> GetTunnelBodies() const = 0;
   // The game data's level-started flag: the level runs.
   virtual bool IsLevelStarted() const = 0;
+
+  // The player's vehicle, or null.
+  virtual CPGameObject* GetPlayerVehicle() const = 0;
+  // The chase camera's mode (0 follows the player's car).
+  virtual int32_t GetCameraMode() const = 0;
+  // The chase camera starts over behind the player's car.
+  virtual void ResetChaseCamera() = 0;
+  // The opponents are placed anew.
+  virtual void ResetOpponents() = 0;
 
  protected:
   ~IPCarLevel() = default;

@@ -42,11 +42,19 @@ class FakeCarLevel : public IPCarLevel {
   const std::vector<PVector2>& GetDustZones() const override { return dustZones; }
   std::array<PBodyHandle, 4> GetTunnelBodies() const override { return tunnels; }
   bool IsLevelStarted() const override { return started; }
+  CPGameObject* GetPlayerVehicle() const override { return player; }
+  int32_t GetCameraMode() const override { return cameraMode; }
+  void ResetChaseCamera() override { ++cameraResets; }
+  void ResetOpponents() override { ++opponentResets; }
 
   int32_t number = 1;
   std::vector<PVector2> dustZones;
   std::array<PBodyHandle, 4> tunnels{};
   bool started = true;
+  CPGameObject* player = nullptr;
+  int32_t cameraMode = 0;
+  int cameraResets = 0;
+  int opponentResets = 0;
 };
 
 class CarScene {
