@@ -13,6 +13,7 @@
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
 #include "world/PCarLevel.h"
+#include "world/PGameData.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -428,7 +429,8 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
 
   StuntTurn();
   AirTime(step, bothInAir);
-  if (m_level && m_level->IsLevelStarted() && g_FrameCount != m_lastFrame) {
+  const CPGameData* game = GetGameData();
+  if (game && game->levelStarted && g_FrameCount != m_lastFrame) {
     FrameOnce(bothInAir);
   }
   m_airborne = true;

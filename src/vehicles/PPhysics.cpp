@@ -6,6 +6,7 @@
 #include "engine/PGlobalTimer.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PCarSounds.h"
+#include "vehicles/PVehicle.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -290,8 +291,15 @@ CPCar* CPPhysics::CreateCar(CPGameObject* object, bool player) {
   }
   auto* car = new CPCar(object);
   object->SetCar(car);
+  // A vehicle's sounds are named after its model, a traffic car's are shared.
+  std::string prefix = object->GetModelName();
+  if (const auto* vehicle = dynamic_cast<const CPVehicle*>(object)) {
+    const bool traffic = (vehicle->GetFlags() & kVehicleTraffic) != 0;
+    car->SetTrafficCar(traffic);
+    prefix = traffic ? "traffic" : vehicle->modelName;
+  }
   car->Setup(m_simulator.get(), player, m_carLevel);
-  LoadCarSounds(&car->GetSounds(), object->GetModelName(), player);
+  LoadCarSounds(&car->GetSounds(), prefix, player);
   return car;
 }
 

@@ -1,7 +1,7 @@
 // What a car's driving model and its vehicle read of, and ask of, the level
 // they drive in. The level implements it; a car without a level has level
-// number 0, no dust zones, no tunnels, its level never counts as started, it
-// is not the level's player and nothing is reset. Main thread only.
+// number 0, no dust zones, no tunnels, it is not the level's player and
+// nothing is reset. Main thread only.
 #pragma once
 
 #include <array>
@@ -21,8 +21,6 @@ class IPCarLevel {
   // The tunnel bodies of the level's tree; 0 marks an empty slot. A wheel
   // sensor that meets one of them does not carry the wheel.
   virtual std::array<PBodyHandle, 4> GetTunnelBodies() const = 0;
-  // The game data's level-started flag: the level runs.
-  virtual bool IsLevelStarted() const = 0;
 
   // The player's vehicle, or null.
   virtual CPGameObject* GetPlayerVehicle() const = 0;

@@ -20,7 +20,9 @@
 #include "platform/Random.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
+#include "vehicles/PVehicle.h"
 #include "world/PCarLevel.h"
+#include "world/PGameData.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -41,7 +43,6 @@ class FakeCarLevel : public IPCarLevel {
   int32_t GetLevelNumber() const override { return number; }
   const std::vector<PVector2>& GetDustZones() const override { return dustZones; }
   std::array<PBodyHandle, 4> GetTunnelBodies() const override { return tunnels; }
-  bool IsLevelStarted() const override { return started; }
   CPGameObject* GetPlayerVehicle() const override { return player; }
   int32_t GetCameraMode() const override { return cameraMode; }
   void ResetChaseCamera() override { ++cameraResets; }
@@ -50,7 +51,6 @@ class FakeCarLevel : public IPCarLevel {
   int32_t number = 1;
   std::vector<PVector2> dustZones;
   std::array<PBodyHandle, 4> tunnels{};
-  bool started = true;
   CPGameObject* player = nullptr;
   int32_t cameraMode = 0;
   int cameraResets = 0;
@@ -66,6 +66,7 @@ class CarScene {
     g_FrameCount = 0;
     SRand(7);
     m_physics.SetCarLevel(&level);
+    m_gameData.levelStarted = true;
   }
   ~CarScene() {
     m_objects.clear();
@@ -74,24 +75,25 @@ class CarScene {
   CarScene(const CarScene&) = delete;
   CarScene& operator=(const CarScene&) = delete;
 
-  // A flat road 400 long from x = -50, 40 wide, or one whose height follows
+  // A flat road 1000 long from x = -50, 40 wide, or one whose height follows
   // `height`.
   void StartLevel(const std::function<float(float, float)>& height = [](float, float) {
     return 0.0f;
   }) {
-    auto road = MakeRoad(-50, -20, 45, 4, 10, height);
+    auto road = MakeRoad(-50, -20, 100, 4, 10, height);
     ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
     m_physics.Init();
   }
 
   CPGameObject* MakeCarObject(const std::string& description, const PVector3& position,
-                              const PQuaternion& orientation = TrackFacing()) {
-    m_objects.push_back(std::make_unique<CPGameObject>("car"));
+                              const PQuaternion& orientation = TrackFacing(),
+                              std::unique_ptr<CPGameObject> object = nullptr, float mass = 40) {
+    m_objects.push_back(object ? std::move(object) : std::make_unique<CPGameObject>("car"));
     CPGameObject* car = m_objects.back().get();
     auto* data = new CPPhysicData(car);
     car->SetPhysicData(data);
-    data->SetBox(1.8f, 1.2f, 4, 40);
-    data->AddBox({0, 0, 0.3f}, {}, 1.8f, 0.6f, 4, 40);
+    data->SetBox(1.8f, 1.2f, 4, mass);
+    data->AddBox({0, 0, 0.3f}, {}, 1.8f, 0.6f, 4, mass);
     const std::array<PVector3, 4> wheels = {PVector3(0.9f, -1.3f, 0.35f),
                                             {-0.9f, -1.3f, 0.35f},
                                             {0.9f, 1.3f, 0.35f},
@@ -101,7 +103,8 @@ class CarScene {
       wheel->SetPosition(wheels[i]);
       car->AddChild(wheel);
     }
-    for (const char* light : {"stoplights", "stoplights2", "backlights", "backlights2"}) {
+    for (const char* light :
+         {"stoplights", "stoplights2", "backlights", "backlights2", "lflarerear", "rflarerear"}) {
       car->AddChild(new CPGameObject(light));
     }
     car->GetDescription().Parse(description.c_str());
@@ -118,6 +121,36 @@ class CarScene {
     m_physics.RegisterObject(object);
     m_physics.AttachObject(object, true, kMaterialCar);
     return m_physics.CreateCar(object, false);
+  }
+
+  // A vehicle made a car the same way; the player's when `player` is set.
+  CPVehicle* AddVehicle(const PVector3& position, const PQuaternion& orientation = TrackFacing(),
+                        bool player = true, float mass = 40) {
+    auto* vehicle = static_cast<CPVehicle*>(MakeCarObject(
+        DemoCarDescription(), position, orientation, std::make_unique<CPVehicle>(), mass));
+    vehicle->modelName = "car";
+    vehicle->SetFlags(player ? kVehiclePlayer | kVehicleLightSide : kVehicleLightSide);
+    m_physics.RegisterObject(vehicle);
+    m_physics.AttachObject(vehicle, true, kMaterialCar);
+    m_physics.CreateCar(vehicle, player);
+    if (player) {
+      level.player = vehicle;
+    }
+    return vehicle;
+  }
+
+  // One vehicle frame: the vehicle's update, then the physics task.
+  void VehicleFrame(CPVehicle* vehicle) {
+    g_FrameTime = 1.0f / 60;
+    ++g_FrameCount;
+    vehicle->Update();
+    m_physics.Update();
+  }
+  void RunVehicle(CPVehicle* vehicle, float seconds) {
+    const int frames = int(seconds * 60 + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+      VehicleFrame(vehicle);
+    }
   }
 
   // One frame: input, then the physics task.
@@ -154,6 +187,7 @@ class CarScene {
   FakeCarLevel level;
 
  private:
+  CPGameData m_gameData;
   CPPhysics m_physics;
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
 };
