@@ -78,7 +78,13 @@ int32_t GloomSparks(int32_t psystems) {
 CPVehicle::CPVehicle() : CPGameObject("PLAYER") {}
 
 CPVehicle::~CPVehicle() {
-  delete m_shadow.Get();
+  DeleteShadow();
+}
+
+void CPVehicle::DeleteShadow() {
+  CPGameObject* old = m_shadow.Get();
+  m_shadow = nullptr;
+  delete old;
 }
 
 CPCar* CPVehicle::GetCar() const {
@@ -402,8 +408,7 @@ void CPVehicle::Respawn(bool force) {
 bool CPVehicle::CreateShadow() {
   wrecked = false;
   deadReported = false;
-  delete m_shadow.Get();
-  m_shadow = nullptr;
+  DeleteShadow();
   CPObjectLoader* loader = GetObjectLoader();
   if (!loader) {
     return true;

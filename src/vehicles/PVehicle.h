@@ -151,6 +151,7 @@ class CPVehicle : public CPGameObject {
   // The vehicle's forward direction (local -y) in the world, unit length.
   PVector3 Forward() const;
   bool IsLevelPlayer() const;
+  void DeleteShadow();
 
   int32_t m_flags = 0;
   float m_spawnDelay = 0;
