@@ -24,6 +24,7 @@ class CPMusic;
 class CPObjectLoader;
 class CPParticlesManager;
 class CPScriptManager;
+class CScriptObjectStore;
 struct WindowMessage;
 
 class CPApplication {
@@ -70,6 +71,8 @@ class CPApplication {
   CPConfig* m_config = nullptr;
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
+  // The models and the camera the script functions make for the scripts.
+  CScriptObjectStore* m_scriptObjects = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
   CPObjectLoader* m_objectLoader = nullptr;
   CNAudio* m_audio = nullptr;
