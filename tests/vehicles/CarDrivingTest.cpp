@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "CarScene.h"
+#include "ScriptInbox.h"
 #include "engine/Helpers.h"
 
 namespace {
@@ -282,6 +283,127 @@ TEST(CarDrivingTest, AWheelWithoutAModelStillHasSensors) {
   EXPECT_EQ(car->GetTuning().wheelCount, 6);
   scene.Run(car, 1);
   EXPECT_TRUE(car->GetWheel(5).touching);
+}
+
+}  // namespace
+
+namespace {
+
+// A car high in the air spinning about the world's y axis (its own x axis):
+// positive turns the nose down first.
+float NitroAfterSpin(float momentum, float seconds) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 300});
+  scene.Frame(car, 0, 0);
+  scene.Simulator()->SetAngularMomentum(scene.Body(car), {0, momentum, 0});
+  scene.Run(car, seconds);
+  return car->GetNitroCharge();
+}
+
+TEST(CarStuntTest, EveryFullTurnInTheAirIsRewarded) {
+  // In 0.7 s of frames: 0.8 turns, 1.6 turns and 2.2 turns.
+  EXPECT_FLOAT_EQ(NitroAfterSpin(300, 0.7f), 0);
+  EXPECT_FLOAT_EQ(NitroAfterSpin(600, 0.7f), 10);
+  EXPECT_FLOAT_EQ(NitroAfterSpin(800, 0.7f), 20);
+  EXPECT_FLOAT_EQ(NitroAfterSpin(-800, 0.7f), 20);
+}
+
+TEST(CarStuntTest, NoseDownFirstIsAFlipNoseUpFirstABackflip) {
+  for (const float momentum : {800.0f, -800.0f}) {
+    ScriptInbox inbox;
+    NitroAfterSpin(momentum, 0.7f);
+    const std::string text = momentum > 0 ? "flip!" : "backflip!";
+    const std::vector<std::string> expected(2, "show_message(" + text + ")");
+    EXPECT_EQ(inbox.Take("game_interface"), expected);
+  }
+}
+
+TEST(CarStuntTest, RockingBackAndForthCancels) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 300});
+  for (int swing = 0; swing < 8; ++swing) {
+    scene.Simulator()->SetAngularMomentum(scene.Body(car), {0, swing % 2 ? -400.0f : 400.0f, 0});
+    scene.Run(car, 0.1f);
+  }
+  EXPECT_LT(std::fabs(car->GetAccumulatedTurn()), 3.0f);
+  EXPECT_FLOAT_EQ(car->GetNitroCharge(), 0);
+}
+
+TEST(CarStuntTest, LongJumpEndingOnTheGroundIsRewarded) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 45});
+  scene.Run(car, 1);
+  EXPECT_GT(car->GetAirTime(), 1.5f);
+  scene.Run(car, 1);
+  EXPECT_FLOAT_EQ(car->GetNitroCharge(), 10);
+  EXPECT_FLOAT_EQ(car->GetAirTime(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarDescriptionTest, MissingElementsKeepTheDefaults) {
+  CarScene scene;
+  scene.StartLevel();
+  const CPCarTuning defaults;
+  for (const char* text : {"<car/>", "<car><physics><geometry/></physics></car>", ""}) {
+    CPCar* car = scene.AddCar({0, 0, 1}, TrackFacing(), text);
+    ASSERT_TRUE(car) << text;
+    const CPCarTuning& t = car->GetTuning();
+    EXPECT_EQ(t.wheelCount, 4) << text;
+    EXPECT_FLOAT_EQ(t.sensorHeight, defaults.sensorHeight) << text;
+    EXPECT_FLOAT_EQ(t.sensorLength, 1.5f) << text;
+    EXPECT_FLOAT_EQ(t.frontSpring, 140) << text;
+    EXPECT_FLOAT_EQ(t.backSpring, 150) << text;
+    EXPECT_FLOAT_EQ(t.damping, 150) << text;
+    EXPECT_FLOAT_EQ(t.pitchInertia, 0.1f) << text;
+    EXPECT_TRUE(t.shadowName.empty()) << text;
+  }
+}
+
+TEST(CarDescriptionTest, AttributesAreRead) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 1}, TrackFacing(),
+                            "<car><physics debug=\"true\"><geometry><wheels count=\"12\" "
+                            "x=\"0.1\" fixed=\"MIN\"/></geometry><params><acceleration "
+                            "front=\"80\" back=\"60\" brake=\"90\"/><inertion yaw=\"0.5\"/>"
+                            "</params></physics><render><shadow name=\"s.tga\"/></render></car>");
+  const CPCarTuning& t = car->GetTuning();
+  EXPECT_EQ(t.wheelCount, kMaxCarWheels);
+  EXPECT_FLOAT_EQ(t.sensorXOffset, 0.1f);
+  EXPECT_TRUE(t.fixedMin);
+  EXPECT_FALSE(t.fixedMax);
+  EXPECT_TRUE(t.debug);
+  EXPECT_FLOAT_EQ(t.forwardAcceleration, 80);
+  EXPECT_FLOAT_EQ(t.reverseAcceleration, 60);
+  EXPECT_FLOAT_EQ(t.brake, 90);
+  EXPECT_FLOAT_EQ(t.yawInertia, 0.5f);
+  EXPECT_EQ(t.shadowName, "s.tga");
+}
+
+TEST(CarDescriptionTest, PlayerCarWithASpeedAngleSendsItsCameraSetUp) {
+  ScriptInbox inbox;
+  CarScene scene;
+  scene.StartLevel();
+  const char* text =
+      "<car><camera fov_div=\"1.5\"/><physics><params><speed angle=\"0.25\"/>"
+      "<acceleration accel_front=\"2\" accel_back=\"3\" speed_front=\"40\"/></params>"
+      "</physics></car>";
+  CPGameObject* object = scene.MakeCarObject(text, {0, 0, 1});
+  scene.Physics().RegisterObject(object);
+  scene.Physics().AttachObject(object, true, kMaterialCar);
+  scene.Physics().CreateCar(object, true);
+  // The missing speed_back is sent as 0.
+  EXPECT_EQ(inbox.Take("jeep"), (std::vector<std::string>{"set_car_params(0.25|1.50|2.00|3.00)",
+                                                          "set_car_params2(40.00|0.00)"}));
+  // A computer car sends nothing.
+  scene.AddCar({5, 0, 1}, TrackFacing(), text);
+  EXPECT_TRUE(inbox.Take("jeep").empty());
 }
 
 }  // namespace
