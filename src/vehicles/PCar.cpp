@@ -16,6 +16,7 @@
 #include "world/PGameData.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
+#include "world/PPhysicsWorldLink.h"
 
 namespace {
 
@@ -87,9 +88,17 @@ CPCar::CPCar(CPGameObject* owner) : m_owner(owner) {}
 
 CPCar::~CPCar() {
   m_sounds.Clear();
-  if (m_simulator && m_body && m_simulator->IsBody(m_body)) {
-    m_simulator->RemoveController(m_body, this);
+  // The level's simulator may be gone already; a body of an earlier
+  // simulator is no body of the running one.
+  IPhysicsSimulator* simulator = WorldSimulator();
+  if (simulator && m_body && simulator->IsBody(m_body)) {
+    simulator->RemoveController(m_body, this);
   }
+}
+
+IPhysicsSimulator* CPCar::WorldSimulator() {
+  CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
+  return world ? world->GetSimulator() : nullptr;
 }
 
 // ---- set-up ----
@@ -350,6 +359,7 @@ void CPCar::UpdateWheelVisuals(int32_t index, float step) {
 // ---- the step ----
 
 void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
+  m_simulator = WorldSimulator();
   if (!m_simulator || context.GetBody() != m_body) {
     return;
   }

@@ -143,6 +143,7 @@ class CPCar : public CPCarBase, public IPhysicsController {
  private:
   // The sensor that carries the wheel, or -1.
   int32_t FindContactSensor(const CPCarWheel& wheel) const;
+  static IPhysicsSimulator* WorldSimulator();
   void StuntTurn();
   void AirTime(float step, bool bothPairsInAir);
   void FrameOnce(bool bothPairsInAir);
@@ -154,6 +155,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
   CPGameObject* m_owner;
   bool m_player = false;
   IPCarLevel* m_level = nullptr;
+  // The simulator of the set-up or of the step in progress; not used
+  // outside them, since the level may destroy it.
   IPhysicsSimulator* m_simulator = nullptr;
   PBodyHandle m_body = 0;
   CPCarTuning m_tuning;

@@ -407,3 +407,34 @@ TEST(CarDescriptionTest, PlayerCarWithASpeedAngleSendsItsCameraSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CarLifetimeTest, CarOutlivingItsSimulatorIsDeletedSafely) {
+  for (const bool restart : {false, true}) {
+    CarScene scene;
+    scene.StartLevel();
+    CPCar* car = scene.AddCar({0, 0, 0.6f});
+    scene.Run(car, 0.2f);
+    scene.Physics().Shutdown();
+    if (restart) {
+      scene.StartLevel();
+      scene.Run(nullptr, 0.2f);
+    }
+    car->GetOwner()->SetCar(nullptr);
+  }
+}
+
+TEST(CarLifetimeTest, ReplacedCarNoLongerDrivesTheBody) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* first = scene.AddCar({0, 0, 0.6f});
+  CPGameObject* owner = first->GetOwner();
+  CPCar* second = scene.Physics().CreateCar(owner, false);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(owner->GetCar(), second);
+  scene.Run(second, 1, 1);
+  EXPECT_GT(scene.Velocity(second).x, 5);
+}
+
+}  // namespace
