@@ -199,6 +199,9 @@ CPLevel::~CPLevel() {
       render->DeleteStaticBlock();
     }
   }
+  if (m_loaded && GetPhysics()) {
+    GetPhysics()->SetCarLevel(nullptr);
+  }
   if (s_instance == this) {
     s_instance = nullptr;
   }
@@ -282,6 +285,10 @@ bool CPLevel::Load(const std::string& name) {
   }
   g_ShadowMatrix = MatrixShadow(PVector4(0, 0, -1, 0), PPlane(0, 0, -1, 0.5f));
 
+  // The cars made from now on drive in this level.
+  if (CPPhysics* physics = GetPhysics()) {
+    physics->SetCarLevel(this);
+  }
   std::unordered_map<std::string, CPGameObject*> byName;
   std::vector<CPSmartPtr<CPGameObject>> scenery;
   LoadRecords(file, byName, scenery);
@@ -371,7 +378,7 @@ void CPLevel::LoadRecords(const CPLevelFileData& file,
         break;
       case CPLevelRecordKind::DustZone: {
         const float half = LevelBandWidth(record.name) / 2;
-        m_dustZones.push_back({record.position.x - half, record.position.x + half, 0});
+        m_dustZones.emplace_back(record.position.x - half, record.position.x + half);
         break;
       }
       case CPLevelRecordKind::Finish: {
@@ -610,6 +617,14 @@ void CPLevel::ReadCameraSettings() {
   ReadFloatAttribute(third, "distance", m_cameraSettings[kCameraSettings3].distance);
   ReadFloatAttribute(third, "height", m_cameraSettings[kCameraSettings3].height);
   ReadFloatAttribute(third, "blur", m_cameraSettings[kCameraSettings3].blur);
+}
+
+std::array<PBodyHandle, 4> CPLevel::GetTunnelBodies() const {
+  std::array<PBodyHandle, 4> bodies{};
+  for (int i = 0; i < kTunnelSlots; ++i) {
+    bodies[size_t(i)] = CPLevelBranch::GetTunnelBody(i);
+  }
+  return bodies;
 }
 
 float CPLevel::HeadingOf(const PQuaternion& orientation) const {

@@ -16,6 +16,7 @@
 // Units: metres, radians, seconds (countdown, clocks). Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxTypes.h"
+#include "world/PCarLevel.h"
 #include "world/PGameObject.h"
 #include "world/PLevelFile.h"
 
@@ -69,13 +71,7 @@ struct CPLevelCheckpoint {
   CPSmartPtr<CPGameObject> marker;
 };
 
-struct CPDustZone {
-  float lowX = 0;
-  float highX = 0;
-  float unused = 0;
-};
-
-class CPLevel {
+class CPLevel : public IPCarLevel {
  public:
   // Deletes the existing level, if any, and makes a new empty one.
   static CPLevel* Create();
@@ -109,6 +105,9 @@ class CPLevel {
   void SetCameraMode(int mode);
   void Stop();
   void SubmitSunLight();
+  // Every car of the car list from the sixth on is shown, made to collide
+  // and set down at height 3 where it stands.
+  void ResetOpponents() override;
   bool IsPlayerMovingBackwards() const;
 
   // ---- Queries (PLevel_Queries.cpp) ----
@@ -132,8 +131,8 @@ class CPLevel {
   void SetCountdown(float seconds) { m_countdown = seconds; }
   float GetLevelClock() const { return m_levelClock; }
   void SetLevelClock(float seconds) { m_levelClock = seconds; }
-  int32_t GetLevelNumber() const { return m_levelNumber; }
-  int GetCameraMode() const { return m_cameraMode; }
+  int32_t GetLevelNumber() const override { return m_levelNumber; }
+  int32_t GetCameraMode() const override { return m_cameraMode; }
   int32_t GetCameraBehaviour() const { return m_cameraBehaviour; }
   void SetCameraBehaviour(int32_t behaviour) { m_cameraBehaviour = behaviour; }
   void SetOrbitSign(float sign) { m_orbitSign = sign; }
@@ -165,7 +164,12 @@ class CPLevel {
   const std::unordered_map<std::string, PVector3>& GetNamedSources() const {
     return m_namedSources;
   }
-  const std::vector<CPDustZone>& GetDustZones() const { return m_dustZones; }
+  // Each zone: lowest and highest x.
+  const std::vector<PVector2>& GetDustZones() const override { return m_dustZones; }
+  std::array<PBodyHandle, 4> GetTunnelBodies() const override;
+  CPGameObject* GetPlayerVehicle() const override { return m_player.Get(); }
+  // The camera mode set again: the yaw follows the player's heading.
+  void ResetChaseCamera() override { SetCameraMode(m_cameraMode); }
   float GetFinishLow() const { return m_finishLow; }
   float GetFinishHigh() const { return m_finishHigh; }
   const PVector3& GetStartLine() const { return m_startLine; }
@@ -226,7 +230,7 @@ class CPLevel {
 
   bool m_loaded = false;
   float m_referenceAngle = 0;
-  int m_cameraMode = 0;
+  int32_t m_cameraMode = 0;
   float m_currentAngle = 0;
   float m_orbitSign = 1;
   bool m_rolling = false;
@@ -271,7 +275,7 @@ class CPLevel {
   PVector3 m_startLine;
   PVector3 m_startCentre;
   bool m_finished = false;
-  std::vector<CPDustZone> m_dustZones;
+  std::vector<PVector2> m_dustZones;
   // No x lies in the band until the file gives one.
   float m_finishLow = 1e30f;
   float m_finishHigh = -1e30f;

@@ -388,6 +388,21 @@ void CPLevel::Stop() {
   }
 }
 
+void CPLevel::ResetOpponents() {
+  for (size_t i = 5; i < m_cars.size(); ++i) {
+    CPGameObject* car = m_cars[i].Get();
+    if (!car) {
+      continue;
+    }
+    car->SetCollision(true);
+    car->SetVisible(true);
+    const PVector3 position(car->GetPosition().x, car->GetPosition().y, 3.0f);
+    // Setting the position moves the body as well.
+    car->SetPosition(position);
+    car->UpdateTransform();
+  }
+}
+
 void CPLevel::SubmitSunLight() {
   CPRender* render = GetRender();
   if (render && render->GetLightCount() < CPRender::kMaxLights) {

@@ -63,8 +63,8 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
   ASSERT_EQ(level->GetBonuses().size(), 1u);
   EXPECT_EQ(level->GetBonusTimers(), std::vector<float>{0});
   ASSERT_EQ(level->GetDustZones().size(), 1u);
-  EXPECT_FLOAT_EQ(level->GetDustZones()[0].lowX, 70);
-  EXPECT_FLOAT_EQ(level->GetDustZones()[0].highX, 130);
+  EXPECT_FLOAT_EQ(level->GetDustZones()[0].x, 70);
+  EXPECT_FLOAT_EQ(level->GetDustZones()[0].y, 130);
   EXPECT_FLOAT_EQ(level->GetFinishLow(), 180);
   EXPECT_FLOAT_EQ(level->GetFinishHigh(), 220);
 
@@ -398,4 +398,19 @@ TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
   m_gameData.roundRecord.currentRound = 99;
   second->Start();
   EXPECT_EQ(m_gameData.roundRecord.currentRound, 99);
+}
+
+TEST_F(LevelTest, CarsReadTheLevelThroughTheirInterface) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  const IPCarLevel& cars = *level;
+  EXPECT_EQ(cars.GetLevelNumber(), 0);
+  ASSERT_EQ(cars.GetDustZones().size(), 1u);
+  EXPECT_FLOAT_EQ(cars.GetDustZones()[0].x, 70);
+  EXPECT_EQ(cars.GetPlayerVehicle(), level->GetPlayerObject());
+  EXPECT_EQ(cars.GetTunnelBodies(), (std::array<PBodyHandle, 4>{}));
+  level->SetCameraMode(1);
+  EXPECT_EQ(cars.GetCameraMode(), 1);
+  level->ResetChaseCamera();
+  EXPECT_EQ(cars.GetCameraMode(), 1);
+  EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 5);
 }
