@@ -569,6 +569,19 @@ void CPLevel::MakePlayer() {
   }
   m_owned.push_back(player);
   m_player = player;
+  // Two cars carry lights their level does not show (a missing child is
+  // skipped).
+  const auto hide = [&](const char* name) {
+    if (CPSmartPtr<CPGameObject> child = player->GetChild(name)) {
+      child->SetVisible(false);
+    }
+  };
+  if (m_playerCarKey == "uaz") {
+    hide("light");
+  } else if (m_playerCarKey == "volswagen_toureg") {
+    hide("halo");
+    hide("halo_blend");
+  }
   player->SetModelName(m_playerCarKey);
   BuildCarBodyBoxes(*player);
   if (m_rolling) {

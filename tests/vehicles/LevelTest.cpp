@@ -414,3 +414,26 @@ TEST_F(LevelTest, CarsReadTheLevelThroughTheirInterface) {
   EXPECT_EQ(cars.GetCameraMode(), 1);
   EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 5);
 }
+
+TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
+  levelfixture::WriteModel("volswagen_toureg.rdf", "mesh = halo.msh\n");
+  meshgen::MeshFile file = levelfixture::BoxModel("body", 1, -1);
+  for (const char* name : {"halo", "halo_blend", "light"}) {
+    meshgen::Node child;
+    child.name = name;
+    child.AddBox(0, 0, 0, 1, 1, 1, 0xFFFFFFFF);
+    file.roots[0].children.push_back(child);
+  }
+  levelfixture::WriteMesh("halo.msh", file);
+  levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
+  for (const char* key : {"volswagen_toureg", "uaz"}) {
+    m_gameData.playerCarName = key;
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    CPGameObject* car = level->GetPlayerObject();
+    ASSERT_NE(car, nullptr);
+    const bool toureg = std::string(key) == "volswagen_toureg";
+    EXPECT_EQ(car->GetChild("halo")->IsVisible(), !toureg) << key;
+    EXPECT_EQ(car->GetChild("halo_blend")->IsVisible(), !toureg) << key;
+    EXPECT_EQ(car->GetChild("light")->IsVisible(), toureg) << key;
+  }
+}
