@@ -11,6 +11,7 @@
 
 class AppWindow;
 class CNAudio;
+class CPAnimationManager;
 class CPConfig;
 class CPGameData;
 class CPPhysics;
@@ -72,6 +73,7 @@ class CPApplication {
   CPScriptManager* m_scriptManager = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
   CPObjectLoader* m_objectLoader = nullptr;
+  CPAnimationManager* m_animationManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   CPParticlesManager* m_particles = nullptr;
