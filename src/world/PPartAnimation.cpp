@@ -94,7 +94,7 @@ void CPPartAnimation::ApplyBlend() {
   const size_t index = size_t(std::clamp<int32_t>(m_index, 0, int32_t(m_keys.size()) - 1));
   const size_t next = std::min(index + 1, m_keys.size() - 1);
   const float duration = m_durations[index];
-  const float f = duration > 0 ? std::clamp(m_elapsed / duration, 0.0f, 1.0f) : 1.0f;
+  const float f = duration > 0 ? std::clamp(m_elapsed / duration, 0.0f, 1.0f) : 0.0f;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
       m_blend.m[r][c] = m_keys[index].m[r][c] * (1 - f) + m_keys[next].m[r][c] * f;
