@@ -5,7 +5,6 @@
 #include "Render/PAnimation.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
-#include "Sound/MusicScriptFunctions.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "engine/Encoding.h"
@@ -19,6 +18,8 @@
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
 #include "platform/QuitSignal.h"
+#include "scriptapi/ScriptFunctionTables.h"
+#include "scriptapi/ScriptObjectStore.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -59,8 +60,8 @@ void CPApplication::Run() {
   m_config = new CPConfig();
   m_kernel = new CPKernel();
   m_scriptManager = new CPScriptManager();
-  // "PlayMusic" is one of the engine's own script functions.
-  m_scriptManager->AddFunctionTable(EScriptFunctionTable::kEngine, MusicScriptFunctions());
+  InstallScriptFunctionTables(*m_scriptManager);
+  m_scriptObjects = new CScriptObjectStore();
   m_materialManager = new CPMaterialManager();
   m_objectLoader = new CPObjectLoader();
   m_audio = new CNAudio();
@@ -193,6 +194,9 @@ void CPApplication::DeleteServices() {
     m_kernel->SetMessagePump(nullptr);
     m_kernel->SetWindow(nullptr);
   }
+  // The scripts' models before the services their visuals and bodies use.
+  delete m_scriptObjects;
+  m_scriptObjects = nullptr;
   delete m_physics;
   m_physics = nullptr;
   delete m_input;

@@ -25,6 +25,7 @@ class CPMusic;
 class CPObjectLoader;
 class CPParticlesManager;
 class CPScriptManager;
+class CScriptObjectStore;
 struct WindowMessage;
 
 class CPApplication {
@@ -71,6 +72,8 @@ class CPApplication {
   CPConfig* m_config = nullptr;
   CPKernel* m_kernel = nullptr;
   CPScriptManager* m_scriptManager = nullptr;
+  // The models and the camera the script functions make for the scripts.
+  CScriptObjectStore* m_scriptObjects = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
   CPObjectLoader* m_objectLoader = nullptr;
   CPAnimationManager* m_animationManager = nullptr;

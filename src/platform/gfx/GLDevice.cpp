@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/AppWindow.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageWriter.h"
 
 namespace {
 
@@ -527,9 +530,13 @@ CGLDevice::CGLDevice(SDL_Window* window, SDL_GLContext context,
                      const PPresentParameters& parameters)
     : m_window(window), m_context(context), m_parameters(parameters) {
   m_state.SetDefaults(parameters.enableAutoDepthStencil);
+  if (const char* path = std::getenv("MUD_LAST_FRAME_FILE")) {
+    m_lastFramePath = path;
+  }
 }
 
 CGLDevice::~CGLDevice() {
+  WriteLastFrame();
   // Resources that outlive the device must not touch GL any more.
   m_link->device = nullptr;
   SDL_GL_MakeCurrent(m_window, m_context);
@@ -686,12 +693,41 @@ GfxResult CGLDevice::Present() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  KeepPresentedFrame();
   // The back buffer is stored top row first; the window's row 0 is its bottom.
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
                     0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(m_window);
   BindTarget();
   return kGfxOk;
+}
+
+void CGLDevice::KeepPresentedFrame() {
+  if (m_lastFramePath.empty()) {
+    return;
+  }
+  m_lastFrame.resize(size_t(m_parameters.backBufferWidth) * m_parameters.backBufferHeight);
+  glReadPixels(0, 0, GLsizei(m_parameters.backBufferWidth), GLsizei(m_parameters.backBufferHeight),
+               GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_lastFrame.data());
+}
+
+void CGLDevice::WriteLastFrame() const {
+  if (m_lastFramePath.empty() || m_lastFrame.empty()) {
+    return;
+  }
+  PImageLevel level;
+  level.width = m_parameters.backBufferWidth;
+  level.height = m_parameters.backBufferHeight;
+  level.pixels.reserve(m_lastFrame.size() * 4);
+  for (const uint32_t argb : m_lastFrame) {
+    level.pixels.push_back(uint8_t(argb >> 16));
+    level.pixels.push_back(uint8_t(argb >> 8));
+    level.pixels.push_back(uint8_t(argb));
+    level.pixels.push_back(uint8_t(argb >> 24));
+  }
+  const std::vector<uint8_t> bytes = EncodeTga(level, true, false);
+  std::ofstream(m_lastFramePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 GfxResult CGLDevice::Clear(uint32_t flags, uint32_t color, float z) {

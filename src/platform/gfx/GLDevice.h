@@ -184,9 +184,17 @@ class CGLDevice : public CGfxDeviceBase {
   void BindTextures();
   void SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stride);
 
+  // Test hook: with the environment variable MUD_LAST_FRAME_FILE set, every
+  // Present keeps a copy of the frame and the device writes the last one to
+  // that file (a 32-bit TGA) when it is destroyed.
+  void KeepPresentedFrame();
+  void WriteLastFrame() const;
+
   SDL_Window* m_window;
   SDL_GLContext m_context;
   PPresentParameters m_parameters;
+  std::string m_lastFramePath;
+  std::vector<uint32_t> m_lastFrame;
   GLuint m_backFramebuffer = 0;
   GLuint m_backColor = 0;
   GLuint m_backDepth = 0;

@@ -1,0 +1,71 @@
+#include "scriptapi/CameraScriptFunctions.h"
+
+#include <memory>
+
+#include "Render/PBaseCamera.h"
+#include "Render/PRender.h"
+#include "scriptapi/ScriptArguments.h"
+#include "scriptapi/ScriptObjectStore.h"
+
+namespace {
+
+constexpr float kDefaultFov = 1.2217305f;  // 70 degrees
+constexpr float kDefaultNear = 1.0f;
+constexpr float kDefaultFar = 1000.0f;
+
+int SetDefaultCamera(lua_State*) {
+  CPRender* render = GetRender();
+  CScriptObjectStore* store = CScriptObjectStore::Instance();
+  if (!render || !store) {
+    return 0;
+  }
+  auto camera = std::make_unique<CPPerspectiveCamera>();
+  camera->SetFov(kDefaultFov);
+  camera->SetNear(kDefaultNear);
+  camera->SetFar(kDefaultFar);
+  camera->SetEye(PVector3(0, 0, 0));
+  camera->SetTarget(PVector3(1, 0, 0));
+  camera->SetUp(PVector3(0, 0, 1));
+  camera->Update();
+  // The layer takes the new camera before the store deletes the old one.
+  render->SetLayerCamera(kDefaultCameraLayer, camera.get());
+  store->ReplaceCamera(std::move(camera));
+  return 0;
+}
+
+int SetMotionBlur(lua_State* L) {
+  if (CPRender* render = GetRender()) {
+    const float amount = ScriptFloat(L, 1);
+    render->SetMotionBlur(amount != 0 ? 1 : 0);
+    render->SetMotionBlurAmount(amount != 0 ? amount : 0.0f);
+  }
+  return 0;
+}
+
+int SetRadialBlur(lua_State* L) {
+  if (CPRender* render = GetRender()) {
+    render->SetBlurAmount(ScriptFloat(L, 1));
+  }
+  return 0;
+}
+
+int SetLightCoeff(lua_State* L) {
+  if (CPRender* render = GetRender()) {
+    render->SetLightIntensity(ScriptFloat(L, 1));
+  }
+  return 0;
+}
+
+const luaL_Reg kFunctions[] = {
+    {"SetDefaultCamera", SetDefaultCamera},
+    {"SetMotionBlur", SetMotionBlur},
+    {"SetRadialBlur", SetRadialBlur},
+    {"SetLightCoeff", SetLightCoeff},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+const luaL_Reg* CameraScriptFunctions() {
+  return kFunctions;
+}

@@ -1,0 +1,11 @@
+// The game's script functions for levels, races, missions and timers, in
+// their order of the first game table. So far:
+// "StopGlobalTimer"() stops the frame timer (the kernel drops it on its next
+//   pass) and makes the frame time 0 at once;
+// "StartGlobalTimer"() adds the frame timer to the kernel again.
+#pragma once
+
+struct luaL_Reg;
+
+// Null-terminated table.
+const luaL_Reg* LevelScriptFunctions();

@@ -1,0 +1,17 @@
+// The engine's script functions for game objects, drawing and interface
+// buttons, in their order of the engine table (EngineScriptTable merges them
+// with the engine's other functions):
+// "SetPTransformation", "GetChildObject", "SetVisible", "SetCollision",
+// "LoadRenderObject", "DrawDynamicObject", "GetParentObject",
+// "ActivateObject", "DeactivateObject", "SetFade", "LockButton",
+// "UnlockButton".
+//
+// Handles are looked up through engine/ObjectHandle.h: a null, stale or
+// wrong-class handle is a missing object and the call does nothing (or
+// answers a null handle).
+#pragma once
+
+struct luaL_Reg;
+
+// Null-terminated table.
+const luaL_Reg* ObjectScriptFunctions();

@@ -1,0 +1,42 @@
+// What the script functions make on behalf of the scripts and own: the models
+// "LoadRenderObject" loads and the menu camera "SetDefaultCamera" makes.
+// Scripts hold only handles and have no call that deletes a model, so the
+// store keeps every loaded model until it is deleted itself; the shell makes
+// it before the scripts run and deletes it after the script manager and
+// before the renderer, the object loader and the material manager. Without a
+// store "LoadRenderObject" loads nothing and "SetDefaultCamera" makes no
+// camera. Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Render/PBaseCamera.h"
+#include "engine/PSmartPtr.h"
+#include "world/PGameObject.h"
+
+class CScriptObjectStore {
+ public:
+  CScriptObjectStore();
+  // Deletes every kept model that is still alive, and the camera.
+  ~CScriptObjectStore();
+  CScriptObjectStore(const CScriptObjectStore&) = delete;
+  CScriptObjectStore& operator=(const CScriptObjectStore&) = delete;
+
+  static CScriptObjectStore* Instance() { return s_instance; }
+
+  // Takes over a loaded root (and with it its tree).
+  void Keep(CPGameObject* object);
+  size_t GetObjectCount() const { return m_objects.size(); }
+
+  // Makes the camera the store's camera and deletes the previous one; the
+  // caller has moved every user of the previous camera on to the new one.
+  CPPerspectiveCamera* ReplaceCamera(std::unique_ptr<CPPerspectiveCamera> camera);
+  CPPerspectiveCamera* GetCamera() const { return m_camera.get(); }
+
+ private:
+  static CScriptObjectStore* s_instance;
+
+  std::vector<CPSmartPtr<CPGameObject>> m_objects;
+  std::unique_ptr<CPPerspectiveCamera> m_camera;
+};
