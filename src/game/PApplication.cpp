@@ -71,6 +71,8 @@ void CPApplication::Run() {
   m_scriptManager->LoadList();
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
+  m_gameData->LoadCatalogues();
+  m_gameData->LoadScores();
 
   // A dialog or window nobody can see would wait for ever.
   std::string problem;

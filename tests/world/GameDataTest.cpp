@@ -2,7 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/PConfig.h"
+#include "engine/PFileReader.h"
+#include "engine/PLuaScript.h"
+#include "engine/PScriptManager.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+
+namespace {
+
+void AppendInt(std::string& bytes, int32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes.push_back(char(uint32_t(value) >> (8 * i) & 0xff));
+  }
+}
+
+void AppendRecord(std::string& bytes, int32_t table, const CPScoreRecord& record) {
+  AppendInt(bytes, table);
+  AppendInt(bytes, int32_t(record.name.size()));
+  bytes += record.name;
+  AppendInt(bytes, record.minutes);
+  AppendInt(bytes, record.seconds);
+  AppendInt(bytes, record.hundredths);
+}
+
+// The plain bytes of six tables of seven records, as SaveScores lays them out.
+std::string ScoresImage(const CPScoreRecord& record = {}) {
+  std::string bytes;
+  for (int t = 0; t < 6; ++t) {
+    for (int i = 0; i < 7; ++i) {
+      AppendRecord(bytes, t, record);
+    }
+  }
+  return bytes;
+}
+
+// A full table of seven times, 1:00.00 to 7:00.00.
+CPGameData::ScoreTable SevenMinutes() {
+  CPGameData::ScoreTable table;
+  for (int m = 1; m <= 7; ++m) {
+    table.push_back({"p" + std::to_string(m), m, 0, 0});
+  }
+  return table;
+}
+
+}  // namespace
 
 TEST(GameData, LoadsTheStringTable) {
   TempDir dir;
@@ -12,14 +60,20 @@ TEST(GameData, LoadsTheStringTable) {
                      "quoted~\"a~b\" tail\n"
                      "start~Go!\n"
                      "lonely key\n"
-                     "  spaced ~  text  \n");
+                     "  spaced ~  text  \n"
+                     "a~b~c\n");
   CPGameData data;
   EXPECT_EQ(GetGameData(), &data);
+  data.kills = 12;
+  data.medals[3] = {50, 1};
   data.LoadStrings();
+  EXPECT_EQ(data.kills, 0);
+  EXPECT_EQ(data.medals[3], CPMedalResult{});
   EXPECT_EQ(data.GetString("start"), "Go!");  // a later line replaces an earlier one
   EXPECT_EQ(data.GetString("quoted"), "a~b tail");
   EXPECT_EQ(data.GetString("lonely key"), "");
   EXPECT_EQ(data.GetString("spaced"), "text");
+  EXPECT_EQ(data.GetString("a"), "b");
   // An unknown key is added with an empty text.
   const size_t before = data.GetStringCount();
   EXPECT_EQ(data.GetString("missing"), "");
@@ -31,4 +85,303 @@ TEST(GameData, MissingStringTableLeavesItEmpty) {
   CPGameData data;
   data.LoadStrings();
   EXPECT_EQ(data.GetStringCount(), 0u);
+}
+
+TEST(GameData, StartsWithTheInitialProfile) {
+  CPGameData data;
+  EXPECT_EQ(data.currentMission, 1);
+  EXPECT_EQ(data.saveSlot, -1);
+  EXPECT_EQ(data.racesPassed, 1);
+  EXPECT_EQ(data.numRounds, 1);
+  EXPECT_EQ(data.GetMoney(), 0.0f);
+  EXPECT_EQ(data.GetDamageFactor(), 1.0f);
+  EXPECT_EQ(data.roundRecord.currentRound, 1);
+  EXPECT_EQ(data.roundRecord.panelIndex, -1);
+  for (const CPMedalResult& medal : data.medals) {
+    EXPECT_EQ(medal, (CPMedalResult{0, 4}));
+  }
+  for (int t = 0; t < CPGameData::kScoreTableCount; ++t) {
+    EXPECT_EQ(data.GetScoreTable(t), CPGameData::ScoreTable(7, CPScoreRecord{"", 999, 0, 0}));
+  }
+}
+
+TEST(GameData, ReadsThePlayerFile) {
+  struct Case {
+    const char* name;
+    const char* file;
+    CPCarSetup expected;
+  };
+  const Case cases[] = {
+      {"every slot",
+       "gun\nshotgun\nrockets\nmine1\narmor1\nbumper1\nengine1\nbomb\n3\nnitro\nradar\n",
+       {"gun", "shotgun", "rockets", "nitro", "radar", "bumper1", "engine1", "armor1", "bomb", 3,
+        "mine1"}},
+      {"none is an empty slot",
+       "gun\nnone\nnone\nnone\narmor1\nnone\nengine1\nnone\n0\nnone\nnone\n",
+       {"gun", "", "", "", "", "", "engine1", "armor1", "", 0, ""}},
+      // The reader skips blank and comment lines: only "none" keeps a place.
+      {"blank lines do not count",
+       "gun\n\n// note\nshotgun\nrockets\nmine1\narmor1\nbumper1\nengine1\nbomb\n2\nnitro\nradar\n",
+       {"gun", "shotgun", "rockets", "nitro", "radar", "bumper1", "engine1", "armor1", "bomb", 2,
+        "mine1"}},
+      {"missing lines stay empty",
+       "gun\nnone\nnone\nmine1\n",
+       {"gun", "", "", "", "", "", "", "", "", 0, "mine1"}},
+      {"a count that is not a number reads 0",
+       "a\nb\nc\nd\ne\nf\ng\nh\nmany\ni\nj\nextra\n",
+       {"a", "b", "c", "i", "j", "f", "g", "e", "h", 0, "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir::WriteFile("Data/player.dat", c.file);
+    CPGameData data;
+    data.SetCarSetup({"old", "", "", "", "", "", "", "", "", 1, ""});
+    data.LoadPlayer();
+    EXPECT_EQ(data.GetEditedCarSetup(), c.expected);
+    EXPECT_EQ(data.GetWorkingCarSetup(), c.expected);
+  }
+}
+
+TEST(GameData, MissingPlayerFileInstallsAnEmptySetup) {
+  TempDir dir;
+  CPGameData data;
+  data.SetCarSetup({"gun", "", "", "", "", "", "", "", "", 2, ""});
+  data.CommitCarSetup();
+  data.LoadPlayer();
+  EXPECT_EQ(data.GetEditedCarSetup(), CPCarSetup{});
+  EXPECT_EQ(data.GetWorkingCarSetup(), CPCarSetup{});
+}
+
+TEST(GameData, EditedSetupIsCommittedOnlyOnRequest) {
+  CPGameData data;
+  const CPCarSetup setup{"gun", "", "", "nitro", "", "", "engine1", "", "", 1, ""};
+  data.SetCarSetup(setup);
+  EXPECT_EQ(data.GetWorkingCarSetup(), CPCarSetup{});
+  data.SetCarSetup(data.GetEditedCarSetup());  // onto itself: unchanged
+  data.CommitCarSetup();
+  EXPECT_EQ(data.GetWorkingCarSetup(), setup);
+}
+
+TEST(GameData, LoadsTheDifficultyCoefficients) {
+  struct Case {
+    const char* name;
+    int difficulty;
+    bool unlocked;
+    const char* file;  // null: no file
+    float expected[4];
+  };
+  const Case cases[] = {
+      {"difficulty 0 reads the file", 0, false, "0.5\n2\n0.75\n1.5\n", {0.5f, 2, 0.75f, 1.5f}},
+      {"difficulty 0 reads it whatever the flag",
+       0,
+       true,
+       "0.5\n2\n0.75\n1.5\n",
+       {0.5f, 2, 0.75f, 1.5f}},
+      {"difficulty and the flag force 1", 2, true, "0.5\n2\n0.75\n1.5\n", {1, 1, 1, 1}},
+      {"difficulty without the flag reads the file",
+       2,
+       false,
+       "0.5\n2\n0.75\n1.5\n",
+       {0.5f, 2, 0.75f, 1.5f}},
+      {"a missing file keeps the values", 0, false, nullptr, {3, 3, 3, 3}},
+      {"a short file sets what it has", 0, false, "0.5\n2\n", {0.5f, 2, 3, 3}},
+      {"text that is no number reads 0, and never infinity",
+       0,
+       false,
+       "nan\n1e99\n0.75\ninf\n",
+       {0, std::numeric_limits<float>::max(), 0.75f, 0}},
+  };
+  const int savedDifficulty = g_Settings.cam_speed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    LogCapture log;
+    if (c.file) {
+      TempDir::WriteFile("Data/coeff.dat", c.file);
+    }
+    CPGameData data;
+    const char three[] = "3\n3\n3\n3\n";
+    data.ReadDifficulty(three, sizeof(three) - 1);
+    g_Settings.cam_speed = c.difficulty;
+    data.allUnlocked = c.unlocked;
+    data.LoadDifficulty();
+    EXPECT_EQ(data.GetCoefficient1(), c.expected[0]);
+    EXPECT_EQ(data.GetDamageFactor(), c.expected[1]);
+    EXPECT_EQ(data.GetBonusChanceFactor(), c.expected[2]);
+    EXPECT_EQ(data.GetLevelTimeFactor(), c.expected[3]);
+  }
+  g_Settings.cam_speed = savedDifficulty;
+}
+
+TEST(GameData, SetMoneyTellsTheGameMenu) {
+  TempDir dir;
+  TempDir::WriteFile("Data/Scripts/list.dat", "gamemenu t_interface\n");
+  TempDir::WriteFile("Data/Scripts/gamemenu.lua", "while true do Update() end\n");
+  CPScriptManager scripts;
+  ASSERT_TRUE(scripts.LoadList());
+  CPSmartPtr<CPLuaScript> menu = scripts.GetScript("gamemenu");
+  ASSERT_TRUE(menu);
+  menu->Start();
+  CPGameData data;
+  data.SetMoney(1234.567f);
+  EXPECT_EQ(data.GetMoney(), 1234.567f);
+  ASSERT_TRUE(menu->NextCommand());
+  EXPECT_EQ(menu->GetCurrentCommand()->command, "change_money");
+  EXPECT_EQ(menu->GetCurrentCommand()->params, std::vector<std::string>{"1234.57"});
+  menu->Stop();
+}
+
+TEST(GameData, ClearResetsOnlyThePerGameState) {
+  CPGameData data;
+  CPGameObject bonus("bonus");
+  data.bonusList.push_back({&bonus, 3});
+  data.carPositions["uaz"] = {1, 2};
+  data.playersPanel["bmw"] = {1, 2, 3, 4, 5};
+  data.roundRecord.currentRound = 3;
+  data.roundRecord.roundTimes[2] = 40;
+  data.roundRecord.panelIndex = 2;
+  data.SetCarSetup({"gun", "", "", "", "", "", "", "", "", 0, ""});
+  data.kills = 5;
+  data.profileName = "me";
+  data.medals[0] = {30, 1};
+  data.Clear();
+  EXPECT_TRUE(data.bonusList.empty());
+  EXPECT_TRUE(data.carPositions.empty());
+  EXPECT_TRUE(data.playersPanel.empty());
+  EXPECT_EQ(data.roundRecord.currentRound, 1);
+  EXPECT_EQ(data.roundRecord.roundTimes[2], 0.0f);
+  EXPECT_EQ(data.roundRecord.panelIndex, -1);
+  EXPECT_EQ(data.GetEditedCarSetup().weapon1, "gun");
+  EXPECT_EQ(data.kills, 5);
+  EXPECT_EQ(data.profileName, "me");
+  EXPECT_EQ(data.medals[0], (CPMedalResult{30, 1}));
+}
+
+TEST(GameDataScores, CheckRecordKeepsSevenBestFirst) {
+  struct Case {
+    const char* name;
+    int table;
+    CPScoreRecord record;
+    bool entered;
+    int position;  // where it lands when it enters
+  };
+  const Case cases[] = {
+      {"equal to the seventh does not enter", 2, {"x", 7, 0, 0}, false, -1},
+      {"worse than all does not enter", 2, {"x", 8, 0, 0}, false, -1},
+      {"a hundredth better than the seventh enters last", 2, {"x", 6, 59, 99}, true, 6},
+      {"the best goes first", 2, {"x", 0, 30, 0}, true, 0},
+      {"equal to the third goes after it", 2, {"x", 3, 0, 0}, true, 3},
+      {"seconds decide between equal minutes", 2, {"x", 3, 0, 1}, true, 3},
+      {"table 1", 1, {"x", 0, 0, 0}, true, 0},
+      {"table 6", 6, {"x", 0, 0, 0}, true, 0},
+      {"table 0 does not exist", 0, {"x", 0, 0, 0}, false, -1},
+      {"table 7 does not exist", 7, {"x", 0, 0, 0}, false, -1},
+      {"table -1 does not exist", -1, {"x", 0, 0, 0}, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    TempDir dir;
+    // Seven minutes 1 to 7 in every table, each pushing out a 999:00.00.
+    CPGameData fresh;
+    for (int t = 1; t <= 6; ++t) {
+      for (int m = 7; m >= 1; --m) {
+        ASSERT_TRUE(fresh.CheckRecord(t, {"p" + std::to_string(m), m, 0, 0}));
+      }
+    }
+    const bool entered = fresh.CheckRecord(c.table, c.record);
+    EXPECT_EQ(entered, c.entered);
+    for (int t = 0; t < 6; ++t) {
+      const CPGameData::ScoreTable& table = fresh.GetScoreTable(t);
+      ASSERT_EQ(table.size(), 7u);
+      CPGameData::ScoreTable expected = SevenMinutes();
+      if (c.entered && t == c.table - 1) {
+        expected.insert(expected.begin() + c.position, c.record);
+        expected.resize(7);
+      }
+      EXPECT_EQ(table, expected) << "table " << t;
+    }
+  }
+}
+
+TEST(GameDataScores, SavesTheInitialTablesAsFortyTwoRecords) {
+  TempDir dir;
+  std::filesystem::create_directory("Data");
+  CPGameData data;
+  ASSERT_TRUE(data.SaveScores());
+  // Scrambled on the disk: not the plain layout.
+  const std::string onDisk = TempDir::ReadFile("Data/scores.dat");
+  const std::string plain = ScoresImage(CPScoreRecord{"", 999, 0, 0});
+  ASSERT_EQ(plain.size(), 840u);
+  ASSERT_EQ(onDisk.size(), plain.size());
+  EXPECT_NE(onDisk, plain);
+  CPFileReader file("Data\\scores.dat", true);
+  ASSERT_FALSE(Failed(file.Load()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), plain);
+}
+
+TEST(GameDataScores, BestResultsSurviveARestart) {
+  TempDir dir;
+  std::filesystem::create_directory("Data");
+  {
+    CPGameData data;
+    for (int t = 1; t <= 6; ++t) {
+      for (int m = 7; m >= 1; --m) {
+        data.CheckRecord(t, {"p" + std::to_string(m), m, 0, 0});
+      }
+    }
+    ASSERT_TRUE(data.CheckRecord(4, {"winner", 0, 12, 34}));
+    ASSERT_TRUE(data.CheckRecord(2, {std::string(300, 'n'), 2, 0, 0}));  // name cut to 255
+    ASSERT_TRUE(data.SaveScores());
+  }
+  CPGameData restarted;
+  ASSERT_TRUE(restarted.LoadScores());
+  CPGameData::ScoreTable fourth = SevenMinutes();
+  fourth.insert(fourth.begin(), CPScoreRecord{"winner", 0, 12, 34});
+  fourth.resize(7);
+  EXPECT_EQ(restarted.GetScoreTable(3), fourth);
+  CPGameData::ScoreTable second = SevenMinutes();
+  second.insert(second.begin() + 2, CPScoreRecord{std::string(255, 'n'), 2, 0, 0});
+  second.resize(7);
+  EXPECT_EQ(restarted.GetScoreTable(1), second);
+  EXPECT_EQ(restarted.GetScoreTable(0), SevenMinutes());
+}
+
+TEST(GameDataScores, MalformedBestResultsKeepTheTables) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* logged;
+  };
+  std::string wrongTable = ScoresImage();
+  wrongTable[20] = 5;  // the second record claims table 5
+  std::string negativeName = ScoresImage();
+  AppendInt(negativeName, 0);
+  negativeName.replace(4, 4, std::string("\xff\xff\xff\xff", 4));
+  std::string hugeName = ScoresImage();
+  hugeName.replace(4, 4, std::string("\x00\x00\x00\x40", 4));
+  const Case cases[] = {
+      {"empty", "", "ends early"},
+      {"one record short", ScoresImage().substr(0, 820), "ends early"},
+      {"cut inside a record", ScoresImage().substr(0, 830), "ends early"},
+      {"a record too many", ScoresImage() + ScoresImage().substr(0, 20), "more than six"},
+      {"a record in the wrong table", wrongTable, "wrong table"},
+      {"a negative name length", negativeName, "name length"},
+      {"a name length beyond the file", hugeName, "name length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    CPGameData data;
+    data.CheckRecord(1, {"kept", 1, 0, 0});
+    const CPGameData::ScoreTable before = data.GetScoreTable(0);
+    EXPECT_FALSE(data.ReadScores(c.bytes.data(), c.bytes.size(), "scores"));
+    EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    EXPECT_EQ(data.GetScoreTable(0), before);
+  }
+  TempDir dir;
+  CPGameData data;
+  EXPECT_FALSE(data.LoadScores());  // no file: the initial tables stay
+  EXPECT_EQ(data.GetScoreTable(5), CPGameData::ScoreTable(7, CPScoreRecord{}));
 }

@@ -1,7 +1,7 @@
 // Writes seed inputs for the fuzz targets that read binary formats, each made
 // by the project's own writer, into <folder>/<target>/ (fuzz/corpus/ in the
 // source tree): image_dds, image_tga, mesh_animated, pack_index,
-// part_animation and wave_file.
+// part_animation, wave_file and the best-result tables of player_files.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -126,6 +126,31 @@ std::vector<uint8_t> PartAnimations() {
   return partanim::WritePartAnimationFile(nodes);
 }
 
+void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+  }
+}
+
+// The player_files target reads the best-result tables after a selector byte
+// of 2: six tables of seven records {table, name, minutes, seconds,
+// hundredths}, unscrambled.
+std::vector<uint8_t> ScoresSeed() {
+  std::vector<uint8_t> bytes = {2};
+  for (int32_t table = 0; table < 6; ++table) {
+    for (int32_t i = 0; i < 7; ++i) {
+      const std::string name = i == 0 ? "driver" : "";
+      AppendInt(bytes, table);
+      AppendInt(bytes, int32_t(name.size()));
+      bytes.insert(bytes.end(), name.begin(), name.end());
+      AppendInt(bytes, i == 0 ? 1 : 999);
+      AppendInt(bytes, i * 7);
+      AppendInt(bytes, i * 13);
+    }
+  }
+  return bytes;
+}
+
 bool Write(const std::filesystem::path& folder, const std::string& target, const std::string& name,
            const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(folder / target);
@@ -170,5 +195,6 @@ int main(int argc, char** argv) {
                                          {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
                                           0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
                          MakeDataChunk(Samples(64))}));
+  ok &= Write(folder, "player_files", "scores", ScoresSeed());
   return ok ? 0 : 1;
 }
