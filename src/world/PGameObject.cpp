@@ -543,6 +543,12 @@ void CPGameObject::AddAnimation(const std::string& name, CPPartAnimation* animat
   if (name == "idle" && animation) {
     m_currentAnimation = animation;
     animation->SetLoop(true);
+    // An object already active runs its new idle animation at once.
+    CPKernel* kernel = GetKernel();
+    if (m_active && kernel) {
+      animation->SetPriority(m_activePriority);
+      kernel->AddTask(animation);
+    }
   }
 }
 

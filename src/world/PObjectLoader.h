@@ -1,9 +1,10 @@
 // Builds scene objects from model descriptions: small text files in
-// "Data\Meshes" (".rdf") that name a mesh file, give each node of it a
+// "Data\Meshes" (".rdf") that name a mesh file (or, for an animated model,
+// one animated mesh file per vertex animation), give each node of it a
 // section of settings (effect, textures, layer, flags, script, vertex
-// effects) and add global entries (sprites, lights, levels of detail, cable
-// points and colour, an XML description). The loader caches nothing: every
-// Load reads its files again and builds a new tree.
+// effects, part animations from "Data\Animations") and add global entries (sprites, lights, levels
+// of detail, cable points and colour, an XML description). The loader caches nothing: every Load
+// reads its files again and builds a new tree.
 //
 // Ownership of what Load returns: the caller owns the root and deletes it
 // (or hands it to an owner that will). The root owns the rest of the tree:
