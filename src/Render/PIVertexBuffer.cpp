@@ -1,6 +1,7 @@
 #include "Render/PIVertexBuffer.h"
 
 #include "Render/PDevice.h"
+#include "Render/PRenderable.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
     return false;
   }
   const uint32_t flags = m_static ? LOCK_NOSYSLOCK : LOCK_DISCARD | LOCK_NOSYSLOCK;
+  const uint32_t vertexOffset = m_static ? uint32_t(m_staticVertexTotal) * sizeof(CPVertex) : 0;
+  const uint32_t indexOffset = m_static ? uint32_t(m_staticIndexTotal) * sizeof(uint16_t) : 0;
   m_indicesWritten = 0;
   m_verticesWritten = 0;
   m_vertexWrite = nullptr;
@@ -82,7 +85,7 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
   if (lockVertices) {
     void* data = nullptr;
     const GfxResult hr = vertices->Lock(
-        0, uint32_t(vertexCount > 0 ? vertexCount : 0) * sizeof(CPVertex), &data, flags);
+        vertexOffset, uint32_t(vertexCount > 0 ? vertexCount : 0) * sizeof(CPVertex), &data, flags);
     if (GfxFailed(hr)) {
       ReportDeviceError(kSource, __LINE__, hr);
       return false;
@@ -90,8 +93,8 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
     m_vertexWrite = static_cast<CPVertex*>(data);
   }
   void* data = nullptr;
-  const GfxResult hr =
-      indices->Lock(0, uint32_t(indexCount > 0 ? indexCount : 0) * sizeof(uint16_t), &data, flags);
+  const GfxResult hr = indices->Lock(
+      indexOffset, uint32_t(indexCount > 0 ? indexCount : 0) * sizeof(uint16_t), &data, flags);
   if (GfxFailed(hr)) {
     ReportDeviceError(kSource, __LINE__, hr);
     if (lockVertices) {
@@ -103,6 +106,12 @@ bool CPIVertexBuffer::Lock(int vertexCount, int indexCount, bool lockVertices, i
   m_indexWrite = static_cast<uint16_t*>(data);
   m_vertexBase = m_vertexWrite;
   m_indexBase = m_indexWrite;
+  if (m_static) {
+    // The static geometry already written stays; the lock covers only what
+    // lies behind it.
+    m_verticesWritten = m_staticVertexTotal;
+    m_indicesWritten = m_staticIndexTotal;
+  }
   m_lockedVertices = lockVertices;
   m_lockedWhole = vertexCount <= 0 && indexCount <= 0;
   m_locked = true;
@@ -166,5 +175,7 @@ void CPIVertexBuffer::OnLostDevice() {
 }
 
 void CPIVertexBuffer::OnResetDevice() {
-  Create(m_static, m_vertexCapacity, m_indexCapacity);
+  if (Create(m_static, m_vertexCapacity, m_indexCapacity) && m_static) {
+    RewriteStatics();
+  }
 }

@@ -1,21 +1,33 @@
 // A ring of vertex and index buffer pairs for geometry that changes every
-// frame. Each fill locks one whole pair (discarding what it held), writes
-// behind what is already written, unlocks, and moves the ring on, so
-// consecutive frames write different pairs. Buffers are made on the renderer's
-// device (g_Device); a device loss releases them and the reset makes them again
-// at the same sizes, empty. Main thread only.
+// frame, or (static) one pair that static geometry is written into once. Each fill locks one whole
+// pair (discarding what it held), writes behind what is already written, unlocks, and moves the
+// ring on, so consecutive frames write different pairs. Buffers are made on the renderer's device
+// (g_Device); a device loss releases them and the reset makes them again at the same sizes, empty.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Render/PDeviceObject.h"
 #include "Render/PVertex.h"
 #include "engine/PObject.h"
+#include "engine/PSmartPtr.h"
 #include "platform/gfx/GfxDevice.h"
 
 class CPIVBlock;
+class CPRenderable;
+
+// Where a renderable written once into static buffers lies: its vertices and
+// its indices (which already include the start vertex).
+struct CPStaticPlace {
+  int startVertex = 0;
+  int vertexCount = 0;
+  int startIndex = 0;
+  int indexCount = 0;
+};
 
 class CPIVertexBuffer : public CPObject, public CPDeviceObject {
  public:
@@ -55,6 +67,24 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   bool FillBlock(CPIVBlock& batch);
   // Zeroes the written counts and the count of pairs used since the last reset.
   void ResetWritten();
+
+  // Static buffers only, while locked with the vertices: writes the
+  // renderable's vertices and indices once, behind everything written before
+  // (also in earlier locks), and remembers where. False, writing nothing, for
+  // a renderable without vertices, one already written, one drawn from a
+  // shared static mesh, or one that no longer fits into the pair. What was
+  // written is written again after a device reset.
+  bool AddStatic(CPRenderable* renderable);
+  // Where AddStatic wrote the renderable; null when it did not (or the
+  // renderable was deleted since).
+  const CPStaticPlace* FindStatic(const CPRenderable* renderable) const;
+  // Fills a batch of a static block: its renderables' places become its
+  // ranges (places that follow each other are drawn as one), and those drawn
+  // from shared static meshes its static-mesh list. Renderables that were not
+  // written are left out. False for an empty batch.
+  bool FillStaticBlock(CPIVBlock& batch);
+  int GetStaticVertexTotal() const { return m_staticVertexTotal; }
+  int GetStaticIndexTotal() const { return m_staticIndexTotal; }
   // Pairs locked since the last ResetWritten.
   int GetPairsUsed() const { return m_pairsUsed; }
 
@@ -76,7 +106,14 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   int GetIndicesWritten() const { return m_indicesWritten; }
 
  private:
+  struct StaticEntry {
+    CPSmartPtr<CPRenderable> renderable;
+    CPStaticPlace place;
+  };
+
   void ReleaseBuffers();
+  // After a device reset: the static renderables written again where they were.
+  void RewriteStatics();
 
   std::vector<std::unique_ptr<IGfxVertexBuffer>> m_vertexBuffers;
   std::vector<std::unique_ptr<IGfxIndexBuffer>> m_indexBuffers;
@@ -89,6 +126,11 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   int m_indexCapacity = 0;
   int m_vertexCapacity = 0;
   int m_pairsUsed = 0;
+  // Static buffers: what was written once, in writing order, and how much.
+  std::vector<StaticEntry> m_statics;
+  std::unordered_map<const CPRenderable*, size_t> m_staticIndex;
+  int m_staticVertexTotal = 0;
+  int m_staticIndexTotal = 0;
 
  protected:
   // The write cursor; the fill of a batch advances both pairs together.

@@ -12,6 +12,37 @@ namespace {
 constexpr int kMaxVertices = 0x10000;
 constexpr int kMaxIndices = 0x40000;
 
+using StaticGroups = std::vector<std::pair<CPStaticMesh*, std::vector<CPSmartPtr<CPRenderObject>>>>;
+
+// Files a renderable drawn from a shared static mesh under its mesh; false for
+// any other renderable.
+bool GroupByStaticMesh(CPRenderable* renderable, StaticGroups* groups) {
+  if (!renderable->IsStatic()) {
+    return false;
+  }
+  auto* object = dynamic_cast<CPRenderObject*>(renderable);
+  if (object && object->GetStaticMesh()) {
+    const auto mesh = std::find_if(groups->begin(), groups->end(), [&](const auto& entry) {
+      return entry.first == object->GetStaticMesh();
+    });
+    if (mesh == groups->end()) {
+      groups->push_back({object->GetStaticMesh(), {object}});
+    } else {
+      mesh->second.push_back(object);
+    }
+  }
+  return true;
+}
+
+// The batch's static-mesh list, mesh by mesh.
+void SetStaticObjects(const StaticGroups& groups,
+                      std::vector<CPSmartPtr<CPRenderObject>>* staticObjects) {
+  staticObjects->clear();
+  for (const auto& [mesh, objects] : groups) {
+    staticObjects->insert(staticObjects->end(), objects.begin(), objects.end());
+  }
+}
+
 }  // namespace
 
 void CPIVertexBuffer::ResetWritten() {
@@ -61,24 +92,13 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   batch.m_ranges.clear();
   int totalVertices = 0;
   int totalIndices = 0;
-  std::vector<std::pair<CPStaticMesh*, std::vector<CPSmartPtr<CPRenderObject>>>> statics;
+  StaticGroups statics;
   CPBatchRange range = openRange();
   for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
     if (!renderable) {
       continue;  // deleted since it was submitted
     }
-    if (renderable->IsStatic()) {
-      auto* object = dynamic_cast<CPRenderObject*>(renderable.Get());
-      if (object && object->GetStaticMesh()) {
-        const auto mesh = std::find_if(statics.begin(), statics.end(), [&](const auto& entry) {
-          return entry.first == object->GetStaticMesh();
-        });
-        if (mesh == statics.end()) {
-          statics.push_back({object->GetStaticMesh(), {object}});
-        } else {
-          mesh->second.push_back(object);
-        }
-      }
+    if (GroupByStaticMesh(renderable.Get(), &statics)) {
       continue;
     }
     const int ic = renderable->GetIndexCount();
@@ -116,10 +136,113 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   }
   batch.m_vertexCount = totalVertices;
   batch.m_indexCount = totalIndices;
-  batch.m_staticObjects.clear();
-  for (auto& [mesh, objects] : statics) {
-    batch.m_staticObjects.insert(batch.m_staticObjects.end(), objects.begin(), objects.end());
-  }
+  SetStaticObjects(statics, &batch.m_staticObjects);
   batch.m_filled = true;
   return true;
+}
+
+bool CPIVertexBuffer::AddStatic(CPRenderable* renderable) {
+  if (!m_static || !m_locked || !m_vertexWrite || !renderable || renderable->IsStatic()) {
+    return false;
+  }
+  const int vc = renderable->GetVertexCount();
+  const int ic = renderable->GetIndexCount();
+  if (vc <= 0 || ic < 0 || FindStatic(renderable)) {
+    return false;
+  }
+  // Every index must address its vertex in 16 bits, and nothing may be
+  // written past the buffers.
+  if (m_verticesWritten + vc > std::min(kMaxVertices, m_vertexCapacity) ||
+      m_indicesWritten + ic > std::min(kMaxIndices, m_indexCapacity)) {
+    return false;
+  }
+  CPStaticPlace place;
+  place.startVertex = m_verticesWritten;
+  place.vertexCount = vc;
+  place.startIndex = m_indicesWritten;
+  place.indexCount = ic;
+  renderable->Fill(m_vertexWrite, m_indexWrite, uint16_t(m_verticesWritten), true);
+  m_vertexWrite += vc;
+  m_indexWrite += ic;
+  m_verticesWritten += vc;
+  m_indicesWritten += ic;
+  m_staticVertexTotal = m_verticesWritten;
+  m_staticIndexTotal = m_indicesWritten;
+  m_staticIndex[renderable] = m_statics.size();
+  m_statics.push_back({renderable, place});
+  return true;
+}
+
+const CPStaticPlace* CPIVertexBuffer::FindStatic(const CPRenderable* renderable) const {
+  const auto found = m_staticIndex.find(renderable);
+  if (found == m_staticIndex.end()) {
+    return nullptr;
+  }
+  // The address of a deleted renderable may belong to a new one.
+  const StaticEntry& entry = m_statics[found->second];
+  return entry.renderable.Get() == renderable ? &entry.place : nullptr;
+}
+
+bool CPIVertexBuffer::FillStaticBlock(CPIVBlock& batch) {
+  if (batch.m_renderables.empty()) {
+    return false;
+  }
+  StaticGroups statics;
+  std::vector<CPStaticPlace> places;
+  for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
+    if (!renderable || GroupByStaticMesh(renderable.Get(), &statics)) {
+      continue;
+    }
+    if (const CPStaticPlace* place = FindStatic(renderable.Get())) {
+      places.push_back(*place);
+    }
+  }
+  std::sort(places.begin(), places.end(), [](const CPStaticPlace& a, const CPStaticPlace& b) {
+    return a.startIndex < b.startIndex;
+  });
+  batch.m_ranges.clear();
+  int totalVertices = 0;
+  int totalIndices = 0;
+  for (const CPStaticPlace& place : places) {
+    CPBatchRange* last = batch.m_ranges.empty() ? nullptr : &batch.m_ranges.back();
+    if (last && last->startVertex + last->vertexCount == place.startVertex &&
+        last->startIndex + last->indexCount == place.startIndex) {
+      last->vertexCount += place.vertexCount;
+      last->indexCount += place.indexCount;
+    } else {
+      CPBatchRange range;
+      range.vertexBuffer = GetVertexBuffer(0);
+      range.indexBuffer = GetIndexBuffer(0);
+      range.startVertex = place.startVertex;
+      range.startIndex = place.startIndex;
+      range.vertexCount = place.vertexCount;
+      range.indexCount = place.indexCount;
+      batch.m_ranges.push_back(range);
+    }
+    totalVertices += place.vertexCount;
+    totalIndices += place.indexCount;
+  }
+  batch.m_vertexCount = totalVertices;
+  batch.m_indexCount = totalIndices;
+  SetStaticObjects(statics, &batch.m_staticObjects);
+  batch.m_filled = true;
+  return true;
+}
+
+void CPIVertexBuffer::RewriteStatics() {
+  std::vector<StaticEntry> written = std::move(m_statics);
+  m_statics.clear();
+  m_staticIndex.clear();
+  m_staticVertexTotal = 0;
+  m_staticIndexTotal = 0;
+  if (!Lock(0, 0, true, 0)) {
+    return;
+  }
+  // In the same order, so every renderable lands where it was.
+  for (const StaticEntry& entry : written) {
+    if (CPRenderable* renderable = entry.renderable.Get()) {
+      AddStatic(renderable);
+    }
+  }
+  Unlock(true);
 }

@@ -69,6 +69,7 @@ bool CPRender::Start() {
   if (g_Settings.blur != 0) {
     BuildBlurGrid();
   }
+  m_bloom.Init(m_device.get());
   return true;
 }
 
@@ -235,6 +236,7 @@ void CPRender::SetSamplerFilter() {
 
 void CPRender::ResetDevice() {
   CPDeviceObject::NotifyLostDevice();
+  m_bloom.ReleaseTargets();
   if (!m_device) {
     return;
   }
@@ -246,11 +248,13 @@ void CPRender::ResetDevice() {
   }
   CPDeviceObject::NotifyResetDevice();
   SetDefaultStates();
+  m_bloom.CreateTargets(m_device.get());
 }
 
 void CPRender::Stop() {
   CPTask::Stop();
   m_sky.reset();
+  m_bloom.Shutdown();
   if (g_Device == m_device.get()) {
     g_Device = nullptr;
   }

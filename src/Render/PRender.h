@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Render/PBloom.h"
 #include "Render/PRenderQueue.h"
 #include "Render/PSky.h"
 #include "Render/PVertex.h"
@@ -110,6 +111,17 @@ class CPRender : public CPTask {
   // The block everything in the 3-D scene is submitted to, made by Start;
   // empty before.
   CPSmartPtr<CPRenderBlock> GetRenderBlock() const;
+  // The level's block of static geometry (the setting "static"): a new block
+  // with one pair of static buffers of the capacities (0: the defaults),
+  // replacing any earlier one. The level writes its static objects into it
+  // once (CPRenderBlock::BeginStatic, AddStaticObjectTree, EndStatic) and
+  // submits them to it every frame with AddObjectTree; the frame draws it
+  // like the dynamic block. Null when the buffers cannot be made.
+  CPRenderBlock* CreateStaticBlock(int vertexCapacity, int indexCapacity);
+  // Empty while no level made one.
+  CPSmartPtr<CPRenderBlock> GetStaticBlock() const;
+  // Drops the static block (the level's end).
+  void DeleteStaticBlock();
   // The ground-shadow material: "shad2.fx" in layer 16; empty until Start
   // found a material manager.
   CPSmartPtr<CPMaterial> GetShadowMaterial() const { return m_shadowMaterial; }
@@ -199,6 +211,8 @@ class CPRender : public CPTask {
   // 150 while a vehicle's bonus effect runs, else 255; no drawing reads it.
   uint8_t GetBlurAlpha() const { return m_blurAlpha; }
   void SetBlurAlpha(uint8_t alpha) { m_blurAlpha = alpha; }
+  // The post effects (bloom and motion blur).
+  CPBloom& GetBloom() { return m_bloom; }
   // The parameter (0 to 18) the tuning script functions step through; the
   // renderer does not read it.
   int32_t GetTuningIndex() const { return m_tuningIndex; }
@@ -257,6 +271,7 @@ class CPRender : public CPTask {
   // Owned objects first: the queue and the block list refer to them.
   std::unique_ptr<CPBaseCamera> m_screenCamera;
   std::unique_ptr<CPRenderBlock> m_renderBlock;
+  std::unique_ptr<CPRenderBlock> m_staticBlock;
   CPRenderQueue m_renderQueue;
   std::vector<CPSmartPtr<CPRenderBlock>> m_renderBlocks;
   CPSmartPtr<CPMaterial> m_shadowMaterial;
@@ -271,7 +286,8 @@ class CPRender : public CPTask {
   PLight m_mainLight{};
   PMatrix m_skyViewProjection;
   std::unordered_map<std::string, std::unique_ptr<CPStaticMesh>> m_staticMeshes;
-  // Last: its device resources go before the device.
+  // Last: their device resources go before the device.
+  CPBloom m_bloom;
   std::unique_ptr<CPSky> m_sky;
 };
 

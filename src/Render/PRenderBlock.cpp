@@ -37,6 +37,15 @@ void CPRenderBlock::Submit(CPRenderable* renderable) {
   if (!material) {
     return;
   }
+  if (m_static && m_buffer && !renderable->IsStatic() && !m_buffer->FindStatic(renderable)) {
+    // Not in the static buffers: drawn with the frame's dynamic geometry.
+    CPRender* render = GetRender();
+    CPRenderBlock* dynamic = render ? render->GetRenderBlock().Get() : nullptr;
+    if (dynamic && dynamic != this) {
+      dynamic->Submit(renderable);
+    }
+    return;
+  }
   const auto [found, added] = m_batchIndex.try_emplace(material.Get(), m_batches.size());
   if (added) {
     Batch& batch = m_batches.emplace_back();
@@ -91,6 +100,34 @@ void CPRenderBlock::AddRenderObject(CPRenderable* renderable) {
   Submit(renderable);
 }
 
+bool CPRenderBlock::BeginStatic() {
+  return m_static && m_buffer && m_buffer->Lock(0, 0, true, 0);
+}
+
+bool CPRenderBlock::EndStatic() {
+  return m_static && m_buffer && m_buffer->Unlock(true);
+}
+
+bool CPRenderBlock::AddStaticObject(CPRenderNode* object) {
+  if (!object || !m_buffer || !object->IsVisible() ||
+      object->GetRenderKind() != RENDERKIND_OBJECT || !object->IsStatic()) {
+    return false;
+  }
+  return m_buffer->AddStatic(dynamic_cast<CPRenderable*>(object->GetRenderObject()));
+}
+
+void CPRenderBlock::AddStaticObjectTree(CPRenderNode* object) {
+  if (!object) {
+    return;
+  }
+  AddStaticObject(object);
+  if (object->IsVisible()) {
+    for (size_t i = 0; i < object->GetNodeChildCount(); ++i) {
+      AddStaticObjectTree(object->GetNodeChild(i));
+    }
+  }
+}
+
 void CPRenderBlock::Render() {
   m_frameStamp = g_FrameCount;
   if (CPRender* render = GetRender()) {
@@ -107,7 +144,18 @@ bool CPRenderBlock::FillBuffers() {
   if (!m_dirty || !m_buffer) {
     return false;
   }
-  if (!m_buffer->Lock(0, 0, !m_static, -1)) {
+  if (m_static) {
+    // Nothing to write: the batches draw what was written once.
+    for (size_t index : m_frameBatches) {
+      CPIVBlock& batch = *m_batches[index].batch;
+      if (!batch.IsFilled()) {
+        m_buffer->FillStaticBlock(batch);
+      }
+    }
+    m_dirty = false;
+    return true;
+  }
+  if (!m_buffer->Lock(0, 0, true, -1)) {
     return false;
   }
   for (size_t index : m_frameBatches) {
@@ -116,7 +164,7 @@ bool CPRenderBlock::FillBuffers() {
       m_buffer->FillBlock(batch);
     }
   }
-  const bool unlocked = m_buffer->Unlock(!m_static);
+  const bool unlocked = m_buffer->Unlock(true);
   m_dirty = false;
   return unlocked;
 }

@@ -99,6 +99,21 @@ class CPRenderBlock : public CPObject, public CPDeviceObject {
   // A renderable without a game object (particle types).
   void AddRenderObject(CPRenderable* renderable);
 
+  // Static mode: the block's geometry is written once, between BeginStatic
+  // and EndStatic, and each frame's submissions draw from it. A submitted
+  // renderable that was not written (and is not drawn from a shared static
+  // mesh) goes to the renderer's dynamic block instead.
+  // Locks the static pair behind what it holds; false when not static or
+  // the lock fails.
+  bool BeginStatic();
+  // Unlocks it: what was written reaches the device.
+  bool EndStatic();
+  // Writes a visible static mesh object (render kind 0) once; false when it
+  // was not written (see CPIVertexBuffer::AddStatic).
+  bool AddStaticObject(CPRenderNode* object);
+  // The object and, when it is visible, its descendants.
+  void AddStaticObjectTree(CPRenderNode* object);
+
   // Called by the frame before filling: registers the block with the renderer
   // and files this frame's materials in the render queue.
   void Render();

@@ -64,6 +64,27 @@ CPSmartPtr<CPRenderBlock> CPRender::GetRenderBlock() const {
   return m_renderBlock.get();
 }
 
+CPRenderBlock* CPRender::CreateStaticBlock(int vertexCapacity, int indexCapacity) {
+  m_staticBlock.reset();
+  auto block = std::make_unique<CPRenderBlock>();
+  if (!block->Create(true, 1, vertexCapacity, indexCapacity)) {
+    return nullptr;
+  }
+  m_staticBlock = std::move(block);
+  return m_staticBlock.get();
+}
+
+CPSmartPtr<CPRenderBlock> CPRender::GetStaticBlock() const {
+  return m_staticBlock.get();
+}
+
+void CPRender::DeleteStaticBlock() {
+  if (m_staticBlock) {
+    m_staticBlock->EndFrame();
+  }
+  m_staticBlock.reset();
+}
+
 void CPRender::AddLine(uint32_t color, const PVector3& from, const PVector3& to) {
   m_lineFlag = true;
   CPVertex a;
@@ -109,6 +130,9 @@ void CPRender::EndFrame() {
   if (m_renderBlock) {
     m_renderBlock->EndFrame();
   }
+  if (m_staticBlock) {
+    m_staticBlock->EndFrame();
+  }
   m_lightCount = 0;
   // Lines are submitted anew every frame; those no layer drew are dropped
   // rather than piling up.
@@ -122,6 +146,9 @@ void CPRender::RenderFrame() {
   }
   if (m_renderBlock) {
     m_renderBlock->Render();
+  }
+  if (m_staticBlock) {
+    m_staticBlock->Render();
   }
   const std::vector<CPSmartPtr<CPRenderBlock>> blocks = std::move(m_renderBlocks);
   m_renderBlocks.clear();
@@ -137,6 +164,7 @@ void CPRender::RenderFrame() {
   m_boundVertices = nullptr;
   m_boundIndices = nullptr;
   m_device->BeginScene();
+  m_bloom.BeginFrame();
   if (m_sky) {
     m_device->Clear(CLEAR_ZBUFFER, 0, 1.0f);
   } else {
@@ -170,6 +198,10 @@ void CPRender::RenderFrame() {
   for (auto& [number, layer] : m_renderQueue.GetLayers()) {
     if (number >= kScreenLayer && !postEffectsDone) {
       postEffectsDone = true;
+      if (g_Settings.bloom != 0) {
+        m_bloom.RenderMotionBlur();
+        m_bloom.RenderBloom();
+      }
       m_boundVertices = nullptr;
       m_boundIndices = nullptr;
     }

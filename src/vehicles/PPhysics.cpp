@@ -4,7 +4,9 @@
 
 #include "Sound/NAudio.h"
 #include "engine/PGlobalTimer.h"
+#include "vehicles/PCar.h"
 #include "vehicles/PCarSounds.h"
+#include "vehicles/PVehicle.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -40,6 +42,11 @@ constexpr ResponseValues kResponses[] = {
 CPPhysics::CPPhysics() {
   s_instance = this;
   m_factory = [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); };
+  m_handlers.carTouchedTerrain = [](CPGameObject* object) {
+    if (auto* car = dynamic_cast<CPCar*>(object->GetCar())) {
+      car->SetAirborne(false);
+    }
+  };
 }
 
 CPPhysics::~CPPhysics() {
@@ -272,6 +279,33 @@ void CPPhysics::OnCollision(const PCollisionReport& report) {
     if (CPGameObject* obstacle = ObjectOf(a == kMaterialExplosive ? report.bodyA : report.bodyB)) {
       m_handlers.explosiveHit(obstacle);
     }
+  }
+}
+
+// ---- cars ----
+
+CPCar* CPPhysics::CreateCar(CPGameObject* object, bool player) {
+  CPPhysicData* data = object ? object->GetPhysicData() : nullptr;
+  if (!m_simulator || !data || !data->GetRigidBody()) {
+    return nullptr;
+  }
+  auto* car = new CPCar(object);
+  object->SetCar(car);
+  // A vehicle's sounds are named after its model, a traffic car's are shared.
+  std::string prefix = object->GetModelName();
+  if (const auto* vehicle = dynamic_cast<const CPVehicle*>(object)) {
+    const bool traffic = (vehicle->GetFlags() & kVehicleTraffic) != 0;
+    car->SetTrafficCar(traffic);
+    prefix = traffic ? "traffic" : vehicle->modelName;
+  }
+  car->Setup(m_simulator.get(), player, m_carLevel);
+  LoadCarSounds(&car->GetSounds(), prefix, player);
+  return car;
+}
+
+void CPPhysics::DriveCar(CPGameObject* object, float throttle, float steering) {
+  if (auto* car = object ? dynamic_cast<CPCar*>(object->GetCar()) : nullptr) {
+    car->SetThrottleSteer(throttle, steering);
   }
 }
 

@@ -23,8 +23,10 @@
 #include "platform/physics/PhysicsKit.h"
 #include "world/PPhysicsWorldLink.h"
 
+class CPCar;
 class CPGameObject;
 class CPPhysicData;
+class IPCarLevel;
 struct CPCarSounds;
 
 // The fixed step, seconds.
@@ -55,7 +57,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   using SimulatorFactory = std::function<std::unique_ptr<IPhysicsSimulator>()>;
   // Who reacts to the collisions the world answers: a car that touched the
   // terrain, and an explosive obstacle (material 2) that a car (material 1)
-  // hit. Empty handlers are skipped.
+  // hit. Empty handlers are skipped; by default a car that touched the
+  // terrain is no longer airborne.
   struct CollisionHandlers {
     std::function<void(CPGameObject* car)> carTouchedTerrain;
     std::function<void(CPGameObject* obstacle)> explosiveHit;
@@ -118,6 +121,15 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   bool IsRegistered(CPGameObject* object) const { return m_registered.count(object) != 0; }
   // Copies each registered object's rigid-body pose to the object.
   void SyncObjects();
+
+  // Makes the object a car: a new driving model (replacing the object's
+  // earlier one) set up on the object's body, which must be attached, and
+  // its sounds. Null without a simulator or a rigid body.
+  CPCar* CreateCar(CPGameObject* object, bool player);
+  // Hands the throttle and steering to the object's car, when it has one.
+  void DriveCar(CPGameObject* object, float throttle, float steering);
+  // The level the cars made from now on drive in (not owned; may be null).
+  void SetCarLevel(IPCarLevel* level) { m_carLevel = level; }
 
   // Loads the car's engine and effect sounds: the player's car (player set)
   // 2-D ones, a computer car its own 3-D ones heard up to 200 units away.
@@ -186,6 +198,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   SimulatorFactory m_factory;
   CollisionHandlers m_handlers;
   CPGameObject* m_playerCar = nullptr;
+  IPCarLevel* m_carLevel = nullptr;
   float m_groundHeight = 0;
   // The candidates of queries that come with no body (line sensors).
   std::vector<int32_t> m_sensorCandidates;

@@ -100,6 +100,7 @@ CPGameObject::~CPGameObject() {
   m_shadowMaterial = nullptr;
   m_overrideMaterial = nullptr;
   m_script = nullptr;
+  SetCar(nullptr);
   SetPhysicData(nullptr);
   SetRenderObject(RENDERKIND_NONE, nullptr);
 }
@@ -176,6 +177,15 @@ void CPGameObject::SetPhysicData(CPPhysicData* data) {
     return;
   }
   m_physicData = data;
+  delete old;
+}
+
+void CPGameObject::SetCar(CPCarBase* car) {
+  CPCarBase* old = m_car.Get();
+  if (old == car) {
+    return;
+  }
+  m_car = car;
   delete old;
 }
 

@@ -27,6 +27,7 @@
 #include "engine/PSmartPtr.h"
 #include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
+#include "world/PCarBase.h"
 #include "world/PRay.h"
 
 class CPLuaScript;
@@ -236,6 +237,11 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   CPPhysicData* GetPhysicData() const { return m_physicData.Get(); }
   void SetPhysicData(CPPhysicData* data);
 
+  // The driving model of a car, or null. The object owns it: replacing it or
+  // destroying the object deletes it.
+  CPCarBase* GetCar() const { return m_car.Get(); }
+  void SetCar(CPCarBase* car);
+
   bool GetCollision() const { return m_collision; }
   void SetCollision(bool collision) { m_collision = collision; }
   const std::string& GetParam() const { return m_param; }
@@ -287,5 +293,6 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   std::vector<PVector3> m_cablePoints;
   uint32_t m_cableColour = 0xFF4E4E4E;
   CPSmartPtr<CPPhysicData> m_physicData;
+  CPSmartPtr<CPCarBase> m_car;
   mutable std::string m_className;
 };

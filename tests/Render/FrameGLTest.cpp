@@ -41,6 +41,8 @@ class FrameGLTest : public ::testing::Test {
     g_Settings = CPSettings();
     g_Settings.screenWidth = kWidth;
     g_Settings.screenHeight = kHeight;
+    // The scene as drawn; the post effects have tests of their own.
+    g_Settings.bloom = 0;
     g_FrameCount = 0;
     ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
     m_kernel.SetWindow(&m_window);

@@ -15,6 +15,11 @@ namespace {
 
 class FrameTest : public SceneTest {
  protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    // The post effects draw screen quads of their own; BloomTest covers them.
+    g_Settings.bloom = 0;
+  }
   void Frame(const std::vector<CPGameObject*>& objects = {}) {
     ++g_FrameCount;
     for (CPGameObject* object : objects) {

@@ -23,11 +23,11 @@ TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
   CPMusic music;
   CNAudio audio;
   ASSERT_TRUE(audio.Init(nullptr));
-  EXPECT_EQ(audio.GetSoundTableSize(), 3u);
+  EXPECT_EQ(audio.GetSoundTableSize(), 4u);
   const struct {
     const char* name;
     bool is3D;
-  } sounds[] = {{"tone", false}, {"noise", false}, {"engine", true}};
+  } sounds[] = {{"tone", false}, {"noise", false}, {"engine", true}, {"bonus_fast", false}};
   for (const auto& s : sounds) {
     const CPSmartPtr<CNSound> sound = audio.GetSound(s.name);
     ASSERT_TRUE(sound) << s.name;

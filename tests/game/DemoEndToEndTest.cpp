@@ -66,9 +66,11 @@ TEST(DemoEndToEnd, TheDemoShowsItsModels) {
   std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
 
-  // The demo runs until the signal, which closes it as its window would.
+  // The demo runs until the signal, which closes it as its window would. The
+  // time leaves room for a loaded machine and the sanitizer build, where
+  // starting up alone can take several seconds.
   const std::string command = std::string("MUD_LAST_FRAME_FILE=last_frame.tga ") +
-                              "timeout --preserve-status -s TERM 12 " + MUDCRUSHER_PATH +
+                              "timeout --preserve-status -s TERM 25 " + MUDCRUSHER_PATH +
                               " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");

@@ -63,6 +63,8 @@ TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
   g_Settings = CPSettings();
   g_Settings.screenWidth = kWidth;
   g_Settings.screenHeight = kHeight;
+  // The particles as drawn, without the post effects' glow.
+  g_Settings.bloom = 0;
   AppWindow window;
   ASSERT_TRUE(window.Create("test", kWidth, kHeight, true));
   CPKernel kernel;

@@ -147,8 +147,12 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   }
   ASSERT_TRUE(StartManager(demo)) << m_log.Text();
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
-  EXPECT_EQ(m_manager->GetTypeCount(), 5u);
+  EXPECT_EQ(m_manager->GetTypeCount(), 10u);
   EXPECT_EQ(Type("fire").GetCells(), 16);
+  // The vehicles' sparks, wreck smoke and wheel dust.
+  for (const char* type : {"iskra3", "iskra3blue", "smoke3car", "pil2", "pil4"}) {
+    EXPECT_EQ(Type(type).GetCells(), 1) << type;
+  }
   EXPECT_NE(m_manager->FindEmitter("chimney_smoke"), nullptr);
   EXPECT_NE(m_manager->FindEmitter("fountain_spark"), nullptr);
   EXPECT_EQ(m_manager->GetFlameCount(), 2u);

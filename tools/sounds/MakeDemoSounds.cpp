@@ -2,6 +2,9 @@
 //   <game>/Data/Sounds/tone.wav    a short beep (mono, 16-bit)
 //   <game>/Data/Sounds/noise.wav   a decaying noise burst (mono, 8-bit)
 //   <game>/Data/Sounds/engine.wav  an engine hum that loops without a seam
+//   <game>/Data/Sounds/car_main.wav the demo car's engine (the same hum)
+//   <game>/Data/Sounds/cheer.wav   a stunt's cheer, a rising arpeggio
+//   <game>/Data/Sounds/nitro.wav   the nitro's roar, noise rising in pitch
 //   <game>/Data/Music/demo.ogg     an eight-second tune (Ogg Vorbis, stereo)
 // The sound table that names them is the text source data/Sounds/Sounds.dat.
 //
@@ -57,6 +60,34 @@ std::vector<float> EngineHum(uint32_t rate) {
     }
     // A slow throb of 4 Hz, also a whole number of cycles.
     values[i] = value * (0.8f + 0.2f * std::sin(kTwoPi * 4.0f * t));
+  }
+  return values;
+}
+
+// A quick rising major arpeggio: the crowd's cheer for a stunt.
+std::vector<float> Cheer(uint32_t rate) {
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+  const uint32_t noteFrames = rate / 10;
+  std::vector<float> values(noteFrames * 4);
+  for (uint32_t i = 0; i < values.size(); ++i) {
+    const float t = static_cast<float>(i % noteFrames) / rate;
+    const float envelope = std::min(1.0f, t * 300.0f) * std::exp(-12.0f * t);
+    values[i] = 0.6f * envelope * std::sin(kTwoPi * notes[i / noteFrames] * t);
+  }
+  return values;
+}
+
+// The nitro's roar: noise whose smoothing opens up, so it rises in pitch.
+std::vector<float> NitroWhoosh(uint32_t rate) {
+  SRand(11);
+  const uint32_t frames = rate * 3 / 4;
+  std::vector<float> values(frames);
+  float smooth = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = static_cast<float>(i) / frames;
+    const float noise = static_cast<float>(Rand()) / kRandMax * 2.0f - 1.0f;
+    smooth += (noise - smooth) * (0.05f + 0.5f * t);
+    values[i] = 0.9f * std::sin(3.14159265f * t) * smooth;
   }
   return values;
 }
@@ -128,6 +159,9 @@ int main(int argc, char** argv) {
   const bool ok = WriteWave(data / "Sounds" / "tone.wav", 22050, 16, Tone(22050)) &&
                   WriteWave(data / "Sounds" / "noise.wav", 11025, 8, NoiseBurst(11025)) &&
                   WriteWave(data / "Sounds" / "engine.wav", 22050, 16, EngineHum(22050)) &&
+                  WriteWave(data / "Sounds" / "car_main.wav", 22050, 16, EngineHum(22050)) &&
+                  WriteWave(data / "Sounds" / "cheer.wav", 22050, 16, Cheer(22050)) &&
+                  WriteWave(data / "Sounds" / "nitro.wav", 22050, 16, NitroWhoosh(22050)) &&
                   WriteOgg(data / "Music" / "demo.ogg", 44100, Tune(44100));
   return ok ? 0 : 1;
 }

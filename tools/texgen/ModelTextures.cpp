@@ -1,4 +1,5 @@
-// The textures of the demo models: the crate's planks and the lamp's glow.
+// The textures of the demo models: the crate's planks, the lamp's glow and
+// the car's shadow.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,25 @@ PImageLevel Tread() {
   return level;
 }
 
+// The car's shadow: dark in the middle, clear towards the rim, as a soft
+// rounded rectangle (the shadow effect multiplies the frame by it).
+PImageLevel CarShadow() {
+  PImageLevel level;
+  level.width = level.height = 32;
+  level.pixels.resize(32 * 32 * 4);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const float dx = std::fabs((float(x) + 0.5f - 16) / 16);
+      const float dy = std::fabs((float(y) + 0.5f - 16) / 16);
+      const float edge = std::clamp((std::max(dx, dy) - 0.6f) / 0.4f, 0.0f, 1.0f);
+      const uint8_t shade = uint8_t(std::lround((0.4f + 0.6f * edge) * 255));
+      uint8_t* p = &level.pixels[(size_t(y) * 32 + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = shade, p[3] = 255;
+    }
+  }
+  return level;
+}
+
 }  // namespace
 
 bool WriteModelTextures(const std::filesystem::path& folder) {
@@ -96,5 +116,6 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
          WriteLevel(folder / "car_paint.tga", Plain(190, 40, 30)) &&
          WriteLevel(folder / "tyre.tga", Tread()) &&
          WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
-         WriteLevel(folder / "leaves.tga", Plain(50, 130, 45));
+         WriteLevel(folder / "leaves.tga", Plain(50, 130, 45)) &&
+         WriteLevel(folder / "car_shadow.tga", CarShadow());
 }

@@ -933,9 +933,13 @@ void CGLDevice::BindTextures() {
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag == TEXF_POINT ? GL_NEAREST : GL_LINEAR);
     const bool minLinear = min != TEXF_POINT && min != TEXF_NONE;
     GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    if (mip == TEXF_POINT) {
+    // A texture of one level (a render target, the white one) samples level 0
+    // whatever the mip filter says; without one the rasteriser skips the
+    // level-of-detail work.
+    const bool oneLevel = !texture || texture->GetLevelCount() <= 1;
+    if (!oneLevel && mip == TEXF_POINT) {
       minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    } else if (mip != TEXF_NONE) {
+    } else if (!oneLevel && mip != TEXF_NONE) {
       minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     }
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));

@@ -302,6 +302,7 @@ GfxResult CNullDevice::RecordDraw(PNullDraw draw) {
     return kGfxInvalidCall;
   }
   draw.state = m_state;
+  draw.renderTarget = m_target;
   if (m_activeEffect) {
     draw.effectTechnique = m_activeEffect->GetTechniqueName(
         static_cast<uint32_t>(m_activeEffect->GetCurrentTechnique()));

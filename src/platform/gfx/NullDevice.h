@@ -22,7 +22,8 @@ struct PNullDraw {
   uint32_t stride = 0;
   std::vector<uint8_t> vertices;  // the caller's vertices of DrawPrimitiveUP
   PGfxState state;
-  std::string effectTechnique;  // technique of the active effect pass, if any
+  IGfxTexture* renderTarget = nullptr;  // null: the back buffer
+  std::string effectTechnique;          // technique of the active effect pass, if any
   uint32_t effectPass = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/physics/BulletReferenceWorld.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -95,4 +96,95 @@ std::unique_ptr<IReferenceWorld> CreateBulletReferenceWorld(
     const PVector3& gravity, float groundFriction, float groundRestitution) {
   return std::make_unique<BulletReferenceWorld>(vertices, triangles, gravity, groundFriction,
                                                 groundRestitution);
+}
+
+namespace {
+
+class BulletReferenceVehicle final : public IReferenceVehicle {
+ public:
+  BulletReferenceVehicle(const std::vector<PVector4>& vertices,
+                         const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
+                         const PVector3& position, float mass)
+      : m_vertices(vertices), m_triangles(triangles) {
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(&m_configuration);
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase,
+                                                        &m_solver, &m_configuration);
+    m_world->setGravity(btVector3(gravity.x, gravity.y, gravity.z));
+    m_mesh = std::make_unique<btTriangleIndexVertexArray>(
+        int(m_triangles.size()), &m_triangles[0].indices[0], int(sizeof(PTerrainTriangle)),
+        int(m_vertices.size()), &m_vertices[0].x, int(sizeof(PVector4)));
+    m_groundShape = std::make_unique<btBvhTriangleMeshShape>(m_mesh.get(), true);
+    m_ground = std::make_unique<btRigidBody>(
+        btRigidBody::btRigidBodyConstructionInfo(0, nullptr, m_groundShape.get()));
+    m_world->addRigidBody(m_ground.get());
+
+    m_chassisShape = std::make_unique<btBoxShape>(btVector3(2.0f, 0.9f, 0.3f));
+    btVector3 inertia;
+    m_chassisShape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, m_chassisShape.get(), inertia);
+    info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
+    m_chassis = std::make_unique<btRigidBody>(info);
+    m_chassis->setActivationState(DISABLE_DEACTIVATION);
+    m_world->addRigidBody(m_chassis.get());
+
+    m_raycaster = std::make_unique<btDefaultVehicleRaycaster>(m_world.get());
+    m_vehicle = std::make_unique<btRaycastVehicle>(m_tuning, m_chassis.get(), m_raycaster.get());
+    m_vehicle->setCoordinateSystem(1, 2, 0);
+    m_world->addAction(m_vehicle.get());
+    const btVector3 down(0, 0, -1), axle(0, -1, 0);
+    const float x[4] = {1.3f, 1.3f, -1.3f, -1.3f}, y[4] = {0.9f, -0.9f, 0.9f, -0.9f};
+    for (int i = 0; i < 4; ++i) {
+      btWheelInfo& wheel = m_vehicle->addWheel(btVector3(x[i], y[i], -0.1f), down, axle, 0.4f,
+                                               0.35f, m_tuning, i < 2);
+      wheel.m_suspensionStiffness = 20;
+      wheel.m_wheelsDampingRelaxation = 2.3f;
+      wheel.m_wheelsDampingCompression = 4.4f;
+      wheel.m_frictionSlip = 1000;
+    }
+  }
+
+  ~BulletReferenceVehicle() override {
+    m_world->removeAction(m_vehicle.get());
+    m_world->removeRigidBody(m_chassis.get());
+    m_world->removeRigidBody(m_ground.get());
+  }
+
+  void SetEngineForce(float force) override {
+    m_vehicle->applyEngineForce(force, 2);
+    m_vehicle->applyEngineForce(force, 3);
+  }
+
+  PVector3 GetPosition() const override {
+    const btVector3& p = m_chassis->getWorldTransform().getOrigin();
+    return {float(p.x()), float(p.y()), float(p.z())};
+  }
+
+  float GetSpeed() const override { return float(m_chassis->getLinearVelocity().length()); }
+
+  void Step(float step) override { m_world->stepSimulation(step, 0, step); }
+
+ private:
+  std::vector<PVector4> m_vertices;
+  std::vector<PTerrainTriangle> m_triangles;
+  btDefaultCollisionConfiguration m_configuration;
+  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+  btDbvtBroadphase m_broadphase;
+  btSequentialImpulseConstraintSolver m_solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+  std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> m_groundShape;
+  std::unique_ptr<btRigidBody> m_ground;
+  std::unique_ptr<btBoxShape> m_chassisShape;
+  std::unique_ptr<btRigidBody> m_chassis;
+  btRaycastVehicle::btVehicleTuning m_tuning;
+  std::unique_ptr<btDefaultVehicleRaycaster> m_raycaster;
+  std::unique_ptr<btRaycastVehicle> m_vehicle;
+};
+
+}  // namespace
+
+std::unique_ptr<IReferenceVehicle> CreateBulletReferenceVehicle(
+    const std::vector<PVector4>& vertices, const std::vector<PTerrainTriangle>& triangles,
+    const PVector3& gravity, const PVector3& position, float mass) {
+  return std::make_unique<BulletReferenceVehicle>(vertices, triangles, gravity, position, mass);
 }

@@ -27,3 +27,21 @@ class IReferenceWorld {
 std::unique_ptr<IReferenceWorld> CreateBulletReferenceWorld(
     const std::vector<PVector4>& vertices, const std::vector<PTerrainTriangle>& triangles,
     const PVector3& gravity, float groundFriction, float groundRestitution);
+
+// The yardstick of the car benchmark: Bullet's own ray-cast vehicle with four
+// wheels (a 1.8 x 4 x 0.6 chassis of `mass`, z up, forward +x) on a triangle
+// ground, in a bare Bullet world.
+class IReferenceVehicle {
+ public:
+  virtual ~IReferenceVehicle() = default;
+  // Engine force on the rear wheels until set again.
+  virtual void SetEngineForce(float force) = 0;
+  virtual PVector3 GetPosition() const = 0;
+  virtual float GetSpeed() const = 0;
+  // One step of `step` seconds.
+  virtual void Step(float step) = 0;
+};
+
+std::unique_ptr<IReferenceVehicle> CreateBulletReferenceVehicle(
+    const std::vector<PVector4>& vertices, const std::vector<PTerrainTriangle>& triangles,
+    const PVector3& gravity, const PVector3& position, float mass);

@@ -157,6 +157,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   bool IsActive(PBodyHandle body) const override;
 
   void AddController(PBodyHandle body, IPhysicsController* controller, int32_t period) override;
+  void RemoveController(PBodyHandle body, IPhysicsController* controller) override;
   int32_t AddSensor(PBodyHandle body) override;
   void SetLineSensor(PBodyHandle body, int32_t sensor, const PVector3& start,
                      const PVector3& line) override;

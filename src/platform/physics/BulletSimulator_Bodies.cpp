@@ -452,6 +452,13 @@ void BulletSimulator::AddController(PBodyHandle handle, IPhysicsController* call
   }
 }
 
+void BulletSimulator::RemoveController(PBodyHandle handle, IPhysicsController* callback) {
+  if (Body* body = Find(handle)) {
+    std::erase_if(body->controllers,
+                  [callback](const Controller& c) { return c.callback == callback; });
+  }
+}
+
 int32_t BulletSimulator::AddSensor(PBodyHandle handle) {
   Body* body = Find(handle);
   if (!body) {

@@ -232,6 +232,9 @@ class IPhysicsSimulator {
   // Called on the first step after it was added, then after every `period`
   // skipped steps (0: every step). Not owned.
   virtual void AddController(PBodyHandle body, IPhysicsController* controller, int32_t period) = 0;
+  // Takes the controller off the body, with its force and torque (an owner
+  // about to delete it calls this). Not from inside the controller's call.
+  virtual void RemoveController(PBodyHandle body, IPhysicsController* controller) = 0;
   // Index in the body's sensor list, -1 for an invalid body.
   virtual int32_t AddSensor(PBodyHandle body) = 0;
   // Body space: the segment from `start` to `start + line`.

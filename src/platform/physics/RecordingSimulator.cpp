@@ -164,6 +164,10 @@ class RecordingSimulator final : public IPhysicsSimulator {
     Log("AddController %llu %d", Id(body), period);
     m_inner->AddController(body, controller, period);
   }
+  void RemoveController(PBodyHandle body, IPhysicsController* controller) override {
+    Log("RemoveController %llu", Id(body));
+    m_inner->RemoveController(body, controller);
+  }
   int32_t AddSensor(PBodyHandle body) override {
     const int32_t sensor = m_inner->AddSensor(body);
     Log("AddSensor %llu -> %d", Id(body), sensor);

@@ -1,0 +1,101 @@
+// Culling 5000 static objects against the view volume and the drawing
+// distance: the quadtree ("quadlevels" 5 over a 2000 x 2000 level) beside a
+// brute-force loop testing every object's box, in the same iterations. Both
+// count the objects they let through. The camera stands in the level looking
+// across it with the demo's drawing distance (the setting "distance"); the
+// target is the quadtree at least 5 times faster.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "Render/PBaseCamera.h"
+#include "Render/PQuadTree.h"
+#include "ThreadClock.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "world/PGameObject.h"
+
+namespace {
+
+constexpr int kObjects = 5000;
+constexpr float kHalfLevel = 1000;
+
+// A reproducible spread: the game's generator formula.
+uint32_t g_seed = 1;
+float Random01() {
+  g_seed = g_seed * 214013 + 2531011;
+  return float((g_seed >> 16) & 0x7FFF) / 32767.0f;
+}
+
+void QuadTreeCulling(benchmark::State& state) {
+  g_Settings = CPSettings();
+  g_Settings.quadlevels = 5;
+  const auto distance = float(g_Settings.distance);
+  std::vector<std::unique_ptr<CPGameObject>> objects;
+  std::vector<CPRenderNode*> nodes;
+  std::vector<CPAxisBox> boxes;
+  for (int i = 0; i < kObjects; ++i) {
+    auto object = std::make_unique<CPGameObject>("prop");
+    object->SetPosition(PVector3((Random01() * 2 - 1) * kHalfLevel,
+                                 (Random01() * 2 - 1) * kHalfLevel, Random01() * 10));
+    object->UpdateTransform();
+    CPAxisBox box;
+    box.FromBoundingBox(object->GetBoundingBox());
+    boxes.push_back(box);
+    nodes.push_back(object.get());
+    objects.push_back(std::move(object));
+  }
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(kHalfLevel, kHalfLevel, 100));
+  root.Build(nodes, 0);
+
+  CPPerspectiveCamera camera;
+  camera.SetEye(PVector3(-200, -300, 5));
+  camera.SetTarget(PVector3(200, 300, 0));
+  camera.SetUp(PVector3(0, 0, 1));
+  camera.SetFov(1.0995574f);
+  camera.SetNear(0.5f);
+  camera.SetFar(1000);
+  camera.Update();
+
+  size_t treeCount = 0;
+  size_t bruteCount = 0;
+  double treeTime = 0;
+  double bruteTime = 0;
+  for (auto _ : state) {
+    double start = ThreadCpuMicroseconds();
+    for (int pass = 0; pass < 100; ++pass) {
+      size_t count = 0;
+      root.VisitVisibleLeaves(
+          camera, [&count](const CPQuadTree& leaf) { count += leaf.GetObjects().size(); });
+      treeCount = count;
+      benchmark::DoNotOptimize(count);
+    }
+    double end = ThreadCpuMicroseconds();
+    treeTime += end - start;
+    start = end;
+    for (int pass = 0; pass < 100; ++pass) {
+      size_t count = 0;
+      for (const CPAxisBox& box : boxes) {
+        const PVector3 d = camera.GetEye() - box.centre;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < distance * distance &&
+            camera.IsBoxVisible(box.min, box.max)) {
+          ++count;
+        }
+      }
+      bruteCount = count;
+      benchmark::DoNotOptimize(count);
+    }
+    bruteTime += ThreadCpuMicroseconds() - start;
+  }
+  const double passes = double(state.iterations()) * 100;
+  state.counters["tree_us"] = treeTime / passes;
+  state.counters["brute_us"] = bruteTime / passes;
+  state.counters["brute/tree"] = bruteTime / treeTime;
+  state.counters["tree_objects"] = double(treeCount);
+  state.counters["brute_objects"] = double(bruteCount);
+}
+BENCHMARK(QuadTreeCulling)->Unit(benchmark::kMillisecond);
+
+}  // namespace

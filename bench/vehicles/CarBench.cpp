@@ -1,0 +1,142 @@
+// The cost of one 1/150 s step of the demo car on a flat road: the physics
+// kit's step with the car's nine sensors per wheel, its controller (wheel
+// forces, assists) and the engine's step, beside one step of Bullet's own
+// ray-cast vehicle with four wheels on the same road in the same run. The
+// last line printed is "car-step ratio: X", our step's processor time over
+// Bullet's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Render/PRenderObject.h"
+#include "ThreadClock.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "platform/physics/BulletReferenceWorld.h"
+#include "vehicles/PCar.h"
+#include "vehicles/PPhysics.h"
+#include "world/PGameObject.h"
+#include "world/PPhysicData.h"
+
+namespace {
+
+constexpr int kColumns = 60;
+constexpr int kRows = 6;
+constexpr float kCell = 10;
+// Throttle flips every this many steps, so both cars go back and forth.
+constexpr int kLeg = 300;
+constexpr float kMass = 40;
+
+double g_ratio = 0;
+
+std::unique_ptr<CPGameObject> MakeFlatRoad() {
+  auto road = std::make_unique<CPGameObject>("road");
+  auto* mesh = new CPRenderObject(road.get());
+  road->SetRenderObject(RENDERKIND_OBJECT, mesh);
+  for (int j = 0; j <= kRows; ++j) {
+    for (int i = 0; i <= kColumns; ++i) {
+      CPVertex v;
+      v.x = -300 + float(i) * kCell;
+      v.y = -30 + float(j) * kCell;
+      mesh->GetLocalVertices().push_back(v);
+    }
+  }
+  const auto at = [](int i, int j) { return uint16_t(j * (kColumns + 1) + i); };
+  for (int j = 0; j < kRows; ++j) {
+    for (int i = 0; i < kColumns; ++i) {
+      for (uint16_t index :
+           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)}) {
+        mesh->GetIndices().push_back(index);
+      }
+    }
+  }
+  return road;
+}
+
+// The demo car as the tests build it: body box, wheels "w0".."w3" and the
+// demo description.
+std::unique_ptr<CPGameObject> MakeDemoCar() {
+  auto car = std::make_unique<CPGameObject>("car");
+  auto* data = new CPPhysicData(car.get());
+  car->SetPhysicData(data);
+  data->SetBox(1.8f, 1.2f, 4, kMass);
+  data->AddBox({0, 0, 0.3f}, {}, 1.8f, 0.6f, 4, kMass);
+  const PVector3 wheels[4] = {
+      {0.9f, -1.3f, 0.35f}, {-0.9f, -1.3f, 0.35f}, {0.9f, 1.3f, 0.35f}, {-0.9f, 1.3f, 0.35f}};
+  for (int i = 0; i < 4; ++i) {
+    auto* wheel = new CPGameObject("w" + std::to_string(i));
+    wheel->SetPosition(wheels[i]);
+    car->AddChild(wheel);
+  }
+  std::ifstream file(std::string(MUD_DATA_DIR) + "/Descriptions/car.xml");
+  std::stringstream text;
+  text << file.rdbuf();
+  car->GetDescription().Parse(text.str().c_str());
+  car->SetPosition({0, 0, 0.6f});
+  car->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  car->UpdateTransform();
+  return car;
+}
+
+void BM_CarStepBesideBulletVehicle(benchmark::State& state) {
+  g_Settings.weight_div = 1;
+  auto road = MakeFlatRoad();
+  CPPhysics physics;
+  physics.BuildTerrainGrid(road.get());
+  physics.Init();
+  auto car = MakeDemoCar();
+  physics.RegisterObject(car.get());
+  physics.AttachObject(car.get(), true, kMaterialCar);
+  CPCar* model = physics.CreateCar(car.get(), false);
+  auto reference =
+      CreateBulletReferenceVehicle(physics.GetTerrainVertices(), physics.GetTerrainTriangles(),
+                                   PVector3(0, 0, -9.8f), {0, 0, 0.8f}, kMass);
+  IPhysicsSimulator* simulator = physics.GetSimulator();
+  // Settle both on their wheels first.
+  for (int i = 0; i < 300; ++i) {
+    simulator->Advance(kPhysicsStep, 1);
+    reference->Step(kPhysicsStep);
+  }
+  double carMicros = 0, bulletMicros = 0;
+  int64_t step = 0;
+  for (auto _ : state) {
+    const float throttle = (step / kLeg) % 2 == 0 ? 1.0f : -1.0f;
+    if (step % kLeg == 0) {
+      model->SetThrottleSteer(throttle, 0);
+      reference->SetEngineForce(throttle * 4 * 100);
+    }
+    ++step;
+    const double t0 = ThreadCpuMicroseconds();
+    simulator->Advance(kPhysicsStep, 1);
+    const double t1 = ThreadCpuMicroseconds();
+    reference->Step(kPhysicsStep);
+    const double t2 = ThreadCpuMicroseconds();
+    carMicros += t1 - t0;
+    bulletMicros += t2 - t1;
+    state.SetIterationTime((t1 - t0) / 1e6);
+  }
+  const double steps = double(std::max<int64_t>(step, 1));
+  state.counters["car_us"] = carMicros / steps;
+  state.counters["bullet_vehicle_us"] = bulletMicros / steps;
+  g_ratio = bulletMicros > 0 ? carMicros / bulletMicros : 0;
+  state.counters["ratio"] = g_ratio;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CarStepBesideBulletVehicle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("car-step ratio: %.2f\n", g_ratio);
+  return 0;
+}

@@ -1,0 +1,286 @@
+#include "Render/PBloom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Render/PDevice.h"
+#include "Render/PRender.h"
+#include "engine/PConfig.h"
+
+namespace {
+
+const char kSource[] = "Render\\Bloom";
+
+// Four corners from the top right, drawn as a two-triangle strip, white.
+std::array<CPScreenVertex, 4> Quad(float right, float bottom) {
+  return {{
+      {right, -0.5f, 1, 1, 0xFFFFFFFF, 1, 0},
+      {right, bottom, 1, 1, 0xFFFFFFFF, 1, 1},
+      {-0.5f, -0.5f, 1, 1, 0xFFFFFFFF, 0, 0},
+      {-0.5f, bottom, 1, 1, 0xFFFFFFFF, 0, 1},
+  }};
+}
+
+}  // namespace
+
+CPCarForwardQuery CPBloom::s_carForward = nullptr;
+
+CPBloom::CPBloom()
+    : m_smallQuad(Quad(float(kTargetWidth) - 0.5f, float(kTargetHeight) - 0.5f)),
+      m_screenQuad(Quad(1024 - 0.5f, 768 - 0.5f)) {}
+
+CPBloom::~CPBloom() {
+  Shutdown();
+}
+
+GfxResult CPBloom::Init(IGfxDevice* device) {
+  m_device = device;
+  if (!device) {
+    return kGfxInvalidCall;
+  }
+  LoadEffect("bloom.fx", &m_bloomEffect, &m_bloomTextures);
+  LoadEffect("bloom2.fx", &m_bloom2Effect, &m_bloom2Textures);
+  LoadEffect("motion_blur.fx", &m_motionBlurEffect, &m_motionBlurTextures);
+  LoadEffect("post_composite.fx", &m_compositeEffect, &m_compositeTextures);
+  CreateTargets(device);
+  return kGfxOk;
+}
+
+void CPBloom::LoadEffect(const char* file, CPSmartPtr<CPEffect>* effect,
+                         std::vector<PEffectHandle>* textures) {
+  textures->clear();
+  CPEffectManager* effects = CPEffectManager::Instance();
+  *effect = effects ? effects->GetEffect(file) : CPSmartPtr<CPEffect>();
+  IGfxEffect* compiled = EffectOf(*effect);
+  if (!compiled) {
+    return;
+  }
+  for (uint32_t i = 0; i < compiled->GetParameterCount(); ++i) {
+    const PEffectHandle handle = compiled->GetParameter(i);
+    if (handle == kNoParameter) {
+      break;
+    }
+    if (compiled->GetParameterType(handle) == PEffectParamType::Texture) {
+      textures->push_back(handle);
+    }
+  }
+}
+
+void CPBloom::CreateTargets(IGfxDevice* device) {
+  m_device = device;
+  if (!device) {
+    return;
+  }
+  const PPresentParameters& present = device->GetPresentParameters();
+  m_screenQuad =
+      Quad(float(present.backBufferWidth) - 0.5f, float(present.backBufferHeight) - 0.5f);
+  for (auto* target : {&m_targetA, &m_targetB, &m_blurTexture}) {
+    const GfxResult hr = device->CreateRenderTarget(kTargetWidth, kTargetHeight, target);
+    if (GfxFailed(hr)) {
+      ReportDeviceError(kSource, __LINE__, hr);
+    }
+  }
+  m_blurTextureFilled = false;
+}
+
+void CPBloom::ReleaseTargets() {
+  if (m_device) {
+    // Nothing may go on drawing into or sampling a target that is gone.
+    m_device->SetRenderTarget(nullptr);
+    m_device->SetTexture(0, nullptr);
+  }
+  m_targetA.reset();
+  m_targetB.reset();
+  m_blurTexture.reset();
+  m_blurTextureFilled = false;
+}
+
+void CPBloom::Shutdown() {
+  ReleaseTargets();
+  m_device = nullptr;
+  m_bloomEffect = nullptr;
+  m_bloom2Effect = nullptr;
+  m_motionBlurEffect = nullptr;
+  m_compositeEffect = nullptr;
+  m_bloomTextures.clear();
+  m_bloom2Textures.clear();
+  m_motionBlurTextures.clear();
+  m_compositeTextures.clear();
+}
+
+float CPBloom::GetSpeedRatio() {
+  PVector4 forward;
+  if (!s_carForward || !s_carForward(&forward)) {
+    return 0.0f;
+  }
+  const float length =
+      std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+  const float ratio = 0.04f * length;
+  return ratio >= 0.0f ? std::min(ratio, 1.0f) : 0.0f;
+}
+
+void CPBloom::BeginScreenStates() {
+  IGfxDevice* d = m_device;
+  d->SetTextureStageState(0, PTextureStageState::AlphaOp, TOP_MODULATE);
+  d->SetRenderState(PRenderState::ZEnable, 0);
+  d->SetRenderState(PRenderState::FogEnable, 0);
+  d->SetRenderState(PRenderState::BlendOp, BLENDOP_ADD);
+  d->SetRenderState(PRenderState::Lighting, 0);
+  d->SetRenderState(PRenderState::ZWriteEnable, 0);
+  for (uint32_t sampler = 0; sampler < 2; ++sampler) {
+    d->SetSamplerState(sampler, PSamplerState::MinFilter, TEXF_LINEAR);
+    d->SetSamplerState(sampler, PSamplerState::MagFilter, TEXF_LINEAR);
+    d->SetSamplerState(sampler, PSamplerState::MipFilter, TEXF_LINEAR);
+  }
+  d->SetFVF(kScreenVertexFormat);
+  d->SetSamplerState(0, PSamplerState::AddressU, TADDRESS_CLAMP);
+  d->SetSamplerState(0, PSamplerState::AddressV, TADDRESS_CLAMP);
+}
+
+void CPBloom::EndScreenStates() {
+  IGfxDevice* d = m_device;
+  // The composite's texture is a target the next frame draws into.
+  d->SetTexture(0, nullptr);
+  d->SetSamplerState(0, PSamplerState::AddressU, TADDRESS_WRAP);
+  d->SetSamplerState(0, PSamplerState::AddressV, TADDRESS_WRAP);
+  d->SetRenderState(PRenderState::AlphaBlendEnable, 0);
+  d->SetRenderState(PRenderState::ZEnable, 1);
+  d->SetRenderState(PRenderState::FogEnable, 1);
+  d->SetRenderState(PRenderState::Lighting, 1);
+  d->SetRenderState(PRenderState::ZWriteEnable, 1);
+  d->SetTextureStageState(0, PTextureStageState::AlphaOp, TOP_DISABLE);
+  d->SetFVF(kVertexFormat);
+  if (CPRender* render = GetRender()) {
+    render->SetSamplerFilter();
+  }
+}
+
+void CPBloom::DrawQuad(const std::array<CPScreenVertex, 4>& quad) {
+  m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad.data(), sizeof(CPScreenVertex));
+}
+
+void CPBloom::DrawComposite(IGfxTexture* texture) {
+  IGfxEffect* effect = EffectOf(m_compositeEffect);
+  uint32_t passes = 0;
+  if (!effect || GfxFailed(effect->Begin(&passes))) {
+    m_device->SetTexture(0, texture);
+    DrawQuad(m_screenQuad);
+    return;
+  }
+  for (PEffectHandle handle : m_compositeTextures) {
+    effect->SetTexture(handle, texture);
+  }
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    if (GfxFailed(effect->BeginPass(pass))) {
+      continue;
+    }
+    DrawQuad(m_screenQuad);
+    effect->EndPass();
+  }
+  for (PEffectHandle handle : m_compositeTextures) {
+    effect->SetTexture(handle, nullptr);
+  }
+  effect->End();
+}
+
+void CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
+                          std::unique_ptr<IGfxTexture>* source,
+                          std::unique_ptr<IGfxTexture>* destination) {
+  uint32_t passes = 0;
+  if (GfxFailed(effect.Begin(&passes))) {
+    return;
+  }
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    m_device->SetRenderTarget(destination->get());
+    for (PEffectHandle handle : textures) {
+      effect.SetTexture(handle, source->get());
+    }
+    if (GfxFailed(effect.BeginPass(pass))) {
+      continue;
+    }
+    DrawQuad(m_smallQuad);
+    effect.EndPass();
+    std::swap(*source, *destination);
+  }
+  // Nothing stays bound to a target the next pass may draw into.
+  for (PEffectHandle handle : textures) {
+    effect.SetTexture(handle, nullptr);
+  }
+  effect.End();
+}
+
+void CPBloom::RenderMotionBlur() {
+  IGfxEffect* effect = GetMotionBlurEffect();
+  if (!m_device || g_Settings.blur == 0 || !effect || !m_targetA || !m_targetB || !m_blurTexture) {
+    return;
+  }
+  const float speedRatio = GetSpeedRatio();
+  if (speedRatio <= 0.0f) {
+    // Nothing to lay over the picture; it only becomes the next frame's
+    // previous one.
+    m_device->StretchBackBuffer(m_blurTexture.get());
+    m_blurTextureFilled = true;
+    return;
+  }
+  BeginScreenStates();
+  m_device->StretchBackBuffer(m_targetA.get());
+  m_device->SetRenderTarget(m_targetB.get());
+  // The first frame after the targets were made has no earlier picture: it
+  // blurs with itself.
+  IGfxTexture* previous = m_blurTextureFilled ? m_blurTexture.get() : m_targetA.get();
+  uint32_t passes = 0;
+  if (!GfxFailed(effect->Begin(&passes))) {
+    effect->SetTexture(effect->GetParameterByName("tex0"), m_targetA.get());
+    effect->SetTexture(effect->GetParameterByName("tex1"), previous);
+    effect->SetFloat(effect->GetParameterByName("SpeedRatio"), speedRatio);
+    effect->SetInt(effect->GetParameterByName("Forward"), 1);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+      if (GfxFailed(effect->BeginPass(pass))) {
+        continue;
+      }
+      DrawQuad(m_smallQuad);
+      effect->EndPass();
+    }
+    effect->SetTexture(effect->GetParameterByName("tex0"), nullptr);
+    effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
+    effect->End();
+  }
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  DrawComposite(m_targetB.get());
+  // This frame's picture is the next frame's previous one; the old one is
+  // free to take the next copy.
+  std::swap(m_targetA, m_blurTexture);
+  m_blurTextureFilled = true;
+  EndScreenStates();
+}
+
+void CPBloom::RenderBloom() {
+  IGfxEffect* first = GetBloomEffect();
+  IGfxEffect* second = GetBloom2Effect();
+  if (!m_device || (!first && !second) || !m_targetA || !m_targetB) {
+    return;
+  }
+  BeginScreenStates();
+  m_device->StretchBackBuffer(m_targetA.get());
+  // A holds the picture; each pass reads one target and draws into the other.
+  std::unique_ptr<IGfxTexture>* source = &m_targetA;
+  std::unique_ptr<IGfxTexture>* destination = &m_targetB;
+  if (first) {
+    RunPingPong(*first, m_bloomTextures, source, destination);
+  }
+  if (second) {
+    RunPingPong(*second, m_bloom2Textures, source, destination);
+  }
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
+  DrawComposite(source->get());
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  EndScreenStates();
+}

@@ -1,0 +1,109 @@
+// The screen-space post effects of the frame: bloom and motion blur. The frame
+// runs both once, before the first layer of the screen and interface (195 and
+// up), when the setting "bloom" is on; motion blur only when "blur" is on too.
+//
+// Bloom copies the finished 3-D picture into a small render target, runs
+// "bloom.fx" and then "bloom2.fx" over it and adds the result onto the back
+// buffer. Every pass reads one small target and draws into the other (they
+// take turns), so no pass samples the target it draws into. Motion blur lays
+// the previous frame's picture over the current one by the player's speed
+// ("motion_blur.fx"). Both lay their result over the back buffer with
+// "post_composite.fx". The effects come from the effect manager and fall back
+// as every effect does; a pass whose effect could not be made at all is left
+// out. Embedded in the renderer; the targets follow the device's loss and
+// reset. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "Render/PEffect.h"
+#include "Render/PVertex.h"
+#include "engine/PSmartPtr.h"
+#include "platform/Math3D.h"
+#include "platform/gfx/GfxDevice.h"
+
+// Whether the player's vehicle exists, and its forward vector (x, y, z its
+// velocity along the body); registered by the game world above the renderer.
+using CPCarForwardQuery = bool (*)(PVector4* forward);
+
+class CPBloom {
+ public:
+  static constexpr uint32_t kTargetWidth = 512;
+  static constexpr uint32_t kTargetHeight = 384;
+
+  CPBloom();
+  ~CPBloom();
+  CPBloom(const CPBloom&) = delete;
+  CPBloom& operator=(const CPBloom&) = delete;
+
+  // Takes the effects and makes the targets on the device; a failure code
+  // when the device is null.
+  GfxResult Init(IGfxDevice* device);
+  // The two small targets and the previous frame's picture, sized by the back
+  // buffer; failures leave a target empty and the passes that need it out.
+  void CreateTargets(IGfxDevice* device);
+  void ReleaseTargets();
+  // Drops the effects and the device; the targets go too (they must not
+  // outlive the device).
+  void Shutdown();
+  // Called at the start of every frame; nothing to do.
+  GfxResult BeginFrame() { return kGfxOk; }
+  // The passes, in this order, on the finished 3-D picture.
+  void RenderMotionBlur();
+  void RenderBloom();
+
+  // The speed ratio of this frame: 0.04 x the length of the player's forward
+  // vector, within 0..1; 0 without a player.
+  static float GetSpeedRatio();
+  static void SetCarForwardQuery(CPCarForwardQuery query) { s_carForward = query; }
+
+  IGfxTexture* GetTargetA() const { return m_targetA.get(); }
+  IGfxTexture* GetTargetB() const { return m_targetB.get(); }
+  IGfxTexture* GetBlurTexture() const { return m_blurTexture.get(); }
+  IGfxEffect* GetBloomEffect() const { return EffectOf(m_bloomEffect); }
+  IGfxEffect* GetBloom2Effect() const { return EffectOf(m_bloom2Effect); }
+  IGfxEffect* GetMotionBlurEffect() const { return EffectOf(m_motionBlurEffect); }
+  // The full-screen quad (back buffer size less half a pixel in its corners).
+  const std::array<CPScreenVertex, 4>& GetScreenQuad() const { return m_screenQuad; }
+
+ private:
+  static IGfxEffect* EffectOf(const CPSmartPtr<CPEffect>& effect) {
+    return effect ? effect->GetEffect() : nullptr;
+  }
+  // The effect of the file and its texture parameters in parameter order.
+  void LoadEffect(const char* file, CPSmartPtr<CPEffect>* effect,
+                  std::vector<PEffectHandle>* textures);
+  void BeginScreenStates();
+  void EndScreenStates();
+  // Runs every pass of the effect over a small target: each pass reads
+  // *source through every texture parameter and draws into *destination,
+  // then the two swap, so *source ends as the result.
+  void RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
+                   std::unique_ptr<IGfxTexture>* source, std::unique_ptr<IGfxTexture>* destination);
+  void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
+  // The full-screen quad with the texture, blended as the device is set;
+  // through the composite effect when there is one, else the texture stage.
+  void DrawComposite(IGfxTexture* texture);
+
+  static CPCarForwardQuery s_carForward;
+
+  IGfxDevice* m_device = nullptr;
+  std::unique_ptr<IGfxTexture> m_targetA;
+  std::unique_ptr<IGfxTexture> m_targetB;
+  // The previous frame's picture (after its motion blur), read as "tex1".
+  std::unique_ptr<IGfxTexture> m_blurTexture;
+  // Whether the blur texture holds a frame yet.
+  bool m_blurTextureFilled = false;
+  CPSmartPtr<CPEffect> m_bloomEffect;
+  CPSmartPtr<CPEffect> m_bloom2Effect;
+  CPSmartPtr<CPEffect> m_motionBlurEffect;
+  CPSmartPtr<CPEffect> m_compositeEffect;
+  std::vector<PEffectHandle> m_bloomTextures;
+  std::vector<PEffectHandle> m_bloom2Textures;
+  std::vector<PEffectHandle> m_motionBlurTextures;
+  std::vector<PEffectHandle> m_compositeTextures;
+  std::array<CPScreenVertex, 4> m_smallQuad{};
+  std::array<CPScreenVertex, 4> m_screenQuad{};
+};

@@ -1,0 +1,180 @@
+#include "Render/PQuadTree.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Render/PBaseCamera.h"
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "engine/PConfig.h"
+
+namespace {
+
+CPAxisBox WorldBox(const CPRenderNode& object) {
+  CPAxisBox box;
+  box.FromBoundingBox(object.GetBoundingBox());
+  return box;
+}
+
+// Squared distance from the point to the box in x and y.
+float HorizontalDistanceSquared(const CPAxisBox& box, const PVector3& point) {
+  const float dx = std::max({box.min.x - point.x, 0.0f, point.x - box.max.x});
+  const float dy = std::max({box.min.y - point.y, 0.0f, point.y - box.max.y});
+  return dx * dx + dy * dy;
+}
+
+// Squared distance from the point to the box.
+float BoxDistanceSquared(const CPAxisBox& box, const PVector3& point) {
+  const float dz = std::max({box.min.z - point.z, 0.0f, point.z - box.max.z});
+  return HorizontalDistanceSquared(box, point) + dz * dz;
+}
+
+}  // namespace
+
+CPQuadTree::~CPQuadTree() = default;
+
+int CPQuadTree::GetDepth() {
+  return std::clamp(g_Settings.quadlevels, 0, kMaxDepth);
+}
+
+void CPQuadTree::SetBounds(const PVector3& centre, const PVector3& half) {
+  m_box.min = centre - half;
+  m_box.max = centre + half;
+  m_box.UpdateCentre();
+  m_hasBox = true;
+}
+
+void CPQuadTree::AddObject(CPRenderNode* object) {
+  m_objects.push_back(object);
+}
+
+void CPQuadTree::SetChild(int index, std::unique_ptr<CPQuadTree> child) {
+  if (index >= 0 && index < kChildCount) {
+    m_children[size_t(index)] = std::move(child);
+  }
+}
+
+void CPQuadTree::Build(const std::vector<CPRenderNode*>& objects, int level) {
+  if (level >= GetDepth()) {
+    bool first = true;
+    CPAxisBox box;
+    for (CPRenderNode* object : objects) {
+      if (!object) {
+        continue;
+      }
+      AddObject(object);
+      if (first) {
+        box = WorldBox(*object);
+        first = false;
+      } else {
+        box.Include(WorldBox(*object));
+      }
+    }
+    if (!first) {
+      box.UpdateCentre();
+      SetBounds(box.centre, box.half);
+    }
+    return;
+  }
+  const PVector3 c = m_box.centre;
+  const PVector3 h = m_box.half;
+  const float qx = h.x / 2;
+  const float qy = h.y / 2;
+  const PVector3 centres[kChildCount] = {
+      {c.x - qx, c.y - qy, c.z},
+      {c.x + qx, c.y + qy, c.z},
+      {c.x + qx, c.y - qy, c.z},
+      {c.x - qx, c.y + qy, c.z},
+  };
+  std::array<std::unique_ptr<CPQuadTree>, kChildCount> children;
+  std::array<std::vector<CPRenderNode*>, kChildCount> lists;
+  for (int i = 0; i < kChildCount; ++i) {
+    children[size_t(i)] = std::make_unique<CPQuadTree>();
+    children[size_t(i)]->SetBounds(centres[i], PVector3(qx, qy, h.z));
+  }
+  for (CPRenderNode* object : objects) {
+    if (!object) {
+      continue;
+    }
+    const PVector3 position = object->GetWorldMatrix().GetTranslation();
+    int chosen = -1;
+    for (int i = 0; i < kChildCount && chosen < 0; ++i) {
+      if (children[size_t(i)]->m_box.Contains(position)) {
+        chosen = i;
+      }
+    }
+    if (chosen < 0) {
+      // On a split line or outside the box: the nearest quadrant, so that the
+      // object is still drawn.
+      float nearest = std::numeric_limits<float>::max();
+      for (int i = 0; i < kChildCount; ++i) {
+        const float d = HorizontalDistanceSquared(children[size_t(i)]->m_box, position);
+        if (d < nearest) {
+          nearest = d;
+          chosen = i;
+        }
+      }
+    }
+    lists[size_t(chosen)].push_back(object);
+  }
+  CPAxisBox box;
+  for (int i = 0; i < kChildCount; ++i) {
+    children[size_t(i)]->Build(lists[size_t(i)], level + 1);
+    if (i == 0) {
+      box = children[0]->m_box;
+    } else {
+      box.Include(children[size_t(i)]->m_box);
+    }
+  }
+  SetBounds(box.centre, box.half);
+  for (int i = 0; i < kChildCount; ++i) {
+    SetChild(i, std::move(children[size_t(i)]));
+  }
+}
+
+void CPQuadTree::Visit(const CPPerspectiveCamera& camera, float distanceSquared,
+                       const std::function<void(const CPQuadTree&)>& visit) const {
+  const PVector3& eye = camera.GetEye();
+  for (const auto& child : m_children) {
+    // A box every point of which is beyond the drawing distance holds no leaf
+    // centre within it: the same leaves are drawn, fewer nodes are tested.
+    if (child && BoxDistanceSquared(child->m_box, eye) < distanceSquared &&
+        camera.IsBoxVisible(child->m_box.min, child->m_box.max)) {
+      child->Visit(camera, distanceSquared, visit);
+    }
+  }
+  if (!IsLeaf() || m_objects.empty()) {
+    return;
+  }
+  const PVector3 d = camera.GetEye() - m_box.centre;
+  if (d.x * d.x + d.y * d.y + d.z * d.z >= distanceSquared) {
+    return;
+  }
+  visit(*this);
+}
+
+void CPQuadTree::VisitVisibleLeaves(const CPPerspectiveCamera& camera,
+                                    const std::function<void(const CPQuadTree&)>& visit) const {
+  const auto distance = float(g_Settings.distance);
+  Visit(camera, distance * distance, visit);
+}
+
+void CPQuadTree::Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block) const {
+  CPSmartPtr<CPRenderBlock> dynamic;
+  if (!block) {
+    CPRender* render = GetRender();
+    dynamic = render ? render->GetRenderBlock() : nullptr;
+    block = dynamic.Get();
+  }
+  if (!block) {
+    return;
+  }
+  VisitVisibleLeaves(camera, [block](const CPQuadTree& leaf) {
+    for (const auto& object : leaf.m_objects) {
+      block->AddObjectTree(object.Get());
+    }
+    for (const auto& object : leaf.m_singles) {
+      block->AddObject(object.Get());
+    }
+  });
+}

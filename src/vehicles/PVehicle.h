@@ -1,0 +1,159 @@
+// The armed vehicle: the scene object of every car in a level, the player's
+// and the computer's alike (told apart by the flag word). It owns its driving
+// model (the scene object's car reference, a CPCar) and its body, keeps the
+// driver's input, armour, damage, the timers of the pick-up effects, the
+// weapon state and its ground shadow. The level updates and draws the
+// player's vehicle once per frame; scripts and the computer-car controller
+// drive vehicles through the operations below.
+//
+// The object name is "PLAYER" for every vehicle. The vehicle owns its shadow
+// object. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "engine/PSmartPtr.h"
+#include "platform/Math3D.h"
+#include "world/PGameObject.h"
+#include "world/PGameRecords.h"
+
+class CPCar;
+class CPPerspectiveCamera;
+class CPRenderBlock;
+class CPTerrainQuery;
+
+// Bits of the flag word.
+constexpr int32_t kVehicleLightSide = 1;
+constexpr int32_t kVehicleDarkSide = 2;
+constexpr int32_t kVehicleTraffic = 4;
+constexpr int32_t kVehiclePlayer = 8;
+
+// Where a respawned car is put: at the track's start, a drop of two metres
+// above the road.
+constexpr PVector3 kRespawnPoint{0, 5, 2};
+
+class CPVehicle : public CPGameObject {
+ public:
+  // Named "PLAYER"; unlocked, full armour and ammunition, no effect running.
+  CPVehicle();
+  // Deletes the shadow.
+  ~CPVehicle() override;
+
+  // The per-frame update: wreck and defeat, timers, motion blur, gloom,
+  // slow-down, engine temperature, the drive, the temporary lock, the nitro
+  // run and the flip recovery.
+  void Update();
+  // Submits the vehicle and its shadow laid on `terrain` when the view camera
+  // sees the vehicle's box; while the post-respawn blink runs, every fourth
+  // frame is skipped.
+  void Draw(CPRenderBlock* block, const CPPerspectiveCamera& viewCamera,
+            const CPTerrainQuery& terrain);
+  // Clears the wrecked and dead-reported flags and loads "shadow.rdf" as the
+  // shadow, with the car's shadow texture. True.
+  bool CreateShadow();
+
+  // Ignored while locked; the throttle is stored as 0 during a nitro run.
+  void SetDriveInput(float throttle, float steering);
+  void Brake(bool on);
+  // Locking stops the car's input and holds its brakes.
+  void Lock(bool on);
+  void SetNitroHold(bool on);
+  // One impulse of `strength` along the car's travel.
+  void NitroImpulse(float strength);
+  // A nitro run: `strength` pushes for `duration` seconds, and one impulse now.
+  void StartNitro(float strength, float duration);
+  // At a world point, when the car has a body.
+  void ApplyImpulse(const PVector3& point, const PVector3& impulse);
+  // Puts the car back on its wheels at the respawn point (see the .cpp).
+  void Respawn(bool force);
+  CPCar* GetCar() const;
+  // The car's travel vector; zero without a car.
+  PVector4 GetCarForward() const;
+  int32_t GetFlags() const { return m_flags; }
+  void SetFlags(int32_t flags) { m_flags = flags; }
+  void SetSpawnDelay(float seconds) { m_spawnDelay = seconds; }
+
+  // The tilt from upright, radians.
+  float GetTilt() const;
+
+  // Read and set by scripts, pick-ups and the level.
+  float flipTimer = 0;
+  float blinkTimer = 0;
+  float flameTickTimer = 0;
+  float barrelAngle = 0;
+  float mineFactor = 0;
+  float steering = 0;
+  float throttle = 0;
+  int32_t weaponIndex = 0;
+  std::string weaponName;
+  bool weaponEmpty = false;
+  bool mineEmpty = false;
+  float engineTemperature = 0;
+  CPSmartPtr<CPGameObject> weaponModel;
+  std::array<CPSmartPtr<CPGameObject>, 4> muzzleFlares;
+  int32_t muzzleIndex = 0;
+  PVector3 aimPoint;
+  std::array<float, 3> ammunition{1.0f, 1.0f, 1.0f};
+  CPWeaponRecord weaponRecord;
+  bool mineTrigger = false;
+  bool mineReady = false;
+  std::string mineItem;
+  int32_t mineCount = 0;
+  bool fireTrigger = false;
+  int32_t weaponKind = 0;
+  float cooldown = 0;
+  // Per second: the engine heats up in 20 s of throttle, cools in 10 s.
+  float engineHeatingRate = 0.05f;
+  float engineCoolingRate = 0.1f;
+  float armour = 100000.0f;
+  float maxArmour = 100000.0f;
+  std::unordered_set<CPGameObject*> burning{100};
+  bool deadReported = false;
+  bool locked = false;
+  bool nitroHold = false;
+  bool lockTimerRunning = false;
+  float lockTimer = 0;
+  int32_t abilityCount = 0;
+  float defeatTimer = 0;
+  bool defeatAnnounced = false;
+  int32_t pushCount = 0;
+  double lastPushTime = 0;
+  PVector3 pushDirection;
+  double lastHaloTime = 0;
+  std::string modelName;
+  float blurTimer = 0;
+  bool blurRunning = false;
+  float damageLevel = 0;
+  float smokeTimer = 0;
+  bool inGloom = false;
+  float gloomTimer = 0;
+  bool slowed = false;
+  float slowTimer = 0;
+  // The car description's camera "min" and "max", for computer cars.
+  std::array<int32_t, 2> cameraLimits{0, 0};
+  bool wrecked = false;
+
+  CPGameObject* GetShadow() const { return m_shadow.Get(); }
+
+ private:
+  void WreckEffects(float dt);
+  void Defeat(float dt);
+  void MotionBlur(float dt);
+  void Gloom(float dt);
+  void SlowDown(float dt);
+  void EngineTemperature(float dt);
+  void TemporaryLock(float dt);
+  void NitroRun(float dt);
+  void FlipRecovery(float dt);
+  // The vehicle's forward direction (local -y) in the world, unit length.
+  PVector3 Forward() const;
+  bool IsLevelPlayer() const;
+  void DeleteShadow();
+
+  int32_t m_flags = 0;
+  float m_spawnDelay = 0;
+  CPSmartPtr<CPGameObject> m_shadow;
+};

@@ -1,0 +1,210 @@
+// The post effects on the real OpenGL device with the demo's effect files: a
+// bright square on a dark background spreads light into its neighbours with
+// bloom on and not with it off, and motion blur lays the previous frame over
+// the current one by the speed. The pictures are written beside the test
+// program ("bloom_off.tga", "bloom_on.tga", "motion_blur.tga").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Render/SceneFixture.h"
+#include "engine/PKernel.h"
+#include "platform/AppWindow.h"
+#include "platform/gfx/ImageWriter.h"
+#include "support/TestPicture.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+std::string ReadDemoEffect(const std::string& name) {
+  std::ifstream file(std::string(MUD_DATA_DIR) + "/Effects/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<uint8_t> WhiteTga() {
+  PImageLevel level;
+  level.width = 4;
+  level.height = 4;
+  level.pixels.assign(64, 0xFF);
+  return EncodeTga(level, true, false);
+}
+
+int Red(uint32_t argb) {
+  return int((argb >> 16) & 0xFF);
+}
+
+class BloomGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    g_FrameCount = 0;
+    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
+    m_kernel.SetWindow(&m_window);
+    TempDir::WriteFile("data/textures/white.tga", WhiteTga());
+    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
+      TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
+    }
+    TempDir::WriteFile("data/effects/flat.fx",
+                       "parameter texture tex0\ntechnique t\n  pass p\n    lighting false\n"
+                       "    fogenable false\n");
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_render = std::make_unique<CPRender>();
+    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    m_render->SetDefaultStates();
+    // Layer 19's camera: from (0, -10, 0) towards the origin, z up.
+    AimMainCamera(m_camera, PVector3(0, -10, 0), PVector3(0, 0, 0), 1.2217305f, 1000);
+    m_render->SetLayerCamera(19, &m_camera);
+  }
+
+  void TearDown() override {
+    CPBloom::SetCarForwardQuery(nullptr);
+    m_render->SetLayerCamera(19, nullptr);
+    g_MainCamera = nullptr;
+    m_render.reset();
+    m_objects.clear();
+    m_materials.reset();
+    g_Settings = CPSettings();
+  }
+
+  // An unlit white square facing the camera.
+  void Square(float half) {
+    auto object = std::make_unique<CPGameObject>("square");
+    auto* mesh = new CPRenderObject(object.get());
+    const float corners[4][2] = {{half, half}, {-half, half}, {-half, -half}, {half, -half}};
+    for (const auto& c : corners) {
+      CPVertex v;
+      v.x = c[0];
+      v.z = c[1];
+      v.ny = -1;
+      v.diffuse = 0xFFFFFFFF;
+      mesh->GetLocalVertices().push_back(v);
+    }
+    mesh->GetIndices() = {0, 1, 2, 0, 2, 3};
+    mesh->SetMaterial(m_materials->GetMaterial(20, "flat.fx", {"white.tga"}));
+    object->SetRenderObject(RENDERKIND_OBJECT, mesh);
+    object->UpdateTransform();
+    m_objects.push_back(std::move(object));
+  }
+
+  // One frame on a background of the colour; its pixels.
+  std::vector<uint32_t> Frame(uint32_t background) {
+    m_render->SetFogColor(background);
+    ++g_FrameCount;
+    for (const auto& object : m_objects) {
+      m_render->GetRenderBlock()->AddObjectTree(object.get());
+    }
+    m_render->RenderFrame();
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    EXPECT_EQ(height, uint32_t(kHeight));
+    pixels.resize(size_t(kWidth) * kHeight);
+    return pixels;
+  }
+
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[size_t(y) * kWidth + size_t(x)];
+  }
+
+  // The column of the square's right edge on the centre row.
+  static int RightEdge(const std::vector<uint32_t>& pixels) {
+    int edge = kWidth / 2;
+    while (edge + 1 < kWidth && Red(At(pixels, edge + 1, kHeight / 2)) > 200) {
+      ++edge;
+    }
+    return edge;
+  }
+
+  std::filesystem::path m_startDir = std::filesystem::current_path();
+  TempDir m_dir;
+  LogCapture m_log;
+  AppWindow m_window;
+  CPKernel m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPRender> m_render;
+  CPPerspectiveCamera m_camera;
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+};
+
+TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
+  constexpr uint32_t kDark = 0xFF101010;
+  g_Settings.blur = 0;
+  Square(1.5f);
+  g_Settings.bloom = 0;
+  const std::vector<uint32_t> off = Frame(kDark);
+  SaveTestPicture(off, kWidth, kHeight, m_startDir / "bloom_off.tga");
+  g_Settings.bloom = 1;
+  const std::vector<uint32_t> on = Frame(kDark);
+  SaveTestPicture(on, kWidth, kHeight, m_startDir / "bloom_on.tga");
+
+  const int edge = RightEdge(off);
+  ASSERT_GT(edge, kWidth / 2 + 20) << "the square is there";
+  EXPECT_EQ(RightEdge(on), edge) << "the picture stays in place";
+  const int y = kHeight / 2;
+  for (int gap : {2, 4, 8}) {
+    SCOPED_TRACE(gap);
+    EXPECT_EQ(Red(At(off, edge + gap, y)), 0x10) << "no glow without bloom";
+    EXPECT_GT(Red(At(on, edge + gap, y)), 0x10 + 20) << "light spread beside the square";
+  }
+  EXPECT_GT(Red(At(on, edge + 2, y)), Red(At(on, edge + 8, y))) << "fading with the distance";
+  EXPECT_EQ(Red(At(on, 5, 5)), 0x10) << "the dark background far away stays as it was";
+  EXPECT_EQ(Red(At(on, kWidth / 2, y)), 0xFF);
+}
+
+TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
+  g_Settings.bloom = 1;
+  g_Settings.blur = 1;
+  static float speed = 0;
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(speed, 0, 0, 0);
+    return true;
+  });
+  struct Case {
+    float speed;   // ratio 0.04 x speed
+    int expected;  // red of a black frame after a white one: 255 x 0.45 x ratio
+  };
+  for (const Case& c : {Case{0, 0}, Case{12.5f, 57}, Case{25, 115}, Case{100, 115}}) {
+    SCOPED_TRACE(c.speed);
+    speed = c.speed;
+    // Two white frames: the second mixes white with white.
+    Frame(0xFFFFFFFF);
+    const std::vector<uint32_t> white = Frame(0xFFFFFFFF);
+    EXPECT_EQ(Red(At(white, kWidth / 2, kHeight / 2)), 0xFF);
+    const std::vector<uint32_t> black = Frame(0xFF000000);
+    EXPECT_NEAR(Red(At(black, kWidth / 2, kHeight / 2)), c.expected, 3);
+    EXPECT_NEAR(Red(At(black, 3, 3)), c.expected, 3);
+  }
+
+  // A square that jumped leaves a trail where it was.
+  speed = 25;
+  Square(1);
+  CPGameObject& square = *m_objects.back();
+  const auto pixelOf = [this](const PVector3& p) {
+    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
+    return std::pair<int, int>{int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
+  };
+  square.SetPosition(PVector3(2, 0, 0));
+  square.UpdateTransform();
+  Frame(0xFF000000);
+  Frame(0xFF000000);
+  square.SetPosition(PVector3(-2, 0, 0));
+  square.UpdateTransform();
+  const std::vector<uint32_t> moved = Frame(0xFF000000);
+  SaveTestPicture(moved, kWidth, kHeight, m_startDir / "motion_blur.tga");
+  const auto [oldX, oldY] = pixelOf(PVector3(2, 0, 0));
+  const auto [newX, newY] = pixelOf(PVector3(-2, 0, 0));
+  EXPECT_NEAR(Red(At(moved, oldX, oldY)), 115, 4) << "the trail";
+  EXPECT_NEAR(Red(At(moved, newX, newY)), 140, 4) << "the square, 0.55 of it";
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The static-scene quadtree: the depth "quadlevels" gives, where objects go
+// (split lines and heights outside the root's box included), and which
+// leaves the view volume and the drawing distance let through.
+#include <gtest/gtest.h>
+
+#include "Render/PQuadTree.h"
+#include "Render/SceneFixture.h"
+
+namespace {
+
+class QuadTreeTest : public SceneTest {
+ protected:
+  CPGameObject* At(const PVector3& position) {
+    CPGameObject* object = Mesh("prop", Material(20, "red.fx"));
+    object->SetPosition(position);
+    object->UpdateTransform();
+    return object;
+  }
+
+  // The leaf holding the object; null when none does.
+  static const CPQuadTree* LeafOf(const CPQuadTree& node, const CPRenderNode* object) {
+    if (node.IsLeaf()) {
+      for (const auto& held : node.GetObjects()) {
+        if (held.Get() == object) {
+          return &node;
+        }
+      }
+      return nullptr;
+    }
+    for (int i = 0; i < CPQuadTree::kChildCount; ++i) {
+      if (const CPQuadTree* leaf = LeafOf(*node.GetChild(i), object)) {
+        return leaf;
+      }
+    }
+    return nullptr;
+  }
+
+  static int LeafCount(const CPQuadTree& node) {
+    if (node.IsLeaf()) {
+      return 1;
+    }
+    int count = 0;
+    for (int i = 0; i < CPQuadTree::kChildCount; ++i) {
+      count += LeafCount(*node.GetChild(i));
+    }
+    return count;
+  }
+
+  size_t Submitted() {
+    size_t count = 0;
+    for (const CPIVBlock* batch : Block().GetFrameBatches()) {
+      count += batch->GetRenderables().size();
+    }
+    Block().EndFrame();
+    return count;
+  }
+
+  CPPerspectiveCamera m_camera;
+};
+
+TEST_F(QuadTreeTest, DepthComesFromQuadlevelsWithinItsBounds) {
+  struct Case {
+    int quadlevels;
+    int depth;
+  };
+  for (const Case& c : {Case{-3, 0}, Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{100, 8}}) {
+    g_Settings.quadlevels = c.quadlevels;
+    EXPECT_EQ(CPQuadTree::GetDepth(), c.depth) << c.quadlevels;
+  }
+  g_Settings.quadlevels = 2;
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(100, 100, 100));
+  root.Build({At(PVector3(10, 10, 0))}, 0);
+  EXPECT_EQ(LeafCount(root), 16);
+}
+
+TEST_F(QuadTreeTest, ObjectsGoToTheirQuadrantAndNoneIsLost) {
+  g_Settings.quadlevels = 1;
+  CPGameObject* sw = At(PVector3(-50, -50, 0));
+  CPGameObject* ne = At(PVector3(50, 50, 0));
+  CPGameObject* se = At(PVector3(50, -50, 0));
+  CPGameObject* nw = At(PVector3(-50, 50, 0));
+  CPGameObject* onSplit = At(PVector3(0, 30, 0));
+  CPGameObject* onCentre = At(PVector3(0, 0, 0));
+  CPGameObject* high = At(PVector3(-40, -40, 500));
+  CPGameObject* outside = At(PVector3(300, -20, 0));
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(100, 100, 100));
+  root.Build({sw, ne, se, nw, onSplit, onCentre, high, outside}, 0);
+  ASSERT_FALSE(root.IsLeaf());
+  EXPECT_EQ(LeafOf(root, sw), root.GetChild(0));
+  EXPECT_EQ(LeafOf(root, ne), root.GetChild(1));
+  EXPECT_EQ(LeafOf(root, se), root.GetChild(2));
+  EXPECT_EQ(LeafOf(root, nw), root.GetChild(3));
+  EXPECT_EQ(LeafOf(root, high), root.GetChild(0)) << "above the box: its quadrant below";
+  EXPECT_EQ(LeafOf(root, outside), root.GetChild(2)) << "beside the box: the nearest quadrant";
+  EXPECT_NE(LeafOf(root, onSplit), nullptr);
+  EXPECT_NE(LeafOf(root, onCentre), nullptr);
+  // Every box fits what is below it.
+  EXPECT_GE(root.GetChild(0)->GetBox().max.z, 500.0f);
+  EXPECT_GE(root.GetBox().max.x, 300.0f);
+
+  // All of them are drawn when everything is in view.
+  g_Settings.distance = 100000;
+  AimMainCamera(m_camera, PVector3(0, -2000, 1000), PVector3(0, 0, 0), 1.2f, 100000);
+  root.Draw(m_camera);
+  EXPECT_EQ(Submitted(), 8u);
+}
+
+TEST_F(QuadTreeTest, LeavesAreCulledByViewAndDistance) {
+  // One leaf whose centre is (0, 100, 0), under a root that is never tested.
+  CPQuadTree root;
+  auto leaf = std::make_unique<CPQuadTree>();
+  leaf->SetBounds(PVector3(0, 100, 0), PVector3(1, 1, 1));
+  leaf->AddObject(At(PVector3(0, 100, 0)));
+  root.SetChild(0, std::move(leaf));
+
+  struct Case {
+    PVector3 eye;
+    PVector3 target;
+    int distance;
+    size_t drawn;
+  };
+  for (const Case& c : {
+           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 201, 1},     // in view, within reach
+           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 200, 0},     // exactly at the distance
+           Case{PVector3(0, -100, 0), PVector3(0, -200, 0), 500, 0},  // behind the camera
+       }) {
+    g_Settings.distance = c.distance;
+    AimMainCamera(m_camera, c.eye, c.target, 1.2f, 1000);
+    root.Draw(m_camera);
+    EXPECT_EQ(Submitted(), c.drawn) << c.distance;
+  }
+}
+
+TEST_F(QuadTreeTest, DrawsIntoTheBlockItIsGiven) {
+  g_Settings.quadlevels = 1;
+  g_Settings.distance = 1000;
+  CPGameObject* prop = At(PVector3(20, 20, 0));
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(100, 100, 100));
+  root.Build({prop}, 0);
+  CPRenderBlock* block = m_render->CreateStaticBlock(0, 0);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(block->BeginStatic());
+  ASSERT_TRUE(block->AddStaticObject(prop));
+  block->EndStatic();
+  AimMainCamera(m_camera, PVector3(0, -200, 50), PVector3(0, 0, 0), 1.2f, 1000);
+  root.Draw(m_camera, block);
+  EXPECT_EQ(block->GetFrameBatches().size(), 1u);
+  EXPECT_EQ(Submitted(), 0u) << "nothing went to the dynamic block";
+}
+
+}  // namespace
