@@ -3,6 +3,9 @@
 // file's animation to it; play requests reach every animated node.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "Render/PAnimatedObject.h"
 #include "Render/PSprite.h"
 #include "engine/ObjectHandle.h"
@@ -11,6 +14,7 @@
 #include "support/ScriptTestSupport.h"
 #include "world/ModelFiles.h"
 #include "world/PObjectLoader.h"
+#include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
 
 namespace {
@@ -236,4 +240,31 @@ TEST_F(AnimatedPlayTest, CopiesGetAnimatedVisualsOfTheirOwn) {
   std::vector<uint16_t> indices(size_t(animated->GetIndexCount()));
   animated->Fill(vertices.data(), indices.data(), 0, false);
   EXPECT_GT(vertices[0].x, 99.0f);
+}
+
+// The demo data wires its animations by name: the flag's vertex animations,
+// the crate lid's and the car wheels' part animations.
+TEST(DemoAnimationsTest, DemoModelsCarryTheirAnimationsByName) {
+  LogCapture log;
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(MUD_GAME_DIR);
+  {
+    CPAnimationManager manager;
+    CPObjectLoader loader;
+    std::unique_ptr<CPGameObject> flag(loader.Load("flag.rdf", 20).Get());
+    std::unique_ptr<CPGameObject> crate(loader.Load("crate.rdf", 20).Get());
+    std::unique_ptr<CPGameObject> car(loader.Load("car.rdf", 20).Get());
+    ASSERT_TRUE(flag && crate && car);
+    auto* cloth = dynamic_cast<CPAnimatedObject*>(flag->GetChild("flag")->GetRenderObject());
+    ASSERT_TRUE(cloth);
+    EXPECT_TRUE(cloth->FindAnimation("wave") && cloth->FindAnimation("calm"));
+    EXPECT_TRUE(crate->GetChild("lid")->GetAnimation("open"));
+    EXPECT_TRUE(crate->GetChild("lid")->GetAnimation("close"));
+    int wheels = 0;
+    for (const auto& child : car->GetChildren()) {
+      wheels += child->GetAnimation("wheel_spin") ? 1 : 0;
+    }
+    EXPECT_EQ(wheels, 4);
+  }
+  std::filesystem::current_path(start);
 }
