@@ -54,6 +54,12 @@ class CPRenderNode : public CPObject {
   bool IsMatrixChanged() const { return m_matrixChanged; }
   void SetMatrixChanged(bool changed) { m_matrixChanged = changed; }
 
+  // Events of the object's animated visual (CPAnimatedObject): its play
+  // stopped at its loop limit, or reached its report frame in this pass.
+  // Scene objects with an enemy controller take them; others ignore them.
+  virtual void OnAnimationStopped() {}
+  virtual void OnAnimationReport() {}
+
  protected:
   CPRenderNode() = default;
 

@@ -2,6 +2,7 @@
 
 #include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
+#include "Render/PAnimation.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
@@ -31,6 +32,9 @@ constexpr const char* kTitle = "Rumbledrome";
 
 constexpr int32_t kTimerPriority = 10;
 constexpr int32_t kMusicPriority = 12;
+// After the timer, before the scripts: the animation events of a pass reach
+// the scripts in the same pass.
+constexpr int32_t kAnimationPriority = 15;
 constexpr int32_t kMainScriptPriority = 20;
 constexpr int32_t kInputPriority = 12;
 constexpr int32_t kRenderPriority = 10000;
@@ -61,6 +65,7 @@ void CPApplication::Run() {
   m_materialManager = new CPMaterialManager();
   m_objectLoader = new CPObjectLoader();
   m_audio = new CNAudio();
+  m_animationManager = new CPAnimationManager();
   m_gameData = new CPGameData();
 
   m_scriptManager->LoadList();
@@ -113,6 +118,8 @@ void CPApplication::Run() {
   m_timer->SetPriority(kTimerPriority);
   m_render->DrawLoadingScreen(35);
   m_kernel->AddTask(m_timer);
+  m_animationManager->GetUpdateTask()->SetPriority(kAnimationPriority);
+  m_kernel->AddTask(m_animationManager->GetUpdateTask());
 
   m_mainScript = m_scriptManager->GetScript("main");
   m_render->DrawLoadingScreen(45);
@@ -209,6 +216,9 @@ void CPApplication::DeleteServices() {
   m_audio = nullptr;
   delete m_objectLoader;
   m_objectLoader = nullptr;
+  // Its animations outlive every object that played them.
+  delete m_animationManager;
+  m_animationManager = nullptr;
   delete m_materialManager;
   m_materialManager = nullptr;
   delete m_scriptManager;

@@ -11,6 +11,7 @@
 
 class AppWindow;
 class CNAudio;
+class CPAnimationManager;
 class CPConfig;
 class CPGameData;
 class CPPhysics;
@@ -75,6 +76,7 @@ class CPApplication {
   CScriptObjectStore* m_scriptObjects = nullptr;
   CPMaterialManager* m_materialManager = nullptr;
   CPObjectLoader* m_objectLoader = nullptr;
+  CPAnimationManager* m_animationManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   CPParticlesManager* m_particles = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "Render/PAnimatedObject.h"
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
@@ -14,6 +15,7 @@
 #include "engine/PXmlDocument.h"
 #include "particles/PParticleSystem.h"
 #include "particles/PParticlesManager.h"
+#include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
 
 namespace {
@@ -33,6 +35,18 @@ void SendToScript(const CPSmartPtr<CPLuaScript>& script, const char* command,
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToObject(script, command, params);
   }
+}
+
+// Takes a part animation out of the kernel and deletes it.
+void DeletePartAnimation(CPPartAnimation* animation) {
+  if (!animation) {
+    return;
+  }
+  animation->Stop();
+  if (CPKernel* kernel = GetKernel()) {
+    kernel->RemoveTask(animation);
+  }
+  delete animation;
 }
 
 }  // namespace
@@ -76,6 +90,13 @@ CPGameObject::~CPGameObject() {
     }
     delete object;
   }
+  m_currentAnimation = nullptr;
+  for (auto& [name, animation] : m_animations) {
+    CPPartAnimation* task = animation.Get();
+    animation = nullptr;
+    DeletePartAnimation(task);
+  }
+  m_animations.clear();
   m_shadowMaterial = nullptr;
   m_overrideMaterial = nullptr;
   m_script = nullptr;
@@ -189,6 +210,9 @@ CPRenderKind CPGameObject::UpdateTransform() {
   static const PMatrix kIdentity;
   m_localMatrix = MatrixRotationQuaternion(m_orientation);
   m_localMatrix.SetTranslation(m_position);
+  if (!(m_animationMatrix == kIdentity)) {
+    m_localMatrix = m_animationMatrix * m_localMatrix;
+  }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
     box.SetWorldMatrix(box.GetLocalMatrix() == kIdentity ? m_worldMatrix
@@ -286,7 +310,12 @@ void CPGameObject::Activate(int32_t priority) {
     return;
   }
   m_active = true;
+  m_activePriority = priority;
   CPKernel* kernel = GetKernel();
+  if (CPPartAnimation* animation = m_currentAnimation.Get(); animation && kernel) {
+    animation->SetPriority(priority);
+    kernel->AddTask(animation);
+  }
   if (m_renderKind == RENDERKIND_PSYSTEM && m_visible) {
     auto* task = dynamic_cast<CPTask*>(m_renderObject.Get());
     if (task && !task->IsStarted() && kernel) {
@@ -314,6 +343,9 @@ void CPGameObject::Deactivate() {
     if (auto* task = dynamic_cast<CPTask*>(m_renderObject.Get())) {
       task->Stop();
     }
+  }
+  if (CPPartAnimation* animation = m_currentAnimation.Get()) {
+    animation->Stop();
   }
   m_active = false;
   for (const auto& child : m_children) {
@@ -371,6 +403,13 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
         visual = copy;
       }
       break;
+    case RENDERKIND_ANIMATED:
+      if (auto* animated = dynamic_cast<CPAnimatedObject*>(source.m_renderObject.Get())) {
+        auto* copy = new CPAnimatedObject(this);
+        copy->CopyFrom(*animated);
+        visual = copy;
+      }
+      break;
     case RENDERKIND_LIGHT:
       if (auto* light = dynamic_cast<CPLight*>(source.m_renderObject.Get())) {
         auto* copy = new CPLight();
@@ -423,6 +462,15 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   m_isStatic = source.m_isStatic;
   m_castsShadow = source.m_castsShadow;
   m_script = source.m_script;
+  m_animationMatrix = source.m_animationMatrix;
+  for (const auto& [name, animation] : source.m_animations) {
+    if (animation) {
+      auto* copy = new CPPartAnimation();
+      copy->CopyKeys(*animation);
+      copy->SetOwner(this);
+      AddAnimation(name, copy);
+    }
+  }
   m_matrixChanged = false;
   m_dirty = true;
   if (source.m_physicData) {
@@ -437,6 +485,11 @@ void CPGameObject::ApplyMaterialOverride() {
   if (m_overrideMaterial && m_renderKind == RENDERKIND_OBJECT) {
     if (auto* mesh = dynamic_cast<CPRenderObject*>(m_renderObject.Get())) {
       mesh->SetMaterial(m_overrideMaterial);
+    }
+  }
+  if (m_overrideMaterial && m_renderKind == RENDERKIND_ANIMATED) {
+    if (auto* animated = dynamic_cast<CPAnimatedObject*>(m_renderObject.Get())) {
+      animated->SetMaterial(m_overrideMaterial);
     }
   }
   for (const auto& child : m_children) {
@@ -482,4 +535,73 @@ bool CPGameObject::LoadDescription() {
 
 CPSmartPtr<CPLuaScript> CPGameObject::GetScript() const {
   return m_script;
+}
+
+void CPGameObject::AddAnimation(const std::string& name, CPPartAnimation* animation) {
+  CPSmartPtr<CPPartAnimation>& entry = m_animations[name];
+  CPPartAnimation* old = entry.Get();
+  if (old == animation) {
+    return;
+  }
+  entry = animation;
+  if (m_currentAnimation == old) {
+    m_currentAnimation = nullptr;
+  }
+  DeletePartAnimation(old);
+  m_hasAnimations = true;
+  m_isStatic = false;
+  if (name == "idle" && animation) {
+    m_currentAnimation = animation;
+    animation->SetLoop(true);
+    // An object already active runs its new idle animation at once.
+    CPKernel* kernel = GetKernel();
+    if (m_active && kernel) {
+      animation->SetPriority(m_activePriority);
+      kernel->AddTask(animation);
+    }
+  }
+}
+
+CPPartAnimation* CPGameObject::GetAnimation(const std::string& name) const {
+  const auto found = m_animations.find(name);
+  return found != m_animations.end() ? found->second.Get() : nullptr;
+}
+
+void CPGameObject::PlayAnimation(const CPAnimationRequest& request, bool force) {
+  if (m_renderKind == RENDERKIND_ANIMATED) {
+    auto* animated = dynamic_cast<CPAnimatedObject*>(m_renderObject.Get());
+    if (animated && (force || animated->GetCurrentName() != request.name)) {
+      animated->Play(request.name, request.speed, request.loop, request.reportFrame,
+                     request.listener, request.startOffset);
+    }
+  }
+  CPPartAnimation* animation = GetAnimation(request.name);
+  if (animation && (force || animation != m_currentAnimation.Get() || !animation->IsStarted())) {
+    if (CPPartAnimation* current = m_currentAnimation.Get(); current && current != animation) {
+      current->Stop();
+    }
+    m_currentAnimation = animation;
+    animation->Rewind();
+    animation->SetLoop(request.loop <= 0);
+    CPKernel* kernel = GetKernel();
+    if (m_active && kernel && !animation->IsStarted()) {
+      animation->SetPriority(m_activePriority);
+      kernel->AddTask(animation);
+    }
+  }
+  for (const auto& child : m_children) {
+    child->PlayAnimation(request, force);
+  }
+}
+
+void CPGameObject::OnAnimationEnd() {
+  if (m_script) {
+    SendToScript(m_script, "animation_end", HandleToString(GetObjectHandle(this)));
+  }
+}
+
+void CPGameObject::SetAnimationMatrix(const PMatrix& matrix) {
+  m_animationMatrix = matrix;
+  m_matrixChanged = false;
+  m_dirty = true;
 }

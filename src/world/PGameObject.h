@@ -31,7 +31,23 @@
 #include "world/PRay.h"
 
 class CPLuaScript;
+class CPPartAnimation;
 class CPPhysicData;
+
+// A request to play a named animation on an object and its descendants.
+struct CPAnimationRequest {
+  std::string name;
+  float speed = 1.0f;
+  // Passes after which the play stops; 0 or less plays for ever.
+  int32_t loop = 0;
+  // Receives "animation_stopped" and "animation_report" with its own handle:
+  // a script, or an object whose script takes them. May be empty.
+  CPSmartPtr<CPObject> listener;
+  // The frame at which the play reports once a pass; -1 never.
+  int32_t reportFrame = -1;
+  // Seconds added to the game time at which the play starts.
+  float startOffset = 0;
+};
 
 // One entry of an object's level-of-detail list: an object drawn in the
 // owner's place beyond the distance.
@@ -134,16 +150,39 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // a root without a script answers itself.
   CPGameObject* GetScriptOwner();
 
-  // Registers the object's tasks (a particle system that is visible and not
-  // running, the script) with the kernel at the priority, activates the
+  // Registers the object's tasks (the current part animation, a particle
+  // system that is visible and not running, the script) with the kernel at
+  // the priority, activates the
   // children and sends the script "add_object" with the object's handle.
   // Nothing when already active.
   virtual void Activate(int32_t priority);
-  // Stops the particle system, deactivates the children and sends the
+  // Stops the particle system and the current part animation, deactivates
+  // the children and sends the
   // script "delete_object"; the script task keeps running. Nothing when not
   // active.
   virtual void Deactivate();
   bool IsActive() const { return m_active; }
+
+  // Part animations (matrix keys), kept and owned by name. Replacing one of
+  // the same name deletes the old one. The name "idle" also makes it the
+  // current animation, which loops and which Activate starts. The object
+  // stops being static.
+  void AddAnimation(const std::string& name, CPPartAnimation* animation);
+  CPPartAnimation* GetAnimation(const std::string& name) const;
+  CPPartAnimation* GetCurrentAnimation() const { return m_currentAnimation.Get(); }
+  // Starts the request's animation here and then on every descendant: on an
+  // animated mesh (render kind 1) its vertex animation of that name, unless
+  // it plays that name already and `force` is clear; and a part animation of
+  // that name becomes the current one, rewound, looping when the request's
+  // loop is 0 or less (else one pass), running when the object is active.
+  void PlayAnimation(const CPAnimationRequest& request, bool force);
+  // Called by the current part animation after every pass through its keys:
+  // sends the object's script "animation_end" with the object's handle.
+  virtual void OnAnimationEnd();
+  // The matrix a part animation moves the object by, applied in the object's
+  // own space before its pose; identity by default.
+  void SetAnimationMatrix(const PMatrix& matrix);
+  const PMatrix& GetAnimationMatrix() const { return m_animationMatrix; }
 
   // Sends the script "damage" with the amount ("%.2f") unless `silent`.
   void Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
@@ -157,7 +196,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   bool RayTest(CPRay& ray);
 
   // Copies another object into this one (the base of every clone): boxes,
-  // render kind, description, a fresh visual of the source's kind, collision
+  // render kind, description, a fresh visual of the source's kind (an
+  // animated mesh shares the source's frames and keeps its play state), a
+  // copy of every part animation owned by the copy, collision
   // boxes, children (copied recursively), materials, flame type, pose,
   // matrices, name, flags and the shared script, and the physics
   // description; then the transform update. Collision stays set; param,
@@ -226,7 +267,11 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   CPXmlDocument m_description;
   int32_t m_flameType = -1;
   bool m_active = false;
+  int32_t m_activePriority = 0;
   bool m_hasAnimations = false;
+  std::unordered_map<std::string, CPSmartPtr<CPPartAnimation>> m_animations;
+  CPSmartPtr<CPPartAnimation> m_currentAnimation;
+  PMatrix m_animationMatrix;
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;
   std::vector<CPBoundingBox> m_collisionBoxes;

@@ -177,14 +177,24 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int
   const std::vector<std::string> forms = Split(model.mesh, ";");
   CPSmartPtr<CPGameObject> root;
   if (Field(forms, 0) == "anim") {
-    // Animated models need the vertex-animation player, which is not built.
-    CPLog::Instance().Write(0, "%s: animated models are not supported\n", name.c_str());
-    return LoadFallback(name, layerBase);
-  }
-  if (model.mesh == "empty") {
+    m_meshFault.clear();
+    if (!ReadAnimatedModel(forms, name, model.sections, layerBase, root)) {
+      CPLog::Instance().Write(0, "%s: bad animated mesh file %s: %s\n", name.c_str(),
+                              m_animatedModelFile.c_str(), m_meshFault.c_str());
+      CPGameObject* failed = root.Get();
+      root = nullptr;
+      delete failed;
+      return LoadFallback(name, layerBase);
+    }
+    if (root) {
+      root->AddAttachment(root, 0);
+      AddLods(model, root, layerBase);
+    }
+    AddSprites(model, root, ModelForm::kAnimated, layerBase);
+  } else if (model.mesh == "empty") {
     root = new CPGameObject(model.mesh);
     root->SetRenderObject(RENDERKIND_NONE, nullptr);
-    AddSprites(model, root, true, layerBase);
+    AddSprites(model, root, ModelForm::kEmpty, layerBase);
   } else {
     std::string lower = model.mesh;
     ToLower(lower);
@@ -204,7 +214,7 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int
     }
     if (root) {
       AddLineData(model, root);
-      AddSprites(model, root, false, layerBase);
+      AddSprites(model, root, ModelForm::kMesh, layerBase);
       AddLights(model, root);
       root->AddAttachment(root, 0);
       AddLods(model, root, layerBase);
@@ -219,7 +229,7 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int
 }
 
 void CPObjectLoader::AddSprites(const CPModelDescription& model,
-                                const CPSmartPtr<CPGameObject>& root, bool emptyForm,
+                                const CPSmartPtr<CPGameObject>& root, ModelForm form,
                                 int32_t layerBase) {
   for (const std::string& entry : model.sprites) {
     const std::vector<std::string> fields = Split(entry, ",");
@@ -229,18 +239,20 @@ void CPObjectLoader::AddSprites(const CPModelDescription& model,
     sprite->SetOwner(object.Get());
     object->SetRenderObject(RENDERKIND_SPRITE, sprite);
     object->SetCastsShadow(false);
-    if (emptyForm) {
+    if (form != ModelForm::kMesh) {
       object->SetBoundingBox(CPBoundingBox(PVector3(), PVector3(size, size, size)));
-    } else {
+    }
+    if (form != ModelForm::kEmpty) {
       object->SetStatic(false);
     }
-    if (!Field(fields, 9).empty()) {
+    if (form != ModelForm::kAnimated && !Field(fields, 9).empty()) {
       sprite->SetFacing(VectorField(fields, 6), FloatField(fields, 9));
     }
     object->SetPosition(VectorField(fields, 1));
     const auto found = model.sections.find(object->GetName());
     ApplySection(object, found != model.sections.end() ? found->second : Section(), layerBase);
-    if (!HangUnder(root, object, Field(fields, 5), true, true)) {
+    // An animated model's sprite whose parent is found nowhere is lost.
+    if (!HangUnder(root, object, Field(fields, 5), true, form != ModelForm::kAnimated)) {
       CPGameObject* lost = object.Get();
       object = nullptr;
       delete lost;

@@ -1,9 +1,10 @@
 // Builds scene objects from model descriptions: small text files in
-// "Data\Meshes" (".rdf") that name a mesh file, give each node of it a
+// "Data\Meshes" (".rdf") that name a mesh file (or, for an animated model,
+// one animated mesh file per vertex animation), give each node of it a
 // section of settings (effect, textures, layer, flags, script, vertex
-// effects) and add global entries (sprites, lights, levels of detail, cable
-// points and colour, an XML description). The loader caches nothing: every
-// Load reads its files again and builds a new tree.
+// effects, part animations from "Data\Animations") and add global entries (sprites, lights, levels
+// of detail, cable points and colour, an XML description). The loader caches nothing: every Load
+// reads its files again and builds a new tree.
 //
 // Ownership of what Load returns: the caller owns the root and deletes it
 // (or hands it to an owner that will). The root owns the rest of the tree:
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "world/PGameObject.h"
 
 class CPFileReader;
+class CPPartAnimation;
+class CPPhysicData;
 
 // The node trees of a mesh file nest at most this deep.
 constexpr int kMaxNodeDepth = 32;
@@ -62,6 +66,8 @@ class CPObjectLoader {
  public:
   using Section = CPModelDescription::Section;
   using Sections = std::unordered_map<std::string, Section>;
+  // Node name -> the part animation read for it; the map owns them.
+  using PartAnimations = std::unordered_map<std::string, std::unique_ptr<CPPartAnimation>>;
 
   CPObjectLoader();
   virtual ~CPObjectLoader();
@@ -92,6 +98,26 @@ class CPObjectLoader {
   // bad count or a bad child, which the caller deletes with the node.
   bool ReadChildren(CPFileReader& reader, CPGameObject& object, Sections& sections,
                     int32_t layerBase, int depth, bool p3d);
+  // Nodes of animated models: the first mesh file of a model builds the tree
+  // (a mesh with vertex frames per node, filed under `animationName`); every
+  // later file adds its animation to the same tree. False or empty, with the
+  // fault recorded, when the file does not fit (a later file naming a node
+  // the tree lacks included).
+  CPSmartPtr<CPGameObject> ReadAnimatedNode(CPFileReader& reader, Sections& sections,
+                                            int32_t layerBase, const std::string& animationName,
+                                            int depth = 0);
+  bool ReadNodeTree(CPGameObject& node, CPFileReader& reader, const std::string& animationName,
+                    int depth = 0);
+  // Reads "Data\Animations\<file>" into `map`, one part animation per node
+  // record (a later record of a name replaces an earlier one). A missing
+  // file adds nothing; a malformed one adds nothing either, with a log line.
+  void LoadPartAnimations(const std::string& file, PartAnimations& map);
+  // The records of a part-animation file; false when a count or length does
+  // not fit the bytes (the map then holds nothing from this file).
+  static bool ReadPartAnimations(CPFileReader& reader, PartAnimations& map);
+  // The mesh file of the animated model being read.
+  const std::string& GetAnimatedModelFile() const { return m_animatedModelFile; }
+
   // Hands a complete node to its section and returns it.
   CPSmartPtr<CPGameObject> FinishNode(CPGameObject* object, Sections& sections,
                                       const std::string& name, int32_t layerBase);
@@ -115,14 +141,25 @@ class CPObjectLoader {
   bool ReadMeshFile(CPFileReader& reader, bool p3d, const std::string& name, Sections& sections,
                     int32_t layerBase, CPSmartPtr<CPGameObject>& root);
   bool ReadMatrixList(CPFileReader& reader);
+  // The files of an animated model (the mesh value's fields after "anim");
+  // false on a fault in a file that could be read.
+  bool ReadAnimatedModel(const std::vector<std::string>& forms, const std::string& name,
+                         Sections& sections, int32_t layerBase, CPSmartPtr<CPGameObject>& root);
+  bool ReadNodeAnimation(CPFileReader& reader, CPGameObject& object,
+                         const std::string& animationName);
+  bool ReadCollisionShapes(CPFileReader& reader, CPGameObject& object, CPPhysicData* data);
+  // Gives the object and its descendants the part animations of an
+  // "animation" value ("name,file;name,file").
+  void AddPartAnimations(const CPSmartPtr<CPGameObject>& object, const std::string& value);
   bool Fault(const char* what);
   bool ReadNodeName(CPFileReader& reader, std::string& name);
   bool ReadMesh(CPFileReader& reader, CPGameObject& object);
   // Checks a count read from the file against the bytes left.
   bool CheckCount(CPFileReader& reader, int32_t count, uint32_t recordSize, const char* what);
 
+  enum class ModelForm { kMesh, kEmpty, kAnimated };
   void AddSprites(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
-                  bool emptyForm, int32_t layerBase);
+                  ModelForm form, int32_t layerBase);
   void AddLights(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);
   void AddParticleSystems(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);
   void AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
@@ -138,6 +175,7 @@ class CPObjectLoader {
   std::string m_shadowEffectSuffix;
   bool m_shadowTexturesActive = false;
   std::string m_meshFault;
+  std::string m_animatedModelFile;
   // Names of the model descriptions being loaded, outermost first.
   std::vector<std::string> m_loading;
 };

@@ -4,6 +4,7 @@
 // against the bytes that remain before anything is sized from it.
 #include <cstring>
 
+#include "Render/PAnimatedObject.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
@@ -20,6 +21,10 @@ constexpr uint32_t kMatrixEntryMinSize = 4 + 12 * 4;
 // p3d placement and physics shape).
 constexpr uint32_t kMeshNodeMinSize = 4 + kNameSize + 4 * 4;
 constexpr uint32_t kPhysicsNodeMinSize = 4 + kNameSize + 7 * 4 + kShapeSize + 4 * 4;
+// An animated node: name, placement, two shapes, an empty animation block and
+// two zero counts.
+constexpr uint32_t kPlacementSize = 28;
+constexpr uint32_t kAnimatedNodeMinSize = kNameSize + kPlacementSize + 2 * kShapeSize + 8 + 2 * 4;
 
 struct ShapeRecord {
   int32_t kind = 0;
@@ -46,6 +51,19 @@ ShapeRecord ReadShape(CPFileReader& reader) {
   shape.diameter = reader.ReadFloat();
   shape.mass = reader.ReadFloat();
   return shape;
+}
+
+// The oriented box of a box shape: centre 0, half extents (a/2, c/2, b/2),
+// turned by the shape's rotation (conjugated) and moved to the centre of the
+// box, b/2 above the shape's position.
+CPBoundingBox ShapeBox(const ShapeRecord& shape) {
+  const PVector3 centre(shape.position.x, shape.position.y, shape.position.z + shape.b / 2);
+  CPBoundingBox box(PVector3(), PVector3(shape.a / 2, shape.c / 2, shape.b / 2));
+  const PQuaternion turned(-shape.rotation.x, -shape.rotation.y, -shape.rotation.z,
+                           shape.rotation.w);
+  box.SetLocalMatrix(MatrixRotationQuaternion(turned) *
+                     MatrixTranslation(centre.x, centre.y, centre.z));
+  return box;
 }
 
 uint32_t Remaining(const CPFileReader& reader) {
@@ -117,6 +135,30 @@ bool CPObjectLoader::ReadMesh(CPFileReader& reader, CPGameObject& object) {
   return true;
 }
 
+bool CPObjectLoader::ReadCollisionShapes(CPFileReader& reader, CPGameObject& object,
+                                         CPPhysicData* data) {
+  const int32_t shapeCount = reader.ReadInt();
+  if (!CheckCount(reader, shapeCount, kShapeSize, "shape count beyond the file")) {
+    return false;
+  }
+  for (int32_t i = 0; i < shapeCount; ++i) {
+    const ShapeRecord shape = ReadShape(reader);
+    if (shape.kind == 0) {
+      const PVector3 centre(shape.position.x, shape.position.y, shape.position.z + shape.b / 2);
+      if (data) {
+        data->AddBox(centre, shape.rotation, shape.a, shape.b, shape.c, shape.mass);
+      }
+      object.AddCollisionBox(ShapeBox(shape));
+    } else if (shape.kind == 1 && data) {
+      data->AddCylinder(
+          shape.position,
+          PQuaternion(-shape.rotation.x, -shape.rotation.y, -shape.rotation.z, shape.rotation.w),
+          shape.diameter, shape.b, shape.mass);
+    }
+  }
+  return true;
+}
+
 CPSmartPtr<CPGameObject> CPObjectLoader::ReadPhysicsNode(CPFileReader& reader, Sections& sections,
                                                          int32_t layerBase, int depth) {
   if (depth >= kMaxNodeDepth) {
@@ -169,27 +211,8 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadPhysicsNode(CPFileReader& reader, S
   }
   object->SetBoundingBox(CPBoundingBox((max + min) * 0.5f, (max - min) * 0.5f));
 
-  const int32_t shapeCount = reader.ReadInt();
-  if (!CheckCount(reader, shapeCount, kShapeSize, "shape count beyond the file")) {
+  if (!ReadCollisionShapes(reader, *object, data)) {
     return fail();
-  }
-  for (int32_t i = 0; i < shapeCount; ++i) {
-    const ShapeRecord shape = ReadShape(reader);
-    if (shape.kind == 0) {
-      const PVector3 centre(shape.position.x, shape.position.y, shape.position.z + shape.b / 2);
-      data->AddBox(centre, shape.rotation, shape.a, shape.b, shape.c, shape.mass);
-      CPBoundingBox box(PVector3(), PVector3(shape.a / 2, shape.c / 2, shape.b / 2));
-      const PQuaternion turned(-shape.rotation.x, -shape.rotation.y, -shape.rotation.z,
-                               shape.rotation.w);
-      box.SetLocalMatrix(MatrixRotationQuaternion(turned) *
-                         MatrixTranslation(centre.x, centre.y, centre.z));
-      object->AddCollisionBox(box);
-    } else if (shape.kind == 1) {
-      data->AddCylinder(
-          shape.position,
-          PQuaternion(-shape.rotation.x, -shape.rotation.y, -shape.rotation.z, shape.rotation.w),
-          shape.diameter, shape.b, shape.mass);
-    }
   }
 
   if (!ReadChildren(reader, *object, sections, layerBase, depth, true)) {
@@ -311,4 +334,121 @@ bool CPObjectLoader::ReadMeshFile(CPFileReader& reader, bool p3d, const std::str
     root->UpdateTransform();
   }
   return !reader.HasError() || Fault("file ends early");
+}
+
+bool CPObjectLoader::ReadNodeAnimation(CPFileReader& reader, CPGameObject& object,
+                                       const std::string& animationName) {
+  CPAnimationManager* manager = GetAnimationManager();
+  auto* animated = dynamic_cast<CPAnimatedObject*>(object.GetRenderObject());
+  if (!manager || !animated) {
+    return Fault("no animation manager");
+  }
+  const CPSmartPtr<CPAnimation> animation =
+      manager->GetAnimation(object.GetName() + "&" + m_animatedModelFile, reader, m_vertexColor);
+  if (!animation) {
+    return Fault("bad animation block");
+  }
+  animated->AddAnimation(animationName, animation);
+  return true;
+}
+
+CPSmartPtr<CPGameObject> CPObjectLoader::ReadAnimatedNode(CPFileReader& reader, Sections& sections,
+                                                          int32_t layerBase,
+                                                          const std::string& animationName,
+                                                          int depth) {
+  if (depth >= kMaxNodeDepth) {
+    Fault("nodes nested too deep");
+    return {};
+  }
+  std::string name;
+  if (!ReadNodeName(reader, name)) {
+    return {};
+  }
+  uint8_t placement[kPlacementSize];
+  reader.Read(placement, kPlacementSize);
+  const ShapeRecord physics = ReadShape(reader);
+  const ShapeRecord boxShape = ReadShape(reader);
+  if (reader.HasError()) {
+    Fault("node cut off");
+    return {};
+  }
+  auto* object = new CPGameObject(name);
+  CPPhysicData* data = nullptr;
+  if (physics.mass > 0) {
+    data = new CPPhysicData(object);
+    data->SetBox(physics.a, physics.b, physics.c, physics.mass);
+    object->SetPhysicData(data);
+  }
+  object->SetRenderObject(RENDERKIND_ANIMATED, new CPAnimatedObject(object));
+  auto fail = [&]() {
+    delete object;
+    return CPSmartPtr<CPGameObject>();
+  };
+  if (!ReadNodeAnimation(reader, *object, animationName)) {
+    return fail();
+  }
+  if (boxShape.mass > 0) {
+    object->SetBoundingBox(ShapeBox(boxShape));
+  } else {
+    const auto* animated = static_cast<CPAnimatedObject*>(object->GetRenderObject());
+    object->SetBoundingBox(animated->GetCurrentAnimation()->GetBoundingBox());
+  }
+  // Without a body of its own the node's collision shapes give boxes only.
+  if (!ReadCollisionShapes(reader, *object, data)) {
+    return fail();
+  }
+  const int32_t childCount = reader.ReadInt();
+  if (!CheckCount(reader, childCount, kAnimatedNodeMinSize, "child count beyond the file")) {
+    return fail();
+  }
+  for (int32_t i = 0; i < childCount; ++i) {
+    CPSmartPtr<CPGameObject> child =
+        ReadAnimatedNode(reader, sections, layerBase, animationName, depth + 1);
+    if (!child) {
+      return fail();
+    }
+    object->AddChild(child);
+  }
+  return FinishNode(object, sections, name, layerBase);
+}
+
+bool CPObjectLoader::ReadNodeTree(CPGameObject& node, CPFileReader& reader,
+                                  const std::string& animationName, int depth) {
+  if (depth >= kMaxNodeDepth) {
+    return Fault("nodes nested too deep");
+  }
+  if (reader.HasError() || Remaining(reader) < kPlacementSize + 2 * kShapeSize) {
+    return Fault("node cut off");
+  }
+  uint8_t skipped[kPlacementSize + 2 * kShapeSize];
+  reader.Read(skipped, sizeof(skipped));
+  if (!ReadNodeAnimation(reader, node, animationName)) {
+    return false;
+  }
+  const int32_t shapeCount = reader.ReadInt();
+  if (!CheckCount(reader, shapeCount, kShapeSize, "shape count beyond the file")) {
+    return false;
+  }
+  for (int32_t i = 0; i < shapeCount; ++i) {
+    ReadShape(reader);
+  }
+  const int32_t childCount = reader.ReadInt();
+  if (!CheckCount(reader, childCount, kAnimatedNodeMinSize, "child count beyond the file")) {
+    return false;
+  }
+  for (int32_t i = 0; i < childCount; ++i) {
+    // Names are matched as the first file's nodes were named: lower case.
+    std::string name;
+    if (!ReadNodeName(reader, name)) {
+      return false;
+    }
+    const CPSmartPtr<CPGameObject> child = node.GetChild(name);
+    if (!child) {
+      return Fault("a later animation file names a node the first one lacks");
+    }
+    if (!ReadNodeTree(*child, reader, animationName, depth + 1)) {
+      return false;
+    }
+  }
+  return true;
 }

@@ -1,5 +1,6 @@
 // Node sections: the material, flags, script and vertex effects a model
 // description gives one node (or sprite) by its name.
+#include "Render/PAnimatedObject.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
@@ -95,6 +96,8 @@ void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const 
   CPObject* visual = object->GetRenderObject();
   if (object->GetRenderKind() == RENDERKIND_OBJECT) {
     static_cast<CPRenderObject*>(visual)->SetMaterial(material);
+  } else if (object->GetRenderKind() == RENDERKIND_ANIMATED) {
+    static_cast<CPAnimatedObject*>(visual)->SetMaterial(material);
   } else if (object->GetRenderKind() == RENDERKIND_SPRITE) {
     static_cast<CPSprite*>(visual)->SetMaterial(material);
   }
@@ -142,6 +145,9 @@ void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const 
       if (object->GetRenderKind() == RENDERKIND_OBJECT) {
         static_cast<CPRenderObject*>(visual)->AddTexAnim(anim);
         object->SetStatic(false);
+      } else if (object->GetRenderKind() == RENDERKIND_ANIMATED) {
+        static_cast<CPAnimatedObject*>(visual)->AddTexAnim(anim);
+        object->SetStatic(false);
       } else if (object->GetRenderKind() == RENDERKIND_SPRITE) {
         static_cast<CPSprite*>(visual)->AddTexAnim(anim);
       } else {
@@ -153,5 +159,9 @@ void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const 
     if (!mesh->IsStatic()) {
       mesh->SetStaticMesh(m_currentMeshName + object->GetName());
     }
+  }
+
+  if (Has(section, "animation")) {
+    AddPartAnimations(object, Value(section, "animation"));
   }
 }

@@ -1,12 +1,15 @@
 // The demo models loaded from the built game directory and drawn by the frame
 // on the real OpenGL device: the crate's faces lit differently by the sun,
-// the lamp's glow sprite drawn. The frame is written to "models_scene.tga"
-// beside the test program.
+// the lamp's glow sprite drawn; then the crate with its lid opened by its
+// part animation beside the waving flag. The frames are written to
+// "models_scene.tga" and "animated_scene.tga" beside the test program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PDevice.h"
 #include "Render/PLight.h"
@@ -22,6 +25,7 @@
 #include "support/TempDir.h"
 #include "support/TestPicture.h"
 #include "world/PObjectLoader.h"
+#include "world/PPartAnimation.h"
 
 namespace {
 
@@ -77,7 +81,24 @@ class ModelsGLTest : public ::testing::Test {
     }
     m_materials.reset();
     g_Settings = CPSettings();
+    g_GameTime = 0;
+    g_FrameTime = 0;
     std::filesystem::current_path(m_dir.Path());
+  }
+
+  std::vector<uint32_t> Draw() {
+    ++g_FrameCount;
+    CPRenderBlock& block = *m_render->GetRenderBlock();
+    block.AddObject(m_sun.get());
+    for (CPGameObject* root : m_roots) {
+      block.AddObjectTree(root);
+    }
+    m_render->RenderFrame();
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    return pixels;
   }
 
   CPGameObject* Place(const std::string& model, const PVector3& position) {
@@ -111,6 +132,7 @@ class ModelsGLTest : public ::testing::Test {
   CPKernel m_kernel;
   std::unique_ptr<CPMaterialManager> m_materials;
   std::unique_ptr<CPRender> m_render;
+  CPAnimationManager m_animations;
   CPObjectLoader m_loader;
   CPPerspectiveCamera m_camera;
   std::unique_ptr<CPGameObject> m_sun;
@@ -165,4 +187,44 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
   SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "models_scene.tga");
+}
+
+TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
+  CPGameObject* crate = Place("crate.rdf", PVector3(0, 0, 0));
+  CPGameObject* flag = Place("flag.rdf", PVector3(1.5f, 1.5f, -1.5f));
+  ASSERT_TRUE(crate && flag);
+  ASSERT_EQ(flag->GetName(), "flagpole");
+  CPSmartPtr<CPGameObject> lid = crate->GetChild("lid");
+  ASSERT_TRUE(lid && lid->GetAnimation("open"));
+
+  CPAnimationRequest request;
+  request.name = "open";
+  request.loop = 1;
+  crate->PlayAnimation(request, false);
+  // The whole swing in one long frame: the lid stands open behind the crate.
+  g_FrameTime = 2.0f;
+  lid->GetAnimation("open")->Update();
+  const PVector3 lidCentre = Vec3TransformCoord(PVector3(0, 0, 0.05f), lid->GetWorldMatrix());
+  EXPECT_NEAR(lidCentre.y, 0.78f, 0.02f);
+  EXPECT_NEAR(lidCentre.z, 1.51f, 0.02f);
+
+  g_GameTime = 0.35;
+  m_animations.Update();
+  auto* cloth = dynamic_cast<CPAnimatedObject*>(flag->GetChild("flag")->GetRenderObject());
+  ASSERT_TRUE(cloth);
+  EXPECT_EQ(cloth->GetCurrentAnimation()->GetFrameCount(), 16);
+  EXPECT_EQ(cloth->GetDrawnFrame(), 3);
+
+  // The sun grazes the standing lid and the flag: dim, but not background.
+  const std::vector<uint32_t> pixels = Draw();
+  const uint32_t background = At(pixels, lidCentre + PVector3(0, 0, 1.2f));
+  const uint32_t lidPixel = At(pixels, lidCentre);
+  EXPECT_GT(Brightness(lidPixel), Brightness(background) + 20) << std::hex << lidPixel;
+  EXPECT_GT((lidPixel >> 16) & 0xFF, lidPixel & 0xFF) << "the lid's wood is warm";
+  const uint32_t flagPixel =
+      At(pixels, Vec3TransformCoord(PVector3(0.4f, 0, 2.45f), flag->GetWorldMatrix()));
+  const int red = int((flagPixel >> 16) & 0xFF);
+  EXPECT_GT(red, 2 * int((flagPixel >> 8) & 0xFF)) << std::hex << flagPixel << " the flag is red";
+  EXPECT_GT(red, int(background >> 16 & 0xFF) + 10) << std::hex << flagPixel;
+  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "animated_scene.tga");
 }

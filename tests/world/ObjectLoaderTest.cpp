@@ -302,7 +302,7 @@ TEST_F(ObjectLoaderTest, MissingModelsAndTheFallback) {
   WriteModel("nomesh.rdf", "mesh = nothere.p3d\n");
   EXPECT_EQ(RootName("nomesh.rdf"), "(none)") << "a missing mesh file gives no root";
   WriteModel("animated.rdf", "mesh = anim;run,run.mesh\n");
-  EXPECT_EQ(RootName("animated.rdf"), "wrong");
+  EXPECT_EQ(RootName("animated.rdf"), "(none)") << "an animated model none of whose files exist";
 
   // A fallback that cannot be loaded ends the search.
   WriteMeshBytes("wrong.p3d", {1, 2, 3});

@@ -1,14 +1,16 @@
 // Writes seed inputs for the fuzz targets that read binary formats, each made
 // by the project's own writer, into <folder>/<target>/ (fuzz/corpus/ in the
-// source tree): image_dds, image_tga, pack_index, wave_file and the best-result
-// tables of player_files.
+// source tree): image_dds, image_tga, mesh_animated, pack_index,
+// part_animation, wave_file and the best-result tables of player_files.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "levelgen/LevelWriter.h"
+#include "meshgen/MeshWriter.h"
 #include "pack/PackWriter.h"
+#include "partanim/PartAnimWriter.h"
 #include "platform/gfx/ImageWriter.h"
 #include "sounds/WaveWriter.h"
 
@@ -100,6 +102,45 @@ std::vector<uint8_t> LevelSeed() {
   return levelgen::WriteLevelFile(level);
 }
 
+// An animated mesh file: a body with an arm, frames made by a pulse and a
+// wave; the second seed has a box shape, a body and a collision box.
+std::vector<uint8_t> AnimatedMesh(bool shapes) {
+  meshgen::Node body;
+  body.name = "body";
+  body.AddBox(0, 0, 0.5f, 1, 1, 1, 0xFFFFFFFF);
+  body.pulse = 0.1f;
+  meshgen::Node arm;
+  arm.name = "arm";
+  arm.AddCloth(0, 0, 1, 1, 0.5f, 2, 0xFFFFFFFF);
+  arm.waveAmplitude = 0.2f;
+  body.children.push_back(arm);
+  if (shapes) {
+    body.physics.a = body.physics.b = body.physics.c = 1;
+    body.physics.mass = 3;
+    body.boxShape = body.physics;
+    body.shapes.push_back(body.physics);
+  }
+  meshgen::MeshFile file;
+  file.animated = true;
+  file.frameCount = shapes ? 3 : 5;
+  file.frameTime = shapes ? 0 : 240;
+  file.roots.push_back(body);
+  return meshgen::WriteMeshFile(file);
+}
+
+// A part-animation file: a lid with four keys and a wheel with two.
+std::vector<uint8_t> PartAnimations() {
+  std::vector<partanim::NodeKeys> nodes(2);
+  nodes[0].name = "lid";
+  for (float degrees : {0.0f, 45.0f, 90.0f, 90.0f}) {
+    nodes[0].keys.push_back(
+        {0.25f, partanim::TurnAbout('x', degrees, PVector3(0, 1, 0), PVector3())});
+  }
+  nodes[1].name = "Wheel";
+  nodes[1].keys = {{0.1f, PMatrix()}, {0.0f, MatrixRotationZ(1.0f)}};
+  return partanim::WritePartAnimationFile(nodes);
+}
+
 void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
   for (int i = 0; i < 4; ++i) {
     bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
@@ -153,6 +194,9 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "image_tga", "top-down", EncodeTga(Pattern(7, 3), false, false));
   ok &= Write(folder, "image_tga", "bottom-up", EncodeTga(Pattern(4, 4), true, false));
   ok &= Write(folder, "image_tga", "run-length", EncodeTga(Pattern(9, 5), true, true));
+  ok &= Write(folder, "mesh_animated", "pulse-and-wave", AnimatedMesh(false));
+  ok &= Write(folder, "mesh_animated", "shapes", AnimatedMesh(true));
+  ok &= Write(folder, "part_animation", "lid-and-wheel", PartAnimations());
   ok &= Write(folder, "pack_index", "one-file", PackIndex(false));
   ok &= Write(folder, "pack_index", "game-tree", PackIndex(true));
   ok &= Write(folder, "wave_file", "mono-8", BuildPcmWave(1, 11025, 8, Samples(64)));

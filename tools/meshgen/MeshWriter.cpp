@@ -160,6 +160,21 @@ void Node::AddCylinder(float x, float y, float z, float diameter, float height, 
   }
 }
 
+void Node::AddCloth(float x, float y, float z, float width, float height, int n, uint32_t color) {
+  const float front[3] = {0, -1, 0};
+  const float back[3] = {0, 1, 0};
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const float x0 = x + width * i / n, x1 = x + width * (i + 1) / n;
+      const float z0 = z + height * j / n, z1 = z + height * (j + 1) / n;
+      const float seenFromFront[4][3] = {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}};
+      const float seenFromBack[4][3] = {{x1, y, z0}, {x1, y, z1}, {x0, y, z1}, {x0, y, z0}};
+      AddQuad(seenFromFront, front, color);
+      AddQuad(seenFromBack, back, color);
+    }
+  }
+}
+
 void Node::AddGrid(float x, float y, float z, float sx, float sy, int n, uint32_t color) {
   const float up[3] = {0, 0, 1};
   for (int i = 0; i < n; ++i) {
@@ -208,9 +223,80 @@ void WriteNode(std::vector<uint8_t>& out, const Node& node, bool p3d) {
   }
 }
 
+void WriteAnimationBlock(std::vector<uint8_t>& out, const std::vector<Frame>& frames,
+                         float frameTime) {
+  PutInt(out, int32_t(frames.size()));
+  PutFloat(out, frameTime);
+  for (const Frame& frame : frames) {
+    PutInt(out, int32_t(frame.vertices.size()));
+    PutBytes(out, frame.vertices.data(), frame.vertices.size() * sizeof(CPVertex));
+    PutInt(out, int32_t(frame.indices.size()));
+    PutBytes(out, frame.indices.data(), frame.indices.size() * sizeof(uint16_t));
+  }
+}
+
+std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount) {
+  float minX = 0, maxX = 0;
+  if (!node.vertices.empty()) {
+    const auto [lo, hi] =
+        std::minmax_element(node.vertices.begin(), node.vertices.end(),
+                            [](const CPVertex& a, const CPVertex& b) { return a.x < b.x; });
+    minX = lo->x;
+    maxX = hi->x;
+  }
+  const float span = maxX > minX ? maxX - minX : 1;
+  constexpr float kTurn = 6.2831853f;
+  std::vector<Frame> frames(size_t(std::max(frameCount, 0)));
+  for (int32_t f = 0; f < frameCount; ++f) {
+    const float phase = float(f) / float(frameCount);
+    Frame& frame = frames[size_t(f)];
+    frame.indices = node.indices;
+    frame.vertices = node.vertices;
+    const float scale = 1 + node.pulse * std::sin(kTurn * phase);
+    for (CPVertex& v : frame.vertices) {
+      const float reach = (v.x - minX) / span;
+      v.y += node.waveAmplitude * reach * std::sin(kTurn * (v.x / node.waveLength - phase));
+      v.x *= scale;
+      v.y *= scale;
+      v.z *= scale;
+    }
+  }
+  return frames;
+}
+
+void WriteAnimatedNode(std::vector<uint8_t>& out, const Node& node, int32_t frameCount,
+                       float frameTime) {
+  char name[260] = {};
+  std::memcpy(name, node.name.data(), std::min(node.name.size(), sizeof(name)));
+  PutBytes(out, name, sizeof(name));
+  // The placement is read and not applied.
+  for (float f : node.position)
+    PutFloat(out, f);
+  for (float f : node.rotation)
+    PutFloat(out, f);
+  PutShape(out, node.physics);
+  PutShape(out, node.boxShape);
+  WriteAnimationBlock(out, node.frames.empty() ? MakeFrames(node, frameCount) : node.frames,
+                      frameTime);
+  PutInt(out, int32_t(node.shapes.size()));
+  for (const Shape& shape : node.shapes)
+    PutShape(out, shape);
+  PutInt(out, int32_t(node.children.size()));
+  for (const Node& child : node.children) {
+    WriteAnimatedNode(out, child, frameCount, frameTime);
+  }
+}
+
 std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
   std::vector<uint8_t> out;
   PutInt(out, 0);
+  if (file.animated) {
+    PutInt(out, 1);
+    if (!file.roots.empty()) {
+      WriteAnimatedNode(out, file.roots.front(), file.frameCount, file.frameTime);
+    }
+    return out;
+  }
   PutInt(out, int32_t(file.roots.size()));
   for (const Node& node : file.roots) {
     WriteNode(out, node, file.p3d);
@@ -255,6 +341,16 @@ bool ParseMeshDescription(const std::string& text,
       files.emplace_back(name, file);
       continue;
     }
+    if (word == "animmesh") {
+      MeshFile file;
+      std::string name;
+      if (!(in >> name >> file.frameCount >> file.frameTime) || !open.empty() ||
+          file.frameCount <= 0 || file.frameCount > 1000)
+        return fail("bad animmesh line");
+      file.animated = true;
+      files.emplace_back(name, file);
+      continue;
+    }
     if (files.empty())
       return fail("statement before the first mesh");
     MeshFile& file = files.back().second;
@@ -263,6 +359,8 @@ bool ParseMeshDescription(const std::string& text,
       if (!(in >> name))
         return fail("node without a name");
       std::vector<Node>& list = open.empty() ? file.roots : open.back()->children;
+      if (file.animated && open.empty() && !file.roots.empty())
+        return fail("an animated mesh has one root");
       list.push_back(Node{});
       list.back().name = name;
       open.push_back(&list.back());
@@ -329,6 +427,22 @@ bool ParseMeshDescription(const std::string& text,
       if (!(in >> shape.position[0] >> shape.position[1] >> shape.position[2] >> shape.mass))
         return fail("bad shape");
       node.shapes.push_back(shape);
+    } else if (word == "cloth") {
+      int n = 0;
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> n) || n <= 0 || n > 100)
+        return fail("bad cloth");
+      node.AddCloth(v[0], v[1], v[2], v[3], v[4], n, colour());
+    } else if (word == "wave") {
+      if (!(in >> node.waveAmplitude >> node.waveLength) || node.waveLength == 0)
+        return fail("bad wave");
+    } else if (word == "pulse") {
+      if (!(in >> node.pulse))
+        return fail("bad pulse");
+    } else if (word == "boxshape") {
+      Shape& shape = node.boxShape;
+      if (!(in >> shape.a >> shape.b >> shape.c >> shape.position[0] >> shape.position[1] >>
+            shape.position[2] >> shape.mass))
+        return fail("bad boxshape");
     } else if (word == "boxrecord") {
       BoxRecord box;
       if (!(in >> box.centre[0] >> box.centre[1] >> box.centre[2] >> box.half[0] >> box.half[1] >>

@@ -1,8 +1,9 @@
 // Writes the mesh files of the game: p3d files (nodes with placement and
 // physics shapes) and plain mesh files (nodes with boxes), each followed by an
-// optional matrix list, from node trees built in code or read from a small
-// text description (see ParseMeshDescription). Shared by the meshgen program
-// and the tests.
+// optional matrix list, and animated mesh files (one per vertex animation of
+// a model, each the same node tree with that animation's frames), from node trees built in code or
+// read from a small text description (see ParseMeshDescription). Shared by the meshgen program and
+// the tests.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,12 @@ struct BoxRecord {
   float half[3] = {0, 0, 0};
 };
 
+// One vertex frame of an animated node.
+struct Frame {
+  std::vector<CPVertex> vertices;
+  std::vector<uint16_t> indices;
+};
+
 struct Node {
   std::string name;
   float position[3] = {0, 0, 0};
@@ -39,6 +46,15 @@ struct Node {
   std::vector<Shape> shapes;
   std::vector<BoxRecord> boxes;
   std::vector<Node> children;
+  // Animated nodes: the box shape (mass 0: none), and either explicit frames
+  // or frames made from the geometry above: a wave along y (amplitude,
+  // wavelength in x; growing from the node's smallest x, so that edge stays)
+  // and a pulse (positions scaled by 1 + pulse x sine), one full cycle over
+  // the animation so that it loops without a jump.
+  Shape boxShape;
+  std::vector<Frame> frames;
+  float waveAmplitude = 0, waveLength = 1;
+  float pulse = 0;
 
   // Geometry appended to the node, centred at (x, y, z) in its space, with
   // the diffuse colour (ARGB) and texture coordinates from 0 to 1 per face.
@@ -51,6 +67,9 @@ struct Node {
   void AddWedge(float x, float y, float z, float sx, float sy, float sz, uint32_t color);
   // A flat grid of n x n quads in the z = 0 plane facing up.
   void AddGrid(float x, float y, float z, float sx, float sy, int n, uint32_t color);
+  // A vertical sheet in the x-z plane (width along x, height along z) of
+  // n x n quads, seen from both sides.
+  void AddCloth(float x, float y, float z, float width, float height, int n, uint32_t color);
   // A quad from four corners in clockwise order seen from the front.
   void AddQuad(const float corners[4][3], const float normal[3], uint32_t color);
 };
@@ -62,6 +81,11 @@ struct MatrixEntry {
 
 struct MeshFile {
   bool p3d = true;
+  // An animated mesh file: one root, `frameCount` frames of `frameTime`
+  // (1/2400 s units) for nodes without explicit frames.
+  bool animated = false;
+  int32_t frameCount = 1;
+  float frameTime = 240;
   std::vector<Node> roots;
   std::vector<MatrixEntry> matrices;
 };
@@ -70,9 +94,22 @@ struct MeshFile {
 std::vector<uint8_t> WriteMeshFile(const MeshFile& file);
 // Appends one node (and its children) in the p3d or plain layout.
 void WriteNode(std::vector<uint8_t>& out, const Node& node, bool p3d);
+// Appends an animated node (and its children): name, placement, physics and
+// box shapes, the animation block, the collision shapes and the children.
+void WriteAnimatedNode(std::vector<uint8_t>& out, const Node& node, int32_t frameCount,
+                       float frameTime);
+// The animation block of explicit frames.
+void WriteAnimationBlock(std::vector<uint8_t>& out, const std::vector<Frame>& frames,
+                         float frameTime);
+// The frames made from a node's geometry and its wave and pulse.
+std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount);
 
 // Reads a description: one statement per line, "#" starts a comment.
 //   mesh <file name> p3d|plain     starts a file (more may follow)
+//   animmesh <file name> <frames> <frame time>   an animated mesh file
+//   cloth x y z width height n [colour]          a two-sided vertical sheet
+//   wave amplitude wavelength | pulse amount     the frames of an animated node
+//   boxshape a b c x y z mass                    an animated node's box shape
 //   node <name> ... end            a node; nodes nest
 //   position x y z | rotation x y z w | physics a b c mass
 //   box x y z sx sy sz [colour]   | cylinder x y z diameter height [colour]

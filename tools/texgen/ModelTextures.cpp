@@ -76,6 +76,19 @@ PImageLevel Plain(uint8_t r, uint8_t g, uint8_t b) {
   return level;
 }
 
+// Dark rubber with a light band across each face of the wheel, so that a
+// turning wheel shows it.
+PImageLevel Tread() {
+  PImageLevel level = Plain(30, 30, 30);
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 4; ++x) {
+      uint8_t* p = &level.pixels[(y * 16 + x) * 4];
+      p[0] = p[1] = p[2] = 150;
+    }
+  }
+  return level;
+}
+
 // The car's shadow: dark in the middle, clear towards the rim, as a soft
 // rounded rectangle (the shadow effect multiplies the frame by it).
 PImageLevel CarShadow() {
@@ -101,7 +114,7 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
   return WriteLevel(folder / "crate.tga", Crate()) &&
          WriteLevel(folder / "lamp_glow.tga", Glow()) &&
          WriteLevel(folder / "car_paint.tga", Plain(190, 40, 30)) &&
-         WriteLevel(folder / "tyre.tga", Plain(30, 30, 30)) &&
+         WriteLevel(folder / "tyre.tga", Tread()) &&
          WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
          WriteLevel(folder / "leaves.tga", Plain(50, 130, 45)) &&
          WriteLevel(folder / "car_shadow.tga", CarShadow());
