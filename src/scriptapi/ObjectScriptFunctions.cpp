@@ -94,6 +94,23 @@ int DrawDynamicObject(lua_State* L) {
   return 0;
 }
 
+int SetAnimation(lua_State* L) {
+  CPGameObject* object = GameObject(L, 1);
+  // The name is required; without one there is nothing to play.
+  if (!object || lua_type(L, 2) != LUA_TSTRING) {
+    return 0;
+  }
+  CPAnimationRequest request;
+  request.name = lua_tostring(L, 2);
+  request.speed = ScriptFloat(L, 3);
+  request.loop = ScriptInt(L, 4);
+  request.reportFrame = ScriptInt(L, 5);
+  request.listener = ScriptObject<CPObject>(L, 6);
+  request.startOffset = 0;
+  object->PlayAnimation(request, false);
+  return 0;
+}
+
 int GetParentObject(lua_State* L) {
   CPGameObject* object = GameObject(L, 1);
   PushObjectHandle(L, object ? object->GetParent().Get() : nullptr);
@@ -138,6 +155,7 @@ const luaL_Reg kFunctions[] = {
     {"SetCollision", SetCollision},
     {"LoadRenderObject", LoadRenderObject},
     {"DrawDynamicObject", DrawDynamicObject},
+    {"SetAnimation", SetAnimation},
     {"GetParentObject", GetParentObject},
     {"ActivateObject", ActivateObject},
     {"DeactivateObject", DeactivateObject},

@@ -14,8 +14,7 @@
 
 namespace {
 
-// The engine table's order. "SetAnimation" (between "DrawDynamicObject" and
-// "GetParentObject") joins once scene objects play animations.
+// The engine table's order.
 constexpr const char* kEngineOrder[] = {
     "GetDeltaTime",
     "AddRef",
@@ -37,6 +36,7 @@ constexpr const char* kEngineOrder[] = {
     "SplitString",
     "LoadRenderObject",
     "DrawDynamicObject",
+    "SetAnimation",
     "GetParentObject",
     "ActivateObject",
     "DeactivateObject",

@@ -331,7 +331,7 @@ void CPGameObject::Activate(int32_t priority) {
     if (kernel) {
       kernel->AddTask(m_script.Get());
     }
-    SendToScript(m_script, "add_object", HandleToString(this));
+    SendToScript(m_script, "add_object", HandleToString(GetObjectHandle(this)));
   }
 }
 
@@ -352,7 +352,7 @@ void CPGameObject::Deactivate() {
     child->Deactivate();
   }
   if (m_script) {
-    SendToScript(m_script, "delete_object", HandleToString(this));
+    SendToScript(m_script, "delete_object", HandleToString(GetObjectHandle(this)));
   }
 }
 

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <memory>
 
+#include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/PLight.h"
 #include "Render/PRenderBlock.h"
 #include "ScriptApiFixture.h"
 #include "world/ModelFiles.h"
+#include "world/PPartAnimation.h"
 
 namespace {
 
@@ -263,4 +266,37 @@ TEST_F(ObjectScriptFunctions, LoadRenderObjectWithoutAStoreLoadsNothing) {
       Exec("model = LoadRenderObject('box.rdf', 19)\n"
            "isNull = model == GetParentObject(nil)"));
   EXPECT_EQ(Get("isNull"), "true");
+}
+
+TEST_F(ObjectScriptFunctions, SetAnimationPlaysVertexAndPartAnimationsByName) {
+  // A vertex-animated visual on "a" and a part animation on "b"; the request
+  // reaches the whole tree below the object.
+  auto* animated = new CPAnimatedObject(m_a);
+  animated->AddAnimation("idle", CPSmartPtr<CPAnimation>(new CPAnimation("idle")));
+  animated->AddAnimation("wave", CPSmartPtr<CPAnimation>(new CPAnimation("wave")));
+  m_a->SetRenderObject(RENDERKIND_ANIMATED, animated);
+  auto* part = new CPPartAnimation();
+  m_b->AddAnimation("wave", part);
+
+  ASSERT_TRUE(ExecWithObjects("SetAnimation(a, 'wave', 2, 3, 5, root)"));
+  EXPECT_EQ(animated->GetCurrentName(), "wave");
+  EXPECT_FLOAT_EQ(animated->GetSpeed(), 2.0f);
+  EXPECT_EQ(m_b->GetCurrentAnimation(), part);
+  // A loop value above 0 plays one pass of a part animation.
+  EXPECT_FALSE(part->IsLooping());
+
+  // Without a speed the play stands still; a loop of 0 loops.
+  ASSERT_TRUE(ExecWithObjects("SetAnimation(a, 'idle')\nSetAnimation(b, 'wave', 1, 0)"));
+  EXPECT_EQ(animated->GetCurrentName(), "idle");
+  EXPECT_FLOAT_EQ(animated->GetSpeed(), 0.0f);
+  EXPECT_TRUE(part->IsLooping());
+
+  // A missing or non-text name, a missing, stale or wrong-class object, and
+  // an unknown name change nothing and end no script.
+  ASSERT_TRUE(
+      ExecWithObjects("SetAnimation(a)\nSetAnimation(a, 7, 1)\nSetAnimation(nil, 'wave', 1)\n"
+                      "SetAnimation(stale, 'wave', 1)\nSetAnimation(a, 'none', 4)\n"
+                      "SetAnimation(globalObject, 'wave', 1)"));
+  EXPECT_EQ(animated->GetCurrentName(), "idle");
+  EXPECT_FLOAT_EQ(animated->GetSpeed(), 0.0f);
 }

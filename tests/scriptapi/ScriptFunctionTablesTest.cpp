@@ -42,8 +42,6 @@ using ScriptFunctionTables = ScriptApiTest;
 }  // namespace
 
 TEST_F(ScriptFunctionTables, EngineTableHoldsTheEngineFunctionsInTheirOrder) {
-  // "SetAnimation" joins between "DrawDynamicObject" and "GetParentObject"
-  // once scene objects play animations.
   const std::vector<std::string> expected = {"GetDeltaTime",
                                              "AddRef",
                                              "DumpObjects",
@@ -64,6 +62,7 @@ TEST_F(ScriptFunctionTables, EngineTableHoldsTheEngineFunctionsInTheirOrder) {
                                              "SplitString",
                                              "LoadRenderObject",
                                              "DrawDynamicObject",
+                                             "SetAnimation",
                                              "GetParentObject",
                                              "ActivateObject",
                                              "DeactivateObject",

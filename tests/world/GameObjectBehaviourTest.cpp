@@ -85,7 +85,10 @@ TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   EXPECT_EQ(system->GetPriority(), 200);
   EXPECT_TRUE(script->IsStarted());
   root.Activate(200);
-  EXPECT_EQ(Commands(), std::vector<std::string>{"add_object(" + HandleToString(&root) + ")"});
+  // The parameter is the object's handle, which a script can look up.
+  const std::string handle = HandleToString(GetObjectHandle(&root));
+  EXPECT_EQ(FindHandleObject(StringToHandle(handle)), &root);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"add_object(" + handle + ")"});
 
   root.Damage(PVector3(), PVector3(), 12.5f, false, false);
   root.Damage(PVector3(), PVector3(), 3, false, true);
@@ -95,7 +98,7 @@ TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   root.Deactivate();
   EXPECT_FALSE(system->IsStarted());
   EXPECT_FALSE(part->IsActive());
-  EXPECT_EQ(Commands(), std::vector<std::string>{"delete_object(" + HandleToString(&root) + ")"});
+  EXPECT_EQ(Commands(), std::vector<std::string>{"delete_object(" + handle + ")"});
 
   // An invisible particle system is not started.
   part->SetVisible(false);
