@@ -1,56 +1,67 @@
--- The demo's main script: the menu camera looks along +x from the origin; a
--- car turns slowly in front of it with its wheels spinning, between a crate
--- whose lid opens and shuts and a lamp post, with a flag waving behind them,
--- all drawn every frame on layer 19 while the picture fades in and the demo
--- music loops. Each frame it takes the commands sent to it, then hands the
--- frame back to the engine.
+-- The demo's main script: it loads and starts the demo level, with the demo
+-- music looping and the picture fading in, and drives the player's car from
+-- the keys. The level tells the group "action_listener" the car's handle
+-- ("player_car"); the input task sends every bound key as "key_action" with
+-- the action's name and ",1" when the key goes down, ",0" when it goes up.
+-- Each frame the script takes the commands sent to it, then hands the frame
+-- back to the engine.
 PlayMusic("demo.ogg")
-SetDefaultCamera()
 SetFade(0)
 
-local layer = 19
-local car = LoadRenderObject("car.rdf", layer)
-local crate = LoadRenderObject("crate.rdf", layer)
-local lamp = LoadRenderObject("lamppost.rdf", layer)
-local flag = LoadRenderObject("flag.rdf", layer)
+local car = nil
+-- Keys held down, by action name.
+local held = {}
+local kNitroStrength = 20
+local kNitroSeconds = 1
 
--- Ground level below the eye, so the models are seen a little from above.
-local ground = -1.6
-SetPTransformation(crate, 8, 3, ground, 0, 0, 0.4)
-SetPTransformation(lamp, 7.5, -4, ground, 0, 0, 0)
-SetPTransformation(flag, 12, 6.5, ground, 0, 0, 0)
+-- The drive input of the keys held: forwards, or braking and reversing;
+-- left steers positive.
+local function Drive()
+  if not car then
+    return
+  end
+  local throttle = 0
+  if held.accelerate then throttle = throttle + 1 end
+  if held.brake then throttle = throttle - 1 end
+  local steering = 0
+  if held.steer_left then steering = steering + 1 end
+  if held.steer_right then steering = steering - 1 end
+  SetCarParams(car, throttle, steering)
+end
 
--- Part animations run as tasks of active objects.
-ActivateObject(car, 200)
-ActivateObject(crate, 200)
-SetAnimation(car, "wheel_spin", 1, 0, -1, nil)
--- The lid opens and shuts every three seconds.
-local lidOpen = false
-local lidTimer = 1
+local function KeyAction(params)
+  local action, state = SplitString(params, ",")
+  local down = state == "1"
+  held[action] = down
+  if action == "accelerate" or action == "brake" or action == "steer_left"
+      or action == "steer_right" then
+    Drive()
+  elseif action == "handbrake" then
+    if car then SetBrake(car, down) end
+  elseif action == "nitro" then
+    if down then PlayerNitro(kNitroStrength, kNitroSeconds) end
+  elseif action == "camera" then
+    if down then ChangeGameCamera() end
+  end
+end
 
-local turn = 0
+InitLevel("level1")
+StartLevel()
+
 local fade = 0
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
-  end
-  local dt = GetDeltaTime()
-  -- About one turn in 25 seconds, about the vertical (z) axis.
-  turn = turn + dt * 0.25
-  SetPTransformation(car, 9, 0, ground, 0, 0, turn)
-  lidTimer = lidTimer - dt
-  if lidTimer <= 0 then
-    lidOpen = not lidOpen
-    SetAnimation(crate, lidOpen and "open" or "close", 1, 1, -1, nil)
-    lidTimer = 3
+    if command == "player_car" then
+      car = StringToPointer(GetCurrentParams(globalObject))
+      Drive()
+    elseif command == "key_action" then
+      KeyAction(GetCurrentParams(globalObject))
+    end
   end
   if fade < 1 then
-    fade = math.min(1, fade + dt * 0.7)
+    fade = math.min(1, fade + GetDeltaTime() * 0.7)
     SetFade(fade)
   end
-  DrawDynamicObject(car)
-  DrawDynamicObject(crate)
-  DrawDynamicObject(lamp)
-  DrawDynamicObject(flag)
   Update()
 end

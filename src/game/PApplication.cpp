@@ -21,6 +21,7 @@
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
 #include "vehicles/PPhysics.h"
+#include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 
@@ -46,6 +47,9 @@ CPApplication::CPApplication() {
 }
 
 CPApplication::~CPApplication() {
+  if (m_playerFactory) {
+    CPLevel::SetPlayerFactory(nullptr);
+  }
   CPLuaScript::SetInterruptCheck(nullptr);
   if (s_instance == this) {
     s_instance = nullptr;
@@ -141,6 +145,8 @@ void CPApplication::Run() {
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
   m_physics = new CPPhysics();
+  m_playerFactory = std::make_unique<CPVehiclePlayerFactory>();
+  CPLevel::SetPlayerFactory(m_playerFactory.get());
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     CPLog::Instance().Write(0, "%s\n",

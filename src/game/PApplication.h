@@ -25,6 +25,7 @@ class CPMusic;
 class CPObjectLoader;
 class CPParticlesManager;
 class CPScriptManager;
+class CPVehiclePlayerFactory;
 class CScriptObjectStore;
 struct WindowMessage;
 
@@ -82,6 +83,8 @@ class CPApplication {
   CPParticlesManager* m_particles = nullptr;
   // Made at start-up; a level adds it to the kernel.
   CPPhysics* m_physics = nullptr;
+  // Makes the level's player car a driven vehicle.
+  std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
   std::unique_ptr<AppWindow> m_window;
   CPRender* m_render = nullptr;
   CPMusic* m_music = nullptr;

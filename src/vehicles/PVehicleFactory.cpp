@@ -1,0 +1,86 @@
+#include "vehicles/PVehicleFactory.h"
+
+#include <algorithm>
+
+#include "Render/PBaseCamera.h"
+#include "engine/ObjectHandle.h"
+#include "engine/PScriptManager.h"
+#include "vehicles/PCamera.h"
+#include "vehicles/PCar.h"
+#include "vehicles/PPhysics.h"
+#include "vehicles/PVehicle.h"
+#include "world/PGameData.h"
+#include "world/PObjectLoader.h"
+
+namespace {
+
+constexpr int32_t kModelLayer = 20;
+constexpr int32_t kObjectPriority = 200;
+constexpr float kBonusCharge = 100;
+
+}  // namespace
+
+CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::string& model,
+                                             const PVector3& position,
+                                             const PQuaternion& orientation) {
+  CPObjectLoader* loader = GetObjectLoader();
+  CPSmartPtr<CPGameObject> source = loader ? loader->Load(model, kModelLayer) : nullptr;
+  if (!source) {
+    return nullptr;
+  }
+  auto* vehicle = new CPVehicle();
+  vehicle->CopyFrom(*source);
+  delete source.Get();
+  vehicle->modelName = key;
+  const CPGameData* data = GetGameData();
+  vehicle->SetFlags(data && data->playerType != 0 ? data->playerType
+                                                  : kVehiclePlayer | kVehicleLightSide);
+  vehicle->SetPosition(position);
+  vehicle->SetOrientation(orientation);
+  vehicle->UpdateTransform();
+  vehicle->SetStatic(false);
+  vehicle->Activate(kObjectPriority);
+  if (CPPhysics* physics = GetPhysics(); physics && vehicle->GetPhysicData()) {
+    physics->RegisterObject(vehicle);
+    physics->AttachObject(vehicle, true, kMaterialCar);
+    physics->CreateCar(vehicle, true);
+  }
+  vehicle->CreateShadow();
+  // The scripts that drive the player learn which car is theirs.
+  if (CPScriptManager* scripts = GetScriptManager()) {
+    scripts->SendCommandToGroup("action_listener", "player_car",
+                                HandleToString(GetObjectHandle(vehicle)));
+  }
+  return vehicle;
+}
+
+void CPVehiclePlayerFactory::Update(CPGameObject& player) {
+  if (auto* vehicle = dynamic_cast<CPVehicle*>(&player)) {
+    vehicle->Update();
+  }
+}
+
+void CPVehiclePlayerFactory::Draw(CPGameObject& player, CPRenderBlock& block) {
+  auto* vehicle = dynamic_cast<CPVehicle*>(&player);
+  CPLevel* level = GetLevel();
+  CPCamera* camera = level ? level->GetCameraObject() : nullptr;
+  CPPhysics* physics = GetPhysics();
+  if (!vehicle || !camera || !camera->GetViewCamera() || !physics) {
+    CPPlayerFactory::Draw(player, block);
+    return;
+  }
+  vehicle->Draw(&block, *camera->GetViewCamera(), *physics);
+}
+
+float CPVehiclePlayerFactory::GetSpeed(const CPGameObject& player) const {
+  const auto* vehicle = dynamic_cast<const CPVehicle*>(&player);
+  const CPCar* car = vehicle ? vehicle->GetCar() : nullptr;
+  return car ? car->GetSpeed() : 0.0f;
+}
+
+void CPVehiclePlayerFactory::TakeBonus(CPGameObject& player) {
+  auto* vehicle = dynamic_cast<CPVehicle*>(&player);
+  if (CPCar* car = vehicle ? vehicle->GetCar() : nullptr) {
+    car->SetNitroCharge(std::min(car->GetNitroCharge() + kBonusCharge, kBonusCharge));
+  }
+}

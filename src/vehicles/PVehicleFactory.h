@@ -1,0 +1,23 @@
+// The player factory the game installs in the level: the player's car is a
+// CPVehicle made from the car key's model, put in the physics world as the
+// player's car, with its ground shadow; the level steps and draws it.
+#pragma once
+
+#include <string>
+
+#include "vehicles/PLevel.h"
+
+class CPVehiclePlayerFactory : public CPPlayerFactory {
+ public:
+  // Loads the model, copies it into a new vehicle, places and activates it,
+  // registers and attaches it in the physics world and makes it the player's
+  // car, then sends "player_car" with its handle to the group
+  // "action_listener". Null when the model cannot be loaded.
+  CPGameObject* Create(const std::string& key, const std::string& model, const PVector3& position,
+                       const PQuaternion& orientation) override;
+  void Update(CPGameObject& player) override;
+  // With the level's view camera, the shadow laid on the physics terrain.
+  void Draw(CPGameObject& player, CPRenderBlock& block) override;
+  float GetSpeed(const CPGameObject& player) const override;
+  void TakeBonus(CPGameObject& player) override;
+};

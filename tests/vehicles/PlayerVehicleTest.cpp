@@ -1,0 +1,96 @@
+// The level with the game's player factory: the player's car is the demo
+// car as a driven vehicle, dropped onto the fixture level's road, stepped by
+// the level and followed by the chase camera.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "LevelFixture.h"
+#include "vehicles/PCar.h"
+#include "vehicles/PVehicle.h"
+#include "vehicles/PVehicleFactory.h"
+#include "world/PGameData.h"
+
+using namespace levelfixture;
+
+namespace {
+
+class PlayerVehicleTest : public LevelTestBase {
+ protected:
+  void SetUp() override {
+    LevelTestBase::SetUp();
+    g_Settings.weight_div = 1;
+    // The demo car, its shadow and its description replace the fixture's
+    // stand-in car.
+    const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
+    for (const char* mesh : {"car.rdf", "car.p3d", "shadow.rdf", "shadow.p3d"}) {
+      std::filesystem::copy_file(game / "Meshes" / mesh,
+                                 std::filesystem::path("data/meshes") / mesh,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::copy_file(game / "Descriptions" / "car.xml", "data/descriptions/car.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    CPLevel::SetPlayerFactory(&m_factory);
+  }
+  void TearDown() override {
+    LevelTestBase::TearDown();
+    CPLevel::SetPlayerFactory(nullptr);
+  }
+
+  // Frames of 1/60 s: the level's step (which drives the car), then the
+  // physics world, as the kernel orders them.
+  void Run(CPLevel* level, float seconds) {
+    g_FrameTime = 1.0f / 60;
+    for (int i = 0; i < int(seconds * 60); ++i) {
+      m_clock.AdvanceMilliseconds(17);
+      ++g_FrameCount;
+      m_physics.Update();
+      level->Update();
+    }
+  }
+
+  CPGameData m_gameData;
+  CPVehiclePlayerFactory m_factory;
+};
+
+}  // namespace
+
+TEST_F(PlayerVehicleTest, ThePlayerIsADrivenVehicleOnTheRoad) {
+  CPLevel* level = CPLevel::Create();
+  WriteLevel("fixture", EveryKind());
+  ASSERT_TRUE(level->Load("fixture")) << m_log.Text();
+  level->Start();
+  auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(vehicle, nullptr);
+  EXPECT_EQ(vehicle->modelName, "car");
+  EXPECT_TRUE(vehicle->GetFlags() & kVehiclePlayer);
+  ASSERT_NE(vehicle->GetCar(), nullptr);
+  EXPECT_TRUE(vehicle->GetCar()->IsPlayer());
+  EXPECT_NE(vehicle->GetShadow(), nullptr);
+
+  // Dropped 10 m above the start, it settles on the road.
+  Run(level, 4);
+  const PVector3 rest = vehicle->GetPosition();
+  EXPECT_NEAR(rest.x, 10, 0.5f);
+  EXPECT_NEAR(rest.y, 20, 0.5f);
+  EXPECT_GT(rest.z, -0.1f);
+  EXPECT_LT(rest.z, 1.5f);
+  EXPECT_LT(vehicle->GetTilt(), 0.2f);
+
+  // Full throttle drives it forward; the level reads its speed and the
+  // chase camera's focus follows it.
+  vehicle->SetDriveInput(1, 0);
+  Run(level, 3);
+  const PVector3 moved = vehicle->GetPosition() - rest;
+  EXPECT_GT(Vec3Length(moved), 5) << moved.x << " " << moved.y;
+  EXPECT_GT(level->GetPlayerSpeed(), 1);
+  EXPECT_LT(vehicle->GetPosition().z, 1.5f);
+  const PVector3 eye = level->GetCameraObject()->GetViewCamera()->GetEye();
+  EXPECT_LT(Vec3Length(eye - vehicle->GetPosition()), 20);
+
+  // Steering turns it.
+  const float heading = level->GetHeading();
+  vehicle->SetDriveInput(1, 1);
+  Run(level, 1.5f);
+  EXPECT_GT(std::fabs(level->GetHeading() - heading), 0.2f);
+}
