@@ -2,7 +2,8 @@
 -- music looping and the picture fading in, and drives the player's car from
 -- the keys. The level tells the group "action_listener" the car's handle
 -- ("player_car"); the input task sends every bound key as "key_action" with
--- the action's name and ",1" when the key goes down, ",0" when it goes up.
+-- the parameters action name and "1" when the key goes down, "0" when it
+-- goes up.
 -- Each frame the script takes the commands sent to it, then hands the frame
 -- back to the engine.
 PlayMusic("demo.ogg")
@@ -29,8 +30,7 @@ local function Drive()
   SetCarParams(car, throttle, steering)
 end
 
-local function KeyAction(params)
-  local action, state = SplitString(params, ",")
+local function KeyAction(action, state)
   local down = state == "1"
   held[action] = down
   if action == "accelerate" or action == "brake" or action == "steer_left"

@@ -1,6 +1,7 @@
 // The real game program running the demo's own data headless for a few
-// seconds: the frame it presents last shows the demo's models where they
-// stand, not the clear colour. The program keeps its last presented frame
+// seconds: the demo starts its level at once, so the frame it presents last
+// shows the night sky above, the terrain below and the red player car that
+// the chase camera follows, not the clear colour. The program keeps its last presented frame
 // in a TGA file when MUD_LAST_FRAME_FILE names one (a test hook of the GL
 // device).
 #include <gtest/gtest.h>
@@ -53,13 +54,31 @@ bool ReadTga(const std::string& bytes, Frame* frame) {
   return true;
 }
 
-int Brightness(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
+int Red(uint32_t rgb) {
+  return int((rgb >> 16) & 0xFF);
+}
+int Green(uint32_t rgb) {
+  return int((rgb >> 8) & 0xFF);
+}
+int Blue(uint32_t rgb) {
+  return int(rgb & 0xFF);
+}
+
+// How many pixels of the rows [top, bottom) pass the test.
+template <class Test>
+int Count(const Frame& frame, int top, int bottom, Test test) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      count += test(frame.At(x, y)) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 }  // namespace
 
-TEST(DemoEndToEnd, TheDemoShowsItsModels) {
+TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
   TempDir dir;
   std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
@@ -81,22 +100,23 @@ TEST(DemoEndToEnd, TheDemoShowsItsModels) {
   ASSERT_EQ(frame.width, kWidth);
   ASSERT_EQ(frame.height, kHeight);
 
-  // The clear colour fills the corner above the scene.
-  const uint32_t clear = frame.At(2, 2);
-  // The car stands 9 units ahead, its body's middle 1 unit below the eye:
-  // about the screen's centre column, a little below the middle row. The
-  // brightest pixel around there is the lit, textured body, far from the
-  // clear colour.
-  uint32_t brightest = clear;
-  for (int y = 128; y <= 150; ++y) {
-    for (int x = 150; x <= 170; ++x) {
-      if (Brightness(frame.At(x, y)) > Brightness(brightest)) {
-        brightest = frame.At(x, y);
-      }
-    }
-  }
-  EXPECT_GT(Brightness(brightest), Brightness(clear) + 150)
-      << std::hex << brightest << " against the clear colour " << clear;
-  // The car's paint is red.
-  EXPECT_GT((brightest >> 16) & 0xFF, (brightest & 0xFF) + 60) << std::hex << brightest;
+  // The top quarter is the night sky: blue over red and green.
+  const int skyRows = kHeight / 4;
+  const int sky = Count(frame, 0, skyRows, [](uint32_t rgb) {
+    return Blue(rgb) > Red(rgb) + 12 && Blue(rgb) > Green(rgb) + 12;
+  });
+  EXPECT_GT(sky, kWidth * skyRows * 3 / 4) << std::hex << frame.At(2, 2);
+  // The bottom third is the ground: the grass (green over red and blue) in a
+  // good part of it, beside the road.
+  const int groundTop = kHeight * 2 / 3;
+  const int grass = Count(frame, groundTop, kHeight, [](uint32_t rgb) {
+    return Green(rgb) > Red(rgb) + 4 && Green(rgb) > Blue(rgb) + 4;
+  });
+  EXPECT_GT(grass, kWidth * (kHeight - groundTop) / 10) << std::hex << frame.At(300, 230);
+  // The chase camera keeps the car, standing at the start, between the
+  // horizon and the bottom edge: some hundreds of pixels of its red paint.
+  const int paint = Count(frame, kHeight / 4, kHeight, [](uint32_t rgb) {
+    return Red(rgb) > Green(rgb) + 30 && Red(rgb) > Blue(rgb) + 30;
+  });
+  EXPECT_GT(paint, 100);
 }
