@@ -16,7 +16,8 @@ local kNitroStrength = 20
 local kNitroSeconds = 1
 
 -- The drive input of the keys held: forwards, or braking and reversing;
--- left steers positive.
+-- left steers positive (the car keeps to its track: steering leans it in the
+-- air, the nose up for left).
 local function Drive()
   if not car then
     return

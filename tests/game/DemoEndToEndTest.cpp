@@ -87,10 +87,12 @@ TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
 
   // The demo runs until the signal, which closes it as its window would. The
   // time leaves room for a loaded machine and the sanitizer build, where
-  // starting up alone can take several seconds.
+  // starting up alone can take several seconds. "--foreground" signals the
+  // program alone, once: timeout would otherwise signal its process group as
+  // well, and a second signal ends the program before it closes.
   const std::string command = std::string("MUD_LAST_FRAME_FILE=last_frame.tga ") +
-                              "timeout --preserve-status -s TERM 25 " + MUDCRUSHER_PATH +
-                              " >output.txt 2>&1";
+                              "timeout --foreground --preserve-status -s TERM 25 " +
+                              MUDCRUSHER_PATH + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");

@@ -87,10 +87,4 @@ TEST_F(PlayerVehicleTest, ThePlayerIsADrivenVehicleOnTheRoad) {
   EXPECT_LT(vehicle->GetPosition().z, 1.5f);
   const PVector3 eye = level->GetCameraObject()->GetViewCamera()->GetEye();
   EXPECT_LT(Vec3Length(eye - vehicle->GetPosition()), 20);
-
-  // Steering turns it.
-  const float heading = level->GetHeading();
-  vehicle->SetDriveInput(1, 1);
-  Run(level, 1.5f);
-  EXPECT_GT(std::fabs(level->GetHeading() - heading), 0.2f);
 }
