@@ -21,6 +21,7 @@
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
 #include "vehicles/PPhysics.h"
+#include "vehicles/PLevel.h"
 #include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -202,7 +203,9 @@ void CPApplication::DeleteServices() {
     m_kernel->SetMessagePump(nullptr);
     m_kernel->SetWindow(nullptr);
   }
-  // The scripts' models before the services their visuals and bodies use.
+  // The level and the scripts' models before the services their visuals and
+  // bodies use.
+  CPLevel::Destroy();
   delete m_scriptObjects;
   m_scriptObjects = nullptr;
   delete m_physics;
