@@ -6,6 +6,8 @@
 #include "Render/PRender.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptObjectStore.h"
+#include "vehicles/PCamera.h"
+#include "vehicles/PLevel.h"
 
 namespace {
 
@@ -33,6 +35,33 @@ int SetDefaultCamera(lua_State*) {
   return 0;
 }
 
+int ChangeGameCamera(lua_State* L) {
+  CPLevel* level = GetLevel();
+  if (!level) {
+    lua_pushnumber(L, -1);
+    return 1;
+  }
+  const int mode = level->GetCameraMode() >= 2 ? 0 : level->GetCameraMode() + 1;
+  level->SetCameraMode(mode);
+  lua_pushnumber(L, mode);
+  return 1;
+}
+
+int SetCameraPlayer(lua_State* L) {
+  if (CPLevel* level = GetLevel()) {
+    level->SetCameraMode(lua_toboolean(L, 1) ? 1 : 0);
+  }
+  return 0;
+}
+
+int SetFOV(lua_State* L) {
+  CPLevel* level = GetLevel();
+  if (CPCamera* camera = level ? level->GetCameraObject() : nullptr) {
+    camera->SetFieldOfView(ScriptFloat(L, 1));
+  }
+  return 0;
+}
+
 int SetMotionBlur(lua_State* L) {
   if (CPRender* render = GetRender()) {
     const float amount = ScriptFloat(L, 1);
@@ -57,11 +86,10 @@ int SetLightCoeff(lua_State* L) {
 }
 
 const luaL_Reg kFunctions[] = {
-    {"SetDefaultCamera", SetDefaultCamera},
-    {"SetMotionBlur", SetMotionBlur},
-    {"SetRadialBlur", SetRadialBlur},
-    {"SetLightCoeff", SetLightCoeff},
-    {nullptr, nullptr},
+    {"SetDefaultCamera", SetDefaultCamera}, {"ChangeGameCamera", ChangeGameCamera},
+    {"SetCameraPlayer", SetCameraPlayer},   {"SetFOV", SetFOV},
+    {"SetMotionBlur", SetMotionBlur},       {"SetRadialBlur", SetRadialBlur},
+    {"SetLightCoeff", SetLightCoeff},       {nullptr, nullptr},
 };
 
 }  // namespace

@@ -4,8 +4,40 @@
 
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
+#include "particles/PParticlesManager.h"
+#include "vehicles/PLevel.h"
 
 namespace {
+
+int InitLevel(lua_State* L) {
+  const char* name = lua_tostring(L, 1);
+  // A level that exists is deleted first, so it is neither lost nor left
+  // running under a new one.
+  CPLevel::Create()->Load(name ? name : "");
+  return 0;
+}
+
+int StartLevel(lua_State*) {
+  if (CPLevel* level = GetLevel()) {
+    level->Start();
+  }
+  return 0;
+}
+
+int StopLevel(lua_State*) {
+  if (CPLevel* level = GetLevel()) {
+    if (CPParticlesManager* particles = GetParticlesManager()) {
+      particles->ClearAll();
+    }
+    level->Stop();
+  }
+  return 0;
+}
+
+int DeleteLevel(lua_State*) {
+  CPLevel::Destroy();
+  return 0;
+}
 
 int StopGlobalTimer(lua_State*) {
   if (CPGlobalTimer* timer = CPGlobalTimer::Instance()) {
@@ -24,6 +56,10 @@ int StartGlobalTimer(lua_State*) {
 }
 
 const luaL_Reg kFunctions[] = {
+    {"InitLevel", InitLevel},
+    {"StartLevel", StartLevel},
+    {"StopLevel", StopLevel},
+    {"DeleteLevel", DeleteLevel},
     {"StopGlobalTimer", StopGlobalTimer},
     {"StartGlobalTimer", StartGlobalTimer},
     {nullptr, nullptr},

@@ -1,5 +1,10 @@
 // The game's script functions for levels, races, missions and timers, in
 // their order of the first game table. So far:
+// "InitLevel"(name) makes a new level (deleting the one that exists) and
+//   loads "Data\Levels\<name>.lvl"; a failed load leaves an empty level;
+// "StartLevel"() and "StopLevel"() start and stop the level (stopping first
+//   clears every particle); "DeleteLevel"() deletes it. Without a level they
+//   do nothing;
 // "StopGlobalTimer"() stops the frame timer (the kernel drops it on its next
 //   pass) and makes the frame time 0 at once;
 // "StartGlobalTimer"() adds the frame timer to the kernel again.

@@ -125,6 +125,7 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetBoundingBox(const CPBoundingBox& box);
   // Collision boxes in object space, moved to world space by the update.
   void AddCollisionBox(const CPBoundingBox& box);
+  void ClearCollisionBoxes() { m_collisionBoxes.clear(); }
   const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return m_collisionBoxes; }
   // World box of the collision boxes of the object and its descendants.
   const CPAxisBox& GetQueryBox() const { return m_queryBox; }

@@ -77,9 +77,10 @@ TEST_F(ScriptFunctionTables, EngineTableHoldsTheEngineFunctionsInTheirOrder) {
 
 TEST_F(ScriptFunctionTables, GameTablesInTheirOrder) {
   const std::vector<std::string> first = {
-      "SetTemp",       "GetTemp",       "DrawLine",      "InitWarning",     "SetDefaultCamera",
-      "SetMotionBlur", "SetRadialBlur", "SetLightCoeff", "StopGlobalTimer", "StartGlobalTimer",
-      "SetBrightness", "DumpAIInfo",    "DrawArrow"};
+      "SetTemp",          "GetTemp",          "DrawLine",      "InitWarning",   "SetDefaultCamera",
+      "ChangeGameCamera", "SetCameraPlayer",  "SetFOV",        "SetMotionBlur", "SetRadialBlur",
+      "SetLightCoeff",    "InitLevel",        "StartLevel",    "StopLevel",     "DeleteLevel",
+      "StopGlobalTimer",  "StartGlobalTimer", "SetBrightness", "DumpAIInfo",    "DrawArrow"};
   EXPECT_EQ(Names(FirstGameScriptTables()), first);
   const std::vector<std::string> second = {"PlayVideo", "PlayVideoNoSound", "PlayVideo1",
                                            "StopVideo", "StopVideo1"};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "levelgen/LevelWriter.h"
 #include "meshgen/MeshWriter.h"
 #include "pack/PackWriter.h"
 #include "partanim/PartAnimWriter.h"
@@ -85,6 +86,20 @@ std::vector<uint8_t> PackIndex(bool nested) {
   AppendIndexRecord(index, "strings.txt", 40, 100, 0);
   AppendIndexRecord(index, "Actions.cfg", 140, 24, 0);
   return index;
+}
+
+// A level with a light of each kind of record and a cable group.
+std::vector<uint8_t> LevelSeed() {
+  levelgen::LevelFile level;
+  level.lightCount = 2;
+  for (const char* name : {"player1", "enemy2", "bonus3", "zla1,40", "fin,20", "chk2_arch",
+                           "src_a1", "pole1", "pole2"}) {
+    levelgen::ObjectRecord record;
+    record.name = name;
+    level.objects.push_back(record);
+  }
+  level.cableGroups = {{"pole1", "pole2"}};
+  return levelgen::WriteLevelFile(level);
 }
 
 // An animated mesh file: a body with an arm, frames made by a pulse and a
@@ -195,6 +210,7 @@ int main(int argc, char** argv) {
                                          {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
                                           0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
                          MakeDataChunk(Samples(64))}));
+  ok &= Write(folder, "level_file", "every-kind", LevelSeed());
   ok &= Write(folder, "player_files", "scores", ScoresSeed());
   return ok ? 0 : 1;
 }

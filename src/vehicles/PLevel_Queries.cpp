@@ -1,0 +1,148 @@
+// What projectiles, vehicles and scripts ask of the level: ray tests, sphere
+// and half-plane queries, the next checkpoint and the camera. The static
+// scenery is always in the level's tree (the renderer has no quadtree).
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/PScriptManager.h"
+#include "vehicles/PCamera.h"
+#include "vehicles/PLevel.h"
+#include "world/PLevelBranch.h"
+
+namespace {
+
+// Props are only tested when the segment passes this close to the player.
+constexpr float kNearMargin = 30;
+
+bool NearPlayer(const CPRay& ray, const CPGameObject* player) {
+  if (!player) {
+    return false;
+  }
+  const float h = ray.length / 2;
+  const PVector3 middle = ray.origin + ray.direction * h;
+  const PVector3 d = player->GetPosition() - middle;
+  const PVector3& dir = ray.direction;
+  return std::fabs(d.x) <= h * std::fabs(dir.x) + kNearMargin &&
+         std::fabs(d.y) <= h * std::fabs(dir.y) + kNearMargin &&
+         std::fabs(dir.y * d.x - d.y * dir.x) <=
+             (std::fabs(dir.x) + std::fabs(dir.y)) * kNearMargin;
+}
+
+}  // namespace
+
+bool CPLevel::RayTest(CPRay& ray, PVector3* endPoint) {
+  bool hit = false;
+  if (m_tree) {
+    hit = m_tree->RayTest(ray);
+  }
+  if (NearPlayer(ray, m_player.Get())) {
+    for (const auto& prop : m_activeObjects) {
+      if (prop && prop->RayTest(ray)) {
+        hit = true;
+      }
+    }
+    for (const auto& extra : m_extraObjects) {
+      if (extra && extra->RayTest(ray)) {
+        hit = true;
+      }
+    }
+  }
+  if (endPoint) {
+    *endPoint = ray.origin + ray.direction * ray.length;
+  }
+  return hit;
+}
+
+bool CPLevel::RayTestAll(CPRay& ray, PVector3* endPoint) {
+  bool hit = false;
+  if (m_tree) {
+    hit = m_tree->RayTest(ray);
+  }
+  if (NearPlayer(ray, m_player.Get())) {
+    if (m_player->RayTest(ray)) {
+      hit = true;
+    }
+    for (const auto& prop : m_activeObjects) {
+      if (prop && prop->RayTest(ray)) {
+        hit = true;
+      }
+    }
+    for (const auto& extra : m_extraObjects) {
+      if (extra && extra->RayTest(ray)) {
+        hit = true;
+      }
+    }
+  }
+  if (endPoint) {
+    *endPoint = ray.origin + ray.direction * ray.length;
+  }
+  return hit;
+}
+
+bool CPLevel::RayTestCars(CPRay& ray) {
+  for (const auto& car : m_cars) {
+    if (car && car->RayTest(ray)) {
+      return true;
+    }
+  }
+  return m_player && m_player->RayTest(ray);
+}
+
+void CPLevel::QueryObjectsInSphere(const PVector3& centre, float radius,
+                                   std::vector<CPGameObject*>& out) const {
+  if (m_tree) {
+    std::unordered_set<CPGameObject*> found;
+    m_tree->QueryBox(centre, radius, found);
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  CPGameObject* player = m_player.Get();
+  if (player && player->GetQueryBox().IntersectsSphere(centre, radius)) {
+    out.push_back(player);
+  }
+  if (player && std::fabs(player->GetPosition().x - centre.x) < radius + kNearMargin &&
+      std::fabs(player->GetPosition().y - centre.y) < radius + kNearMargin) {
+    for (const auto& prop : m_activeObjects) {
+      if (prop && prop->GetQueryBox().IntersectsSphere(centre, radius)) {
+        out.push_back(prop.Get());
+      }
+    }
+  }
+  for (const auto& extra : m_extraObjects) {
+    if (extra && extra->GetQueryBox().IntersectsSphere(centre, radius)) {
+      out.push_back(extra.Get());
+    }
+  }
+}
+
+void CPLevel::CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
+                                         std::vector<CPGameObject*>& out) const {
+  for (const auto& extra : m_extraObjects) {
+    if (!extra) {
+      continue;
+    }
+    const PVector3& p = extra->GetPosition();
+    if (line1.x * p.x + line1.y * p.y + line1.z > 0 &&
+        line2.x * p.x + line2.y * p.y + line2.z < 0) {
+      out.push_back(extra.Get());
+    }
+  }
+}
+
+void CPLevel::ShowCheckPoint() {
+  if (m_currentCheckpoint >= m_checkpoints.size()) {
+    m_shownCheckpoint = nullptr;
+    return;
+  }
+  CPGameObject* marker = m_checkpoints[m_currentCheckpoint].marker.Get();
+  m_shownCheckpoint = marker;
+  if (marker) {
+    marker->SetVisible(true);
+  }
+  if (CPScriptManager* scripts = GetScriptManager()) {
+    scripts->SendCommandToGroup("main", "say_show", "");
+  }
+}
+
+CPSmartPtr<CPCamera> CPLevel::GetCamera() const {
+  return m_camera.get();
+}

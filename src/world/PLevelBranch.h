@@ -1,0 +1,101 @@
+// A node of the level's spatial tree: a binary tree over the level's static
+// scenery. The level builds the root over every static object and splits it;
+// each frame it draws what the view camera sees, answers ray tests and sphere
+// queries from it, and deactivates the dynamic objects through it when the
+// level stops.
+//
+// Building a node registers its objects with the game: their bodies join the
+// physics world (material 3 for "tunnel", else 2), they are activated at
+// priority 200, and the materials of their static meshes are collected. Of
+// the candidate splits along x, y and z, the first that separates the objects
+// wins unless a later one gives halves with strictly fewer distinct materials.
+//
+// Ownership: a node owns its children; it holds its objects without owning
+// them (the level owns them). Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/PBoundingBox.h"
+#include "engine/PObject.h"
+#include "engine/PSmartPtr.h"
+#include "platform/physics/PhysicsKit.h"
+
+class CPGameObject;
+class CPMaterial;
+class CPPerspectiveCamera;
+class CPRenderBlock;
+struct CPRay;
+
+// Splits stop at this depth, so a pathological layout cannot recurse without
+// bound; deeper objects share a leaf.
+constexpr int kMaxLevelTreeDepth = 48;
+// The first "tunnel" bodies registered for the current level.
+constexpr int kTunnelSlots = 4;
+
+class CPLevelBranch : public CPObject {
+ public:
+  using ObjectList = std::vector<CPSmartPtr<CPGameObject>>;
+
+  CPLevelBranch() = default;
+  ~CPLevelBranch() override;
+  CPLevelBranch(const CPLevelBranch&) = delete;
+  CPLevelBranch& operator=(const CPLevelBranch&) = delete;
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "CPLevelBranch"; }
+
+  // Fills the node: its box is the union of the objects' cull boxes; every
+  // object and descendant is registered; the objects are sorted into the
+  // static and dynamic lists. An empty list leaves the node empty.
+  void Build(const ObjectList& objects);
+  // Splits a built node recursively; `depth` counts from 0 at the root.
+  void Split(int depth);
+  // Adds what the camera sees to the block: dynamic objects of visible
+  // leaves, and static ones chosen by their level-of-detail list within the
+  // "distance" setting (to the static block when there is one).
+  void Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+            CPRenderBlock* staticBlock = nullptr);
+  // Tests the ray against the objects of every node its segment meets; each
+  // hit shortens the ray. True when anything was hit.
+  bool RayTest(CPRay& ray);
+  // Inserts every object whose query box meets the sphere.
+  void QueryBox(const PVector3& centre, float radius,
+                std::unordered_set<CPGameObject*>& result) const;
+  // Deactivates the node's dynamic objects (not its children's).
+  void DeactivateAll();
+
+  const CPAxisBox& GetBox() const { return m_box; }
+  CPLevelBranch* GetFirstChild() const { return m_first.get(); }
+  CPLevelBranch* GetSecondChild() const { return m_second.get(); }
+  const ObjectList& GetObjects() const { return m_objects; }
+  const ObjectList& GetStaticObjects() const { return m_staticObjects; }
+  const ObjectList& GetDynamicObjects() const { return m_dynamicObjects; }
+  size_t GetMaterialCount() const { return m_materials.size(); }
+
+  // The "tunnel" bodies registered since the last reset (the car's wheels
+  // consult them); the level resets them when it loads, so no slot names a
+  // body of an earlier level.
+  static PBodyHandle GetTunnelBody(int slot) { return s_tunnels[size_t(slot)]; }
+  static void ResetTunnelSlots() { s_tunnels.fill(0); }
+
+ private:
+  void RegisterObjects(const ObjectList& flattened);
+  void SortObjects();
+  void DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block,
+                CPRenderBlock& staticBlock);
+
+  std::unordered_set<const CPMaterial*> m_materials;
+  CPAxisBox m_box;
+  std::unique_ptr<CPLevelBranch> m_first;
+  std::unique_ptr<CPLevelBranch> m_second;
+  ObjectList m_objects;
+  ObjectList m_dynamicObjects;
+  ObjectList m_staticObjects;
+
+  static inline std::array<PBodyHandle, kTunnelSlots> s_tunnels{};
+};

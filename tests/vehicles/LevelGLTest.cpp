@@ -1,0 +1,212 @@
+// The demo level "level1" loaded from the built game directory and drawn by
+// the frame on the real OpenGL device from the chase camera: the sky above,
+// the hills, the road ring and the props below. The frame is written to
+// "level1_scene.tga" beside the test program; a view from above over the
+// whole arena goes to "level1_map.tga".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DynamicSky/Skyscape.h"
+#include "Render/PDevice.h"
+#include "Render/PMaterial.h"
+#include "Render/PRender.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "platform/AppWindow.h"
+#include "platform/physics/PhysicsKit.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "support/TestPicture.h"
+#include "vehicles/PCamera.h"
+#include "vehicles/PLevel.h"
+#include "vehicles/PPhysics.h"
+#include "world/PLevelBranch.h"
+
+#include <cstdlib>
+#include "world/PObjectLoader.h"
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+int Red(uint32_t rgb) {
+  return int((rgb >> 16) & 0xFF);
+}
+int Green(uint32_t rgb) {
+  return int((rgb >> 8) & 0xFF);
+}
+int Blue(uint32_t rgb) {
+  return int(rgb & 0xFF);
+}
+
+class LevelGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.screenWidth = kWidth;
+    g_Settings.screenHeight = kHeight;
+    g_Settings.distance = 400;
+    g_FrameCount = 0;
+    g_FrameTime = 0;
+    std::filesystem::current_path(MUD_GAME_DIR);
+    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
+    m_kernel.SetWindow(&m_window);
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_render = std::make_unique<CPRender>();
+    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    RegisterDynamicSky();
+    m_physics.SetSimulatorFactory(
+        [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
+    CPLevel::ResetObstaclePasses();
+  }
+  void TearDown() override {
+    CPLevel::Destroy();
+    m_render.reset();
+    FlushDeferredDeletes();
+    m_physics.Shutdown();
+    m_materials.reset();
+    g_Settings = CPSettings();
+    g_FrameTime = 0;
+    std::filesystem::current_path(m_dir.Path());
+  }
+
+  // The level loads skyscape1.txt, a night sky; the pictures are taken by
+  // day under the noon sky of skyscape0.txt.
+  CPLevel* LoadByDay() {
+    CPLevel* level = CPLevel::Create();
+    EXPECT_TRUE(level->Load("level1")) << m_log.Text();
+    m_render->LoadSky(0);
+    return level;
+  }
+
+  std::vector<uint32_t> Frame() {
+    ++g_FrameCount;
+    m_clock.AdvanceMilliseconds(33);
+    GetLevel()->Update();
+    m_render->RenderFrame();
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+    EXPECT_EQ(width, uint32_t(kWidth));
+    return pixels;
+  }
+  std::vector<uint32_t> DrawChaseView();
+  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
+    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+  }
+
+  TempDir m_dir;
+  LogCapture m_log;
+  FakeClock m_clock;
+  AppWindow m_window;
+  CPKernel m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPRender> m_render;
+  CPObjectLoader m_loader;
+  CPPhysics m_physics;
+};
+
+}  // namespace
+
+TEST_F(LevelGLTest, DemoLevelDrawsSkyGroundRoadAndProps) {
+  // Drawn from the static block ("static" 1) and from the frame's block: the
+  // same ground, road and props (the sky's weather is drawn at random).
+  std::vector<uint32_t> pictures[2];
+  for (int staticScene : {1, 0}) {
+    SCOPED_TRACE(staticScene ? "static block" : "dynamic block");
+    g_Settings.staticScene = staticScene;
+    pictures[staticScene] = DrawChaseView();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  ASSERT_FALSE(pictures[0].empty());
+  size_t different = 0;
+  const size_t below = size_t(kWidth) * (kHeight / 2);
+  for (size_t i = below; i < pictures[0].size(); ++i) {
+    const uint32_t a = pictures[0][i], b = pictures[1][i];
+    const bool near = std::abs(Red(a) - Red(b)) < 24 && std::abs(Green(a) - Green(b)) < 24 &&
+                      std::abs(Blue(a) - Blue(b)) < 24;
+    different += near ? 0 : 1;
+  }
+  EXPECT_LT(different, (pictures[0].size() - below) / 50);
+}
+
+std::vector<uint32_t> LevelGLTest::DrawChaseView() {
+  CPLevel* level = LoadByDay();
+  EXPECT_EQ(level->GetStaticBlock() != nullptr, g_Settings.staticScene != 0);
+  if (!level->IsLoaded()) {
+    ADD_FAILURE() << "level1 did not load";
+    return {};
+  }
+  EXPECT_GE(level->GetTree()->GetObjects().size(), 20u);
+  EXPECT_EQ(level->GetCheckpoints().size(), 4u);
+  EXPECT_EQ(level->GetBonuses().size(), 3u);
+  EXPECT_FALSE(m_render->GetWires().empty());
+  level->Start();
+  // The stand-in car has no physics: the test sets it on the road.
+  CPGameObject* player = level->GetPlayerObject();
+  if (!player) {
+    ADD_FAILURE() << "no player";
+    return {};
+  }
+  player->SetPosition(level->GetPlayerStart() + PVector3(0, 0, 0.5f));
+  player->UpdateTransform();
+  g_FrameTime = 1.0f / 30;
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 60; ++i) {
+    pixels = Frame();
+  }
+  SaveTestPicture(pixels, kWidth, kHeight,
+                  std::filesystem::path(MUD_LEVEL_PICTURES) /
+                      (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
+
+  // The sky at the top is bluish; the ground at the bottom is not.
+  const uint32_t sky = At(pixels, kWidth / 2, 5);
+  EXPECT_GT(Blue(sky), Red(sky)) << std::hex << sky;
+  int greenish = 0;
+  for (int x = 0; x < kWidth; x += 10) {
+    const uint32_t ground = At(pixels, x, kHeight - 5);
+    greenish += Green(ground) > Blue(ground) ? 1 : 0;
+  }
+  EXPECT_GT(greenish, kWidth / 20) << "the ground below the camera is green";
+  return pixels;
+}
+
+TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
+  g_Settings.distance = 600;
+  CPLevel* level = LoadByDay();
+  ASSERT_TRUE(level->IsLoaded());
+  level->Start();
+  // The fixed camera (mode 2) hangs behind and above the car along its own
+  // axes: a car tipped nose-down high above the arena gives a view over it.
+  CPGameObject* player = level->GetPlayerObject();
+  ASSERT_NE(player, nullptr);
+  player->SetPosition(PVector3(0, 150, 110));
+  player->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.9f));
+  player->UpdateTransform();
+  level->SetCameraMode(2);
+  g_FrameTime = 1.0f / 30;
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 60; ++i) {
+    pixels = Frame();
+  }
+  SaveTestPicture(pixels, kWidth, kHeight,
+                  std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_map.tga");
+  // Grass on the hills and the grey road ring.
+  int grass = 0, road = 0;
+  for (uint32_t argb : pixels) {
+    const uint32_t rgb = argb & 0xFFFFFFu;
+    grass += Green(rgb) > Red(rgb) + 20 && Green(rgb) > Blue(rgb) + 20 ? 1 : 0;
+    road += std::abs(Red(rgb) - Green(rgb)) < 12 && std::abs(Green(rgb) - Blue(rgb)) < 12 &&
+                    Red(rgb) > 70 && Red(rgb) < 200
+                ? 1
+                : 0;
+  }
+  EXPECT_GT(grass, kWidth * kHeight / 3);
+  EXPECT_GT(road, kWidth * kHeight / 100);
+}

@@ -1,0 +1,439 @@
+#include "vehicles/PLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "LevelFixture.h"
+#include "Render/PQuadTree.h"
+#include "Render/PRenderObject.h"
+#include "world/PGameData.h"
+#include "world/PLevelBranch.h"
+#include "world/PPhysicData.h"
+
+using namespace levelfixture;
+
+namespace {
+
+void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
+}
+
+class LevelTest : public LevelTestBase {
+ protected:
+  CPGameData m_gameData;
+  // Runs level steps of `seconds` each, the wall clock moving along.
+  void Step(CPLevel* level, int frames, float seconds) {
+    g_FrameTime = seconds;
+    for (int i = 0; i < frames; ++i) {
+      m_clock.AdvanceMilliseconds(uint32_t(seconds * 1000));
+      level->Update();
+    }
+  }
+  void MovePlayer(CPLevel* level, const PVector3& position) {
+    level->GetPlayerObject()->SetPosition(position);
+    level->GetPlayerObject()->UpdateTransform();
+  }
+};
+
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST_F(LevelTest, LoadsEveryRecordKind) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(GetLevel(), level);
+  EXPECT_EQ(level->GetLevelNumber(), 0);
+  EXPECT_FLOAT_EQ(level->GetExtentX(), 3000);
+
+  // The player starts 10 above its record, turned as the record says.
+  ExpectNear(level->GetPlayerStart(), PVector3(10, 20, 1), "start");
+  ASSERT_NE(level->GetPlayerObject(), nullptr);
+  ExpectNear(level->GetPlayerObject()->GetPosition(), PVector3(10, 20, 11), "player");
+  EXPECT_NEAR(level->GetPlayerObject()->GetOrientation().z, 0.70710677f, 1e-5f);
+
+  ASSERT_EQ(level->GetBonuses().size(), 1u);
+  EXPECT_EQ(level->GetBonusTimers(), std::vector<float>{0});
+  ASSERT_EQ(level->GetDustZones().size(), 1u);
+  EXPECT_FLOAT_EQ(level->GetDustZones()[0].x, 70);
+  EXPECT_FLOAT_EQ(level->GetDustZones()[0].y, 130);
+  EXPECT_FLOAT_EQ(level->GetFinishLow(), 180);
+  EXPECT_FLOAT_EQ(level->GetFinishHigh(), 220);
+
+  // "chk" has no model and is dropped; the arch is hidden and turned by the
+  // conjugate of the record's quaternion.
+  ASSERT_EQ(level->GetCheckpoints().size(), 1u);
+  const CPLevelCheckpoint& checkpoint = level->GetCheckpoints()[0];
+  EXPECT_EQ(checkpoint.digits, "3");
+  EXPECT_EQ(checkpoint.number, 3);
+  ASSERT_TRUE(checkpoint.marker);
+  EXPECT_FALSE(checkpoint.marker->IsVisible());
+  EXPECT_NEAR(checkpoint.marker->GetOrientation().z, -0.5f, 1e-6f);
+  EXPECT_TRUE(m_log.Contains("checkpoint \"chk\" names no model"));
+
+  // Both src_a records store under "a", the later winning; "src" has no name.
+  ASSERT_EQ(level->GetNamedSources().size(), 1u);
+  ExpectNear(level->GetNamedSources().at("a"), PVector3(4, 5, 6), "source");
+  EXPECT_TRUE(m_log.Contains("source record \"src\" has no name"));
+
+  // Crates have mass: passive props. The rest is static scenery in the tree,
+  // the missing model standing in as "wrong".
+  EXPECT_EQ(level->GetPassiveObjects().size(), 2u);
+  EXPECT_TRUE(level->GetActiveObjects().empty());
+  ASSERT_NE(level->GetTree(), nullptr);
+  EXPECT_EQ(level->GetTree()->GetObjects().size(), 7u);
+
+  // The scaled tree's boxes match its scale; the post (physics) is not scaled.
+  for (const auto& object : level->GetTree()->GetObjects()) {
+    const CPAxisBox& box = object->GetCullBox();
+    if (object->GetName() == "tree") {
+      for (const CPAxisBox* scaled : {&box, &object->GetQueryBox()}) {
+        EXPECT_NEAR(scaled->min.x, 28, 1e-3f);
+        EXPECT_NEAR(scaled->max.x, 32, 1e-3f);
+        EXPECT_NEAR(scaled->max.z, 4, 1e-3f);
+      }
+      const auto* mesh = dynamic_cast<CPRenderObject*>(object->GetRenderObject());
+      ASSERT_NE(mesh, nullptr);
+      float top = 0;
+      for (const CPVertex& v : const_cast<CPRenderObject*>(mesh)->GetLocalVertices()) {
+        top = std::max(top, v.z);
+      }
+      EXPECT_NEAR(top, 4, 1e-3f);
+    } else if (object->GetName() == "post") {
+      EXPECT_NEAR(box.max.z - box.min.z, 0.5f, 1e-3f);
+    }
+    EXPECT_TRUE(object->IsActive());
+  }
+
+  // Start posts.
+  ExpectNear(level->GetStartLine(), PVector3(0, 8, 0), "start line");
+  ExpectNear(level->GetStartCentre(), PVector3(0, 0, 0), "start centre");
+
+  // Two cables through the key points of both poles, the missing name skipped.
+  const auto& wires = m_render.GetWires();
+  ASSERT_EQ(wires.size(), 2u);
+  EXPECT_EQ(wires[0].GetColor(), 0xFF102030u);
+  ASSERT_EQ(wires[0].GetKeyPoints().size(), 2u);
+  ExpectNear(wires[0].GetKeyPoints()[0], PVector3(0, 10, 5), "cable 0");
+  ExpectNear(wires[1].GetKeyPoints()[1], PVector3(40, 10, 4), "cable 1");
+  EXPECT_EQ(wires[0].GetVertices().size(), 7u) << "a 40-metre span sags";
+
+  // The ground quad over the whole extent, the physics road and its world.
+  ASSERT_NE(level->GetTerrain(), nullptr);
+  auto* ground = dynamic_cast<CPRenderObject*>(level->GetTerrain()->GetRenderObject());
+  ASSERT_NE(ground, nullptr);
+  ASSERT_EQ(ground->GetLocalVertices().size(), 4u);
+  EXPECT_FLOAT_EQ(ground->GetLocalVertices()[2].x, 1500);
+  EXPECT_FLOAT_EQ(ground->GetLocalVertices()[2].z, -0.6f);
+  EXPECT_FLOAT_EQ(ground->GetLocalVertices()[2].tu1, 150);
+  ASSERT_NE(level->GetRoadPhysics(), nullptr);
+  EXPECT_TRUE(m_physics.IsRunning());
+  EXPECT_GT(m_physics.GetTerrainTriangles().size(), 0u);
+
+  // Camera settings: degrees become radians; a divisor of 0 keeps 1.
+  const auto& camera = level->GetCameraSettings(kCameraSettings1);
+  EXPECT_FLOAT_EQ(camera.distance, 8);
+  EXPECT_NEAR(camera.angle, 10 * kPi / 180, 1e-6f);
+  EXPECT_FLOAT_EQ(camera.angleDivisor, 50);
+  EXPECT_FLOAT_EQ(level->GetCameraSettings(kCameraSettings2).angleDivisor, 1);
+  EXPECT_FLOAT_EQ(level->GetCameraSettings(kCameraSettings3).distance, -2);
+  EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 8);
+}
+
+TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
+  std::vector<uint8_t> good = levelgen::WriteLevelFile(EveryKind());
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"truncated", std::string(good.begin(), good.begin() + 100)},
+      {"huge count",
+       std::string(good.begin(), good.begin() + 16) + std::string("\xff\xff\xff\x7f", 4)},
+  };
+  for (const auto& c : cases) {
+    TempDir::WriteFile("data/levels/bad.lvl", c.bytes);
+    CPLevel* level = CPLevel::Create();
+    EXPECT_FALSE(level->Load("bad")) << c.what;
+    EXPECT_FALSE(level->IsLoaded()) << c.what;
+    EXPECT_TRUE(m_log.Contains("Level \"bad\": malformed level file")) << c.what;
+    EXPECT_EQ(level->GetPlayerObject(), nullptr);
+    level->Start();
+    EXPECT_TRUE(level->IsStopped()) << "an empty level does not start";
+  }
+  CPLevel* level = CPLevel::Create();
+  EXPECT_FALSE(level->Load("missing"));
+  EXPECT_TRUE(m_log.Contains("Level \"missing\": the level file cannot be read"));
+}
+
+TEST_F(LevelTest, ALevelLoadsOnceAndANewLevelReplacesTheOld) {
+  CPLevel* first = LoadLevel("fixture", EveryKind());
+  EXPECT_FALSE(first->Load("fixture"));
+  EXPECT_TRUE(m_log.Contains("a level loads once"));
+  CPLevel* second = CPLevel::Create();
+  EXPECT_EQ(GetLevel(), second);
+  EXPECT_FALSE(second->IsLoaded());
+}
+
+TEST_F(LevelTest, LoadingAndDeletingTwentyTimesLeavesNothingBehind) {
+  WriteLevel("fixture", EveryKind());
+  const size_t objectsBefore = GetLiveObjectCount();
+  size_t residentAfterSecond = 0;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    CPLevel* level = CPLevel::Create();
+    ASSERT_TRUE(level->Load("fixture"));
+    level->Start();
+    Step(level, 10, 0.02f);
+    level->Stop();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+    EXPECT_EQ(GetLiveObjectCount(), objectsBefore) << "cycle " << cycle;
+    if (cycle == 1) {
+      residentAfterSecond = ResidentBytes();
+    }
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine: resident memory then
+  // measures the sanitizer, not the level (its leak check covers the pass).
+  (void)residentAfterSecond;
+#else
+  EXPECT_LT(ResidentBytes(), residentAfterSecond + 8 * 1024 * 1024);
+#endif
+}
+
+TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  EXPECT_FALSE(level->IsStopped());
+  EXPECT_FLOAT_EQ(level->GetCountdown(), 600);
+  level->SetRaceRunning(true);
+  Step(level, 10, 0.1f);
+  EXPECT_NEAR(level->GetCountdown(), 599, 1e-3f);
+  EXPECT_NEAR(m_gameData.levelTime, 1, 1e-4f);
+  EXPECT_NEAR(level->GetLevelClock(), 1, 1e-4f);
+
+  // An inactive application: frame time 0, the wall clock still moving.
+  g_FrameTime = 0;
+  m_clock.AdvanceMilliseconds(500);
+  level->Update();
+  EXPECT_NEAR(level->GetCountdown(), 599, 1e-3f);
+  EXPECT_NEAR(m_gameData.levelTime, 1, 1e-4f);
+  EXPECT_NEAR(level->GetLevelClock(), 1.5f, 1e-4f);
+
+  // Short of the band, then on its lower edge: the finish fires once.
+  MovePlayer(level, PVector3(179.9f, 0, 1));
+  Step(level, 1, 0.1f);
+  EXPECT_FALSE(level->IsFinished());
+  MovePlayer(level, PVector3(180, 0, 1));
+  Step(level, 1, 0.1f);
+  EXPECT_TRUE(level->IsFinished());
+  EXPECT_FALSE(level->IsRaceRunning());
+  const float time = m_gameData.levelTime;
+  level->SetRaceRunning(true);
+  MovePlayer(level, PVector3(150, 0, 1));
+  Step(level, 1, 0.1f);
+  MovePlayer(level, PVector3(200, 0, 1));
+  Step(level, 1, 0.1f);
+  EXPECT_TRUE(level->IsRaceRunning()) << "driving back into the band finishes nothing again";
+  EXPECT_GT(m_gameData.levelTime, time);
+
+  level->Stop();
+  EXPECT_TRUE(level->IsStopped());
+  EXPECT_EQ(level->GetPlayerObject(), nullptr);
+  EXPECT_TRUE(level->GetPassiveObjects().empty());
+}
+
+TEST_F(LevelTest, PropsStreamInAheadAndOutBehindThePlayer) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  // The player at x = 10: crate1 (x = 60) is 50 ahead, crate2 (x = -60) 70 behind.
+  Step(level, 2, 0.02f);
+  EXPECT_TRUE(level->GetActiveObjects().empty()) << "the first pass comes on the third frame";
+  Step(level, 1, 0.02f);
+  ASSERT_EQ(level->GetActiveObjects().size(), 1u);
+  CPGameObject* crate = level->GetActiveObjects().front().Get();
+  EXPECT_FLOAT_EQ(crate->GetPosition().x, 60);
+  ASSERT_NE(crate->GetPhysicData(), nullptr);
+  EXPECT_TRUE(crate->GetPhysicData()->HasBody());
+  EXPECT_TRUE(m_physics.IsRegistered(crate));
+
+  // 29.9 behind stays; 30 behind leaves at the next taking-out pass.
+  MovePlayer(level, PVector3(89.9f, 0, 1));
+  Step(level, 6, 0.02f);
+  EXPECT_EQ(level->GetActiveObjects().size(), 1u);
+  MovePlayer(level, PVector3(90, 0, 1));
+  Step(level, 6, 0.02f);
+  EXPECT_TRUE(level->GetActiveObjects().empty());
+  EXPECT_EQ(level->GetPassiveObjects().size(), 2u);
+  EXPECT_FALSE(m_physics.IsRegistered(crate));
+  EXPECT_FALSE(crate->IsActive());
+}
+
+TEST_F(LevelTest, BonusesAreTakenAndShownAgainAfterFiveSeconds) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  CPGameObject* bonus = level->GetBonuses()[0].Get();
+  MovePlayer(level, PVector3(40, 3.5f, 0));
+  Step(level, 1, 0.1f);
+  EXPECT_TRUE(bonus->IsVisible()) << "12.25 (squared) is out of reach";
+  MovePlayer(level, PVector3(40, 3.4f, 0));
+  Step(level, 1, 0.125f);
+  EXPECT_FALSE(bonus->IsVisible());
+  Step(level, 39, 0.125f);
+  EXPECT_FALSE(bonus->IsVisible());
+  Step(level, 1, 0.125f);
+  EXPECT_TRUE(bonus->IsVisible());
+  EXPECT_FLOAT_EQ(level->GetBonusTimers()[0], 0);
+  Step(level, 1, 0.125f);
+  EXPECT_FALSE(bonus->IsVisible()) << "still on it: taken again at once";
+}
+
+TEST_F(LevelTest, MovingBackwardsIsDecidedByTheHeading) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  const struct {
+    float heading;
+    bool backwards;
+  } cases[] = {{1.57f, false}, {1.58f, true}, {4.713f, false},
+               {3.14f, true},  {-3.0f, true}, {0, false}};
+  for (const auto& c : cases) {
+    level->SetHeading(c.heading);
+    level->SetReferenceAngle(0);
+    EXPECT_EQ(level->IsPlayerMovingBackwards(), c.backwards) << c.heading;
+  }
+}
+
+TEST_F(LevelTest, RayTestsFindTheNearestOfSceneryAndProps) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  Step(level, 3, 0.02f);
+  ASSERT_EQ(level->GetActiveObjects().size(), 1u);
+  // Along y = 0 from x = 0 at crate height: the tree (x 28..32) before the
+  // crate (x 59.5..60.5).
+  CPRay ray;
+  ray.origin = PVector3(0, 0, 0.5f);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 100;
+  PVector3 end;
+  EXPECT_TRUE(level->RayTest(ray, &end));
+  EXPECT_EQ(ray.hitObject->GetName(), "tree");
+  EXPECT_NEAR(ray.length, 28, 1e-3f);
+  EXPECT_NEAR(end.x, 28, 1e-3f);
+
+  // From beyond the tree the crate is the nearest.
+  ray = CPRay();
+  ray.origin = PVector3(40, 0, 0.5f);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 100;
+  EXPECT_TRUE(level->RayTest(ray));
+  EXPECT_NEAR(ray.length, 19.5f, 1e-3f);
+
+  // Far from the player (sideways), props are not tested.
+  MovePlayer(level, PVector3(60, 200, 1));
+  ray = CPRay();
+  ray.origin = PVector3(40, 0, 0.5f);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 100;
+  EXPECT_FALSE(level->RayTest(ray));
+
+  std::vector<CPGameObject*> found;
+  level->QueryObjectsInSphere(PVector3(30, 0, 1), 3, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetName(), "tree");
+}
+
+TEST_F(LevelTest, ShowCheckPointShowsTheCurrentMarker) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  level->ShowCheckPoint();
+  ASSERT_NE(level->GetShownCheckpoint(), nullptr);
+  EXPECT_TRUE(level->GetShownCheckpoint()->IsVisible());
+}
+
+TEST_F(LevelTest, WithQuadLevelsTheSceneryGoesToTheQuadtreeAndRaysMissIt) {
+  g_Settings.quadlevels = 2;
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(level->GetTree(), nullptr);
+  ASSERT_NE(level->GetQuadTree(), nullptr);
+  EXPECT_NEAR(level->GetQuadTree()->GetBox().max.x, 1500, 1e-3f);
+  CPRay ray;
+  ray.origin = PVector3(0, 0, 0.5f);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 50;
+  EXPECT_FALSE(level->RayTest(ray)) << "the tree at x = 28 is scenery";
+  std::vector<CPGameObject*> found;
+  level->QueryObjectsInSphere(PVector3(30, 0, 1), 3, found);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
+  m_gameData.playerCarName = "crate";
+  m_gameData.roundRecord.currentRound = 3;
+  m_gameData.roundRecord.roundTimes[2] = 55;
+  m_gameData.roundTime = 42;
+  m_gameData.playersPanel["driver"] = {1, 2, 3, 4, 5};
+  m_gameData.levelStarted = true;
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(level->GetPlayerCarKey(), "crate");
+  ASSERT_NE(level->GetPlayerObject(), nullptr);
+  EXPECT_EQ(level->GetPlayerObject()->GetName(), "crate");
+  EXPECT_EQ(m_gameData.roundRecord.currentRound, 1);
+  EXPECT_FLOAT_EQ(m_gameData.roundRecord.roundTimes[2], 0);
+
+  level->Start();
+  EXPECT_FLOAT_EQ(m_gameData.roundRecord.roundTimes[0], 42);
+  EXPECT_EQ(m_gameData.playersPanel["driver"], (std::array<float, 5>{42, 42, 42, 42, 42}));
+  // A round counter beyond the list stores nothing.
+  level->Stop();
+  EXPECT_FALSE(m_gameData.levelStarted);
+  m_gameData.roundRecord.currentRound = 99;
+  CPLevel* second = LoadLevel("fixture", EveryKind());
+  m_gameData.roundRecord.currentRound = 99;
+  second->Start();
+  EXPECT_EQ(m_gameData.roundRecord.currentRound, 99);
+}
+
+TEST_F(LevelTest, CarsReadTheLevelThroughTheirInterface) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  const IPCarLevel& cars = *level;
+  EXPECT_EQ(cars.GetLevelNumber(), 0);
+  ASSERT_EQ(cars.GetDustZones().size(), 1u);
+  EXPECT_FLOAT_EQ(cars.GetDustZones()[0].x, 70);
+  EXPECT_EQ(cars.GetPlayerVehicle(), level->GetPlayerObject());
+  EXPECT_EQ(cars.GetTunnelBodies(), (std::array<PBodyHandle, 4>{}));
+  level->SetCameraMode(1);
+  EXPECT_EQ(cars.GetCameraMode(), 1);
+  level->ResetChaseCamera();
+  EXPECT_EQ(cars.GetCameraMode(), 1);
+  EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 5);
+}
+
+TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
+  levelfixture::WriteModel("volswagen_toureg.rdf", "mesh = halo.msh\n");
+  meshgen::MeshFile file = levelfixture::BoxModel("body", 1, -1);
+  for (const char* name : {"halo", "halo_blend", "light"}) {
+    meshgen::Node child;
+    child.name = name;
+    child.AddBox(0, 0, 0, 1, 1, 1, 0xFFFFFFFF);
+    file.roots[0].children.push_back(child);
+  }
+  levelfixture::WriteMesh("halo.msh", file);
+  levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
+  for (const char* key : {"volswagen_toureg", "uaz"}) {
+    m_gameData.playerCarName = key;
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    CPGameObject* car = level->GetPlayerObject();
+    ASSERT_NE(car, nullptr);
+    const bool toureg = std::string(key) == "volswagen_toureg";
+    EXPECT_EQ(car->GetChild("halo")->IsVisible(), !toureg) << key;
+    EXPECT_EQ(car->GetChild("halo_blend")->IsVisible(), !toureg) << key;
+    EXPECT_EQ(car->GetChild("light")->IsVisible(), toureg) << key;
+  }
+}

@@ -1,0 +1,190 @@
+#include "world/PLevelBranch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <unordered_set>
+#include <vector>
+
+#include "Render/PRenderObject.h"
+#include "engine/PConfig.h"
+#include "world/PGameObject.h"
+#include "world/PRay.h"
+
+namespace {
+
+// Scattered box objects; each has the same own and collision box.
+class LevelBranchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_Settings = CPSettings(); }
+
+  CPGameObject* Add(const PVector3& position, const PVector3& half, bool isStatic = true,
+                    bool visual = true) {
+    m_objects.push_back(std::make_unique<CPGameObject>("box" + std::to_string(m_objects.size())));
+    CPGameObject* object = m_objects.back().get();
+    if (visual) {
+      object->SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(object));
+    }
+    object->SetBoundingBox(CPBoundingBox(PVector3(), half));
+    object->AddCollisionBox(CPBoundingBox(PVector3(), half));
+    object->SetPosition(position);
+    object->UpdateTransform();
+    object->SetStatic(isStatic);
+    m_list.push_back(object);
+    return object;
+  }
+
+  void Scatter(uint32_t seed, int count) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-100, 100), height(0, 10), size(0.2f, 4);
+    for (int i = 0; i < count; ++i) {
+      Add(PVector3(place(random), place(random), height(random)),
+          PVector3(size(random), size(random), size(random)));
+    }
+  }
+
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+  CPLevelBranch::ObjectList m_list;
+};
+
+int CountLeaves(const CPLevelBranch& node) {
+  if (!node.GetFirstChild()) {
+    return 1;
+  }
+  return CountLeaves(*node.GetFirstChild()) + CountLeaves(*node.GetSecondChild());
+}
+
+}  // namespace
+
+TEST_F(LevelBranchTest, RayTestsMatchAWalkOverEveryObject) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    m_objects.clear();
+    m_list.clear();
+    Scatter(seed, 150);
+    CPLevelBranch root;
+    root.Build(m_list);
+    root.Split(0);
+    ASSERT_GT(CountLeaves(root), 50) << "seed " << seed;
+
+    std::mt19937 random(seed * 7919u);
+    std::uniform_real_distribution<float> place(-120, 120), height(-2, 12), length(5, 300);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+      CPRay tree;
+      tree.origin = PVector3(place(random), place(random), height(random));
+      tree.direction =
+          Vec3Normalize(PVector3(place(random), place(random), height(random)) - tree.origin);
+      tree.length = length(random);
+      CPRay walk = tree;
+      const bool treeHit = root.RayTest(tree);
+      bool walkHit = false;
+      for (const auto& object : m_list) {
+        walkHit = object->RayTest(walk) || walkHit;
+      }
+      ASSERT_EQ(treeHit, walkHit) << "seed " << seed << " ray " << i;
+      EXPECT_EQ(tree.hitObject, walk.hitObject) << "seed " << seed << " ray " << i;
+      EXPECT_FLOAT_EQ(tree.length, walk.length) << "seed " << seed << " ray " << i;
+      hits += treeHit;
+    }
+    EXPECT_GT(hits, 20) << "the fixture should be hit often enough to mean something";
+  }
+}
+
+TEST_F(LevelBranchTest, SphereQueriesMatchAWalkOverEveryObject) {
+  for (uint32_t seed : {5u, 6u, 7u}) {
+    m_objects.clear();
+    m_list.clear();
+    Scatter(seed, 120);
+    CPLevelBranch root;
+    root.Build(m_list);
+    root.Split(0);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-110, 110), radius(0, 40);
+    for (int i = 0; i < 200; ++i) {
+      const PVector3 centre(place(random), place(random), place(random) * 0.05f);
+      const float r = radius(random);
+      std::unordered_set<CPGameObject*> found;
+      root.QueryBox(centre, r, found);
+      std::unordered_set<CPGameObject*> expected;
+      for (const auto& object : m_list) {
+        if (object->GetQueryBox().IntersectsSphere(centre, r)) {
+          expected.insert(object.Get());
+        }
+      }
+      EXPECT_EQ(found, expected) << "seed " << seed << " query " << i;
+    }
+  }
+}
+
+TEST_F(LevelBranchTest, BuildingRegistersEveryObjectAndSortsByStaticFlag) {
+  CPGameObject* fixed = Add(PVector3(0, 0, 0), PVector3(1, 1, 1), true);
+  CPGameObject* moving = Add(PVector3(10, 0, 0), PVector3(1, 1, 1), false);
+  CPGameObject* helper = Add(PVector3(5, 0, 0), PVector3(1, 1, 1), true, false);
+  CPLevelBranch root;
+  root.Build(m_list);
+  EXPECT_EQ(root.GetStaticObjects().size(), 2u);
+  EXPECT_FALSE(helper->IsActive()) << "an object without a visual is not registered";
+  EXPECT_EQ(root.GetDynamicObjects().size(), 1u);
+  EXPECT_TRUE(fixed->IsActive());
+  EXPECT_TRUE(moving->IsActive());
+  EXPECT_FLOAT_EQ(root.GetBox().min.x, -1);
+  EXPECT_FLOAT_EQ(root.GetBox().max.x, 11);
+  root.DeactivateAll();
+  EXPECT_TRUE(fixed->IsActive()) << "static objects stay active";
+  EXPECT_FALSE(moving->IsActive());
+}
+
+TEST_F(LevelBranchTest, SplitsAlongTheFirstSeparatingAxisAndKeepsCoincidentCentresTogether) {
+  Add(PVector3(5, 5, 0), PVector3(1, 1, 1));
+  Add(PVector3(5, 5, 0), PVector3(2, 2, 2));
+  Add(PVector3(5, -5, 0), PVector3(1, 1, 1));
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+  // x does not separate (all centres share x); y does.
+  ASSERT_NE(root.GetFirstChild(), nullptr);
+  EXPECT_EQ(root.GetFirstChild()->GetObjects().size(), 2u);
+  EXPECT_EQ(root.GetSecondChild()->GetObjects().size(), 1u);
+  EXPECT_EQ(root.GetFirstChild()->GetFirstChild(), nullptr) << "coincident centres form a leaf";
+}
+
+TEST_F(LevelBranchTest, EmptyAndSingleNodesAreLeavesAndAnswerNothingWrong) {
+  CPLevelBranch empty;
+  empty.Build({});
+  empty.Split(0);
+  CPRay ray;
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 100;
+  EXPECT_FALSE(empty.RayTest(ray));
+  std::unordered_set<CPGameObject*> found;
+  empty.QueryBox(PVector3(), 1000, found);
+  EXPECT_TRUE(found.empty());
+
+  CPGameObject* box = Add(PVector3(0, 0, 0), PVector3(1, 1, 1));
+  CPLevelBranch single;
+  single.Build(m_list);
+  single.Split(0);
+  EXPECT_EQ(single.GetFirstChild(), nullptr);
+  // A ray starting inside the box hits it at length 0.
+  EXPECT_TRUE(single.RayTest(ray));
+  EXPECT_EQ(ray.hitObject, box);
+  EXPECT_FLOAT_EQ(ray.length, 0);
+}
+
+TEST_F(LevelBranchTest, ALongChainStopsSplittingAtTheDepthLimit) {
+  // Centres at 2^i along x: each split peels off one object.
+  for (int i = 0; i < 80; ++i) {
+    Add(PVector3(float(1 << (i % 30)) + float(i), 0, 0), PVector3(0.5f, 0.5f, 0.5f));
+  }
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+  int depth = 0;
+  for (const CPLevelBranch* node = &root; node->GetFirstChild(); ++depth) {
+    node = node->GetFirstChild()->GetObjects().size() > node->GetSecondChild()->GetObjects().size()
+               ? node->GetFirstChild()
+               : node->GetSecondChild();
+  }
+  EXPECT_LE(depth, kMaxLevelTreeDepth);
+}
