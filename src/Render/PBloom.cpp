@@ -82,6 +82,7 @@ void CPBloom::CreateTargets(IGfxDevice* device) {
     }
   }
   m_blurTextureFilled = false;
+  m_pictureInBlurTexture = false;
 }
 
 void CPBloom::ReleaseTargets() {
@@ -94,6 +95,7 @@ void CPBloom::ReleaseTargets() {
   m_targetB.reset();
   m_blurTexture.reset();
   m_blurTextureFilled = false;
+  m_pictureInBlurTexture = false;
 }
 
 void CPBloom::Shutdown() {
@@ -184,33 +186,36 @@ void CPBloom::DrawComposite(IGfxTexture* texture) {
   effect->End();
 }
 
-void CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                          std::unique_ptr<IGfxTexture>* source,
-                          std::unique_ptr<IGfxTexture>* destination) {
+IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
+                                  IGfxTexture* source) {
   uint32_t passes = 0;
   if (GfxFailed(effect.Begin(&passes))) {
-    return;
+    return source;
   }
   for (uint32_t pass = 0; pass < passes; ++pass) {
-    m_device->SetRenderTarget(destination->get());
+    // Targets A and B take turns; the source may be neither (the blur texture).
+    IGfxTexture* destination = source == m_targetB.get() ? m_targetA.get() : m_targetB.get();
+    m_device->SetRenderTarget(destination);
     for (PEffectHandle handle : textures) {
-      effect.SetTexture(handle, source->get());
+      effect.SetTexture(handle, source);
     }
     if (GfxFailed(effect.BeginPass(pass))) {
       continue;
     }
     DrawQuad(m_smallQuad);
     effect.EndPass();
-    std::swap(*source, *destination);
+    source = destination;
   }
   // Nothing stays bound to a target the next pass may draw into.
   for (PEffectHandle handle : textures) {
     effect.SetTexture(handle, nullptr);
   }
   effect.End();
+  return source;
 }
 
 void CPBloom::RenderMotionBlur() {
+  m_pictureInBlurTexture = false;
   IGfxEffect* effect = GetMotionBlurEffect();
   if (!m_device || g_Settings.blur == 0 || !effect || !m_targetA || !m_targetB || !m_blurTexture) {
     return;
@@ -221,6 +226,7 @@ void CPBloom::RenderMotionBlur() {
     // previous one.
     m_device->StretchBackBuffer(m_blurTexture.get());
     m_blurTextureFilled = true;
+    m_pictureInBlurTexture = true;
     return;
   }
   BeginScreenStates();
@@ -259,25 +265,30 @@ void CPBloom::RenderMotionBlur() {
 void CPBloom::RenderBloom() {
   IGfxEffect* first = GetBloomEffect();
   IGfxEffect* second = GetBloom2Effect();
+  const bool pictureInBlurTexture = m_pictureInBlurTexture;
+  m_pictureInBlurTexture = false;
   if (!m_device || (!first && !second) || !m_targetA || !m_targetB) {
     return;
   }
   BeginScreenStates();
-  m_device->StretchBackBuffer(m_targetA.get());
-  // A holds the picture; each pass reads one target and draws into the other.
-  std::unique_ptr<IGfxTexture>* source = &m_targetA;
-  std::unique_ptr<IGfxTexture>* destination = &m_targetB;
+  // The motion blur left the back buffer as it was and its copy in the blur
+  // texture: the bloom reads that copy rather than making the same one again.
+  IGfxTexture* source = m_blurTexture.get();
+  if (!pictureInBlurTexture || !source) {
+    m_device->StretchBackBuffer(m_targetA.get());
+    source = m_targetA.get();
+  }
   if (first) {
-    RunPingPong(*first, m_bloomTextures, source, destination);
+    source = RunPingPong(*first, m_bloomTextures, source);
   }
   if (second) {
-    RunPingPong(*second, m_bloom2Textures, source, destination);
+    source = RunPingPong(*second, m_bloom2Textures, source);
   }
   m_device->SetRenderTarget(nullptr);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
   m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
-  DrawComposite(source->get());
+  DrawComposite(source);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);

@@ -77,11 +77,11 @@ class CPBloom {
                   std::vector<PEffectHandle>* textures);
   void BeginScreenStates();
   void EndScreenStates();
-  // Runs every pass of the effect over a small target: each pass reads
-  // *source through every texture parameter and draws into *destination,
-  // then the two swap, so *source ends as the result.
-  void RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                   std::unique_ptr<IGfxTexture>* source, std::unique_ptr<IGfxTexture>* destination);
+  // Runs every pass of the effect over a small target: each pass reads the
+  // source through every texture parameter and draws into whichever of
+  // targets A and B it is not; returns the target that holds the result.
+  IGfxTexture* RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
+                           IGfxTexture* source);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
   // The full-screen quad with the texture, blended as the device is set;
   // through the composite effect when there is one, else the texture stage.
@@ -96,6 +96,9 @@ class CPBloom {
   std::unique_ptr<IGfxTexture> m_blurTexture;
   // Whether the blur texture holds a frame yet.
   bool m_blurTextureFilled = false;
+  // Whether this frame's motion blur copied the untouched back buffer into
+  // the blur texture, so that the bloom can start from it.
+  bool m_pictureInBlurTexture = false;
   CPSmartPtr<CPEffect> m_bloomEffect;
   CPSmartPtr<CPEffect> m_bloom2Effect;
   CPSmartPtr<CPEffect> m_motionBlurEffect;

@@ -73,9 +73,9 @@ TEST_F(BloomTest, SettingsChooseThePassesWhichRunBetweenSceneAndInterface) {
   struct Case {
     int bloom;
     int blur;
-    size_t copies;  // back-buffer copies: one per pass
+    size_t copies;  // back-buffer copies: standing, the bloom reuses the blur's
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{0, 1, 0}, Case{1, 0, 1}, Case{1, 1, 2}}) {
+  for (const Case& c : {Case{0, 0, 0}, Case{0, 1, 0}, Case{1, 0, 1}, Case{1, 1, 1}}) {
     SCOPED_TRACE(testing::Message() << "bloom " << c.bloom << " blur " << c.blur);
     g_Settings.bloom = c.bloom;
     g_Settings.blur = c.blur;
@@ -115,12 +115,19 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
   TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffect("motion_blur.fx"));
   Restart();
   CPBloom& bloom = m_render->GetBloom();
-  // Standing still, motion blur only keeps the picture for the next frame.
+  // Standing still, motion blur only keeps the picture for the next frame,
+  // and the bloom starts from that one copy.
   Frame();
-  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 2u);
+  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
+  const PNullDraw* firstBloom = nullptr;
   for (const PNullDraw& draw : Device()->Draws()) {
     EXPECT_NE(draw.effectTechnique, "trail");
+    if (!firstBloom && draw.effectTechnique == "t") {
+      firstBloom = &draw;
+    }
   }
+  ASSERT_NE(firstBloom, nullptr);
+  EXPECT_EQ(firstBloom->state.textures[0], bloom.GetBlurTexture());
   Device()->ClearRecord();
   // At speed it draws.
   CPBloom::SetCarForwardQuery([](PVector4* forward) {
@@ -148,6 +155,9 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
       }
     }
     ASSERT_EQ(bloomDraws.size(), 4u);
+    // The blur drew over the back buffer: the bloom copies it afresh.
+    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 2u);
+    EXPECT_NE(bloomDraws[0]->state.textures[0], bloom.GetBlurTexture());
     for (size_t i = 1; i < bloomDraws.size(); ++i) {
       EXPECT_EQ(bloomDraws[i]->state.textures[0], bloomDraws[i - 1]->renderTarget);
     }
@@ -165,7 +175,7 @@ TEST_F(BloomTest, MissingEffectsFallBackAndNoEffectAtAllSkipsThePass) {
   CPBloom& bloom = m_render->GetBloom();
   ASSERT_NE(bloom.GetBloomEffect(), nullptr);
   EXPECT_EQ(bloom.GetBloomEffect()->GetTechniqueName(0), "simple");
-  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 2u);
+  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
 
   // Without any effect (no effect manager when the renderer started) the
   // passes are left out and the frame goes on.

@@ -361,8 +361,8 @@ using GLIndexBuffer = GLBuffer<IGfxIndexBuffer>;
 CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool* pool,
                      const std::string& name, std::string* errors)
     : CGfxEffectBase(device, desc, pool), m_deviceLink(device->GetLink()) {
-  const std::string vertexDeclarations = Declarations(false);
-  const std::string fragmentDeclarations = Declarations(true);
+  m_vertexDeclarations = Declarations(false);
+  m_fragmentDeclarations = Declarations(true);
   m_passes.resize(desc.techniques.size());
   for (size_t t = 0; t < desc.techniques.size(); ++t) {
     const PEffectTechniqueDesc& technique = desc.techniques[t];
@@ -370,20 +370,16 @@ CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool*
     for (const PEffectPassDesc& passDesc : technique.passes) {
       Pass pass;
       if (!passDesc.vertexShader.empty() || !passDesc.fragmentShader.empty()) {
-        PGLStageSource vertex;
-        PGLStageSource fragment;
         if (const PEffectShaderDesc* shader =
                 desc.FindShader(passDesc.vertexShader, PShaderStage::Vertex)) {
-          vertex = {false, shader->source, shader->firstLine};
+          pass.vertex = {false, shader->source, shader->firstLine};
         }
         if (const PEffectShaderDesc* shader =
                 desc.FindShader(passDesc.fragmentShader, PShaderStage::Fragment)) {
-          fragment = {false, shader->source, shader->firstLine};
+          pass.fragment = {false, shader->source, shader->firstLine};
         }
         std::string error;
-        pass.program = device->BuildProgram(vertex, fragment, vertexDeclarations,
-                                            fragmentDeclarations, &error);
-        if (!pass.program) {
+        if (!Build(device, pass, false, &pass.full, &error)) {
           ok = false;
           *errors += name + ": technique '" + technique.name + "', pass '" + passDesc.name +
                      "':\n" + error;
@@ -391,12 +387,6 @@ CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool*
             *errors += '\n';
           }
           break;
-        }
-        for (size_t p = 0; p < m_params.size(); ++p) {
-          const GLint location = glGetUniformLocation(pass.program, m_params[p].name.c_str());
-          if (location >= 0) {
-            pass.uniforms.push_back({p, location});
-          }
         }
       }
       m_passes[t].push_back(std::move(pass));
@@ -409,10 +399,25 @@ CGLEffect::~CGLEffect() {
   if (auto* device = static_cast<CGLDevice*>(m_deviceLink->device)) {
     for (auto& technique : m_passes) {
       for (Pass& pass : technique) {
-        device->ReleaseProgram(pass.program);
+        device->ReleaseProgram(pass.full.program);
+        device->ReleaseProgram(pass.plain.program);
       }
     }
   }
+}
+
+GLuint CGLEffect::Build(CGLDevice* device, const Pass& pass, bool plainFinish, Program* program,
+                        std::string* error) const {
+  program->program = device->BuildProgram(pass.vertex, pass.fragment, m_vertexDeclarations,
+                                          m_fragmentDeclarations, error, plainFinish);
+  program->uniforms.clear();
+  for (size_t p = 0; program->program && p < m_params.size(); ++p) {
+    const GLint location = glGetUniformLocation(program->program, m_params[p].name.c_str());
+    if (location >= 0) {
+      program->uniforms.push_back({p, location});
+    }
+  }
+  return program->program;
 }
 
 std::string CGLEffect::Declarations(bool fragment) const {
@@ -454,25 +459,46 @@ std::string CGLEffect::Declarations(bool fragment) const {
 
 GfxResult CGLEffect::ApplyPass(uint32_t technique, uint32_t pass) {
   m_current = &m_passes[technique][pass];
-  m_current->uploadedVersion = ~0u;
+  m_current->full.uploadedVersion = ~0u;
+  m_current->plain.uploadedVersion = ~0u;
+  m_selected = nullptr;
   return kGfxOk;
 }
 
-GLuint CGLEffect::CurrentProgram() const {
-  return m_current ? m_current->program : 0;
+GLuint CGLEffect::SelectProgram(bool plainFinish) {
+  if (!m_current || m_current->full.program == 0) {
+    m_selected = nullptr;
+    return 0;
+  }
+  m_selected = &m_current->full;
+  if (plainFinish) {
+    if (!m_current->plainTried) {
+      m_current->plainTried = true;
+      auto* device = static_cast<CGLDevice*>(m_deviceLink->device);
+      std::string error;
+      if (device) {
+        Build(device, *m_current, true, &m_current->plain, &error);
+      }
+    }
+    // A copy that did not build leaves the full program in use.
+    if (m_current->plain.program) {
+      m_selected = &m_current->plain;
+    }
+  }
+  return m_selected->program;
 }
 
 void CGLEffect::UploadUniforms() {
-  if (!m_current || m_current->program == 0) {
+  if (!m_selected || m_selected->program == 0) {
     return;
   }
   const uint32_t poolVersion = m_pool ? m_pool->version : 0;
-  const bool changed =
-      m_current->uploadedVersion != m_valueVersion || m_current->uploadedPoolVersion != poolVersion;
-  m_current->uploadedVersion = m_valueVersion;
-  m_current->uploadedPoolVersion = poolVersion;
+  const bool changed = m_selected->uploadedVersion != m_valueVersion ||
+                       m_selected->uploadedPoolVersion != poolVersion;
+  m_selected->uploadedVersion = m_valueVersion;
+  m_selected->uploadedPoolVersion = poolVersion;
   GLint extraUnit = GLint(kMaxTextureStages);
-  for (const Uniform& uniform : m_current->uniforms) {
+  for (const Uniform& uniform : m_selected->uniforms) {
     const Parameter& param = m_params[uniform.parameter];
     const PEffectValue& value = param.shared >= 0 ? m_pool->values[param.shared] : param.own;
     const float* v = value.value.data();
@@ -1011,7 +1037,15 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   *count = GLsizei(PrimitiveVertexCount(type, primCount));
   auto* effect = static_cast<CGLEffect*>(m_activeEffect);
-  GLuint program = effect ? effect->CurrentProgram() : 0;
+  if (m_dirty & (DIRTY_TRANSFORM | DIRTY_RENDERSTATE | DIRTY_STAGE | DIRTY_LIGHT | DIRTY_MATERIAL |
+                 DIRTY_TEXTURE)) {
+    UploadFixedBlock();
+  }
+  // Without fog and alpha test an effect's pixels skip those steps entirely
+  // (the software rasteriser runs every branch for every pixel).
+  const bool fogged = int(m_block.fogParams[3]) != 0 && m_block.vertexFormat[0] == 0;
+  const bool plainFinish = !fogged && m_block.alphaTest[0] == 0;
+  GLuint program = effect ? effect->SelectProgram(plainFinish) : 0;
   if (program == 0) {
     program = m_fixedProgram;
   }
@@ -1021,10 +1055,6 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   if (effect) {
     effect->UploadUniforms();
-  }
-  if (m_dirty & (DIRTY_TRANSFORM | DIRTY_RENDERSTATE | DIRTY_STAGE | DIRTY_LIGHT | DIRTY_MATERIAL |
-                 DIRTY_TEXTURE)) {
-    UploadFixedBlock();
   }
   if (m_rasterDirty || (m_dirty & DIRTY_RENDERSTATE)) {
     ApplyRasterState();
@@ -1262,7 +1292,8 @@ GfxResult CGLDevice::ReadPixels(std::vector<uint32_t>* pixels, uint32_t* width, 
 
 GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
                                const std::string& vertexDeclarations,
-                               const std::string& fragmentDeclarations, std::string* error) {
+                               const std::string& fragmentDeclarations, std::string* error,
+                               bool plainFinish) {
   std::string log;
   const GLuint vs =
       CompileShader(GL_VERTEX_SHADER, BuildVertexShader(vertex, vertexDeclarations), &log);
@@ -1270,8 +1301,8 @@ GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSourc
     *error = "vertex shader: " + log;
     return 0;
   }
-  const GLuint fs =
-      CompileShader(GL_FRAGMENT_SHADER, BuildFragmentShader(fragment, fragmentDeclarations), &log);
+  const GLuint fs = CompileShader(
+      GL_FRAGMENT_SHADER, BuildFragmentShader(fragment, fragmentDeclarations, plainFinish), &log);
   if (!fs) {
     glDeleteShader(vs);
     *error = "fragment shader: " + log;

@@ -102,9 +102,11 @@ class CGLEffect : public CGfxEffectBase {
             const std::string& name, std::string* errors);
   ~CGLEffect() override;
   bool AnyValid() const { return FindNextValidTechnique(-1) >= 0; }
-  // The program of the pass being drawn; 0 for the device's built-in one.
-  GLuint CurrentProgram() const;
-  // Sends changed parameter values to the current program, which must be in use.
+  // Chooses the pass's program for the device's states and returns it; 0
+  // for the device's built-in one. With `plainFinish` (no fog, no alpha
+  // test) a copy built without those steps is used, made on first need.
+  GLuint SelectProgram(bool plainFinish);
+  // Sends changed parameter values to the selected program, which must be in use.
   void UploadUniforms();
 
  protected:
@@ -115,17 +117,30 @@ class CGLEffect : public CGfxEffectBase {
     size_t parameter;
     GLint location;
   };
-  struct Pass {
+  struct Program {
     GLuint program = 0;  // 0: the device's built-in program
     std::vector<Uniform> uniforms;
     uint32_t uploadedVersion = ~0u;
     uint32_t uploadedPoolVersion = ~0u;
   };
+  struct Pass {
+    PGLStageSource vertex;
+    PGLStageSource fragment;
+    Program full;
+    // Without fog and alpha test; tried once.
+    Program plain;
+    bool plainTried = false;
+  };
   std::string Declarations(bool fragment) const;
+  GLuint Build(CGLDevice* device, const Pass& pass, bool plainFinish, Program* program,
+               std::string* error) const;
 
   std::shared_ptr<PGfxDeviceLink> m_deviceLink;
+  std::string m_vertexDeclarations;
+  std::string m_fragmentDeclarations;
   std::vector<std::vector<Pass>> m_passes;
   Pass* m_current = nullptr;
+  Program* m_selected = nullptr;
 };
 
 class CGLDevice : public CGfxDeviceBase {
@@ -166,7 +181,8 @@ class CGLDevice : public CGfxDeviceBase {
   // Compiles and links one program; 0 with the compiler's log in error.
   GLuint BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
                       const std::string& vertexDeclarations,
-                      const std::string& fragmentDeclarations, std::string* error);
+                      const std::string& fragmentDeclarations, std::string* error,
+                      bool plainFinish = false);
   void ReleaseProgram(GLuint program);
   bool HasS3tc() const { return m_s3tc; }
   // Called when a texture or render target goes away.

@@ -194,6 +194,7 @@ out vec4 mud_FragColor;
 
 // Fog, then the alpha test, as the device applies them after any pixel stage.
 vec4 mud_Finish(vec4 color) {
+#ifndef MUD_PLAIN_FINISH
   if (int(mud_FogParams.w) != 0 && mud_VertexFormat.x == 0) {
     color.rgb = mix(mud_FogColor.rgb, color.rgb, clamp(mud_vFog, 0.0, 1.0));
   }
@@ -205,6 +206,7 @@ vec4 mud_Finish(vec4 color) {
                 (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);
     if (!pass) discard;
   }
+#endif
   return color;
 }
 )";
@@ -285,8 +287,11 @@ void main() {
 )";
 
 std::string Build(const char* prelude, const PGLStageSource& stage, const std::string& declarations,
-                  const char* fixedMain, const char* wrapper) {
+                  const char* fixedMain, const char* wrapper, bool plainFinish = false) {
   std::string text = kHeader;
+  if (plainFinish) {
+    text += "#define MUD_PLAIN_FINISH 1\n";
+  }
   text += kCommon;
   text += prelude;
   if (stage.fixed) {
@@ -308,6 +313,8 @@ std::string BuildVertexShader(const PGLStageSource& stage, const std::string& de
   return Build(kVertexPrelude, stage, declarations, kFixedVertexMain, kVertexWrapper);
 }
 
-std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations) {
-  return Build(kFragmentPrelude, stage, declarations, kFixedFragment, kFragmentWrapper);
+std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations,
+                                bool plainFinish) {
+  return Build(kFragmentPrelude, stage, declarations, kFixedFragment, kFragmentWrapper,
+               plainFinish);
 }

@@ -16,7 +16,9 @@ struct PGLStageSource {
 // The complete text of one stage. `declarations` holds the effect's parameter
 // uniforms (empty for the built-in program).
 std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations);
-std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations);
+// `plainFinish` leaves out fog and the alpha test, for states that have neither.
+std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations,
+                                bool plainFinish = false);
 
 // Vertex attribute locations.
 enum PGLAttribute : unsigned {

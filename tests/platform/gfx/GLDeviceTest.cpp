@@ -430,6 +430,60 @@ TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParamet
   EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
 }
 
+TEST_F(GLDeviceTest, EffectKeepsTheAlphaTestAndItsParametersWhateverStateComesFirst) {
+  // Without alpha test and fog an effect draws through a copy of its program
+  // built without them; switching within a pass must keep both right.
+  const char* text = R"(parameter float4 tint
+glsl fragment tinted
+void main() {
+  mud_FragColor = mud_vDiffuse * tint;
+}
+end
+technique t
+  pass p0
+    fragment tinted
+)";
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk)
+      << messages;
+  ASSERT_EQ(effect->SetTechnique(0), kGfxOk);
+  ASSERT_EQ(effect->SetVector(effect->GetParameterByName("tint"), PVector4(0, 1, 1, 1)), kGfxOk);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  m_device->SetRenderState(PRenderState::AlphaFunc, CMP_GREATER);
+  m_device->SetRenderState(PRenderState::AlphaRef, 0x80);
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  struct Case {
+    uint32_t alphaTest;
+    uint32_t color;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0x40FFFFFF, 0x00FFFFu},  // no test: drawn
+      {1, 0x40FFFFFF, 0x000000u},  // fails the test
+      {1, 0xC0FFFFFF, 0x00FFFFu},  // passes it
+      {0, 0x40FFFFFF, 0x00FFFFu},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    m_device->SetRenderState(PRenderState::AlphaTestEnable, cases[i].alphaTest);
+    DrawRect(*m_device, float(i * 8), 0, float(i * 8 + 8), 8, cases[i].color);
+  }
+  effect->EndPass();
+  effect->End();
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Pixel(pixels, uint32_t(i * 8 + 4), 4), cases[i].expected) << "rectangle " << i;
+  }
+}
+
 TEST_F(GLDeviceTest, EffectWithNoCompilingTechniqueFailsWithTheCompilerMessage) {
   const char* text = R"(glsl vertex bad
 void main() { undefined_call(); }
