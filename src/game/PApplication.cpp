@@ -3,6 +3,7 @@
 #include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
 #include "Render/PAnimation.h"
+#include "Render/PBloom.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
@@ -20,8 +21,8 @@
 #include "platform/QuitSignal.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
-#include "vehicles/PPhysics.h"
 #include "vehicles/PLevel.h"
+#include "vehicles/PPhysics.h"
 #include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -50,6 +51,7 @@ CPApplication::CPApplication() {
 CPApplication::~CPApplication() {
   if (m_playerFactory) {
     CPLevel::SetPlayerFactory(nullptr);
+    CPBloom::SetCarForwardQuery(nullptr);
   }
   CPLuaScript::SetInterruptCheck(nullptr);
   if (s_instance == this) {
@@ -148,6 +150,8 @@ void CPApplication::Run() {
   m_physics = new CPPhysics();
   m_playerFactory = std::make_unique<CPVehiclePlayerFactory>();
   CPLevel::SetPlayerFactory(m_playerFactory.get());
+  // The motion blur follows the player's car.
+  CPBloom::SetCarForwardQuery(&PlayerCarForward);
   m_render->DrawLoadingScreen(75);
   if (!m_kernel->AddTask(m_input)) {
     CPLog::Instance().Write(0, "%s\n",

@@ -84,3 +84,13 @@ void CPVehiclePlayerFactory::TakeBonus(CPGameObject& player) {
     car->SetNitroCharge(std::min(car->GetNitroCharge() + kBonusCharge, kBonusCharge));
   }
 }
+
+bool PlayerCarForward(PVector4* forward) {
+  const CPLevel* level = CPLevel::Instance();
+  const auto* vehicle = level ? dynamic_cast<const CPVehicle*>(level->GetPlayerObject()) : nullptr;
+  if (!vehicle) {
+    return false;
+  }
+  *forward = vehicle->GetCarForward();
+  return true;
+}

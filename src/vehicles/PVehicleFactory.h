@@ -21,3 +21,7 @@ class CPVehiclePlayerFactory : public CPPlayerFactory {
   float GetSpeed(const CPGameObject& player) const override;
   void TakeBonus(CPGameObject& player) override;
 };
+
+// The current level's player vehicle's forward vector (its velocity along the
+// body) for the renderer's motion blur; false without a level or a vehicle.
+bool PlayerCarForward(PVector4* forward);

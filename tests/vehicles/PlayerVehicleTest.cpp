@@ -3,6 +3,7 @@
 // the level and followed by the chase camera.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "LevelFixture.h"
@@ -87,4 +88,10 @@ TEST_F(PlayerVehicleTest, ThePlayerIsADrivenVehicleOnTheRoad) {
   EXPECT_LT(vehicle->GetPosition().z, 1.5f);
   const PVector3 eye = level->GetCameraObject()->GetViewCamera()->GetEye();
   EXPECT_LT(Vec3Length(eye - vehicle->GetPosition()), 20);
+  // The motion blur reads the moving car's velocity; without a level, nothing.
+  PVector4 forward;
+  ASSERT_TRUE(PlayerCarForward(&forward));
+  EXPECT_GT(std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z), 1);
+  CPLevel::Destroy();
+  EXPECT_FALSE(PlayerCarForward(&forward));
 }
