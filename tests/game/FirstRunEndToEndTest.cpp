@@ -128,7 +128,10 @@ TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
 
   const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(child, SIGTERM), 0);
-  const bool ended = waitFor(1.0, &status);
+  // The script is stopped a tenth of a second after the signal; the rest is
+  // the ordinary shut-down, which the sanitizer build on a loaded machine can
+  // stretch to seconds. A script that kept the game alive would never end.
+  const bool ended = waitFor(10.0, &status);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   if (!ended) {
