@@ -344,7 +344,7 @@ void CPCar::UpdateWheelVisuals(int32_t index, float step) {
       wheel.dustTimer = 0;
       // Light dust rises; the heavier dust of the later levels sinks.
       const float lift = m_dustName == "pil4" ? -2.0f : 1.0f;
-      Emit(m_dustName, wheel.contactPoint, {0, 0, lift}, 0.5f, 2.0f, 3.0f);
+      Emit(m_dustName, wheel.contactPoint, {}, {0, 0, lift}, 0.5f, 2.0f, 3.0f);
     }
   }
   if (!wheel.model) {
@@ -429,7 +429,7 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
     m_sparkTimer += step;
     if (m_sparkTimer * m_speed * 0.2f > 0.1f) {
       m_sparkTimer = 0;
-      Emit("iskra3", t.position + PVector3(0, 0, 0.5f), {0, 0, -2}, 0.1f, 0, 0.3f);
+      Emit("iskra3", t.position + PVector3(0, 0, 0.5f), {}, {0, 0, -2}, 0.1f, 0, 0.3f);
     }
   }
   // A force that is not a number would poison the body for good.
@@ -512,8 +512,8 @@ void CPCar::StuntReward(const char* text) {
   }
 }
 
-void CPCar::Emit(const std::string& type, const PVector3& position, const PVector3& acceleration,
-                 float size, float growth, float lifetime) const {
+void CPCar::Emit(const std::string& type, const PVector3& position, const PVector3& velocity,
+                 const PVector3& acceleration, float size, float growth, float lifetime) {
   CPParticlesManager* particles = GetParticlesManager();
   if (!particles) {
     return;
@@ -521,6 +521,7 @@ void CPCar::Emit(const std::string& type, const PVector3& position, const PVecto
   CPParticleEmitInfo info;
   info.typeName = type;
   info.position = position;
+  info.velocity = velocity;
   info.acceleration = acceleration;
   info.startSize = size;
   info.growthRate = growth;

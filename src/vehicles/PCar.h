@@ -140,6 +140,10 @@ class CPCar : public CPCarBase, public IPhysicsController {
   float GetAccumulatedTurn() const { return m_turn; }
   float GetEnginePitch() const { return m_enginePitch; }
 
+  // Spawns one fading particle of the type, when there is a particle manager.
+  static void Emit(const std::string& type, const PVector3& position, const PVector3& velocity,
+                   const PVector3& acceleration, float size, float growth, float lifetime);
+
  private:
   // The sensor that carries the wheel, or -1.
   int32_t FindContactSensor(const CPCarWheel& wheel) const;
@@ -148,8 +152,6 @@ class CPCar : public CPCarBase, public IPhysicsController {
   void AirTime(float step, bool bothPairsInAir);
   void FrameOnce(bool bothPairsInAir);
   void StuntReward(const char* text);
-  void Emit(const std::string& type, const PVector3& position, const PVector3& acceleration,
-            float size, float growth, float lifetime) const;
   void ShowLight(const CPSmartPtr<CPGameObject>& light, bool visible) const;
 
   CPGameObject* m_owner;

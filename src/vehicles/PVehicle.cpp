@@ -13,7 +13,6 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
-#include "particles/PParticlesManager.h"
 #include "platform/Random.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
@@ -39,24 +38,6 @@ void SendScript(const char* script, const char* command, const char* params) {
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToScript(script, command, params);
   }
-}
-
-void Emit(const std::string& type, const PVector3& position, const PVector3& velocity,
-          const PVector3& acceleration, float size, float growth, float lifetime) {
-  CPParticlesManager* particles = GetParticlesManager();
-  if (!particles) {
-    return;
-  }
-  CPParticleEmitInfo info;
-  info.typeName = type;
-  info.position = position;
-  info.velocity = velocity;
-  info.acceleration = acceleration;
-  info.startSize = size;
-  info.growthRate = growth;
-  info.lifetime = lifetime;
-  info.fade = true;
-  particles->AddParticle(info);
 }
 
 PVector3 Rotate(const PVector3& v, const PQuaternion& q) {
@@ -150,8 +131,8 @@ void CPVehicle::WreckEffects(float dt) {
     smokeTimer += dt;
     if (smokeTimer >= 0.5f) {
       const float r1 = Random01(), r2 = Random01(), r3 = Random01();
-      Emit("smoke3car", GetPosition(), {1.7f * r1, 1.7f * r2, 3 + 0.4f * r3}, {0, 0, -1}, 1000,
-           1.0f, 2.5f);
+      CPCar::Emit("smoke3car", GetPosition(), {1.7f * r1, 1.7f * r2, 3 + 0.4f * r3}, {0, 0, -1},
+                  1000, 1.0f, 2.5f);
       smokeTimer = 0;
     }
   }
@@ -207,8 +188,8 @@ void CPVehicle::Gloom(float dt) {
       const PVector3 local(box.GetMin().x + Random01() * (box.GetMax().x - box.GetMin().x),
                            box.GetMin().y + Random01() * (box.GetMax().y - box.GetMin().y),
                            box.GetMin().z + Random01() * (box.GetMax().z - box.GetMin().z));
-      Emit("iskra3blue", Vec3TransformCoord(local, GetWorldMatrix()), {}, {}, 0.2f, 0.5f,
-           0.1f + 0.5f * Random01());
+      CPCar::Emit("iskra3blue", Vec3TransformCoord(local, GetWorldMatrix()), {}, {}, 0.2f, 0.5f,
+                  0.1f + 0.5f * Random01());
     }
   }
   gloomTimer += dt;
