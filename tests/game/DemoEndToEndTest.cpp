@@ -1,6 +1,6 @@
 // The real game program running the demo's own data headless for a few
 // seconds: the demo starts its level at once, so the frame it presents last
-// shows the night sky above, the terrain below and the red player car that
+// shows the dusk sky above, the terrain below and the red player car that
 // the chase camera follows, not the clear colour. The program keeps its last presented frame
 // in a TGA file when MUD_LAST_FRAME_FILE names one (a test hook of the GL
 // device).
@@ -104,10 +104,10 @@ TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
   ASSERT_EQ(frame.width, kWidth);
   ASSERT_EQ(frame.height, kHeight);
 
-  // The top quarter is the night sky: blue over red and green.
+  // The top quarter is the dusk sky: red over green and blue.
   const int skyRows = kHeight / 4;
   const int sky = Count(frame, 0, skyRows, [](uint32_t rgb) {
-    return Blue(rgb) > Red(rgb) + 12 && Blue(rgb) > Green(rgb) + 12;
+    return Red(rgb) > Green(rgb) + 12 && Red(rgb) > Blue(rgb) + 12;
   });
   EXPECT_GT(sky, kWidth * skyRows * 3 / 4) << std::hex << frame.At(2, 2);
   // The bottom third is the ground: the grass (green over red and blue) in a
