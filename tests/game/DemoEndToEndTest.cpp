@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GLTestWindow.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -54,16 +55,6 @@ bool ReadTga(const std::string& bytes, Frame* frame) {
     }
   }
   return true;
-}
-
-int Red(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF);
-}
-int Green(uint32_t rgb) {
-  return int((rgb >> 8) & 0xFF);
-}
-int Blue(uint32_t rgb) {
-  return int(rgb & 0xFF);
 }
 
 // How many pixels of the rows [top, bottom) pass the test.

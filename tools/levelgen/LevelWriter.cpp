@@ -3,32 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
+
+#include "bytewriter/ByteWriter.h"
 
 namespace levelgen {
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(uint8_t(value >> (8 * i)));
-  }
-}
-
-void PutInt(std::vector<uint8_t>& out, int32_t value) {
-  Put32(out, uint32_t(value));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  Put32(out, bits);
-}
-
-void PutString(std::vector<uint8_t>& out, const std::string& text) {
-  PutInt(out, int32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-}
+using bytewriter::PutFloat;
+using bytewriter::PutInt;
+using bytewriter::PutString;
 
 constexpr float kPi = 3.14159265f;
 
