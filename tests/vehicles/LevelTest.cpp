@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "LevelFixture.h"
+#include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
 #include "world/PGameData.h"
@@ -436,4 +439,76 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
     EXPECT_EQ(car->GetChild("halo_blend")->IsVisible(), !toureg) << key;
     EXPECT_EQ(car->GetChild("light")->IsVisible(), toureg) << key;
   }
+}
+
+TEST_F(LevelTest, AnimatedPropsWithABodyIdleEachAtItsOwnPace) {
+  CPAnimationManager animations;
+  // A two-frame windmill with a stand and an idle animation, with a body
+  // (a prop) and without (scenery, which does not idle).
+  meshgen::MeshFile file;
+  file.animated = true;
+  file.frameCount = 2;
+  meshgen::Node sail;
+  sail.name = "sail";
+  sail.AddBox(0, 0, 1, 1, 1, 2, 0xFF808080);
+  sail.pulse = 0.1f;
+  file.roots.push_back(sail);
+  levelgen::LevelFile level = EveryKind();
+  for (const char* model : {"mill", "ghostmill"}) {
+    meshgen::MeshFile mesh = file;
+    if (std::string(model) == "mill") {
+      mesh.roots[0].physics.a = 1;
+      mesh.roots[0].physics.mass = 5;
+      mesh.roots[0].boxShape = meshgen::Shape{0, 1, 1, 2, {0, 0, 1}, {0, 0, 0, 1}, 0, 5};
+    }
+    const std::string name = model;
+    levelfixture::WriteMesh(name + ".anm", mesh);
+    levelfixture::WriteModel(name + ".rdf",
+                             "mesh = anim;stand," + name + ".anm;idle," + name + ".anm\n");
+    level.objects.push_back(Record(name + "1", 80, 0, 0));
+    level.objects.push_back(Record(name + "2", 90, 0, 0));
+  }
+  CPLevel* loaded = LoadLevel("fixture", level);
+
+  std::vector<CPGameObject*> objects;
+  for (const auto& object : loaded->GetPassiveObjects()) {
+    objects.push_back(object.Get());
+  }
+  for (const auto& object : loaded->GetTree()->GetObjects()) {
+    objects.push_back(object.Get());
+  }
+  std::map<std::string, std::vector<float>> speeds;
+  for (CPGameObject* object : objects) {
+    auto* animated = dynamic_cast<CPAnimatedObject*>(object->GetRenderObject());
+    if (!animated) {
+      continue;
+    }
+    if (object->GetPhysicData()) {
+      EXPECT_EQ(animated->GetCurrentName(), "idle") << object->GetModelName();
+      EXPECT_GE(animated->GetSpeed(), 0.8f);
+      EXPECT_LE(animated->GetSpeed(), 1.2f);
+    } else {
+      EXPECT_EQ(animated->GetCurrentName(), "") << "no body, no idle";
+    }
+    speeds[object->GetModelName()].push_back(animated->GetSpeed());
+  }
+  ASSERT_EQ(speeds["mill.rdf"].size(), 2u);
+  EXPECT_NE(speeds["mill.rdf"][0], speeds["mill.rdf"][1]) << "each at its own pace";
+  EXPECT_EQ(speeds["ghostmill.rdf"].size(), 2u);
+}
+
+TEST_F(LevelTest, LevelMeshesAreLoadedInWhite) {
+  m_loader.SetVertexColor(0xFF00FF00);
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(m_loader.GetVertexColor(), 0xFFFFFFFFu);
+  int meshes = 0;
+  for (const auto& object : level->GetTree()->GetObjects()) {
+    auto* mesh = dynamic_cast<CPRenderObject*>(object->GetRenderObject());
+    if (!mesh || mesh->GetLocalVertices().empty()) {
+      continue;
+    }
+    ++meshes;
+    EXPECT_EQ(mesh->GetLocalVertices()[0].diffuse, 0xFFFFFFFFu) << object->GetName();
+  }
+  EXPECT_GT(meshes, 0);
 }
