@@ -4,9 +4,13 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
+#include "Render/PBaseCamera.h"
+#include "Render/PMaterial.h"
+#include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "engine/PConfig.h"
 #include "world/PGameObject.h"
@@ -187,4 +191,66 @@ TEST_F(LevelBranchTest, ALongChainStopsSplittingAtTheDepthLimit) {
                : node->GetSecondChild();
   }
   EXPECT_LE(depth, kMaxLevelTreeDepth);
+}
+
+TEST_F(LevelBranchTest, LeavesDrawTheLevelOfDetailForTheDistanceAndCutBeyondIt) {
+  std::vector<std::unique_ptr<CPMaterial>> materials;
+  for (int order = 1; order <= 4; ++order) {
+    materials.push_back(std::make_unique<CPMaterial>(order, nullptr, nullptr));
+  }
+  const CPMaterial* full = materials[0].get();
+  const CPMaterial* near = materials[1].get();
+  const CPMaterial* far = materials[2].get();
+  const CPMaterial* plain = materials[3].get();
+  const auto paint = [](CPGameObject* object, const CPMaterial* material) {
+    dynamic_cast<CPRenderObject*>(object->GetRenderObject())
+        ->SetMaterial(const_cast<CPMaterial*>(material));
+  };
+  // A tower with entries for 100 and 150 metres (which it owns), and a box
+  // without a list.
+  CPGameObject* tower = Add(PVector3(0, 0, 0), PVector3(1, 1, 1));
+  CPGameObject* box = Add(PVector3(0, 5, 0), PVector3(1, 1, 1));
+  paint(tower, full);
+  paint(box, plain);
+  tower->AddAttachment(tower, 0);
+  for (const auto& [distance, material] : {std::pair{100, near}, std::pair{150, far}}) {
+    auto* entry = new CPGameObject("tower" + std::to_string(distance));
+    entry->SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(entry));
+    paint(entry, material);
+    tower->AddAttachment(entry, distance);
+  }
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+
+  // The "distance" setting is 200 by default.
+  const struct {
+    float distance;
+    const CPMaterial* tower;  // null: not drawn
+  } cases[] = {{50, full}, {100, full}, {120, near},    {150, near},
+               {180, far}, {200, far},  {201, nullptr}, {400, nullptr}};
+  for (const auto& c : cases) {
+    CPPerspectiveCamera camera;
+    camera.SetEye(PVector3(-c.distance, 0, 0));
+    camera.SetTarget(PVector3(0, 0, 0));
+    camera.SetUp(PVector3(0, 0, 1));
+    camera.SetFov(1);
+    camera.SetNear(1);
+    camera.SetFar(1000);
+    camera.Update();
+    CPRenderBlock block;
+    root.Draw(camera, block);
+    std::set<const CPMaterial*> drawn;
+    for (CPIVBlock* batch : block.GetFrameBatches()) {
+      for (const auto& renderable : batch->GetRenderables()) {
+        drawn.insert(renderable->GetMaterial().Get());
+      }
+    }
+    EXPECT_TRUE(drawn.count(plain)) << c.distance << ": no list, drawn at any distance";
+    EXPECT_EQ(drawn.size(), c.tower ? 2u : 1u) << c.distance;
+    if (c.tower) {
+      EXPECT_TRUE(drawn.count(c.tower)) << c.distance;
+    }
+    block.EndFrame();
+  }
 }
