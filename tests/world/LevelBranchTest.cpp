@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -14,6 +15,8 @@
 #include "Render/PRenderObject.h"
 #include "engine/PConfig.h"
 #include "world/PGameObject.h"
+#include "world/PPhysicData.h"
+#include "world/PPhysicsWorldLink.h"
 #include "world/PRay.h"
 
 namespace {
@@ -24,8 +27,9 @@ class LevelBranchTest : public ::testing::Test {
   void SetUp() override { g_Settings = CPSettings(); }
 
   CPGameObject* Add(const PVector3& position, const PVector3& half, bool isStatic = true,
-                    bool visual = true) {
-    m_objects.push_back(std::make_unique<CPGameObject>("box" + std::to_string(m_objects.size())));
+                    bool visual = true, const std::string& name = "") {
+    m_objects.push_back(std::make_unique<CPGameObject>(
+        name.empty() ? "box" + std::to_string(m_objects.size()) : name));
     CPGameObject* object = m_objects.back().get();
     if (visual) {
       object->SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(object));
@@ -253,4 +257,68 @@ TEST_F(LevelBranchTest, LeavesDrawTheLevelOfDetailForTheDistanceAndCutBeyondIt) 
     }
     block.EndFrame();
   }
+}
+
+namespace {
+
+// Records the material of every attachment and gives each a kinematic body.
+class MaterialWorld : public CPPhysicsWorldLink {
+ public:
+  MaterialWorld() { CPPhysicsWorldLink::Set(this); }
+  ~MaterialWorld() { CPPhysicsWorldLink::Set(nullptr); }
+  void AttachObject(CPGameObject* object, bool, int32_t material) override {
+    materials[object->GetName()].push_back(material);
+    object->GetPhysicData()->SetAnimatedBody(++m_nextBody);
+  }
+  void DetachObject(CPPhysicData* data) override { data->ForgetBodies(); }
+  void ForgetPhysicData(CPPhysicData* data) override { data->ForgetBodies(); }
+  IPhysicsSimulator* GetSimulator() const override { return nullptr; }
+
+  std::map<std::string, std::vector<int32_t>> materials;
+
+ private:
+  PBodyHandle m_nextBody = 100;
+};
+
+}  // namespace
+
+TEST_F(LevelBranchTest, TunnelsGetTheirMaterialOnceAndFillOneSlotEach) {
+  MaterialWorld world;
+  CPLevelBranch::ResetTunnelSlots();
+  const struct {
+    const char* name;
+    bool collision;
+    bool physics;
+    std::vector<int32_t> materials;
+  } cases[] = {{"tunnel", true, true, {3}},
+               {"rock", true, true, {2}},
+               {"tunnel2", true, true, {2}},
+               {"tunnel", false, true, {}},
+               {"tunnel", true, false, {}}};
+  std::vector<CPGameObject*> objects;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CPGameObject* object =
+        Add(PVector3(float(i) * 10, 0, 0), PVector3(1, 1, 1), true, true, cases[i].name);
+    object->SetCollision(cases[i].collision);
+    if (cases[i].physics) {
+      object->SetPhysicData(new CPPhysicData(object));
+    }
+    objects.push_back(object);
+  }
+  // Registered by the root and again by every candidate half of the split.
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+  std::map<std::string, std::vector<int32_t>> expected;
+  for (const auto& c : cases) {
+    auto& list = expected[c.name];
+    list.insert(list.end(), c.materials.begin(), c.materials.end());
+  }
+  EXPECT_EQ(world.materials["tunnel"], expected["tunnel"]) << "attached once, material 3";
+  EXPECT_EQ(world.materials["rock"], expected["rock"]);
+  EXPECT_EQ(world.materials["tunnel2"], expected["tunnel2"]) << "only the exact name";
+  // One slot for the one tunnel body, however often it was registered.
+  EXPECT_EQ(CPLevelBranch::GetTunnelBody(0), objects[0]->GetPhysicData()->GetAnimatedBody());
+  EXPECT_EQ(CPLevelBranch::GetTunnelBody(1), 0u);
+  CPLevelBranch::ResetTunnelSlots();
 }
