@@ -512,3 +512,44 @@ TEST_F(LevelTest, LevelMeshesAreLoadedInWhite) {
   }
   EXPECT_GT(meshes, 0);
 }
+
+TEST_F(LevelTest, TheStreamingWindowReachesThirtyBehindAndSeventyFiveAhead) {
+  // dx = player x - prop x, dz likewise; the crate stands at (60, 0, 0).
+  const struct {
+    float dx, dz;
+    bool touched;
+    bool broughtIn;  // from passive, by a bringing-in pass
+    bool staysIn;    // when active, through a taking-out pass
+  } cases[] = {
+      {0, 0, false, false, true},      {0.1f, 0, false, true, true},
+      {29.9f, 0, false, true, true},   {30, 0, false, false, false},
+      {-74.9f, 0, false, true, true},  {-75, 0, false, false, false},
+      {-10, 29.9f, false, true, true}, {-10, 30, false, false, false},
+      {-10, -30, false, false, false}, {-10, 0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dz " << c.dz << " touched " << c.touched);
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    CPGameObject* crate = nullptr;
+    for (const auto& prop : level->GetPassiveObjects()) {
+      if (prop->GetPosition().x == 60) {
+        crate = prop.Get();
+      }
+    }
+    ASSERT_NE(crate, nullptr);
+    MovePlayer(level, PVector3(60 + c.dx, 0, c.dz));
+    crate->SetTouched(c.touched);
+    level->UpdateObstacles(1);
+    EXPECT_EQ(level->GetActiveObjects().size(), c.broughtIn ? 1u : 0u);
+
+    // Brought in from 10 ahead, then the player moves to the case's place.
+    MovePlayer(level, PVector3(50, 0, 0));
+    crate->SetTouched(false);
+    level->UpdateObstacles(1);
+    ASSERT_EQ(level->GetActiveObjects().size(), 1u);
+    MovePlayer(level, PVector3(60 + c.dx, 0, c.dz));
+    crate->SetTouched(c.touched);
+    level->UpdateObstacles(-1);
+    EXPECT_EQ(level->GetActiveObjects().size(), c.staysIn ? 1u : 0u);
+  }
+}
