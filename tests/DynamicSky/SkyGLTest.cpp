@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
@@ -54,6 +55,14 @@ class SkyGLTest : public ::testing::Test {
                             std::filesystem::path("data") / folder,
                             std::filesystem::copy_options::recursive);
     }
+    // The demo sky started at its night keyframe.
+    std::ifstream noon("data/Clouds/skyscape0.txt");
+    std::ofstream night("data/Clouds/skyscape3.txt");
+    for (std::string line; std::getline(noon, line);) {
+      night << (line.rfind("start ", 0) == 0 ? "start 3" : line) << "\n";
+    }
+    ASSERT_TRUE(night.good());
+    night.close();
     ASSERT_TRUE(m_window.Create("sky", kWidth, kHeight, true));
     m_kernel.SetWindow(&m_window);
     m_materials = std::make_unique<CPMaterialManager>();
@@ -128,7 +137,7 @@ TEST_F(SkyGLTest, NoonAndNight) {
   const uint32_t noonZenith = At(noon, PVector3(0, 0, 1000));
   Save(noon, "sky_noon.tga");
 
-  const auto night = Draw(1, up);
+  const auto night = Draw(3, up);
   EXPECT_EQ(m_render->GetFogColor(), 0xFF141928u) << "night's fog";
   const uint32_t nightZenith = At(night, PVector3(0, 0, 1000));
   Save(night, "sky_night.tga");

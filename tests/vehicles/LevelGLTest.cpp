@@ -74,7 +74,7 @@ class LevelGLTest : public ::testing::Test {
     std::filesystem::current_path(m_dir.Path());
   }
 
-  // The level loads skyscape1.txt, a night sky; the pictures are taken by
+  // The level loads skyscape1.txt, a dusk sky; the pictures are taken by
   // day under the noon sky of skyscape0.txt.
   CPLevel* LoadByDay() {
     CPLevel* level = CPLevel::Create();
