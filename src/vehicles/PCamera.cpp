@@ -56,7 +56,6 @@ void CPCamera::BindFarCamera(int32_t layer) {
 }
 
 void CPCamera::SetFieldOfView(float degrees) {
-  m_fov = degrees;
   for (CPPerspectiveCamera* camera : {m_viewCamera.get(), m_farCamera.get()}) {
     camera->SetFov(degrees * 0.017453292f);
     camera->SetViewChanged();

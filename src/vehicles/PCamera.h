@@ -73,7 +73,8 @@ class CPCamera : public CPObject {
     m_dirty = true;
   }
   void MarkDirty() { m_dirty = true; }
-  // Both perspective cameras take the angle (given in degrees).
+  // Both perspective cameras take the angle (given in degrees); the chase
+  // camera's own field of view stays as constructed.
   void SetFieldOfView(float degrees);
 
   float GetDistance() const { return m_distance; }

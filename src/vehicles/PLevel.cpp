@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Render/PAnimatedObject.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
@@ -290,6 +289,10 @@ bool CPLevel::Load(const std::string& name) {
   if (CPPhysics* physics = GetPhysics()) {
     physics->SetCarLevel(this);
   }
+  // Every level mesh takes opaque white as its vertex colour.
+  if (CPObjectLoader* loader = GetObjectLoader()) {
+    loader->SetVertexColor(0xFFFFFFFF);
+  }
   std::unordered_map<std::string, CPGameObject*> byName;
   std::vector<CPSmartPtr<CPGameObject>> scenery;
   LoadRecords(file, byName, scenery);
@@ -428,13 +431,14 @@ void CPLevel::LoadProp(const CPLevelRecord& record, const std::string& shortName
     scenery.push_back(prop);
   } else {
     PlaceObject(*prop, record, false);
-    // Animated props idle, each at its own phase and pace.
     if (prop->GetRenderKind() == RENDERKIND_ANIMATED) {
-      if (auto* animated = dynamic_cast<CPAnimatedObject*>(prop->GetRenderObject())) {
-        const float phase = float(Rand()) / 32767.0f;
-        const float speed = float(Rand()) / 32767.0f * 0.4f + 0.8f;
-        animated->Play("idle", speed, 0, -1, nullptr, phase);
-      }
+      // Each animated prop idles from its own phase and at its own pace, so
+      // a row of them does not move in step. Phase first, then speed.
+      CPAnimationRequest idle;
+      idle.name = "idle";
+      idle.startOffset = float(Rand()) / float(kRandMax);
+      idle.speed = float(Rand()) / float(kRandMax) * 0.4f + 0.8f;
+      prop->PlayAnimation(idle, false);
     }
     if (data->GetMass() > 0) {
       m_dynamicLoad.push_back(prop);

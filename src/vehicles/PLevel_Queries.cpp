@@ -1,6 +1,7 @@
 // What projectiles, vehicles and scripts ask of the level: ray tests, sphere
 // and half-plane queries, the next checkpoint and the camera. The static
-// scenery is always in the level's tree (the renderer has no quadtree).
+// scenery answers through the level's tree; scenery in the renderer's
+// quadtree ("quadlevels") is neither ray-tested nor queried.
 #include <cmath>
 #include <unordered_set>
 

@@ -33,6 +33,8 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   delete source.Get();
   vehicle->modelName = key;
   const CPGameData* data = GetGameData();
+  // The game data's player type is 0 until a script chooses a side; such a
+  // car still counts as the player's, on the light side.
   vehicle->SetFlags(data && data->playerType != 0 ? data->playerType
                                                   : kVehiclePlayer | kVehicleLightSide);
   vehicle->SetPosition(position);

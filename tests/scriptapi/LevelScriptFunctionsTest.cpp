@@ -81,6 +81,11 @@ TEST_F(LevelScriptFunctions, CameraModesAndFieldOfView) {
   EXPECT_NEAR(camera->GetViewCamera()->GetFov(), 1.5707963f, 1e-6f);
   EXPECT_NEAR(camera->GetFarCamera()->GetFov(), 1.5707963f, 1e-6f);
   EXPECT_FLOAT_EQ(camera->GetFov(), 90);
+  // Only the two perspective cameras take a new angle.
+  ASSERT_TRUE(Exec("SetFOV(60)"));
+  EXPECT_NEAR(camera->GetViewCamera()->GetFov(), 1.0471975f, 1e-6f);
+  EXPECT_NEAR(camera->GetFarCamera()->GetFov(), 1.0471975f, 1e-6f);
+  EXPECT_FLOAT_EQ(camera->GetFov(), 90);
 }
 
 TEST_F(LevelScriptFunctions, PlayerAndCameraPositions) {

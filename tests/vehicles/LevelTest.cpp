@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "LevelFixture.h"
 #include "Render/PAnimatedObject.h"
@@ -441,57 +442,115 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
   }
 }
 
-TEST_F(LevelTest, AnimatedPropsWithPhysicsStartIdlingAtTheirOwnPace) {
+TEST_F(LevelTest, AnimatedPropsWithABodyIdleEachAtItsOwnPace) {
   CPAnimationManager animations;
-  // Two animations each, "spin" and "idle". The mills have
-  // physics data (animated nodes have it only with a mass).
-  const auto animated = [](float mass) {
-    meshgen::MeshFile file = BoxModel("mill", 1, mass);
-    file.p3d = false;
-    file.animated = true;
-    file.frameCount = 4;
-    file.frameTime = 100;
-    file.roots[0].pulse = 0.1f;
-    file.roots[0].shapes.clear();
-    if (mass >= 0) {
-      file.roots[0].boxShape = meshgen::Shape{0, 1, 1, 1, {0, 0, 0}, {0, 0, 0, 1}, 0, 1};
+  // A two-frame windmill with a stand and an idle animation, with a body
+  // (a prop) and without (scenery, which does not idle).
+  meshgen::MeshFile file;
+  file.animated = true;
+  file.frameCount = 2;
+  meshgen::Node sail;
+  sail.name = "sail";
+  sail.AddBox(0, 0, 1, 1, 1, 2, 0xFF808080);
+  sail.pulse = 0.1f;
+  file.roots.push_back(sail);
+  levelgen::LevelFile level = EveryKind();
+  for (const char* model : {"mill", "ghostmill"}) {
+    meshgen::MeshFile mesh = file;
+    if (std::string(model) == "mill") {
+      mesh.roots[0].physics.a = 1;
+      mesh.roots[0].physics.mass = 5;
+      mesh.roots[0].boxShape = meshgen::Shape{0, 1, 1, 2, {0, 0, 1}, {0, 0, 0, 1}, 0, 5};
     }
-    return file;
-  };
-  WriteMesh("mill.anm", animated(5));
-  WriteModel("mill.rdf", "mesh = anim;spin,mill.anm;idle,mill.anm\n");
-  WriteMesh("flagless.anm", animated(-1));
-  WriteModel("flagless.rdf", "mesh = anim;spin,flagless.anm;idle,flagless.anm\n");
-  levelgen::LevelFile file;
-  file.objects = {Record("player", 0, 0, 0)};
-  for (int i = 0; i < 6; ++i) {
-    file.objects.push_back(Record("mill" + std::to_string(i), float(10 * i), 20, 0));
+    const std::string name = model;
+    levelfixture::WriteMesh(name + ".anm", mesh);
+    levelfixture::WriteModel(name + ".rdf",
+                             "mesh = anim;stand," + name + ".anm;idle," + name + ".anm\n");
+    level.objects.push_back(Record(name + "1", 80, 0, 0));
+    level.objects.push_back(Record(name + "2", 90, 0, 0));
   }
-  file.objects.push_back(Record("flagless", 0, -20, 0));
-  CPLevel* level = LoadLevel("mills", file);
-  ASSERT_TRUE(level->IsLoaded());
-  std::vector<float> speeds;
-  std::vector<CPSmartPtr<CPGameObject>> props(level->GetTree()->GetObjects().begin(),
-                                              level->GetTree()->GetObjects().end());
-  props.insert(props.end(), level->GetPassiveObjects().begin(), level->GetPassiveObjects().end());
-  props.insert(props.end(), level->GetActiveObjects().begin(), level->GetActiveObjects().end());
-  for (const CPSmartPtr<CPGameObject>& object : props) {
-    auto* visual = dynamic_cast<CPAnimatedObject*>(object->GetRenderObject());
-    if (!visual) {
+  CPLevel* loaded = LoadLevel("fixture", level);
+
+  std::vector<CPGameObject*> objects;
+  for (const auto& object : loaded->GetPassiveObjects()) {
+    objects.push_back(object.Get());
+  }
+  for (const auto& object : loaded->GetTree()->GetObjects()) {
+    objects.push_back(object.Get());
+  }
+  std::map<std::string, std::vector<float>> speeds;
+  for (CPGameObject* object : objects) {
+    auto* animated = dynamic_cast<CPAnimatedObject*>(object->GetRenderObject());
+    if (!animated) {
       continue;
     }
     if (object->GetPhysicData()) {
-      EXPECT_EQ(visual->GetCurrentName(), "idle");
-      EXPECT_GE(visual->GetSpeed(), 0.8f);
-      EXPECT_LE(visual->GetSpeed(), 1.2f);
-      speeds.push_back(visual->GetSpeed());
+      EXPECT_EQ(animated->GetCurrentName(), "idle") << object->GetModelName();
+      EXPECT_GE(animated->GetSpeed(), 0.8f);
+      EXPECT_LE(animated->GetSpeed(), 1.2f);
     } else {
-      // Without physics data a prop is not started idling.
-      EXPECT_NE(visual->GetCurrentName(), "idle");
+      EXPECT_EQ(animated->GetCurrentName(), "") << "no body, no idle";
     }
+    speeds[object->GetModelName()].push_back(animated->GetSpeed());
   }
-  ASSERT_EQ(speeds.size(), 6u);
-  EXPECT_NE(*std::min_element(speeds.begin(), speeds.end()),
-            *std::max_element(speeds.begin(), speeds.end()))
-      << "each mill draws its own pace";
+  ASSERT_EQ(speeds["mill.rdf"].size(), 2u);
+  EXPECT_NE(speeds["mill.rdf"][0], speeds["mill.rdf"][1]) << "each at its own pace";
+  EXPECT_EQ(speeds["ghostmill.rdf"].size(), 2u);
+}
+
+TEST_F(LevelTest, LevelMeshesAreLoadedInWhite) {
+  m_loader.SetVertexColor(0xFF00FF00);
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  EXPECT_EQ(m_loader.GetVertexColor(), 0xFFFFFFFFu);
+  int meshes = 0;
+  for (const auto& object : level->GetTree()->GetObjects()) {
+    auto* mesh = dynamic_cast<CPRenderObject*>(object->GetRenderObject());
+    if (!mesh || mesh->GetLocalVertices().empty()) {
+      continue;
+    }
+    ++meshes;
+    EXPECT_EQ(mesh->GetLocalVertices()[0].diffuse, 0xFFFFFFFFu) << object->GetName();
+  }
+  EXPECT_GT(meshes, 0);
+}
+
+TEST_F(LevelTest, TheStreamingWindowReachesThirtyBehindAndSeventyFiveAhead) {
+  // dx = player x - prop x, dz likewise; the crate stands at (60, 0, 0).
+  const struct {
+    float dx, dz;
+    bool touched;
+    bool broughtIn;  // from passive, by a bringing-in pass
+    bool staysIn;    // when active, through a taking-out pass
+  } cases[] = {
+      {0, 0, false, false, true},      {0.1f, 0, false, true, true},
+      {29.9f, 0, false, true, true},   {30, 0, false, false, false},
+      {-74.9f, 0, false, true, true},  {-75, 0, false, false, false},
+      {-10, 29.9f, false, true, true}, {-10, 30, false, false, false},
+      {-10, -30, false, false, false}, {-10, 0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dz " << c.dz << " touched " << c.touched);
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    CPGameObject* crate = nullptr;
+    for (const auto& prop : level->GetPassiveObjects()) {
+      if (prop->GetPosition().x == 60) {
+        crate = prop.Get();
+      }
+    }
+    ASSERT_NE(crate, nullptr);
+    MovePlayer(level, PVector3(60 + c.dx, 0, c.dz));
+    crate->SetTouched(c.touched);
+    level->UpdateObstacles(1);
+    EXPECT_EQ(level->GetActiveObjects().size(), c.broughtIn ? 1u : 0u);
+
+    // Brought in from 10 ahead, then the player moves to the case's place.
+    MovePlayer(level, PVector3(50, 0, 0));
+    crate->SetTouched(false);
+    level->UpdateObstacles(1);
+    ASSERT_EQ(level->GetActiveObjects().size(), 1u);
+    MovePlayer(level, PVector3(60 + c.dx, 0, c.dz));
+    crate->SetTouched(c.touched);
+    level->UpdateObstacles(-1);
+    EXPECT_EQ(level->GetActiveObjects().size(), c.staysIn ? 1u : 0u);
+  }
 }

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
+#include "Render/PBaseCamera.h"
+#include "Render/PMaterial.h"
+#include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "engine/PConfig.h"
 #include "world/PGameObject.h"
+#include "world/PPhysicData.h"
+#include "world/PPhysicsWorldLink.h"
 #include "world/PRay.h"
 
 namespace {
@@ -20,8 +27,9 @@ class LevelBranchTest : public ::testing::Test {
   void SetUp() override { g_Settings = CPSettings(); }
 
   CPGameObject* Add(const PVector3& position, const PVector3& half, bool isStatic = true,
-                    bool visual = true) {
-    m_objects.push_back(std::make_unique<CPGameObject>("box" + std::to_string(m_objects.size())));
+                    bool visual = true, const std::string& name = "") {
+    m_objects.push_back(std::make_unique<CPGameObject>(
+        name.empty() ? "box" + std::to_string(m_objects.size()) : name));
     CPGameObject* object = m_objects.back().get();
     if (visual) {
       object->SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(object));
@@ -187,4 +195,130 @@ TEST_F(LevelBranchTest, ALongChainStopsSplittingAtTheDepthLimit) {
                : node->GetSecondChild();
   }
   EXPECT_LE(depth, kMaxLevelTreeDepth);
+}
+
+TEST_F(LevelBranchTest, LeavesDrawTheLevelOfDetailForTheDistanceAndCutBeyondIt) {
+  std::vector<std::unique_ptr<CPMaterial>> materials;
+  for (int order = 1; order <= 4; ++order) {
+    materials.push_back(std::make_unique<CPMaterial>(order, nullptr, nullptr));
+  }
+  const CPMaterial* full = materials[0].get();
+  const CPMaterial* near = materials[1].get();
+  const CPMaterial* far = materials[2].get();
+  const CPMaterial* plain = materials[3].get();
+  const auto paint = [](CPGameObject* object, const CPMaterial* material) {
+    dynamic_cast<CPRenderObject*>(object->GetRenderObject())
+        ->SetMaterial(const_cast<CPMaterial*>(material));
+  };
+  // A tower with entries for 100 and 150 metres (which it owns), and a box
+  // without a list.
+  CPGameObject* tower = Add(PVector3(0, 0, 0), PVector3(1, 1, 1));
+  CPGameObject* box = Add(PVector3(0, 5, 0), PVector3(1, 1, 1));
+  paint(tower, full);
+  paint(box, plain);
+  tower->AddAttachment(tower, 0);
+  for (const auto& [distance, material] : {std::pair{100, near}, std::pair{150, far}}) {
+    auto* entry = new CPGameObject("tower" + std::to_string(distance));
+    entry->SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(entry));
+    paint(entry, material);
+    tower->AddAttachment(entry, distance);
+  }
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+
+  // The "distance" setting is 200 by default.
+  const struct {
+    float distance;
+    const CPMaterial* tower;  // null: not drawn
+  } cases[] = {{50, full}, {100, full}, {120, near},    {150, near},
+               {180, far}, {200, far},  {201, nullptr}, {400, nullptr}};
+  for (const auto& c : cases) {
+    CPPerspectiveCamera camera;
+    camera.SetEye(PVector3(-c.distance, 0, 0));
+    camera.SetTarget(PVector3(0, 0, 0));
+    camera.SetUp(PVector3(0, 0, 1));
+    camera.SetFov(1);
+    camera.SetNear(1);
+    camera.SetFar(1000);
+    camera.Update();
+    CPRenderBlock block;
+    root.Draw(camera, block);
+    std::set<const CPMaterial*> drawn;
+    for (CPIVBlock* batch : block.GetFrameBatches()) {
+      for (const auto& renderable : batch->GetRenderables()) {
+        drawn.insert(renderable->GetMaterial().Get());
+      }
+    }
+    EXPECT_TRUE(drawn.count(plain)) << c.distance << ": no list, drawn at any distance";
+    EXPECT_EQ(drawn.size(), c.tower ? 2u : 1u) << c.distance;
+    if (c.tower) {
+      EXPECT_TRUE(drawn.count(c.tower)) << c.distance;
+    }
+    block.EndFrame();
+  }
+}
+
+namespace {
+
+// Records the material of every attachment and gives each a kinematic body.
+class MaterialWorld : public CPPhysicsWorldLink {
+ public:
+  MaterialWorld() { CPPhysicsWorldLink::Set(this); }
+  ~MaterialWorld() { CPPhysicsWorldLink::Set(nullptr); }
+  void AttachObject(CPGameObject* object, bool, int32_t material) override {
+    materials[object->GetName()].push_back(material);
+    object->GetPhysicData()->SetAnimatedBody(++m_nextBody);
+  }
+  void DetachObject(CPPhysicData* data) override { data->ForgetBodies(); }
+  void ForgetPhysicData(CPPhysicData* data) override { data->ForgetBodies(); }
+  IPhysicsSimulator* GetSimulator() const override { return nullptr; }
+
+  std::map<std::string, std::vector<int32_t>> materials;
+
+ private:
+  PBodyHandle m_nextBody = 100;
+};
+
+}  // namespace
+
+TEST_F(LevelBranchTest, TunnelsGetTheirMaterialOnceAndFillOneSlotEach) {
+  MaterialWorld world;
+  CPLevelBranch::ResetTunnelSlots();
+  const struct {
+    const char* name;
+    bool collision;
+    bool physics;
+    std::vector<int32_t> materials;
+  } cases[] = {{"tunnel", true, true, {3}},
+               {"rock", true, true, {2}},
+               {"tunnel2", true, true, {2}},
+               {"tunnel", false, true, {}},
+               {"tunnel", true, false, {}}};
+  std::vector<CPGameObject*> objects;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CPGameObject* object =
+        Add(PVector3(float(i) * 10, 0, 0), PVector3(1, 1, 1), true, true, cases[i].name);
+    object->SetCollision(cases[i].collision);
+    if (cases[i].physics) {
+      object->SetPhysicData(new CPPhysicData(object));
+    }
+    objects.push_back(object);
+  }
+  // Registered by the root and again by every candidate half of the split.
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+  std::map<std::string, std::vector<int32_t>> expected;
+  for (const auto& c : cases) {
+    auto& list = expected[c.name];
+    list.insert(list.end(), c.materials.begin(), c.materials.end());
+  }
+  EXPECT_EQ(world.materials["tunnel"], expected["tunnel"]) << "attached once, material 3";
+  EXPECT_EQ(world.materials["rock"], expected["rock"]);
+  EXPECT_EQ(world.materials["tunnel2"], expected["tunnel2"]) << "only the exact name";
+  // One slot for the one tunnel body, however often it was registered.
+  EXPECT_EQ(CPLevelBranch::GetTunnelBody(0), objects[0]->GetPhysicData()->GetAnimatedBody());
+  EXPECT_EQ(CPLevelBranch::GetTunnelBody(1), 0u);
+  CPLevelBranch::ResetTunnelSlots();
 }
