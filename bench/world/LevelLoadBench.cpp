@@ -11,8 +11,9 @@
 // fopen wrapped, so the file layer's opens are seen whatever reads them) and
 // read again, in the same order and as often, with plain read calls. The
 // files are in the page cache for both. Printed: the load in ms (wall clock
-// and this thread's processor time), the read in ms, the ratio load / read,
-// and whether the load meets its target of 1 s.
+// and this thread's processor time; the first frame's part of it after the
+// start), the read in ms, the ratio load / read, and whether the load meets
+// its target of 1 s.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ size_t ReadWhole(const std::string& path, std::vector<char>& buffer) {
 }
 
 void BM_LoadDemoLevelToFirstFrame(benchmark::State& state) {
-  double loadMs = 0, loadCpuMs = 0, readMs = 0;
+  double loadMs = 0, loadCpuMs = 0, frameMs = 0, readMs = 0;
   size_t bytes = 0, opens = 0, files = 0, draws = 0;
   std::vector<char> buffer;
   for (auto _ : state) {
@@ -80,10 +81,12 @@ void BM_LoadDemoLevelToFirstFrame(benchmark::State& state) {
       const Clock::time_point start = Clock::now();
       const double cpuStart = ThreadCpuMicroseconds();
       CPLevel* level = scene.LoadAndStart();
+      const Clock::time_point started = Clock::now();
       if (level) {
         scene.UpdateLevel();
         scene.RenderFrame();
       }
+      frameMs += MillisecondsSince(started);
       loadCpuMs += (ThreadCpuMicroseconds() - cpuStart) / 1000;
       loadMs += MillisecondsSince(start);
       g_recording = false;
@@ -108,6 +111,7 @@ void BM_LoadDemoLevelToFirstFrame(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["load_ms"] = loadMs / n;
   state.counters["load_cpu_ms"] = loadCpuMs / n;
+  state.counters["first_frame_ms"] = frameMs / n;
   state.counters["read_ms"] = readMs / n;
   state.counters["load/read"] = loadMs / readMs;
   state.counters["opens"] = double(opens);
