@@ -1,0 +1,142 @@
+// The game's services as the program makes them before the demo's main script
+// calls "InitLevel", on the null device and without window, audio, input or
+// scripts: the settings of the game directory's "config.cfg", the kernel,
+// the material manager, the object loader, the game data, the renderer with
+// the demo sky, the animation manager, the particle manager, the physics world and the vehicle
+// player factory. Frames are stepped by hand in the kernel's order.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "DynamicSky/Skyscape.h"
+#include "Render/PAnimation.h"
+#include "Render/PMaterial.h"
+#include "Render/PRender.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
+#include "engine/PLog.h"
+#include "particles/PParticlesManager.h"
+#include "platform/gfx/NullDevice.h"
+#include "vehicles/PLevel.h"
+#include "vehicles/PPhysics.h"
+#include "vehicles/PVehicleFactory.h"
+#include "world/PGameData.h"
+#include "world/PObjectLoader.h"
+
+class DemoLevelScene {
+ public:
+  static constexpr float kFrameSeconds = 1.0f / 60;
+
+  DemoLevelScene() {
+    CPLog::Instance().SetEchoToStderr(false);
+    std::filesystem::current_path(MUD_GAME_DIR);
+    g_Settings = CPSettings();
+    m_config = std::make_unique<CPConfig>();
+    m_config->Load("config.cfg");
+    g_FrameTime = 0;
+    SetGfxSystemFactory([this] {
+      auto system = std::make_unique<CNullGfxSystem>();
+      m_system = system.get();
+      return system;
+    });
+    RegisterDynamicSky();
+    m_kernel = std::make_unique<CPKernel>();
+    m_materials = std::make_unique<CPMaterialManager>();
+    m_loader = std::make_unique<CPObjectLoader>();
+    m_gameData = std::make_unique<CPGameData>();
+    m_animations = std::make_unique<CPAnimationManager>();
+    m_render = std::make_unique<CPRender>();
+    m_ready = m_render->Start() && m_system && m_system->lastDevice;
+    m_particles = new CPParticlesManager();
+    m_particles->SetPriority(CPParticlesManager::kPriority);
+    m_kernel->AddTask(m_particles);
+    m_physics = new CPPhysics();
+    CPLevel::SetPlayerFactory(&m_factory);
+    CPLevel::ResetObstaclePasses();
+  }
+
+  ~DemoLevelScene() {
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+    CPLevel::SetPlayerFactory(nullptr);
+    m_kernel.reset();
+    delete m_physics;
+    m_render.reset();
+    delete m_particles;
+    FlushDeferredDeletes();
+    m_gameData.reset();
+    m_loader.reset();
+    m_animations.reset();
+    m_materials->ClearBlocks();
+    m_materials.reset();
+    m_config.reset();
+    SetGfxSystemFactory(nullptr);
+    g_Settings = CPSettings();
+    g_FrameTime = 0;
+    CPLog::Instance().SetEchoToStderr(true);
+  }
+
+  DemoLevelScene(const DemoLevelScene&) = delete;
+  DemoLevelScene& operator=(const DemoLevelScene&) = delete;
+
+  // Whether the renderer started on the null device.
+  bool Ready() const { return m_ready; }
+
+  // What "InitLevel" and "StartLevel" do, called by a script in a kernel
+  // pass whose frame time the timer has set.
+  CPLevel* LoadAndStart() {
+    g_FrameTime = kFrameSeconds;
+    CPLevel* level = CPLevel::Create();
+    if (!level->Load("level1")) {
+      return nullptr;
+    }
+    level->Start();
+    return level;
+  }
+
+  // One kernel pass, split where the priorities put the level's step and
+  // the renderer: the timer's frame time and the animations, the physics
+  // world, the level step (which submits the visible objects), the
+  // particles, the frame drawn from the submissions, the deferred deletes.
+  void StartPass() {
+    ++g_FrameCount;
+    g_FrameTime = kFrameSeconds;
+    m_animations->Update();
+  }
+  void UpdatePhysics() { m_physics->Update(); }
+  void UpdateLevel() { GetLevel()->Update(); }
+  void UpdateParticles() { m_particles->Update(); }
+  void RenderFrame() { m_render->RenderFrame(); }
+  void EndPass() {
+    FlushDeferredDeletes();
+    // The null device keeps a line for every call, which would grow for ever.
+    m_system->lastDevice->ClearRecord();
+  }
+  void Pass() {
+    StartPass();
+    UpdatePhysics();
+    UpdateLevel();
+    UpdateParticles();
+    RenderFrame();
+    EndPass();
+  }
+
+  CNullDevice& Device() { return *m_system->lastDevice; }
+
+ private:
+  CNullGfxSystem* m_system = nullptr;
+  bool m_ready = false;
+  std::unique_ptr<CPConfig> m_config;
+  std::unique_ptr<CPKernel> m_kernel;
+  std::unique_ptr<CPMaterialManager> m_materials;
+  std::unique_ptr<CPObjectLoader> m_loader;
+  std::unique_ptr<CPGameData> m_gameData;
+  std::unique_ptr<CPAnimationManager> m_animations;
+  std::unique_ptr<CPRender> m_render;
+  // Tasks are reference counted by the kernel; they are deleted here after it.
+  CPParticlesManager* m_particles = nullptr;
+  CPPhysics* m_physics = nullptr;
+  CPVehiclePlayerFactory m_factory;
+};
