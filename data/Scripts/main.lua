@@ -46,8 +46,33 @@ local function KeyAction(action, state)
   end
 end
 
-InitLevel("level1")
-StartLevel()
+-- The finish band's far edge, and how long the car runs on past it before
+-- the race starts again.
+local kFinishX = 570
+local kRestartSeconds = 4
+local finishedFor = nil
+
+local function StartRace()
+  InitLevel("level1")
+  StartLevel()
+  finishedFor = nil
+end
+
+-- After the finish, or when the car has fallen off the world, the race
+-- starts again from the start line.
+local function CheckRestart()
+  local x, y, z = GetPlayerPosition()
+  if finishedFor == nil and (x > kFinishX or z < -50) then
+    finishedFor = 0
+  elseif finishedFor ~= nil then
+    finishedFor = finishedFor + GetDeltaTime()
+    if finishedFor > kRestartSeconds then
+      StartRace()
+    end
+  end
+end
+
+StartRace()
 
 local fade = 0
 while true do
@@ -60,6 +85,7 @@ while true do
       KeyAction(GetCurrentParams(globalObject))
     end
   end
+  CheckRestart()
   if fade < 1 then
     fade = math.min(1, fade + GetDeltaTime() * 0.7)
     SetFade(fade)
