@@ -4,14 +4,15 @@
 // OpenGL device at 1024x768 (SDL offscreen, Mesa's software rasteriser) with
 // the demo configuration ("config.cfg"). Frames with bloom and motion blur on
 // are timed beside frames with them off in the same iterations; the argument
-// is 0 for the car standing at the start (the motion blur's speed ratio is 0)
-// and 1 for the car driving round at speed (ratio above 0). Prints frames per
-// second of both and their ratio; the target is bloom taking at most 25 % of
-// a frame (fps_on/off at least 0.75). A frame is the game's: the physics
-// step, the level's update (which submits the scene) and the drawing;
-// update_ms shows the first two alone. The process's processor time (the
-// rasteriser's threads included) gives the same comparison less affected by
-// other load.
+// is 0 for the car standing at the start and 1 for the car driving off at
+// full throttle. speed_ratio is the motion blur's mean speed ratio: a car at
+// rest on its springs keeps a trace of speed, so standing runs the motion
+// blur too, at a ratio near 0. Prints frames per second of both and their
+// ratio; the target is bloom taking at most 25 % of a frame (fps_on/off at
+// least 0.75). A frame is the game's: the physics step, the level's update
+// (which submits the scene) and the drawing; update_ms shows the first two
+// alone. The process's processor time (the rasteriser's threads included)
+// gives the same comparison less affected by other load.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -156,10 +157,10 @@ void BloomFrames(benchmark::State& state) {
     }
     const int bloom = g_Settings.bloom;
     double update = 0;
-    // The car settles on the road; moving, it drives a wide circle and gets
-    // up to speed before the timing starts.
+    // The car settles on the road; moving, it drives off at full throttle
+    // and gets up to speed before the timing starts.
     if (moving) {
-      level.Vehicle().SetDriveInput(1, 0.25f);
+      level.Vehicle().SetDriveInput(1, 0);
     }
     for (int i = 0; i < (moving ? 150 : 60); ++i) {
       level.Frame(&update);
