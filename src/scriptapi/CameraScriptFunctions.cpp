@@ -54,6 +54,25 @@ int SetCameraPlayer(lua_State* L) {
   return 0;
 }
 
+void PushVector(lua_State* L, const PVector3& v) {
+  lua_pushnumber(L, v.x);
+  lua_pushnumber(L, v.y);
+  lua_pushnumber(L, v.z);
+}
+
+// "GetCameraPositions"() -> the view camera's eye, then the fixed camera's
+// target or the chase camera's focus; nothing without a level.
+int GetCameraPositions(lua_State* L) {
+  CPLevel* level = GetLevel();
+  CPCamera* camera = level ? level->GetCameraObject() : nullptr;
+  if (!camera) {
+    return 0;
+  }
+  PushVector(L, camera->GetViewCamera()->GetEye());
+  PushVector(L, camera->IsFixed() ? camera->GetFixedTarget() : camera->GetFocus());
+  return 6;
+}
+
 int SetFOV(lua_State* L) {
   CPLevel* level = GetLevel();
   if (CPCamera* camera = level ? level->GetCameraObject() : nullptr) {
@@ -86,10 +105,15 @@ int SetLightCoeff(lua_State* L) {
 }
 
 const luaL_Reg kFunctions[] = {
-    {"SetDefaultCamera", SetDefaultCamera}, {"ChangeGameCamera", ChangeGameCamera},
-    {"SetCameraPlayer", SetCameraPlayer},   {"SetFOV", SetFOV},
-    {"SetMotionBlur", SetMotionBlur},       {"SetRadialBlur", SetRadialBlur},
-    {"SetLightCoeff", SetLightCoeff},       {nullptr, nullptr},
+    {"SetDefaultCamera", SetDefaultCamera},
+    {"ChangeGameCamera", ChangeGameCamera},
+    {"SetCameraPlayer", SetCameraPlayer},
+    {"GetCameraPositions", GetCameraPositions},
+    {"SetFOV", SetFOV},
+    {"SetMotionBlur", SetMotionBlur},
+    {"SetRadialBlur", SetRadialBlur},
+    {"SetLightCoeff", SetLightCoeff},
+    {nullptr, nullptr},
 };
 
 }  // namespace

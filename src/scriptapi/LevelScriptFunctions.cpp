@@ -6,6 +6,7 @@
 #include "engine/PKernel.h"
 #include "particles/PParticlesManager.h"
 #include "vehicles/PLevel.h"
+#include "world/PGameObject.h"
 
 namespace {
 
@@ -39,6 +40,18 @@ int DeleteLevel(lua_State*) {
   return 0;
 }
 
+// "GetPlayerPosition"() -> the player car's position; (0, 0, 0) without a
+// level or a car.
+int GetPlayerPosition(lua_State* L) {
+  CPLevel* level = GetLevel();
+  const CPGameObject* player = level ? level->GetPlayerObject() : nullptr;
+  const PVector3 position = player ? player->GetPosition() : PVector3();
+  lua_pushnumber(L, position.x);
+  lua_pushnumber(L, position.y);
+  lua_pushnumber(L, position.z);
+  return 3;
+}
+
 int StopGlobalTimer(lua_State*) {
   if (CPGlobalTimer* timer = CPGlobalTimer::Instance()) {
     timer->Stop();
@@ -60,6 +73,7 @@ const luaL_Reg kFunctions[] = {
     {"StartLevel", StartLevel},
     {"StopLevel", StopLevel},
     {"DeleteLevel", DeleteLevel},
+    {"GetPlayerPosition", GetPlayerPosition},
     {"StopGlobalTimer", StopGlobalTimer},
     {"StartGlobalTimer", StartGlobalTimer},
     {nullptr, nullptr},

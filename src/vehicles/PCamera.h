@@ -88,6 +88,7 @@ class CPCamera : public CPObject {
   float GetHeightLag() const { return m_heightLag; }
   float GetLookAhead() const { return m_lookAhead; }
   const PVector3& GetFocus() const { return m_focus; }
+  const PVector3& GetFixedTarget() const { return m_fixedTarget; }
 
  private:
   float m_distance = 0;

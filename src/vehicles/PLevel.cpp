@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Render/PAnimatedObject.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
@@ -427,6 +428,14 @@ void CPLevel::LoadProp(const CPLevelRecord& record, const std::string& shortName
     scenery.push_back(prop);
   } else {
     PlaceObject(*prop, record, false);
+    // Animated props idle, each at its own phase and pace.
+    if (prop->GetRenderKind() == RENDERKIND_ANIMATED) {
+      if (auto* animated = dynamic_cast<CPAnimatedObject*>(prop->GetRenderObject())) {
+        const float phase = float(Rand()) / 32767.0f;
+        const float speed = float(Rand()) / 32767.0f * 0.4f + 0.8f;
+        animated->Play("idle", speed, 0, -1, nullptr, phase);
+      }
+    }
     if (data->GetMass() > 0) {
       m_dynamicLoad.push_back(prop);
     } else {

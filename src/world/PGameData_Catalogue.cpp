@@ -88,10 +88,9 @@ class FieldCursor {
 constexpr int32_t kLowestLevel = 1;
 constexpr int32_t kHighestLevel = CPGameData::kMissionCount;
 
-CPWeaponRecord ReadWeapon(FieldCursor& f) {
-  CPWeaponRecord r;
-  r.textKey = f.Name();
-  r.price = f.Int(0, INT32_MAX);
+// The fields between a record's price and its second text key, one reader
+// per record kind.
+void ReadBody(FieldCursor& f, CPWeaponRecord& r) {
   r.pelletsPerShot = f.Int();
   r.float1 = f.Float();
   r.int1 = f.Int();
@@ -100,15 +99,9 @@ CPWeaponRecord ReadWeapon(FieldCursor& f) {
   r.fullLoad = f.Int();
   r.shotsPerSecond = f.Float();
   r.float3 = f.Float();
-  r.secondTextKey = f.Name();
-  r.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
-  return r;
 }
 
-CPMineRecord ReadMine(FieldCursor& f) {
-  CPMineRecord r;
-  r.textKey = f.Name();
-  r.price = f.Int(0, INT32_MAX);
+void ReadBody(FieldCursor& f, CPMineRecord& r) {
   r.int1 = f.Int();
   r.float1 = f.Float();
   r.float2 = f.Float();
@@ -116,40 +109,19 @@ CPMineRecord ReadMine(FieldCursor& f) {
   r.float3 = f.Float();
   r.float4 = f.Float();
   r.float5 = f.Float();
-  r.secondTextKey = f.Name();
-  r.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
-  return r;
 }
 
-CPSuperWeaponRecord ReadSuperWeapon(FieldCursor& f) {
-  CPSuperWeaponRecord r;
-  r.textKey = f.Name();
-  r.price = f.Int(0, INT32_MAX);
-  r.secondTextKey = f.Name();
-  r.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
-  return r;
-}
+// A super weapon has nothing between its price and its second text key.
+void ReadBody(FieldCursor&, CPSuperWeaponRecord&) {}
 
-CPPartRecord ReadPart(FieldCursor& f) {
-  CPPartRecord r;
-  r.textKey = f.Name();
-  r.price = f.Int(0, INT32_MAX);
+void ReadBody(FieldCursor& f, CPPartRecord& r) {
   r.value = f.Float();
-  r.secondTextKey = f.Name();
-  r.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
-  return r;
 }
 
-CPEngineRecord ReadEngine(FieldCursor& f) {
-  CPEngineRecord r;
-  r.textKey = f.Name();
-  r.price = f.Int(0, INT32_MAX);
+void ReadBody(FieldCursor& f, CPEngineRecord& r) {
   for (float& value : r.values) {
     value = f.Float();
   }
-  r.secondTextKey = f.Name();
-  r.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
-  return r;
 }
 
 // A preset line: mission, preset name, then the setup in its field order.
@@ -174,13 +146,19 @@ PresetLine ReadPreset(FieldCursor& f) {
   return p;
 }
 
-// Adds the item of a line (its name, then its record) when every field
-// parsed.
+// Adds the item of a line when every field parsed: its name, then its record,
+// which every kind opens with a text key and a price and closes with a second
+// text key and the level it is sold from.
 template <class Record>
-bool AddItem(CPCatalogue<Record>& catalogue, FieldCursor& cursor, Record (*read)(FieldCursor&)) {
-  const std::string name = cursor.Name();
-  const Record record = read(cursor);
-  if (!cursor.IsGood()) {
+bool AddItem(CPCatalogue<Record>& catalogue, FieldCursor& f) {
+  const std::string name = f.Name();
+  Record record;
+  record.textKey = f.Name();
+  record.price = f.Int(0, INT32_MAX);
+  ReadBody(f, record);
+  record.secondTextKey = f.Name();
+  record.levelRequirement = f.Int(kLowestLevel, kHighestLevel);
+  if (!f.IsGood()) {
     return false;
   }
   catalogue.Add(name, record);
@@ -269,18 +247,18 @@ bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string
         presets.push_back(std::move(preset));
       }
     } else if (kind == "weapons") {
-      added = AddItem(m_weapons, cursor, ReadWeapon);
+      added = AddItem(m_weapons, cursor);
     } else if (kind == "mines") {
-      added = AddItem(m_mines, cursor, ReadMine);
+      added = AddItem(m_mines, cursor);
     } else if (kind == "superweapons") {
-      added = AddItem(m_superWeapons, cursor, ReadSuperWeapon);
+      added = AddItem(m_superWeapons, cursor);
     } else if (kind == "engines") {
-      added = AddItem(m_engines, cursor, ReadEngine);
+      added = AddItem(m_engines, cursor);
     } else {
       added = AddItem(kind == "bumpers"     ? m_bumpers
                       : kind == "equipment" ? m_equipment
                                             : m_armor,
-                      cursor, ReadPart);
+                      cursor);
     }
     if (!added) {
       log.Write(0, "%s: line %d: field %zu is not %s\n", source.c_str(), text.GetLineNumber(),

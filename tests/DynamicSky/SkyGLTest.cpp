@@ -3,49 +3,26 @@
 // build's tests/DynamicSky folder for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
-#include "Render/PBaseCamera.h"
-#include "Render/PDevice.h"
-#include "Render/PMaterial.h"
-#include "Render/PRender.h"
-#include "engine/PConfig.h"
-#include "engine/PGlobalTimer.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
-#include "platform/gfx/ImageWriter.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-int Red(uint32_t c) {
-  return int((c >> 16) & 0xFF);
-}
-int Green(uint32_t c) {
-  return int((c >> 8) & 0xFF);
-}
-int Blue(uint32_t c) {
-  return int(c & 0xFF);
-}
-int Brightness(uint32_t c) {
-  return Red(c) + Green(c) + Blue(c);
-}
-
-class SkyGLTest : public ::testing::Test {
+class SkyGLTest : public GLSceneTest {
  protected:
+  SkyGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
-    g_FrameTime = 0;
+    ResetSettings();
     g_SunPosition = PVector3();
     // The built game directory's sky: its text files, effects and textures.
     std::filesystem::create_directories("data");
@@ -54,21 +31,22 @@ class SkyGLTest : public ::testing::Test {
                             std::filesystem::path("data") / folder,
                             std::filesystem::copy_options::recursive);
     }
-    ASSERT_TRUE(m_window.Create("sky", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    // The demo sky started at its night keyframe.
+    std::ifstream noon("data/Clouds/skyscape0.txt");
+    std::ofstream night("data/Clouds/skyscape3.txt");
+    for (std::string line; std::getline(noon, line);) {
+      night << (line.rfind("start ", 0) == 0 ? "start 3" : line) << "\n";
+    }
+    ASSERT_TRUE(night.good());
+    night.close();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetDefaultStates();
     RegisterDynamicSky();
   }
 
   void TearDown() override {
-    g_MainCamera = nullptr;
-    m_render.reset();
-    m_materials.reset();
+    GLSceneTest::TearDown();
     CPRender::SetSkyFactory(nullptr);
-    g_Settings = CPSettings();
   }
 
   // Loads the sky of the number and draws two frames looking at `target`
@@ -79,44 +57,24 @@ class SkyGLTest : public ::testing::Test {
     Aim(target);
     m_render->RenderFrame();
     m_render->RenderFrame();
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, uint32_t(kWidth));
-    return pixels;
+    return ReadFrame();
   }
 
   void Aim(const PVector3& target) {
-    m_camera.SetEye(PVector3(0, 0, 0));
-    m_camera.SetTarget(target);
-    m_camera.SetUp(PVector3(0, 0, 1));
-    m_camera.SetFov(1.0471976f);
-    m_camera.SetNear(1);
-    m_camera.SetFar(2000);
-    m_camera.Update();
-    g_MainCamera = &m_camera;
+    AimMainCamera(m_camera, PVector3(0, 0, 0), target, 1.0471976f, 2000);
   }
 
-  // The pixel of a direction from the sky's eye.
-  uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& direction) const {
+  // The pixel of a direction from the sky's eye, clamped to the picture.
+  uint32_t Toward(const std::vector<uint32_t>& pixels, const PVector3& direction) const {
     const PVector3 p = m_render->WorldToScreen(direction);
     const int x = std::clamp(int(p.x), 0, kWidth - 1);
     const int y = std::clamp(int(p.y), 0, kHeight - 1);
     return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
   }
 
-  static void Save(const std::vector<uint32_t>& pixels, const char* name) {
-    SaveTestPicture(pixels, kWidth, kHeight, std::filesystem::path(MUD_SKY_PICTURES) / name);
+  void Save(const std::vector<uint32_t>& pixels, const char* name) const {
+    SavePicture(pixels, std::filesystem::path(MUD_SKY_PICTURES) / name);
   }
-
-  TempDir m_dir;
-  LogCapture m_log;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
-  CPPerspectiveCamera m_camera;
 };
 
 TEST_F(SkyGLTest, NoonAndNight) {
@@ -125,12 +83,12 @@ TEST_F(SkyGLTest, NoonAndNight) {
   const auto noon = Draw(0, up);
   EXPECT_EQ(m_render->GetFogColor(), 0xFFAAC3E1u) << "noon's fog";
   EXPECT_EQ(g_Device->GetRenderState(PRenderState::FogColor), 0xFFAAC3E1u);
-  const uint32_t noonZenith = At(noon, PVector3(0, 0, 1000));
+  const uint32_t noonZenith = Toward(noon, PVector3(0, 0, 1000));
   Save(noon, "sky_noon.tga");
 
-  const auto night = Draw(1, up);
+  const auto night = Draw(3, up);
   EXPECT_EQ(m_render->GetFogColor(), 0xFF141928u) << "night's fog";
-  const uint32_t nightZenith = At(night, PVector3(0, 0, 1000));
+  const uint32_t nightZenith = Toward(night, PVector3(0, 0, 1000));
   Save(night, "sky_night.tga");
 
   EXPECT_GT(Brightness(noonZenith), Brightness(nightZenith) + 200);
@@ -158,8 +116,8 @@ TEST_F(SkyGLTest, CloudsStandOutFromTheDome) {
   TempDir::WriteFile("data/Clouds/layer_fair.txt", text);
   const auto clear = Draw(0, cloud);
   Save(clear, "sky_clear.tga");
-  const uint32_t withCloud = At(clouds, cloud);
-  const uint32_t dome = At(clear, cloud);
+  const uint32_t withCloud = Toward(clouds, cloud);
+  const uint32_t dome = Toward(clear, cloud);
   EXPECT_GT(std::abs(Brightness(withCloud) - Brightness(dome)) +
                 std::abs(Blue(withCloud) - Red(withCloud) - (Blue(dome) - Red(dome))),
             40)

@@ -5,15 +5,15 @@
 // program ("bloom_off.tga", "bloom_on.tga", "motion_blur.tga").
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "Render/SceneFixture.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
+#include "Render/PBloom.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PRenderObject.h"
 #include "platform/gfx/ImageWriter.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
+#include "world/PGameObject.h"
 
 namespace {
 
@@ -35,19 +35,12 @@ std::vector<uint8_t> WhiteTga() {
   return EncodeTga(level, true, false);
 }
 
-int Red(uint32_t argb) {
-  return int((argb >> 16) & 0xFF);
-}
-
-class BloomGLTest : public ::testing::Test {
+class BloomGLTest : public GLSceneTest {
  protected:
+  BloomGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
-    g_FrameCount = 0;
-    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
+    ResetSettings();
     TempDir::WriteFile("data/textures/white.tga", WhiteTga());
     for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
       TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
@@ -55,9 +48,7 @@ class BloomGLTest : public ::testing::Test {
     TempDir::WriteFile("data/effects/flat.fx",
                        "parameter texture tex0\ntechnique t\n  pass p\n    lighting false\n"
                        "    fogenable false\n");
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetDefaultStates();
     // Layer 19's camera: from (0, -10, 0) towards the origin, z up.
     AimMainCamera(m_camera, PVector3(0, -10, 0), PVector3(0, 0, 0), 1.2217305f, 1000);
@@ -66,13 +57,10 @@ class BloomGLTest : public ::testing::Test {
 
   void TearDown() override {
     CPBloom::SetCarForwardQuery(nullptr);
-    m_render->SetLayerCamera(19, nullptr);
-    g_MainCamera = nullptr;
-    m_render.reset();
-    m_objects.clear();
-    m_materials.reset();
-    g_Settings = CPSettings();
+    GLSceneTest::TearDown();
   }
+
+  void ReleaseScene() override { m_objects.clear(); }
 
   // An unlit white square facing the camera.
   void Square(float half) {
@@ -102,22 +90,11 @@ class BloomGLTest : public ::testing::Test {
       m_render->GetRenderBlock()->AddObjectTree(object.get());
     }
     m_render->RenderFrame();
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, uint32_t(kWidth));
-    EXPECT_EQ(height, uint32_t(kHeight));
-    pixels.resize(size_t(kWidth) * kHeight);
-    return pixels;
-  }
-
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[size_t(y) * kWidth + size_t(x)];
+    return ReadFrame();
   }
 
   // The column of the square's right edge on the centre row.
-  static int RightEdge(const std::vector<uint32_t>& pixels) {
+  int RightEdge(const std::vector<uint32_t>& pixels) const {
     int edge = kWidth / 2;
     while (edge + 1 < kWidth && Red(At(pixels, edge + 1, kHeight / 2)) > 200) {
       ++edge;
@@ -125,14 +102,6 @@ class BloomGLTest : public ::testing::Test {
     return edge;
   }
 
-  std::filesystem::path m_startDir = std::filesystem::current_path();
-  TempDir m_dir;
-  LogCapture m_log;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
-  CPPerspectiveCamera m_camera;
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
 };
 
@@ -142,10 +111,10 @@ TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
   Square(1.5f);
   g_Settings.bloom = 0;
   const std::vector<uint32_t> off = Frame(kDark);
-  SaveTestPicture(off, kWidth, kHeight, m_startDir / "bloom_off.tga");
+  SavePicture(off, m_startDir / "bloom_off.tga");
   g_Settings.bloom = 1;
   const std::vector<uint32_t> on = Frame(kDark);
-  SaveTestPicture(on, kWidth, kHeight, m_startDir / "bloom_on.tga");
+  SavePicture(on, m_startDir / "bloom_on.tga");
 
   const int edge = RightEdge(off);
   ASSERT_GT(edge, kWidth / 2 + 20) << "the square is there";
@@ -189,10 +158,6 @@ TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
   speed = 25;
   Square(1);
   CPGameObject& square = *m_objects.back();
-  const auto pixelOf = [this](const PVector3& p) {
-    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
-    return std::pair<int, int>{int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
-  };
   square.SetPosition(PVector3(2, 0, 0));
   square.UpdateTransform();
   Frame(0xFF000000);
@@ -200,11 +165,9 @@ TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
   square.SetPosition(PVector3(-2, 0, 0));
   square.UpdateTransform();
   const std::vector<uint32_t> moved = Frame(0xFF000000);
-  SaveTestPicture(moved, kWidth, kHeight, m_startDir / "motion_blur.tga");
-  const auto [oldX, oldY] = pixelOf(PVector3(2, 0, 0));
-  const auto [newX, newY] = pixelOf(PVector3(-2, 0, 0));
-  EXPECT_NEAR(Red(At(moved, oldX, oldY)), 115, 4) << "the trail";
-  EXPECT_NEAR(Red(At(moved, newX, newY)), 140, 4) << "the square, 0.55 of it";
+  SavePicture(moved, m_startDir / "motion_blur.tga");
+  EXPECT_NEAR(Red(At(moved, PVector3(2, 0, 0))), 115, 4) << "the trail";
+  EXPECT_NEAR(Red(At(moved, PVector3(-2, 0, 0))), 140, 4) << "the square, 0.55 of it";
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 // last frame is written to "frame_scene.tga" beside the test program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "Render/PLight.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
-#include "Render/SceneFixture.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
 #include "platform/gfx/ImageWriter.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
+#include "support/TestSun.h"
 
 namespace {
 
@@ -31,21 +27,14 @@ std::vector<uint8_t> SolidTga(uint32_t argb) {
   return EncodeTga(level, true, false);
 }
 
-int Brightness(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
-}
-
-class FrameGLTest : public ::testing::Test {
+class FrameGLTest : public GLSceneTest {
  protected:
+  FrameGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
+    ResetSettings();
     // The scene as drawn; the post effects have tests of their own.
     g_Settings.bloom = 0;
-    g_FrameCount = 0;
-    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
     TempDir::WriteFile("data/textures/white.tga", SolidTga(0xFFFFFFFF));
     // The plain lit, fogged, textured material; the same without fog; and
     // unlit ones that show their vertex colours, the sprite's blended.
@@ -62,9 +51,7 @@ technique t
     alphablendenable true
     cullmode none
 )");
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // What a level load does: its fog and ambient, the default states.
     m_render->SetFogColor(0xFF000000 | kFog);
     m_render->SetAmbient(0xFF202020, 0.125f, 0.125f, 0.125f);
@@ -75,22 +62,10 @@ technique t
     AimMainCamera(m_camera, PVector3(0, -10, 0), PVector3(0, 0, 0), 1.2217305f, 1000);
     m_render->SetLayerCamera(19, &m_camera);
 
-    m_sun = std::make_unique<CPGameObject>("sun");
-    auto* light = new CPLight();
-    light->GetRecord().type = LIGHT_DIRECTIONAL;
-    light->GetRecord().direction = PVector3(0, 1, 0);
-    light->GetRecord().diffuse = {1, 1, 1, 1};
-    m_sun->SetRenderObject(RENDERKIND_LIGHT, light);
+    m_sun = MakeSun(PVector3(0, 1, 0));
   }
 
-  void TearDown() override {
-    m_render->SetLayerCamera(19, nullptr);
-    g_MainCamera = nullptr;
-    m_render.reset();
-    m_objects.clear();
-    m_materials.reset();
-    g_Settings = CPSettings();
-  }
+  void ReleaseScene() override { m_objects.clear(); }
 
   // A square facing the camera (front faces clockwise on the screen) with
   // its normals towards the camera or away from it.
@@ -134,42 +109,6 @@ technique t
     m_render->RenderFrame();
   }
 
-  // The pixel a world point lands on.
-  std::pair<int, int> Project(const PVector3& p) const {
-    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
-    return {int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
-  }
-  // The frame's pixels; a failed read is a fatal failure of the test (use
-  // ASSERT_NO_FATAL_FAILURE), never a read past an empty vector.
-  void ReadPixels(std::vector<uint32_t>& pixels) const {
-    pixels.clear();
-    uint32_t width = 0;
-    uint32_t height = 0;
-    ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    ASSERT_EQ(width, uint32_t(kWidth));
-    ASSERT_EQ(height, uint32_t(kHeight));
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
-  }
-  // The colour at a world point; a point off the screen reads as 0xFF000000,
-  // which no expected colour has.
-  uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& p) const {
-    const auto [x, y] = Project(p);
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight ||
-        pixels.size() != size_t(kWidth) * kHeight) {
-      ADD_FAILURE() << "no pixel at (" << x << ", " << y << ")";
-      return 0xFF000000u;
-    }
-    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
-  }
-
-  std::filesystem::path m_startDir = std::filesystem::current_path();
-  TempDir m_dir;
-  LogCapture m_log;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
-  CPPerspectiveCamera m_camera;
   std::unique_ptr<CPGameObject> m_sun;
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
   std::vector<CPRenderable*> m_loose;
@@ -202,8 +141,7 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
   Frame();
 
-  std::vector<uint32_t> pixels;
-  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
+  std::vector<uint32_t> pixels = ReadFrame();
   const uint32_t lit = At(pixels, PVector3(3, 0, 0));
   const uint32_t unlit = At(pixels, PVector3(-3, 0, 0));
   EXPECT_EQ(lit, 0xFFFFFFu) << "white texture, white sun, head on";
@@ -221,7 +159,7 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   const auto [lineX, lineY] = Project(PVector3(2.5f, 0, -1.8f));
   bool lineFound = false;
   for (int y = lineY - 1; y <= lineY + 1; ++y) {
-    lineFound = lineFound || (pixels[size_t(y) * kWidth + size_t(lineX)] & 0xFFFFFFu) == 0xFF0000u;
+    lineFound = lineFound || At(pixels, lineX, y) == 0xFF0000u;
   }
   EXPECT_TRUE(lineFound) << "the line at row " << lineY;
 
@@ -229,17 +167,17 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   m_render->SetFade(0.5f);
   m_render->AddLine(0xFFFF0000, PVector3(4, 0, -1.8f), PVector3(1, 0, -1.8f));
   Frame();
-  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
+  pixels = ReadFrame();
   const uint32_t faded = At(pixels, PVector3(3, 0, 0));
   EXPECT_NEAR(int(faded & 0xFF), 128, 2);
   EXPECT_NEAR(int((At(pixels, PVector3(0, 0, -3)) >> 16) & 0xFF), 128, 2);
 
   // Kept for people to look at: the scene, half faded.
-  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "frame_scene.tga");
+  SavePicture(pixels, m_startDir / "frame_scene.tga");
 
   // Black at 0.
   m_render->SetFade(0);
   Frame();
-  ASSERT_NO_FATAL_FAILURE(ReadPixels(pixels));
+  pixels = ReadFrame();
   EXPECT_EQ(At(pixels, PVector3(3, 0, 0)), 0u);
 }

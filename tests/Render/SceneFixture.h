@@ -21,21 +21,8 @@
 #include "platform/gfx/NullDevice.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestCamera.h"
 #include "world/PGameObject.h"
-
-// Aims a camera from the eye at the target with z up, near plane 1, and
-// makes it the main camera.
-inline void AimMainCamera(CPPerspectiveCamera& camera, const PVector3& eye, const PVector3& target,
-                          float fov, float zFar) {
-  camera.SetEye(eye);
-  camera.SetTarget(target);
-  camera.SetUp(PVector3(0, 0, 1));
-  camera.SetFov(fov);
-  camera.SetNear(1);
-  camera.SetFar(zFar);
-  camera.Update();
-  g_MainCamera = &camera;
-}
 
 class SceneTest : public ::testing::Test {
  protected:

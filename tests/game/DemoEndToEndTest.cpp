@@ -1,6 +1,6 @@
 // The real game program running the demo's own data headless for a few
 // seconds: the demo starts its level at once, so the frame it presents last
-// shows the night sky above, the terrain below and the red player car that
+// shows the dusk sky above, the terrain below and the red player car that
 // the chase camera follows, not the clear colour. The program keeps its last presented frame
 // in a TGA file when MUD_LAST_FRAME_FILE names one (a test hook of the GL
 // device).
@@ -8,12 +8,15 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/GLTestWindow.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -54,16 +57,6 @@ bool ReadTga(const std::string& bytes, Frame* frame) {
   return true;
 }
 
-int Red(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF);
-}
-int Green(uint32_t rgb) {
-  return int((rgb >> 8) & 0xFF);
-}
-int Blue(uint32_t rgb) {
-  return int(rgb & 0xFF);
-}
-
 // How many pixels of the rows [top, bottom) pass the test.
 template <class Test>
 int Count(const Frame& frame, int top, int bottom, Test test) {
@@ -102,10 +95,10 @@ TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
   ASSERT_EQ(frame.width, kWidth);
   ASSERT_EQ(frame.height, kHeight);
 
-  // The top quarter is the night sky: blue over red and green.
+  // The top quarter is the dusk sky: red over green and blue.
   const int skyRows = kHeight / 4;
   const int sky = Count(frame, 0, skyRows, [](uint32_t rgb) {
-    return Blue(rgb) > Red(rgb) + 12 && Blue(rgb) > Green(rgb) + 12;
+    return Red(rgb) > Green(rgb) + 12 && Red(rgb) > Blue(rgb) + 12;
   });
   EXPECT_GT(sky, kWidth * skyRows * 3 / 4) << std::hex << frame.At(2, 2);
   // The bottom third is the ground: the grass (green over red and blue) in a
@@ -121,4 +114,88 @@ TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
     return Red(rgb) > Green(rgb) + 30 && Red(rgb) > Blue(rgb) + 30;
   });
   EXPECT_GT(paint, 100);
+}
+
+namespace {
+
+struct Probe {
+  float car[3] = {0, 0, 0};
+  float eye[3] = {0, 0, 0};
+  float focus[3] = {0, 0, 0};
+};
+
+bool ReadProbe(const std::string& text, const std::string& tag, Probe* probe) {
+  const size_t at = text.find(tag + " ");
+  return at != std::string::npos &&
+         std::sscanf(text.c_str() + at + tag.size(), "%f %f %f %f %f %f %f %f %f", &probe->car[0],
+                     &probe->car[1], &probe->car[2], &probe->eye[0], &probe->eye[1], &probe->eye[2],
+                     &probe->focus[0], &probe->focus[1], &probe->focus[2]) == 9;
+}
+
+float Distance(const float* a, const float* b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+// The player holds "accelerate": the test puts a probe before the demo's own
+// main script that, at each frame's "Update", sends the command the input
+// task sends for the key, notes where the car and the chase camera were
+// before and after four seconds of game time, then ends the program.
+TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
+  TempDir dir;
+  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  const std::string probe =
+      "local out = io.open('drive_probe.txt', 'w')\n"
+      "local function Note(tag)\n"
+      "  local x, y, z = GetPlayerPosition()\n"
+      "  local ex, ey, ez, fx, fy, fz = GetCameraPositions()\n"
+      "  out:write(string.format('%s %f %f %f %f %f %f %f %f %f\\n', tag, x, y, z,\n"
+      "                          ex, ey, ez, fx, fy, fz))\n"
+      "  out:flush()\n"
+      "end\n"
+      "local FrameDone = Update\n"
+      "local clock, stage = 0, 0\n"
+      "function Update()\n"
+      "  clock = clock + GetDeltaTime()\n"
+      "  if stage == 0 and clock > 2 then\n"
+      "    Note('before')\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
+      "    stage = 1\n"
+      "  elseif stage == 1 and clock > 6 then\n"
+      "    Note('after')\n"
+      "    out:close()\n"
+      "    stage = 2\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+
+  // The probe ends the program; the time bound is for a loaded machine and
+  // the sanitizer build.
+  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 90 ") +
+                              MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+
+  const std::string notes = TempDir::ReadFile("drive_probe.txt");
+  Probe before, after;
+  ASSERT_TRUE(ReadProbe(notes, "before", &before)) << notes << TempDir::ReadFile("log.txt");
+  ASSERT_TRUE(ReadProbe(notes, "after", &after)) << notes << TempDir::ReadFile("log.txt");
+  // Forward is +x along the road; the car keeps to the road's middle.
+  EXPECT_GT(after.car[0] - before.car[0], 20) << notes;
+  EXPECT_LT(std::fabs(after.car[1]), 7) << notes;
+  // The camera's focus stays on the car and its eye within the chase
+  // distance of it, having moved along with it.
+  for (const Probe* probe : {&before, &after}) {
+    EXPECT_LT(Distance(probe->focus, probe->car), 4) << notes;
+    EXPECT_LT(Distance(probe->eye, probe->car), 25) << notes;
+  }
+  EXPECT_GT(after.eye[0] - before.eye[0], 20) << notes;
 }

@@ -16,6 +16,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Random.h"
 #include "platform/gfx/ImageWriter.h"
+#include "support/GLTestWindow.h"
 #include "support/TestPicture.h"
 
 namespace {
@@ -42,10 +43,6 @@ std::vector<uint8_t> GlowTga() {
 std::string ReadSource(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int Brightness(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
 }
 
 class FountainOwner : public IPParticleOwner {
@@ -107,11 +104,7 @@ TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
   }
   EXPECT_GT(m_manager->GetParticleCount(), 20u);
 
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-  ASSERT_EQ(width, uint32_t(kWidth));
+  const std::vector<uint32_t> pixels = ReadBackBuffer(*g_Device, kWidth, kHeight);
   int brightAbove = 0;
   int brightBelow = 0;
   for (int y = 0; y < kHeight; ++y) {

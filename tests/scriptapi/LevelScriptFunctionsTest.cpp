@@ -26,8 +26,12 @@ class LevelScriptFunctions : public ScriptApiTest {
 TEST_F(LevelScriptFunctions, WithoutALevelNothingHappens) {
   ASSERT_TRUE(
       Exec("StartLevel()\nStopLevel()\nDeleteLevel()\nSetCameraPlayer(true)\n"
-           "SetFOV(60)\nmode = ChangeGameCamera()"));
+           "SetFOV(60)\nmode = ChangeGameCamera()\n"
+           "position = table.concat({GetPlayerPosition()}, ',')\n"
+           "cameras = select('#', GetCameraPositions())"));
   EXPECT_EQ(Get("mode"), "-1");
+  EXPECT_EQ(Get("position"), "0,0,0");
+  EXPECT_EQ(Get("cameras"), "0");
   EXPECT_EQ(GetLevel(), nullptr);
 }
 
@@ -77,4 +81,31 @@ TEST_F(LevelScriptFunctions, CameraModesAndFieldOfView) {
   EXPECT_NEAR(camera->GetViewCamera()->GetFov(), 1.5707963f, 1e-6f);
   EXPECT_NEAR(camera->GetFarCamera()->GetFov(), 1.5707963f, 1e-6f);
   EXPECT_FLOAT_EQ(camera->GetFov(), 90);
+}
+
+TEST_F(LevelScriptFunctions, PlayerAndCameraPositions) {
+  ASSERT_TRUE(Exec("InitLevel('fixture')"));
+  CPLevel* level = GetLevel();
+  ASSERT_NE(level, nullptr);
+  CPGameObject* player = level->GetPlayerObject();
+  ASSERT_NE(player, nullptr);
+  player->SetPosition(PVector3(12.5f, -3, 2));
+  ASSERT_TRUE(Exec("position = table.concat({GetPlayerPosition()}, ',')"));
+  EXPECT_EQ(Get("position"), "12.5,-3,2");
+
+  // The chase camera answers its eye and its focus; the fixed camera its eye
+  // and its fixed target.
+  CPCamera* camera = level->GetCameraObject();
+  camera->SetFocus(PVector3(1, 2, 3));
+  camera->Update();
+  const PVector3 eye = camera->GetViewCamera()->GetEye();
+  ASSERT_TRUE(Exec("e1, e2, e3, t1, t2, t3 = GetCameraPositions()"));
+  EXPECT_NEAR(std::stof(Get("e1")), eye.x, 1e-3f);
+  EXPECT_NEAR(std::stof(Get("e3")), eye.z, 1e-3f);
+  EXPECT_EQ(Get("t1") + Get("t2") + Get("t3"), "123");
+  camera->SetFixed(true);
+  camera->SetFixedPose(PVector3(7, 8, 9), PVector3(4, 5, 6), PVector3(0, 0, 1));
+  camera->Update();
+  ASSERT_TRUE(Exec("cameras = table.concat({GetCameraPositions()}, ',')"));
+  EXPECT_EQ(Get("cameras"), "7,8,9,4,5,6");
 }

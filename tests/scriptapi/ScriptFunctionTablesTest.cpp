@@ -77,11 +77,15 @@ TEST_F(ScriptFunctionTables, EngineTableHoldsTheEngineFunctionsInTheirOrder) {
 
 TEST_F(ScriptFunctionTables, GameTablesInTheirOrder) {
   const std::vector<std::string> first = {
-      "SetCarParams",     "GetActiveCar",  "SetTemp",       "GetTemp",          "PlayerNitro",
-      "DrawLine",         "SetBrake",      "InitWarning",   "SetDefaultCamera", "ChangeGameCamera",
-      "SetCameraPlayer",  "SetFOV",        "SetMotionBlur", "SetRadialBlur",    "SetLightCoeff",
-      "InitLevel",        "StartLevel",    "StopLevel",     "DeleteLevel",      "StopGlobalTimer",
-      "StartGlobalTimer", "SetBrightness", "DumpAIInfo",    "DrawArrow"};
+      "SetCarParams",     "GetActiveCar",     "SetTemp",
+      "GetTemp",          "PlayerNitro",      "DrawLine",
+      "SetBrake",         "InitWarning",      "SetDefaultCamera",
+      "ChangeGameCamera", "SetCameraPlayer",  "GetCameraPositions",
+      "SetFOV",           "SetMotionBlur",    "SetRadialBlur",
+      "SetLightCoeff",    "InitLevel",        "StartLevel",
+      "StopLevel",        "DeleteLevel",      "GetPlayerPosition",
+      "StopGlobalTimer",  "StartGlobalTimer", "SetBrightness",
+      "DumpAIInfo",       "DrawArrow"};
   EXPECT_EQ(Names(FirstGameScriptTables()), first);
   const std::vector<std::string> second = {"PlayVideo", "PlayVideoNoSound", "PlayVideo1",
                                            "StopVideo", "StopVideo1"};

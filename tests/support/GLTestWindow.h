@@ -1,5 +1,6 @@
-// A hidden window with an OpenGL device for tests that read pixels back. Tests
-// run with SDL's offscreen video driver (no display needed).
+// A hidden window with an OpenGL device for tests that read pixels back, and
+// the helpers every such test reads its pictures with. Tests run with SDL's
+// offscreen video driver (no display needed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,34 @@
 
 #include "platform/AppWindow.h"
 #include "platform/gfx/GfxDevice.h"
+
+// The channels of a 0x..RRGGBB pixel, and their sum.
+inline int Red(uint32_t rgb) {
+  return int((rgb >> 16) & 0xFF);
+}
+inline int Green(uint32_t rgb) {
+  return int((rgb >> 8) & 0xFF);
+}
+inline int Blue(uint32_t rgb) {
+  return int(rgb & 0xFF);
+}
+inline int Brightness(uint32_t rgb) {
+  return Red(rgb) + Green(rgb) + Blue(rgb);
+}
+
+// The device's back buffer as 0xAARRGGBB words, top row first. A failed or
+// short read is a test failure and comes back as a black picture of the full
+// size, so that indexing it stays in bounds.
+inline std::vector<uint32_t> ReadBackBuffer(IGfxDevice& device, uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels;
+  uint32_t readWidth = 0;
+  uint32_t readHeight = 0;
+  EXPECT_EQ(device.ReadPixels(&pixels, &readWidth, &readHeight), kGfxOk);
+  EXPECT_EQ(readWidth, width);
+  EXPECT_EQ(readHeight, height);
+  pixels.resize(size_t(width) * height);
+  return pixels;
+}
 
 class GLDeviceTest : public ::testing::Test {
  protected:
@@ -40,15 +69,7 @@ class GLDeviceTest : public ::testing::Test {
   }
 
   // The back buffer as ARGB words, top row first.
-  std::vector<uint32_t> Pixels() {
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    EXPECT_EQ(m_device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    return pixels;
-  }
+  std::vector<uint32_t> Pixels() { return ReadBackBuffer(*m_device, kWidth, kHeight); }
   uint32_t Pixel(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
     return pixels[size_t(y) * kWidth + x] & 0xFFFFFFu;
   }

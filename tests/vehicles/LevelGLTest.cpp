@@ -8,18 +8,9 @@
 #include <filesystem>
 
 #include "DynamicSky/Skyscape.h"
-#include "Render/PDevice.h"
-#include "Render/PMaterial.h"
-#include "Render/PRender.h"
-#include "engine/PConfig.h"
-#include "engine/PGlobalTimer.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
 #include "platform/physics/PhysicsKit.h"
 #include "support/FakeClock.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
 #include "vehicles/PCamera.h"
 #include "vehicles/PLevel.h"
 #include "vehicles/PPhysics.h"
@@ -33,31 +24,15 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-int Red(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF);
-}
-int Green(uint32_t rgb) {
-  return int((rgb >> 8) & 0xFF);
-}
-int Blue(uint32_t rgb) {
-  return int(rgb & 0xFF);
-}
-
-class LevelGLTest : public ::testing::Test {
+class LevelGLTest : public GLSceneTest {
  protected:
+  LevelGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
+    ResetSettings();
     g_Settings.distance = 400;
-    g_FrameCount = 0;
-    g_FrameTime = 0;
     std::filesystem::current_path(MUD_GAME_DIR);
-    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     RegisterDynamicSky();
     m_physics.SetSimulatorFactory(
         [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
@@ -65,16 +40,15 @@ class LevelGLTest : public ::testing::Test {
   }
   void TearDown() override {
     CPLevel::Destroy();
-    m_render.reset();
-    FlushDeferredDeletes();
-    m_physics.Shutdown();
-    m_materials.reset();
-    g_Settings = CPSettings();
-    g_FrameTime = 0;
-    std::filesystem::current_path(m_dir.Path());
+    GLSceneTest::TearDown();
   }
 
-  // The level loads skyscape1.txt, a night sky; the pictures are taken by
+  void ReleaseScene() override {
+    FlushDeferredDeletes();
+    m_physics.Shutdown();
+  }
+
+  // The level loads skyscape1.txt, a dusk sky; the pictures are taken by
   // day under the noon sky of skyscape0.txt.
   CPLevel* LoadByDay() {
     CPLevel* level = CPLevel::Create();
@@ -88,24 +62,11 @@ class LevelGLTest : public ::testing::Test {
     m_clock.AdvanceMilliseconds(33);
     GetLevel()->Update();
     m_render->RenderFrame();
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0, height = 0;
-    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, uint32_t(kWidth));
-    return pixels;
+    return ReadFrame();
   }
   std::vector<uint32_t> DrawChaseView();
-  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
-    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
-  }
 
-  TempDir m_dir;
-  LogCapture m_log;
   FakeClock m_clock;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
   CPObjectLoader m_loader;
   CPPhysics m_physics;
 };
@@ -161,9 +122,9 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SaveTestPicture(pixels, kWidth, kHeight,
-                  std::filesystem::path(MUD_LEVEL_PICTURES) /
-                      (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
+  SavePicture(pixels,
+              std::filesystem::path(MUD_LEVEL_PICTURES) /
+                  (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
 
   // The sky at the top is bluish; the ground at the bottom is not.
   const uint32_t sky = At(pixels, kWidth / 2, 5);
@@ -195,8 +156,7 @@ TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SaveTestPicture(pixels, kWidth, kHeight,
-                  std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_map.tga");
+  SavePicture(pixels, std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_map.tga");
   // Grass on the hills and the grey road ring.
   int grass = 0, road = 0;
   for (uint32_t argb : pixels) {

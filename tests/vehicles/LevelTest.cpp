@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "LevelFixture.h"
+#include "Render/PAnimatedObject.h"
+#include "Render/PAnimation.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
 #include "world/PGameData.h"
@@ -436,4 +439,59 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
     EXPECT_EQ(car->GetChild("halo_blend")->IsVisible(), !toureg) << key;
     EXPECT_EQ(car->GetChild("light")->IsVisible(), toureg) << key;
   }
+}
+
+TEST_F(LevelTest, AnimatedPropsWithPhysicsStartIdlingAtTheirOwnPace) {
+  CPAnimationManager animations;
+  // Two animations each, "spin" and "idle". The mills have
+  // physics data (animated nodes have it only with a mass).
+  const auto animated = [](float mass) {
+    meshgen::MeshFile file = BoxModel("mill", 1, mass);
+    file.p3d = false;
+    file.animated = true;
+    file.frameCount = 4;
+    file.frameTime = 100;
+    file.roots[0].pulse = 0.1f;
+    file.roots[0].shapes.clear();
+    if (mass >= 0) {
+      file.roots[0].boxShape = meshgen::Shape{0, 1, 1, 1, {0, 0, 0}, {0, 0, 0, 1}, 0, 1};
+    }
+    return file;
+  };
+  WriteMesh("mill.anm", animated(5));
+  WriteModel("mill.rdf", "mesh = anim;spin,mill.anm;idle,mill.anm\n");
+  WriteMesh("flagless.anm", animated(-1));
+  WriteModel("flagless.rdf", "mesh = anim;spin,flagless.anm;idle,flagless.anm\n");
+  levelgen::LevelFile file;
+  file.objects = {Record("player", 0, 0, 0)};
+  for (int i = 0; i < 6; ++i) {
+    file.objects.push_back(Record("mill" + std::to_string(i), float(10 * i), 20, 0));
+  }
+  file.objects.push_back(Record("flagless", 0, -20, 0));
+  CPLevel* level = LoadLevel("mills", file);
+  ASSERT_TRUE(level->IsLoaded());
+  std::vector<float> speeds;
+  std::vector<CPSmartPtr<CPGameObject>> props(level->GetTree()->GetObjects().begin(),
+                                              level->GetTree()->GetObjects().end());
+  props.insert(props.end(), level->GetPassiveObjects().begin(), level->GetPassiveObjects().end());
+  props.insert(props.end(), level->GetActiveObjects().begin(), level->GetActiveObjects().end());
+  for (const CPSmartPtr<CPGameObject>& object : props) {
+    auto* visual = dynamic_cast<CPAnimatedObject*>(object->GetRenderObject());
+    if (!visual) {
+      continue;
+    }
+    if (object->GetPhysicData()) {
+      EXPECT_EQ(visual->GetCurrentName(), "idle");
+      EXPECT_GE(visual->GetSpeed(), 0.8f);
+      EXPECT_LE(visual->GetSpeed(), 1.2f);
+      speeds.push_back(visual->GetSpeed());
+    } else {
+      // Without physics data a prop is not started idling.
+      EXPECT_NE(visual->GetCurrentName(), "idle");
+    }
+  }
+  ASSERT_EQ(speeds.size(), 6u);
+  EXPECT_NE(*std::min_element(speeds.begin(), speeds.end()),
+            *std::max_element(speeds.begin(), speeds.end()))
+      << "each mill draws its own pace";
 }

@@ -5,21 +5,11 @@
 
 #include <filesystem>
 
-#include "Render/PBaseCamera.h"
-#include "Render/PDevice.h"
-#include "Render/PLight.h"
-#include "Render/PMaterial.h"
-#include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "RoadMesh.h"
-#include "engine/PConfig.h"
-#include "engine/PGlobalTimer.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
+#include "support/TestSun.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -32,37 +22,20 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-class VehicleGLTest : public ::testing::Test {
+class VehicleGLTest : public GLSceneTest {
  protected:
+  VehicleGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
+    ResetSettings();
     g_Settings.weight_div = 1;
-    g_FrameCount = 0;
     std::filesystem::current_path(MUD_GAME_DIR);
-    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetAmbient(0xFF404040, 0.25f, 0.25f, 0.25f);
     m_render->SetDefaultStates();
-    m_camera.SetEye(PVector3(2, -9, 3));
-    m_camera.SetTarget(PVector3(2, 0, 0.5f));
-    m_camera.SetUp(PVector3(0, 0, 1));
-    m_camera.SetFov(0.9f);
-    m_camera.SetNear(0.5f);
-    m_camera.SetFar(500);
-    m_camera.Update();
-    g_MainCamera = &m_camera;
+    AimMainCamera(m_camera, PVector3(2, -9, 3), PVector3(2, 0, 0.5f), 0.9f, 500, 0.5f);
     m_render->SetLayerCamera(19, &m_camera);
-    m_sun = std::make_unique<CPGameObject>("sun");
-    auto* light = new CPLight();
-    light->GetRecord().type = LIGHT_DIRECTIONAL;
-    light->GetRecord().direction = Vec3Normalize(PVector3(-0.3f, 0.6f, -0.7f));
-    light->GetRecord().diffuse = {1, 1, 1, 1};
-    m_sun->SetRenderObject(RENDERKIND_LIGHT, light);
+    m_sun = MakeSun(Vec3Normalize(PVector3(-0.3f, 0.6f, -0.7f)));
 
     auto road = MakeRoad(-50, -20, 20, 4, 10);
     ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
@@ -72,13 +45,7 @@ class VehicleGLTest : public ::testing::Test {
   void TearDown() override {
     m_vehicle.reset();
     m_physics.Shutdown();
-    m_render->SetLayerCamera(19, nullptr);
-    g_MainCamera = nullptr;
-    m_render.reset();
-    m_materials.reset();
-    g_Settings = CPSettings();
-    g_FrameTime = 0;
-    std::filesystem::current_path(m_dir.Path());
+    GLSceneTest::TearDown();
   }
 
   // The level loader's steps for the player's car.
@@ -103,22 +70,9 @@ class VehicleGLTest : public ::testing::Test {
     return m_vehicle.get();
   }
 
-  std::pair<int, int> Project(const PVector3& p) const {
-    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
-    return {int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
-  }
-
-  std::filesystem::path m_startDir = std::filesystem::current_path();
-  TempDir m_dir;
-  LogCapture m_log;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
   CPObjectLoader m_loader;
   CPGameData m_gameData;
   CPPhysics m_physics;
-  CPPerspectiveCamera m_camera;
   std::unique_ptr<CPGameObject> m_sun;
   std::unique_ptr<CPVehicle> m_vehicle;
 };
@@ -153,15 +107,11 @@ TEST_F(VehicleGLTest, DemoCarSettlesOnItsWheelsAndIsDrawnWithItsShadow) {
   ASSERT_TRUE(shadow);
   EXPECT_FALSE(shadow->GetLocalVertices().empty()) << "laid over the road";
   m_render->RenderFrame();
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
+  const std::vector<uint32_t> pixels = ReadFrame();
   // The body's flank is the car's red.
-  const auto [x, y] = Project(vehicle->GetPosition() + PVector3(0, -0.9f, 0.6f));
-  ASSERT_TRUE(x >= 0 && y >= 0 && x < kWidth && y < kHeight);
-  const uint32_t body = pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
-  EXPECT_GT((body >> 16) & 0xFF, 2 * ((body >> 8) & 0xFF)) << std::hex << body;
-  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "vehicle_scene.tga");
+  const uint32_t body = At(pixels, vehicle->GetPosition() + PVector3(0, -0.9f, 0.6f));
+  EXPECT_GT(Red(body), 2 * Green(body)) << std::hex << body;
+  SavePicture(pixels, m_startDir / "vehicle_scene.tga");
 }
 
 TEST_F(VehicleGLTest, BlinkingVehicleSkipsOneFrameInFour) {

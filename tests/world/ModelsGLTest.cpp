@@ -6,24 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
-#include "Render/PBaseCamera.h"
-#include "Render/PDevice.h"
-#include "Render/PLight.h"
-#include "Render/PMaterial.h"
-#include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
-#include "engine/PConfig.h"
-#include "engine/PGlobalTimer.h"
-#include "engine/PKernel.h"
-#include "platform/AppWindow.h"
-#include "platform/gfx/ImageWriter.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/TestPicture.h"
+#include "support/GLSceneTest.h"
+#include "support/TestSun.h"
 #include "world/PObjectLoader.h"
 #include "world/PPartAnimation.h"
 
@@ -32,58 +20,34 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-int Brightness(uint32_t rgb) {
-  return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF);
-}
-
-class ModelsGLTest : public ::testing::Test {
+class ModelsGLTest : public GLSceneTest {
  protected:
+  ModelsGLTest() : GLSceneTest(kWidth, kHeight) {}
+
   void SetUp() override {
-    g_Settings = CPSettings();
-    g_Settings.screenWidth = kWidth;
-    g_Settings.screenHeight = kHeight;
-    g_FrameCount = 0;
+    ResetSettings();
     // The log opened in the temporary directory; the data comes from the
     // game directory the build made.
     std::filesystem::current_path(MUD_GAME_DIR);
-    ASSERT_TRUE(m_window.Create("test", kWidth, kHeight, true));
-    m_kernel.SetWindow(&m_window);
-    m_materials = std::make_unique<CPMaterialManager>();
-    m_render = std::make_unique<CPRender>();
-    ASSERT_TRUE(m_render->Start()) << m_log.Text();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetAmbient(0xFF202020, 0.125f, 0.125f, 0.125f);
     m_render->SetDefaultStates();
-    m_camera.SetEye(PVector3(4, -5, 3));
-    m_camera.SetTarget(PVector3(0, 0, 0.6f));
-    m_camera.SetUp(PVector3(0, 0, 1));
-    m_camera.SetFov(1.2f);
-    m_camera.SetNear(0.5f);
-    m_camera.SetFar(500);
-    m_camera.Update();
-    g_MainCamera = &m_camera;
+    AimMainCamera(m_camera, PVector3(4, -5, 3), PVector3(0, 0, 0.6f), 1.2f, 500, 0.5f);
     m_render->SetLayerCamera(19, &m_camera);
 
     // A sun from +x, a little from -y and from above.
-    m_sun = std::make_unique<CPGameObject>("sun");
-    auto* light = new CPLight();
-    light->GetRecord().type = LIGHT_DIRECTIONAL;
-    light->GetRecord().direction = Vec3Normalize(PVector3(-1, 0.3f, -0.5f));
-    light->GetRecord().diffuse = {1, 1, 1, 1};
-    m_sun->SetRenderObject(RENDERKIND_LIGHT, light);
+    m_sun = MakeSun(Vec3Normalize(PVector3(-1, 0.3f, -0.5f)));
   }
 
   void TearDown() override {
-    m_render->SetLayerCamera(19, nullptr);
-    g_MainCamera = nullptr;
-    m_render.reset();
+    GLSceneTest::TearDown();
+    g_GameTime = 0;
+  }
+
+  void ReleaseScene() override {
     for (CPGameObject* root : m_roots) {
       delete root;
     }
-    m_materials.reset();
-    g_Settings = CPSettings();
-    g_GameTime = 0;
-    g_FrameTime = 0;
-    std::filesystem::current_path(m_dir.Path());
   }
 
   std::vector<uint32_t> Draw() {
@@ -94,11 +58,7 @@ class ModelsGLTest : public ::testing::Test {
       block.AddObjectTree(root);
     }
     m_render->RenderFrame();
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0, height = 0;
-    EXPECT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-    EXPECT_EQ(width, uint32_t(kWidth));
-    return pixels;
+    return ReadFrame();
   }
 
   CPGameObject* Place(const std::string& model, const PVector3& position) {
@@ -112,29 +72,8 @@ class ModelsGLTest : public ::testing::Test {
     return root;
   }
 
-  std::pair<int, int> Project(const PVector3& p) const {
-    const PVector3 ndc = Vec3TransformCoord(p, m_camera.GetViewProjection());
-    return {int((ndc.x + 1) * kWidth / 2), int((1 - ndc.y) * kHeight / 2)};
-  }
-  uint32_t At(const std::vector<uint32_t>& pixels, const PVector3& p) const {
-    const auto [x, y] = Project(p);
-    EXPECT_TRUE(x >= 0 && y >= 0 && x < kWidth && y < kHeight) << x << ", " << y;
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) {
-      return 0;
-    }
-    return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
-  }
-
-  std::filesystem::path m_startDir = std::filesystem::current_path();
-  TempDir m_dir;
-  LogCapture m_log;
-  AppWindow m_window;
-  CPKernel m_kernel;
-  std::unique_ptr<CPMaterialManager> m_materials;
-  std::unique_ptr<CPRender> m_render;
   CPAnimationManager m_animations;
   CPObjectLoader m_loader;
-  CPPerspectiveCamera m_camera;
   std::unique_ptr<CPGameObject> m_sun;
   std::vector<CPGameObject*> m_roots;
 };
@@ -149,17 +88,7 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   ASSERT_TRUE(crate->GetChild("lid"));
   ASSERT_TRUE(lamp->FindChild("glow"));
 
-  ++g_FrameCount;
-  CPRenderBlock& block = *m_render->GetRenderBlock();
-  block.AddObject(m_sun.get());
-  for (CPGameObject* root : m_roots) {
-    block.AddObjectTree(root);
-  }
-  m_render->RenderFrame();
-  std::vector<uint32_t> pixels;
-  uint32_t width = 0, height = 0;
-  ASSERT_EQ(g_Device->ReadPixels(&pixels, &width, &height), kGfxOk);
-  ASSERT_EQ(width, uint32_t(kWidth));
+  const std::vector<uint32_t> pixels = Draw();
 
   // The face towards the sun (+x) against the one it grazes (-y).
   const uint32_t sunny = At(pixels, PVector3(0.6f, 0, 0.4f));
@@ -176,7 +105,7 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   const auto [cx, cy] = Project(head);
   for (int y = cy - 3; y <= cy + 3; ++y) {
     for (int x = cx - 3; x <= cx + 3; ++x) {
-      const uint32_t rgb = pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu;
+      const uint32_t rgb = At(pixels, x, y);
       glow = Brightness(rgb) > Brightness(glow) ? rgb : glow;
     }
   }
@@ -186,7 +115,7 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   const uint32_t rim = At(pixels, head + PVector3(0, 0, -0.38f));
   EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
-  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "models_scene.tga");
+  SavePicture(pixels, m_startDir / "models_scene.tga");
 }
 
 TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
@@ -226,5 +155,5 @@ TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
   const int red = int((flagPixel >> 16) & 0xFF);
   EXPECT_GT(red, 2 * int((flagPixel >> 8) & 0xFF)) << std::hex << flagPixel << " the flag is red";
   EXPECT_GT(red, int(background >> 16 & 0xFF) + 10) << std::hex << flagPixel;
-  SaveTestPicture(pixels, kWidth, kHeight, m_startDir / "animated_scene.tga");
+  SavePicture(pixels, m_startDir / "animated_scene.tga");
 }

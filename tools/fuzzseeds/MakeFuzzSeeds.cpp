@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bytewriter/ByteWriter.h"
 #include "levelgen/LevelWriter.h"
 #include "meshgen/MeshWriter.h"
 #include "pack/PackWriter.h"
@@ -141,12 +142,6 @@ std::vector<uint8_t> PartAnimations() {
   return partanim::WritePartAnimationFile(nodes);
 }
 
-void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    bytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
-  }
-}
-
 // The player_files target reads the best-result tables after a selector byte
 // of 2: six tables of seven records {table, name, minutes, seconds,
 // hundredths}, unscrambled.
@@ -155,12 +150,11 @@ std::vector<uint8_t> ScoresSeed() {
   for (int32_t table = 0; table < 6; ++table) {
     for (int32_t i = 0; i < 7; ++i) {
       const std::string name = i == 0 ? "driver" : "";
-      AppendInt(bytes, table);
-      AppendInt(bytes, int32_t(name.size()));
-      bytes.insert(bytes.end(), name.begin(), name.end());
-      AppendInt(bytes, i == 0 ? 1 : 999);
-      AppendInt(bytes, i * 7);
-      AppendInt(bytes, i * 13);
+      bytewriter::PutInt(bytes, table);
+      bytewriter::PutString(bytes, name);
+      bytewriter::PutInt(bytes, i == 0 ? 1 : 999);
+      bytewriter::PutInt(bytes, i * 7);
+      bytewriter::PutInt(bytes, i * 13);
     }
   }
   return bytes;

@@ -86,7 +86,8 @@ std::vector<uint8_t> WriteDdsTexture(const PImageLevel& picture, DdsFormat forma
   return EncodeDds(image);
 }
 
-PImageLevel MakeTerrainColour(int size, float extent, float ringX, float ringY, float ringWidth) {
+PImageLevel MakeTerrainColour(int size, float extent, float bandStartX, float bandEndX,
+                              float bandWidth) {
   PImageLevel level;
   level.width = level.height = uint32_t(size);
   level.pixels.resize(size_t(size) * size * 4);
@@ -100,12 +101,11 @@ PImageLevel MakeTerrainColour(int size, float extent, float ringX, float ringY, 
       const float n = SmoothNoise(float(x), float(y), 24, 1) * 0.6f +
                       SmoothNoise(float(x), float(y), 5, 2) * 0.4f;
       float r = 0.28f + 0.12f * n, g = 0.45f + 0.15f * n, b = 0.18f + 0.06f * n;
-      // A worn earth band under the road ring.
-      if (ringX > 0 && ringY > 0) {
-        const float e = std::sqrt((wx * wx) / (ringX * ringX) + (wy * wy) / (ringY * ringY));
-        const float d = std::fabs(e - 1) * std::min(ringX, ringY);
-        if (d < ringWidth) {
-          const float t = d / ringWidth;
+      // A worn earth band under the road.
+      if (bandEndX > bandStartX && wx >= bandStartX && wx <= bandEndX) {
+        const float d = std::fabs(wy);
+        if (d < bandWidth) {
+          const float t = d / bandWidth;
           r = r * t + 0.45f * (1 - t);
           g = g * t + 0.38f * (1 - t);
           b = b * t + 0.28f * (1 - t);

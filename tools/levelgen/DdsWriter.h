@@ -17,8 +17,9 @@ enum class DdsFormat { Uncompressed, Dxt1, Dxt5 };
 std::vector<uint8_t> WriteDdsTexture(const PImageLevel& picture, DdsFormat format, bool mips);
 
 // The terrain's textures: a grass colour map of the whole level extent with
-// the road ring painted in, and a grey detail noise.
-PImageLevel MakeTerrainColour(int size, float extent, float ringX, float ringY, float ringWidth);
+// the road band painted in, and a grey detail noise.
+PImageLevel MakeTerrainColour(int size, float extent, float bandStartX, float bandEndX,
+                              float bandWidth);
 PImageLevel MakeTerrainDetail(int size);
 // Tiling textures of the hills (grass) and the road (asphalt with worn edges
 // along the texture's u = 0 and u = 1 sides).

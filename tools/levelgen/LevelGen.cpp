@@ -53,21 +53,21 @@ int main(int argc, char** argv) {
   bool ok = WriteBytes(data / "Levels" / (description.name + ".lvl"),
                        levelgen::WriteLevelFile(description.level));
   if (!description.terrainFile.empty()) {
-    const auto mesh = levelgen::MakeTerrainMesh(NodeName(description.terrainFile),
-                                                description.terrainSize, description.terrainCells,
-                                                description.hillHeight, description.ring);
+    const auto mesh =
+        levelgen::MakeTerrainMesh(NodeName(description.terrainFile), description.terrain,
+                                  description.hillHeight, description.course);
     ok = ok && WriteBytes(data / "Meshes" / description.terrainFile, meshgen::WriteMeshFile(mesh));
   }
   if (!description.roadFile.empty()) {
-    const auto mesh = levelgen::MakeRoadMesh(NodeName(description.roadFile), description.ring,
+    const auto mesh = levelgen::MakeRoadMesh(NodeName(description.roadFile), description.course,
                                              description.roadSegments);
     ok = ok && WriteBytes(data / "Meshes" / description.roadFile, meshgen::WriteMeshFile(mesh));
   }
   if (description.textureSize > 0) {
     // The terrain quad spans the level's whole extent of 3000 metres.
     const auto colour =
-        levelgen::MakeTerrainColour(description.textureSize, 3000.0f, description.ring.radiusX,
-                                    description.ring.radiusY, description.ring.width);
+        levelgen::MakeTerrainColour(description.textureSize, 3000.0f, description.course.startX,
+                                    description.course.endX, description.course.width);
     const auto detail = levelgen::MakeTerrainDetail(256);
     const auto folder = data / "Textures" / description.name;
     ok =

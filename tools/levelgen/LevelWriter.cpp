@@ -3,49 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
+
+#include "bytewriter/ByteWriter.h"
 
 namespace levelgen {
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(uint8_t(value >> (8 * i)));
-  }
-}
-
-void PutInt(std::vector<uint8_t>& out, int32_t value) {
-  Put32(out, uint32_t(value));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  Put32(out, bits);
-}
-
-void PutString(std::vector<uint8_t>& out, const std::string& text) {
-  PutInt(out, int32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-}
+using bytewriter::PutFloat;
+using bytewriter::PutInt;
+using bytewriter::PutString;
 
 constexpr float kPi = 3.14159265f;
 
-// Distance of a point from the ring's centre line, measured along the ray
-// from the centre (exact enough for the flat band).
-float RingDistance(float x, float y, const Ring& ring) {
-  if (ring.radiusX <= 0 || ring.radiusY <= 0) {
-    return 1e9f;
-  }
-  const float r = std::sqrt(x * x + y * y);
-  if (r < 1e-4f) {
-    return std::min(ring.radiusX, ring.radiusY);
-  }
-  const float angle = std::atan2(y / ring.radiusY, x / ring.radiusX);
-  const float ex = ring.radiusX * std::cos(angle);
-  const float ey = ring.radiusY * std::sin(angle);
-  return std::fabs(r - std::sqrt(ex * ex + ey * ey));
+// Distance of a point from the course's centre line (beyond its ends, from
+// the nearer end).
+float CourseDistance(float x, float y, const Course& course) {
+  const float dx = x < course.startX ? course.startX - x : (x > course.endX ? x - course.endX : 0);
+  return std::sqrt(dx * dx + y * y);
 }
 
 }  // namespace
@@ -91,35 +66,50 @@ std::vector<uint8_t> WriteLevelFile(const LevelFile& level) {
   return out;
 }
 
-float TerrainHeight(float x, float y, float hillHeight, const Ring& ring) {
-  const float hills = 0.5f + 0.3f * std::sin(x * 0.07f) * std::cos(y * 0.06f) +
-                      0.2f * std::sin((x - y) * 0.031f + 1.0f);
-  const float d = RingDistance(x, y, ring);
-  const float flat = ring.width * 1.5f;
-  const float t = std::clamp((d - flat) / 40.0f, 0.0f, 1.0f);
-  const float mask = t * t * (3 - 2 * t);
-  return hillHeight * hills * mask;
+float RoadHeight(float x, const Course& course) {
+  float height = 0;
+  for (const Bump& bump : course.bumps) {
+    const float half = bump.length / 2;
+    const float d = std::fabs(x - bump.centreX);
+    if (half > 0 && d < half) {
+      height += bump.height * 0.5f * (1 + std::cos(kPi * d / half));
+    }
+  }
+  return height;
 }
 
-meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells, float hillHeight,
-                                  const Ring& ring) {
+float TerrainHeight(float x, float y, float hillHeight, const Course& course) {
+  const float hills = 0.5f + 0.3f * std::sin(x * 0.07f) * std::cos(y * 0.06f) +
+                      0.2f * std::sin((x - y) * 0.031f + 1.0f);
+  const float d = CourseDistance(x, y, course);
+  const float flat = course.width * 1.5f;
+  const float t = std::clamp((d - flat) / 40.0f, 0.0f, 1.0f);
+  const float mask = t * t * (3 - 2 * t);
+  return RoadHeight(x, course) + hillHeight * hills * mask;
+}
+
+meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
+                                  float hillHeight, const Course& course) {
   meshgen::Node root;
   root.name = node;
-  const float cell = size / float(cells);
-  const float x0 = -size / 2;
-  for (int j = 0; j <= cells; ++j) {
-    for (int i = 0; i <= cells; ++i) {
+  const float cellX = grid.length / float(grid.cellsX);
+  const float cellY = grid.width / float(grid.cellsY);
+  const float x0 = -grid.length / 2, y0 = -grid.width / 2;
+  float top = 0;
+  for (int j = 0; j <= grid.cellsY; ++j) {
+    for (int i = 0; i <= grid.cellsX; ++i) {
       CPVertex v{};
-      v.x = x0 + float(i) * cell;
-      v.y = x0 + float(j) * cell;
-      v.z = TerrainHeight(v.x, v.y, hillHeight, ring);
+      v.x = x0 + float(i) * cellX;
+      v.y = y0 + float(j) * cellY;
+      v.z = TerrainHeight(v.x, v.y, hillHeight, course);
+      top = std::max(top, v.z);
       // The normal from the height differences of the neighbours.
-      const float e = cell * 0.5f;
-      const float dx = TerrainHeight(v.x + e, v.y, hillHeight, ring) -
-                       TerrainHeight(v.x - e, v.y, hillHeight, ring);
-      const float dy = TerrainHeight(v.x, v.y + e, hillHeight, ring) -
-                       TerrainHeight(v.x, v.y - e, hillHeight, ring);
-      float n[3] = {-dx, -dy, 2 * e};
+      const float ex = cellX * 0.5f, ey = cellY * 0.5f;
+      const float dx = TerrainHeight(v.x + ex, v.y, hillHeight, course) -
+                       TerrainHeight(v.x - ex, v.y, hillHeight, course);
+      const float dy = TerrainHeight(v.x, v.y + ey, hillHeight, course) -
+                       TerrainHeight(v.x, v.y - ey, hillHeight, course);
+      float n[3] = {-dx / (2 * ex), -dy / (2 * ey), 1};
       const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       v.nx = n[0] / length;
       v.ny = n[1] / length;
@@ -128,15 +118,15 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells
       const uint8_t g = uint8_t(150 * shade);
       v.diffuse = 0xFF000000u | uint32_t(uint8_t(90 * shade)) << 16 | uint32_t(g) << 8 |
                   uint32_t(uint8_t(60 * shade));
-      v.tu0 = float(i) * 0.25f;
-      v.tv0 = float(j) * 0.25f;
+      v.tu0 = v.x * 0.25f / cellX;
+      v.tv0 = v.y * 0.25f / cellY;
       root.vertices.push_back(v);
     }
   }
   // Clockwise seen from above (front faces are clockwise).
-  const auto at = [&](int i, int j) { return uint16_t(j * (cells + 1) + i); };
-  for (int j = 0; j < cells; ++j) {
-    for (int i = 0; i < cells; ++i) {
+  const auto at = [&](int i, int j) { return uint16_t(j * (grid.cellsX + 1) + i); };
+  for (int j = 0; j < grid.cellsY; ++j) {
+    for (int i = 0; i < grid.cellsX; ++i) {
       for (uint16_t index :
            {at(i, j), at(i + 1, j + 1), at(i, j + 1), at(i, j), at(i + 1, j), at(i + 1, j + 1)}) {
         root.indices.push_back(index);
@@ -144,9 +134,10 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells
     }
   }
   meshgen::BoxRecord box;
-  box.half[0] = box.half[1] = size / 2;
-  box.centre[2] = hillHeight / 2;
-  box.half[2] = hillHeight / 2 + 0.5f;
+  box.half[0] = grid.length / 2;
+  box.half[1] = grid.width / 2;
+  box.centre[2] = top / 2;
+  box.half[2] = top / 2 + 0.5f;
   root.boxes.push_back(box);
   meshgen::MeshFile file;
   file.p3d = false;
@@ -154,43 +145,46 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells
   return file;
 }
 
-meshgen::MeshFile MakeRoadMesh(const std::string& node, const Ring& ring, int segments) {
+meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course, int segments) {
   meshgen::Node root;
   root.name = node;
+  const float step = (course.endX - course.startX) / float(segments);
+  float top = 0;
   for (int k = 0; k <= segments; ++k) {
-    const float angle = 2 * kPi * float(k) / float(segments);
-    const float c = std::cos(angle), s = std::sin(angle);
-    // The outward normal of the ellipse at this point.
-    float nx = c / ring.radiusX, ny = s / ring.radiusY;
-    const float length = std::sqrt(nx * nx + ny * ny);
-    nx /= length;
-    ny /= length;
+    const float x = course.startX + float(k) * step;
+    const float z = RoadHeight(x, course);
+    top = std::max(top, z);
+    // The normal leans with the road's slope along x.
+    const float slope = (RoadHeight(x + 0.5f, course) - RoadHeight(x - 0.5f, course));
+    const float length = std::sqrt(slope * slope + 1);
     for (int side = 0; side < 2; ++side) {
-      const float offset = (side == 0 ? -0.5f : 0.5f) * ring.width;
       CPVertex v{};
-      v.x = ring.radiusX * c + nx * offset;
-      v.y = ring.radiusY * s + ny * offset;
-      v.z = 0.03f;
-      v.nz = 1;
+      v.x = x;
+      v.y = (side == 0 ? -0.5f : 0.5f) * course.width;
+      v.z = z + 0.03f;
+      v.nx = -slope / length;
+      v.nz = 1 / length;
       v.diffuse = 0xFF5A5652;
       v.tu0 = float(side);
-      v.tv0 = float(k) * 0.5f;
+      v.tv0 = float(k) * step / course.width;
       root.vertices.push_back(v);
     }
   }
   for (int k = 0; k < segments; ++k) {
     const uint16_t a = uint16_t(2 * k), b = uint16_t(2 * k + 1), c = uint16_t(2 * k + 2),
                    d = uint16_t(2 * k + 3);
-    // Inner edge a, c and outer edge b, d run counter-clockwise; clockwise
-    // from above is a, c, d then a, d, b.
-    for (uint16_t index : {a, d, c, a, b, d}) {
+    // a, c run along the -y edge and b, d along the +y edge; the triangles
+    // turn the same way as the terrain's.
+    for (uint16_t index : {a, c, d, a, d, b}) {
       root.indices.push_back(index);
     }
   }
   meshgen::BoxRecord box;
-  box.half[0] = ring.radiusX + ring.width;
-  box.half[1] = ring.radiusY + ring.width;
-  box.half[2] = 0.1f;
+  box.centre[0] = (course.startX + course.endX) / 2;
+  box.half[0] = (course.endX - course.startX) / 2;
+  box.half[1] = course.width / 2;
+  box.centre[2] = top / 2;
+  box.half[2] = top / 2 + 0.1f;
   root.boxes.push_back(box);
   meshgen::MeshFile file;
   file.p3d = false;
@@ -287,11 +281,20 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
       }
       ok = !group.empty();
       out.level.cableGroups.push_back(group);
-    } else if (statement == "ring") {
-      ok = bool(in >> out.ring.radiusX >> out.ring.radiusY >> out.ring.width);
+    } else if (statement == "course") {
+      Course& course = out.course;
+      ok = bool(in >> course.startX >> course.endX >> course.width) &&
+           course.endX > course.startX && course.width > 0;
+    } else if (statement == "bump") {
+      Bump bump;
+      ok = bool(in >> bump.centreX >> bump.length >> bump.height) && bump.length > 0;
+      out.course.bumps.push_back(bump);
     } else if (statement == "terrain") {
-      ok = bool(in >> out.terrainFile >> out.terrainSize >> out.terrainCells >> out.hillHeight) &&
-           out.terrainCells > 0 && (out.terrainCells + 1) * (out.terrainCells + 1) <= 65536;
+      TerrainGrid& grid = out.terrain;
+      ok = bool(in >> out.terrainFile >> grid.length >> grid.width >> grid.cellsX >> grid.cellsY >>
+                out.hillHeight) &&
+           grid.length > 0 && grid.width > 0 && grid.cellsX > 0 && grid.cellsY > 0 &&
+           (grid.cellsX + 1) * (grid.cellsY + 1) <= 65536;
     } else if (statement == "road") {
       ok = bool(in >> out.roadFile >> out.roadSegments) && out.roadSegments > 2 &&
            out.roadSegments < 30000;
@@ -311,7 +314,7 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
   }
   for (size_t index : grounded) {
     float* p = out.level.objects[index].position;
-    p[2] = TerrainHeight(p[0], p[1], out.hillHeight, out.ring);
+    p[2] = TerrainHeight(p[0], p[1], out.hillHeight, out.course);
   }
   return true;
 }

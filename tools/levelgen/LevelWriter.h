@@ -1,5 +1,5 @@
 // Writes the game's binary level files (".lvl") and the level's generated
-// assets: the hill terrain mesh, the road ring mesh and the terrain's colour
+// assets: the hill terrain mesh, the road mesh and the terrain's colour
 // and detail textures. The level itself comes from a small text description
 // (see ParseLevelDescription). Shared by the levelgen program and the tests,
 // which build their level fixtures with it.
@@ -38,33 +38,50 @@ struct LevelFile {
 // The bytes of the level file.
 std::vector<uint8_t> WriteLevelFile(const LevelFile& level);
 
-// The road ring: an ellipse centred at the origin, and the band around it
-// that the hills leave flat.
-struct Ring {
-  float radiusX = 0;
-  float radiusY = 0;
+// The course: a straight road along +x (the car keeps to its track along
+// +x) from `startX` to `endX`, `width` metres wide, centred on y = 0. Its
+// height along x is the sum of its bumps.
+struct Bump {
+  float centreX = 0;
+  float length = 0;  // the bump rises and falls over this many metres
+  float height = 0;
+};
+struct Course {
+  float startX = 0;
+  float endX = 0;
   float width = 10;
+  std::vector<Bump> bumps;
 };
 
-// The hills: height at (x, y) of a terrain of the given hill height; 0 on
-// and near the ring, so the road and what stands beside it lie at z = 0.
-float TerrainHeight(float x, float y, float hillHeight, const Ring& ring);
-// A square grid mesh of `size` metres and `cells` x `cells` quads centred at
-// the origin, heights from TerrainHeight; one root node named `node`.
-meshgen::MeshFile MakeTerrainMesh(const std::string& node, float size, int cells, float hillHeight,
-                                  const Ring& ring);
-// The road: a flat strip of `segments` quads along the ring, 3 cm above z = 0.
-meshgen::MeshFile MakeRoadMesh(const std::string& node, const Ring& ring, int segments);
+// The road's height at x: each bump is a raised cosine.
+float RoadHeight(float x, const Course& course);
+// The terrain's height at (x, y): the road's height on and near the course,
+// hills rising away from it.
+float TerrainHeight(float x, float y, float hillHeight, const Course& course);
+
+// The terrain grid: `length` x `width` metres centred at the origin, in
+// `cellsX` x `cellsY` quads.
+struct TerrainGrid {
+  float length = 0;
+  float width = 0;
+  int cellsX = 0;
+  int cellsY = 0;
+};
+// The terrain mesh, heights from TerrainHeight; one root node named `node`.
+meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
+                                  float hillHeight, const Course& course);
+// The road: a strip of `segments` quads along the course, 3 cm above the
+// road's height.
+meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course, int segments);
 
 // Everything a description asks for.
 struct LevelDescription {
   std::string name;
   LevelFile level;
-  Ring ring;
-  // "terrain": the mesh file, its size, cells and hill height.
+  Course course;
+  // "terrain": the mesh file, its grid and hill height.
   std::string terrainFile;
-  float terrainSize = 0;
-  int terrainCells = 0;
+  TerrainGrid terrain;
   float hillHeight = 0;
   // "road": the mesh file and its segments.
   std::string roadFile;
@@ -79,8 +96,9 @@ struct LevelDescription {
 //   object <name> <x> <y> <z> [yaw <deg>] [rotation qx qy qz qw] [scale sx sy sz]
 //                                             (z "ground": the terrain's height there)
 //   cables <name> <name> ...                  one cable group
-//   ring <radius x> <radius y> <width>        the road ring
-//   terrain <mesh file> <size> <cells> <hill height>
+//   course <start x> <end x> <width>          the road along +x
+//   bump <centre x> <length> <height>         a rise of the road
+//   terrain <mesh file> <length> <width> <cells x> <cells y> <hill height>
 //   road <mesh file> <segments>
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds
 // False, with a message naming the line, on a bad statement.

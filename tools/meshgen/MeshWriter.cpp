@@ -5,27 +5,16 @@
 #include <cstring>
 #include <sstream>
 
+#include "bytewriter/ByteWriter.h"
+
 namespace meshgen {
 
 namespace {
 
-void PutInt(std::vector<uint8_t>& out, int32_t value) {
-  const uint32_t v = uint32_t(value);
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(uint8_t(v >> (8 * i)));
-  }
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  PutInt(out, int32_t(bits));
-}
-
-void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), bytes, bytes + size);
-}
+using bytewriter::PutBytes;
+using bytewriter::PutFloat;
+using bytewriter::PutInt;
+using bytewriter::PutString;
 
 void PutShape(std::vector<uint8_t>& out, const Shape& shape) {
   PutInt(out, shape.kind);
@@ -304,8 +293,7 @@ std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
   if (!file.matrices.empty()) {
     PutInt(out, int32_t(file.matrices.size()));
     for (const MatrixEntry& entry : file.matrices) {
-      PutInt(out, int32_t(entry.name.size()));
-      PutBytes(out, entry.name.data(), entry.name.size());
+      PutString(out, entry.name);
       for (float f : entry.elements)
         PutFloat(out, f);
     }

@@ -4,15 +4,14 @@
 #include <fstream>
 #include <limits>
 
+#include "bytewriter/ByteWriter.h"
 #include "engine/PPackArchive.h"
 
 namespace {
 
-void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  }
-}
+using bytewriter::Put32;
+using bytewriter::PutInt;
+using bytewriter::PutString;
 
 bool AppendNode(const PackNode& node, std::vector<uint8_t>& index, std::vector<uint8_t>& data,
                 std::string& error) {
@@ -101,18 +100,17 @@ PackNode PackNode::Directory(std::string name, std::vector<PackNode> children) {
 
 void AppendIndexRecord(std::vector<uint8_t>& index, const std::string& name, int32_t offset,
                        uint32_t size, int32_t children) {
-  AppendU32(index, static_cast<uint32_t>(name.size()));
-  index.insert(index.end(), name.begin(), name.end());
-  AppendU32(index, static_cast<uint32_t>(offset));
-  AppendU32(index, size);
-  AppendU32(index, static_cast<uint32_t>(children));
+  PutString(index, name);
+  PutInt(index, offset);
+  Put32(index, size);
+  PutInt(index, children);
 }
 
 std::vector<uint8_t> WrapPackIndex(std::vector<uint8_t> plainIndex,
                                    const std::vector<uint8_t>& entryData) {
   std::vector<uint8_t> archive;
-  AppendU32(archive, kPackMagic);
-  AppendU32(archive, static_cast<uint32_t>(plainIndex.size()));
+  Put32(archive, kPackMagic);
+  Put32(archive, static_cast<uint32_t>(plainIndex.size()));
   ScrambleBuffer(plainIndex);
   archive.insert(archive.end(), plainIndex.begin(), plainIndex.end());
   archive.insert(archive.end(), entryData.begin(), entryData.end());

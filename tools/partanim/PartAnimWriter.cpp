@@ -1,25 +1,17 @@
 #include "partanim/PartAnimWriter.h"
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
+
+#include "bytewriter/ByteWriter.h"
 
 namespace partanim {
 
 namespace {
 
-void PutInt(std::vector<uint8_t>& out, int32_t value) {
-  const uint32_t v = uint32_t(value);
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(uint8_t(v >> (8 * i)));
-  }
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  PutInt(out, int32_t(bits));
-}
+using bytewriter::PutFloat;
+using bytewriter::PutInt;
+using bytewriter::PutString;
 
 }  // namespace
 
@@ -36,8 +28,7 @@ std::vector<uint8_t> WritePartAnimationFile(const std::vector<NodeKeys>& nodes) 
   std::vector<uint8_t> out;
   PutInt(out, int32_t(nodes.size()));
   for (const NodeKeys& node : nodes) {
-    PutInt(out, int32_t(node.name.size()));
-    out.insert(out.end(), node.name.begin(), node.name.end());
+    PutString(out, node.name);
     PutInt(out, int32_t(node.keys.size()));
     for (const Key& key : node.keys) {
       WriteKey(out, key);

@@ -4,18 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bytewriter/ByteWriter.h"
+
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<uint8_t>(value >> shift));
-  }
-}
+using bytewriter::Put16;
+using bytewriter::Put32;
 
 void PutId(std::vector<uint8_t>& out, const std::string& id) {
   for (size_t i = 0; i < 4; ++i) {

@@ -9,11 +9,18 @@ namespace {
 
 constexpr float kStepsPerSecond = 150;
 
-class BulletReferenceWorld final : public IReferenceWorld {
- public:
-  BulletReferenceWorld(const std::vector<PVector4>& vertices,
-                       const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
-                       float friction, float restitution)
+PVector3 OriginOf(const btRigidBody& body) {
+  const btVector3& p = body.getWorldTransform().getOrigin();
+  return {float(p.x()), float(p.y()), float(p.z())};
+}
+
+// A bare Bullet world with gravity and a static BVH triangle-mesh ground made
+// of copies of the terrain arrays: what both reference scenes stand on.
+class ReferenceGround {
+ protected:
+  ReferenceGround(const std::vector<PVector4>& vertices,
+                  const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
+                  float friction, float restitution)
       : m_vertices(vertices), m_triangles(triangles) {
     m_dispatcher = std::make_unique<btCollisionDispatcher>(&m_configuration);
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase,
@@ -30,11 +37,34 @@ class BulletReferenceWorld final : public IReferenceWorld {
     m_world->addRigidBody(m_ground.get());
   }
 
+  // The scene removes its own bodies first; the world outlives them.
+  ~ReferenceGround() { m_world->removeRigidBody(m_ground.get()); }
+
+  void StepWorld(float step) { m_world->stepSimulation(step, 0, step); }
+
+  std::vector<PVector4> m_vertices;
+  std::vector<PTerrainTriangle> m_triangles;
+  btDefaultCollisionConfiguration m_configuration;
+  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+  btDbvtBroadphase m_broadphase;
+  btSequentialImpulseConstraintSolver m_solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+  std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> m_groundShape;
+  std::unique_ptr<btRigidBody> m_ground;
+};
+
+class BulletReferenceWorld final : public IReferenceWorld, private ReferenceGround {
+ public:
+  BulletReferenceWorld(const std::vector<PVector4>& vertices,
+                       const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
+                       float friction, float restitution)
+      : ReferenceGround(vertices, triangles, gravity, friction, restitution) {}
+
   ~BulletReferenceWorld() override {
     for (auto& box : m_boxes) {
       m_world->removeRigidBody(box.body.get());
     }
-    m_world->removeRigidBody(m_ground.get());
   }
 
   size_t AddBox(const PVector3& size, float mass, const PVector3& position, float friction,
@@ -62,12 +92,9 @@ class BulletReferenceWorld final : public IReferenceWorld {
     m_boxes[box].body->activate(true);
   }
 
-  PVector3 GetPosition(size_t box) const override {
-    const btVector3& p = m_boxes[box].body->getWorldTransform().getOrigin();
-    return {float(p.x()), float(p.y()), float(p.z())};
-  }
+  PVector3 GetPosition(size_t box) const override { return OriginOf(*m_boxes[box].body); }
 
-  void Step(float step) override { m_world->stepSimulation(step, 0, step); }
+  void Step(float step) override { StepWorld(step); }
 
  private:
   struct Box {
@@ -76,16 +103,6 @@ class BulletReferenceWorld final : public IReferenceWorld {
     std::unique_ptr<btRigidBody> body;
   };
 
-  std::vector<PVector4> m_vertices;
-  std::vector<PTerrainTriangle> m_triangles;
-  btDefaultCollisionConfiguration m_configuration;
-  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
-  btDbvtBroadphase m_broadphase;
-  btSequentialImpulseConstraintSolver m_solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
-  std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
-  std::unique_ptr<btBvhTriangleMeshShape> m_groundShape;
-  std::unique_ptr<btRigidBody> m_ground;
   std::vector<Box> m_boxes;
 };
 
@@ -100,24 +117,18 @@ std::unique_ptr<IReferenceWorld> CreateBulletReferenceWorld(
 
 namespace {
 
-class BulletReferenceVehicle final : public IReferenceVehicle {
+// Bullet's default ground friction and restitution, which the vehicle's
+// tuning was made on.
+constexpr float kVehicleGroundFriction = 0.5f;
+constexpr float kVehicleGroundRestitution = 0;
+
+class BulletReferenceVehicle final : public IReferenceVehicle, private ReferenceGround {
  public:
   BulletReferenceVehicle(const std::vector<PVector4>& vertices,
                          const std::vector<PTerrainTriangle>& triangles, const PVector3& gravity,
                          const PVector3& position, float mass)
-      : m_vertices(vertices), m_triangles(triangles) {
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(&m_configuration);
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase,
-                                                        &m_solver, &m_configuration);
-    m_world->setGravity(btVector3(gravity.x, gravity.y, gravity.z));
-    m_mesh = std::make_unique<btTriangleIndexVertexArray>(
-        int(m_triangles.size()), &m_triangles[0].indices[0], int(sizeof(PTerrainTriangle)),
-        int(m_vertices.size()), &m_vertices[0].x, int(sizeof(PVector4)));
-    m_groundShape = std::make_unique<btBvhTriangleMeshShape>(m_mesh.get(), true);
-    m_ground = std::make_unique<btRigidBody>(
-        btRigidBody::btRigidBodyConstructionInfo(0, nullptr, m_groundShape.get()));
-    m_world->addRigidBody(m_ground.get());
-
+      : ReferenceGround(vertices, triangles, gravity, kVehicleGroundFriction,
+                        kVehicleGroundRestitution) {
     m_chassisShape = std::make_unique<btBoxShape>(btVector3(2.0f, 0.9f, 0.3f));
     btVector3 inertia;
     m_chassisShape->calculateLocalInertia(mass, inertia);
@@ -146,7 +157,6 @@ class BulletReferenceVehicle final : public IReferenceVehicle {
   ~BulletReferenceVehicle() override {
     m_world->removeAction(m_vehicle.get());
     m_world->removeRigidBody(m_chassis.get());
-    m_world->removeRigidBody(m_ground.get());
   }
 
   void SetEngineForce(float force) override {
@@ -154,26 +164,13 @@ class BulletReferenceVehicle final : public IReferenceVehicle {
     m_vehicle->applyEngineForce(force, 3);
   }
 
-  PVector3 GetPosition() const override {
-    const btVector3& p = m_chassis->getWorldTransform().getOrigin();
-    return {float(p.x()), float(p.y()), float(p.z())};
-  }
+  PVector3 GetPosition() const override { return OriginOf(*m_chassis); }
 
   float GetSpeed() const override { return float(m_chassis->getLinearVelocity().length()); }
 
-  void Step(float step) override { m_world->stepSimulation(step, 0, step); }
+  void Step(float step) override { StepWorld(step); }
 
  private:
-  std::vector<PVector4> m_vertices;
-  std::vector<PTerrainTriangle> m_triangles;
-  btDefaultCollisionConfiguration m_configuration;
-  std::unique_ptr<btCollisionDispatcher> m_dispatcher;
-  btDbvtBroadphase m_broadphase;
-  btSequentialImpulseConstraintSolver m_solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
-  std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
-  std::unique_ptr<btBvhTriangleMeshShape> m_groundShape;
-  std::unique_ptr<btRigidBody> m_ground;
   std::unique_ptr<btBoxShape> m_chassisShape;
   std::unique_ptr<btRigidBody> m_chassis;
   btRaycastVehicle::btVehicleTuning m_tuning;

@@ -1,0 +1,124 @@
+// The level writer's text description, and the terrain and road it makes:
+// the car drives on the terrain's physics surface while the player sees the
+// road mesh, so both must agree along the course.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "levelgen/LevelWriter.h"
+
+namespace {
+
+constexpr const char* kDescription =
+    "level sample\n"
+    "course -100 100 12  # the road\n"
+    "bump -20 40 5\n"
+    "bump 50 20 2\n"
+    "terrain hills.msh 300 100 60 20 10\n"
+    "road road.msh 40\n"
+    "object player -90 0 ground yaw 90\n"
+    "object tree1 10 -40 ground\n"
+    "object crate1 5 3 1.5 scale 2 2 2\n";
+
+// The z of the normal of triangle t of a node, up to length.
+float FacingZ(const meshgen::Node& node, size_t t) {
+  const CPVertex& a = node.vertices[node.indices[3 * t]];
+  const CPVertex& b = node.vertices[node.indices[3 * t + 1]];
+  const CPVertex& c = node.vertices[node.indices[3 * t + 2]];
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+}  // namespace
+
+TEST(LevelDescription, ObjectsOnTheGroundStandOnTheCourse) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(kDescription, description, error)) << error;
+  EXPECT_EQ(description.name, "sample");
+  ASSERT_EQ(description.course.bumps.size(), 2u);
+  ASSERT_EQ(description.level.objects.size(), 3u);
+  const levelgen::Course& course = description.course;
+  // The bump's top, its foot and a point between two bumps.
+  EXPECT_FLOAT_EQ(levelgen::RoadHeight(-20, course), 5);
+  EXPECT_NEAR(levelgen::RoadHeight(0, course), 0, 1e-5f);
+  EXPECT_FLOAT_EQ(levelgen::RoadHeight(30, course), 0);
+  // "ground" takes the terrain's height: the road's on the course, hills
+  // away from it; a number stays as written.
+  const auto& player = description.level.objects[0];
+  EXPECT_FLOAT_EQ(player.position[2], levelgen::RoadHeight(-90, course));
+  const auto& tree = description.level.objects[1];
+  EXPECT_FLOAT_EQ(tree.position[2], levelgen::TerrainHeight(10, -40, 10, course));
+  EXPECT_GT(tree.position[2], levelgen::RoadHeight(10, course));
+  EXPECT_FLOAT_EQ(description.level.objects[2].position[2], 1.5f);
+  EXPECT_NEAR(player.rotation[2], 0.70710677f, 1e-6f);
+}
+
+TEST(LevelDescription, TheRoadLiesOnTheTerrainAndBothFaceUp) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(kDescription, description, error)) << error;
+  const auto terrain = levelgen::MakeTerrainMesh("hills", description.terrain,
+                                                 description.hillHeight, description.course);
+  const auto road = levelgen::MakeRoadMesh("road", description.course, 40);
+  ASSERT_EQ(terrain.roots.size(), 1u);
+  ASSERT_EQ(road.roots.size(), 1u);
+  const meshgen::Node& ground = terrain.roots[0];
+  const meshgen::Node& strip = road.roots[0];
+  EXPECT_EQ(ground.vertices.size(), 61u * 21u);
+  EXPECT_EQ(strip.vertices.size(), 41u * 2u);
+
+  // Every road vertex is 3 cm above the terrain's height there, which is the
+  // road's own height on the course.
+  for (const CPVertex& v : strip.vertices) {
+    EXPECT_NEAR(v.z - levelgen::TerrainHeight(v.x, v.y, 10, description.course), 0.03f, 1e-4f)
+        << v.x << ", " << v.y;
+  }
+  // The terrain's vertices on the centre line carry the road's height.
+  for (const CPVertex& v : ground.vertices) {
+    if (v.y == 0 && v.x >= -100 && v.x <= 100) {
+      EXPECT_NEAR(v.z, levelgen::RoadHeight(v.x, description.course), 1e-4f) << v.x;
+    }
+  }
+  // Both meshes turn their triangles the same way, so neither is culled
+  // while the other shows.
+  const bool terrainSign = FacingZ(ground, 0) > 0;
+  for (size_t t = 0; t < strip.indices.size() / 3; ++t) {
+    EXPECT_EQ(FacingZ(strip, t) > 0, terrainSign) << "road triangle " << t;
+  }
+  for (size_t t = 0; t < ground.indices.size() / 3; t += 97) {
+    EXPECT_EQ(FacingZ(ground, t) > 0, terrainSign) << "terrain triangle " << t;
+  }
+  // The road's box holds the whole strip.
+  ASSERT_EQ(strip.boxes.size(), 1u);
+  const meshgen::BoxRecord& box = strip.boxes[0];
+  for (const CPVertex& v : strip.vertices) {
+    EXPECT_LE(std::abs(v.x - box.centre[0]), box.half[0] + 1e-3f);
+    EXPECT_LE(std::abs(v.z - box.centre[2]), box.half[2] + 1e-3f);
+  }
+}
+
+TEST(LevelDescription, BadStatementsNameTheirLine) {
+  const struct {
+    const char* line;
+  } cases[] = {
+      {"course 100 -100 12"},                   // ends before it starts
+      {"course -100 100 0"},                    // no width
+      {"bump 0 0 3"},                           // no length
+      {"terrain hills.msh 300 100 300 300 5"},  // more vertices than 16-bit indices reach
+      {"terrain hills.msh 300 100 0 20 5"},
+      {"road road.msh 2"},
+      {"ring 180 70 16"},  // not a statement
+      {"object crate1 1 2 up"},
+      {"object crate1 1 2 0 tilt 5"},
+  };
+  for (const auto& c : cases) {
+    levelgen::LevelDescription description;
+    std::string error;
+    const std::string text = std::string("level bad\n") + c.line + "\n";
+    EXPECT_FALSE(levelgen::ParseLevelDescription(text, description, error)) << c.line;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << c.line << ": " << error;
+  }
+  levelgen::LevelDescription unnamed;
+  std::string error;
+  EXPECT_FALSE(levelgen::ParseLevelDescription("course -1 1 2\n", unnamed, error));
+}
