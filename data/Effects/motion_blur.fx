@@ -10,11 +10,11 @@ parameter float SpeedRatio 0
 parameter int Forward 1
 
 glsl fragment trail
+// Forward is one value for the whole quad: a scale rather than a branch, so
+// the rasteriser runs no masked path per pixel.
 void main() {
-  vec2 uv = mud_vTex0;
-  if (Forward != 0) {
-    uv = vec2(0.5) + (uv - vec2(0.5)) * (1.0 - 0.02 * SpeedRatio);
-  }
+  float zoom = Forward != 0 ? 1.0 - 0.02 * SpeedRatio : 1.0;
+  vec2 uv = vec2(0.5) + (mud_vTex0 - vec2(0.5)) * zoom;
   mud_FragColor = vec4(texture(tex1, uv).rgb, clamp(0.45 * SpeedRatio, 0.0, 1.0));
 }
 end
