@@ -214,6 +214,11 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
   return source;
 }
 
+// Below this speed ratio (a car slower than 0.1 m/s, such as one resting on
+// its springs) the trail's mix, at most the ratio, moves no 8-bit channel by
+// a step: the pass is skipped.
+constexpr float kStillSpeedRatio = 1.0f / 256.0f;
+
 void CPBloom::RenderMotionBlur() {
   m_pictureInBlurTexture = false;
   IGfxEffect* effect = GetMotionBlurEffect();
@@ -221,7 +226,7 @@ void CPBloom::RenderMotionBlur() {
     return;
   }
   const float speedRatio = GetSpeedRatio();
-  if (speedRatio <= 0.0f) {
+  if (speedRatio < kStillSpeedRatio) {
     // Nothing to lay over the picture; it only becomes the next frame's
     // previous one.
     m_device->StretchBackBuffer(m_blurTexture.get());

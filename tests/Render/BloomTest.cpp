@@ -115,20 +115,29 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
   TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffect("motion_blur.fx"));
   Restart();
   CPBloom& bloom = m_render->GetBloom();
-  // Standing still, motion blur only keeps the picture for the next frame,
-  // and the bloom starts from that one copy.
-  Frame();
-  EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
-  const PNullDraw* firstBloom = nullptr;
-  for (const PNullDraw& draw : Device()->Draws()) {
-    EXPECT_NE(draw.effectTechnique, "trail");
-    if (!firstBloom && draw.effectTechnique == "t") {
-      firstBloom = &draw;
+  // Standing still, or resting on the springs with a trace of speed (0.002
+  // m/s), motion blur only keeps the picture for the next frame, and the
+  // bloom starts from that one copy.
+  for (const float speed : {0.0f, 0.002f}) {
+    static float s_speed;
+    s_speed = speed;
+    CPBloom::SetCarForwardQuery([](PVector4* forward) {
+      *forward = PVector4(s_speed, 0, 0, 0);
+      return true;
+    });
+    Frame();
+    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u) << speed;
+    const PNullDraw* firstBloom = nullptr;
+    for (const PNullDraw& draw : Device()->Draws()) {
+      EXPECT_NE(draw.effectTechnique, "trail") << speed;
+      if (!firstBloom && draw.effectTechnique == "t") {
+        firstBloom = &draw;
+      }
     }
+    ASSERT_NE(firstBloom, nullptr);
+    EXPECT_EQ(firstBloom->state.textures[0], bloom.GetBlurTexture());
+    Device()->ClearRecord();
   }
-  ASSERT_NE(firstBloom, nullptr);
-  EXPECT_EQ(firstBloom->state.textures[0], bloom.GetBlurTexture());
-  Device()->ClearRecord();
   // At speed it draws.
   CPBloom::SetCarForwardQuery([](PVector4* forward) {
     *forward = PVector4(10, 0, 0, 0);
