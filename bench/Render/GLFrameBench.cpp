@@ -11,7 +11,6 @@
 #include <epoxy/gl.h>
 #include <time.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -193,12 +192,3 @@ void GLFrames(benchmark::State& state) {
 BENCHMARK(GLFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Headless unless told otherwise.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
