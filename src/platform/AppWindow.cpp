@@ -2,11 +2,51 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/PlatformReport.h"
 #include "platform/QuitSignal.h"
 #include "platform/Utf8.h"
 
 AppWindow* AppWindow::s_instance = nullptr;
+
+namespace {
+
+// SDL falls back to a driver that shows nothing when the display's own one
+// fails to start (an unreachable or busy X server): such a driver counts only
+// when SDL_VIDEODRIVER asks for it.
+bool StartsWithoutDisplay(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
+
+bool DriverRequested() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  return requested && *requested;
+}
+
+}  // namespace
+
+bool AppWindow::StartVideo(std::string* problem) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *problem = std::string("no video driver can open a window (") + SDL_GetError() + ")";
+      return false;
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    if (DriverRequested() || !StartsWithoutDisplay(driver)) {
+      return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (attempt == kTries) {
+      *problem = std::string("no display: the only video driver that starts is \"") + driver +
+                 "\", which shows nothing";
+      return false;
+    }
+    SDL_Delay(200);
+  }
+}
 
 std::vector<uint32_t> DrawWindowIcon(int size) {
   // A tyre seen from the side: a dark treaded ring around a grey rim and hub.
@@ -53,19 +93,10 @@ AppWindow::~AppWindow() {
 }
 
 bool AppWindow::CanShowWindows(std::string* problem) {
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  const bool asked = requested && *requested;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *problem = std::string("no video driver can open a window (") + SDL_GetError() + ")";
+  if (!StartVideo(problem)) {
     return false;
   }
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (!asked && (driver == "offscreen" || driver == "dummy")) {
-    *problem =
-        "no display: the only video driver that starts is \"" + driver + "\", which shows nothing";
-    return false;
-  }
   return true;
 }
 
@@ -85,8 +116,11 @@ bool AppWindow::GetDesktopSize(int* width, int* height) {
 
 bool AppWindow::Create(const std::string& title, int width, int height, bool windowed) {
   if (!m_videoInitialised) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      ReportPlatformFailure("engine\\AppWindow", __LINE__, "SDL_InitSubSystem", SDL_GetError());
+    // A window on a driver that shows nothing would leave the game running
+    // unseen.
+    std::string problem;
+    if (!StartVideo(&problem)) {
+      ReportPlatformFailure("engine\\AppWindow", __LINE__, "SDL_InitSubSystem", problem.c_str());
       return false;
     }
     m_videoInitialised = true;

@@ -55,6 +55,11 @@ class AppWindow final : public IMessagePump {
   // environment asked for it through SDL_VIDEODRIVER. Otherwise false with the
   // reason in *problem.
   static bool CanShowWindows(std::string* problem);
+  // Starts SDL's video subsystem as CanShowWindows judges drivers, giving a
+  // display that did not answer two more tries (SDL otherwise falls back to
+  // a driver that shows nothing); the caller quits it. False, with the reason
+  // in *problem, when no driver that shows windows starts.
+  static bool StartVideo(std::string* problem);
   // The desktop's size on the first display; false when it cannot be read.
   static bool GetDesktopSize(int* width, int* height);
 

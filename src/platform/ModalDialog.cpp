@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include "platform/AppWindow.h"
 #include "platform/PlatformReport.h"
 #include "platform/QuitSignal.h"
 
@@ -66,8 +67,11 @@ bool Fail(int line, const char* call) {
 }
 
 bool Open(DialogResources& r, const std::string& title, int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return Fail(__LINE__, "SDL_InitSubSystem");
+  // A dialog on a driver that shows nothing would wait for ever.
+  std::string problem;
+  if (!AppWindow::StartVideo(&problem)) {
+    ReportPlatformFailure(kSource, __LINE__, "SDL_InitSubSystem", problem.c_str());
+    return false;
   }
   r.video = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/ModalDialog.h"
+#include "support/UnreachableDisplay.h"
 
 namespace {
 
@@ -100,4 +104,28 @@ TEST_F(AppWindowTest, InputEventsGoToRawListenersAndPostedQuitEndsPumping) {
   window.PostQuit();
   EXPECT_EQ(window.PumpOne(), PumpResult::kQuit);
   EXPECT_EQ(AppWindow::Instance(), &window);
+}
+
+// SDL falls back to its "offscreen" driver when the display does not answer:
+// the game's window and its start dialog would then run unseen, waiting for
+// a player who cannot see them. Both refuse instead, with the reason logged.
+TEST(AppWindowWithoutDisplay, AWindowNobodyCanSeeIsRefused) {
+  UnreachableDisplay hidden;
+  std::string problem;
+  EXPECT_FALSE(AppWindow::CanShowWindows(&problem));
+  EXPECT_NE(problem.find("offscreen"), std::string::npos) << problem;
+  AppWindow window;
+  EXPECT_FALSE(window.Create("Unseen", 320, 200, true));
+  EXPECT_FALSE(window.IsCreated());
+  EXPECT_EQ(RunModalDialog("Unseen", 200, 120, [](ModalDialogFrame&) { return true; }),
+            ModalDialogEnd::kFailed);
+}
+
+TEST(AppWindowWithoutDisplay, TheOffscreenDriverServesWhenAskedFor) {
+  UnreachableDisplay hidden;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::string problem;
+  EXPECT_TRUE(AppWindow::CanShowWindows(&problem)) << problem;
+  AppWindow window;
+  EXPECT_TRUE(window.Create("Headless", 320, 200, true));
 }
