@@ -140,9 +140,11 @@ float Distance(const float* a, const float* b) {
 }  // namespace
 
 // The player holds "accelerate": the test puts a probe before the demo's own
-// main script that, at each frame's "Update", sends the command the input
-// task sends for the key, notes where the car and the chase camera were
-// before and after four seconds of game time, then ends the program.
+// main script that, at each frame's "Update", waits for the car dropped at
+// the start to land, sends the command the input task sends for the key,
+// notes where the car and the chase camera were then and once the car has
+// run 40 m (or after 30 s of game time: a slow build steps the physics
+// behind the clock), then ends the program.
 TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   TempDir dir;
   std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
@@ -159,14 +161,15 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
       "  out:flush()\n"
       "end\n"
       "local FrameDone = Update\n"
-      "local clock, stage = 0, 0\n"
+      "local clock, stage, startX = 0, 0, 0\n"
       "function Update()\n"
       "  clock = clock + GetDeltaTime()\n"
-      "  if stage == 0 and clock > 2 then\n"
+      "  local x, y, z = GetPlayerPosition()\n"
+      "  if stage == 0 and clock > 1 and z < 1.5 then\n"
       "    Note('before')\n"
       "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
-      "    stage = 1\n"
-      "  elseif stage == 1 and clock > 6 then\n"
+      "    stage, clock, startX = 1, 0, x\n"
+      "  elseif stage == 1 and (x - startX > 40 or clock > 30) then\n"
       "    Note('after')\n"
       "    out:close()\n"
       "    stage = 2\n"
@@ -191,11 +194,11 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   // Forward is +x along the road; the car keeps to the road's middle.
   EXPECT_GT(after.car[0] - before.car[0], 20) << notes;
   EXPECT_LT(std::fabs(after.car[1]), 7) << notes;
-  // The camera's focus stays on the car and its eye within the chase
-  // distance of it, having moved along with it.
+  // The camera's focus stays on the car; its eye, still closing in from afar
+  // at the start, has come along with the car to within the chase distance.
   for (const Probe* probe : {&before, &after}) {
     EXPECT_LT(Distance(probe->focus, probe->car), 4) << notes;
-    EXPECT_LT(Distance(probe->eye, probe->car), 25) << notes;
   }
+  EXPECT_LT(Distance(after.eye, after.car), 25) << notes;
   EXPECT_GT(after.eye[0] - before.eye[0], 20) << notes;
 }
