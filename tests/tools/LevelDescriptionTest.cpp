@@ -3,6 +3,8 @@
 // road mesh, so both must agree along the course.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "levelgen/LevelWriter.h"
@@ -15,7 +17,7 @@ constexpr const char* kDescription =
     "bump -20 40 5\n"
     "bump 50 20 2\n"
     "terrain hills.msh 300 100 60 20 10\n"
-    "road road.msh 40\n"
+    "road road.msh\n"
     "object player -90 0 ground yaw 90\n"
     "object tree1 10 -40 ground\n"
     "object crate1 5 3 1.5 scale 2 2 2\n";
@@ -59,19 +61,28 @@ TEST(LevelDescription, TheRoadLiesOnTheTerrainAndBothFaceUp) {
   ASSERT_TRUE(levelgen::ParseLevelDescription(kDescription, description, error)) << error;
   const auto terrain = levelgen::MakeTerrainMesh("hills", description.terrain,
                                                  description.hillHeight, description.course);
-  const auto road = levelgen::MakeRoadMesh("road", description.course, 40);
+  const auto road = levelgen::MakeRoadMesh("road", description.course, description.terrain);
   ASSERT_EQ(terrain.roots.size(), 1u);
   ASSERT_EQ(road.roots.size(), 1u);
   const meshgen::Node& ground = terrain.roots[0];
   const meshgen::Node& strip = road.roots[0];
   EXPECT_EQ(ground.vertices.size(), 61u * 21u);
+  // The terrain's columns lie every 5 m from -150: the road from -100 to 100
+  // has a point on each, 41 in all, two vertices each.
   EXPECT_EQ(strip.vertices.size(), 41u * 2u);
 
-  // Every road vertex is 3 cm above the terrain's height there, which is the
-  // road's own height on the course.
+  // Every road vertex is 5 cm above the terrain's height there, which is the
+  // road's own height on the course, and stands on a terrain column: between
+  // two columns both surfaces are straight, so the road never dips into the
+  // terrain between its points (as it did over the humps when the two meshes
+  // had points of their own).
   for (const CPVertex& v : strip.vertices) {
-    EXPECT_NEAR(v.z - levelgen::TerrainHeight(v.x, v.y, 10, description.course), 0.03f, 1e-4f)
+    EXPECT_NEAR(v.z - levelgen::TerrainHeight(v.x, v.y, 10, description.course), 0.05f, 1e-4f)
         << v.x << ", " << v.y;
+    const bool onColumn =
+        std::any_of(ground.vertices.begin(), ground.vertices.end(),
+                    [&](const CPVertex& t) { return std::abs(t.x - v.x) < 1e-3f; });
+    EXPECT_TRUE(onColumn) << v.x;
   }
   // The terrain's vertices on the centre line carry the road's height.
   for (const CPVertex& v : ground.vertices) {
@@ -106,7 +117,7 @@ TEST(LevelDescription, BadStatementsNameTheirLine) {
       {"bump 0 0 3"},                           // no length
       {"terrain hills.msh 300 100 300 300 5"},  // more vertices than 16-bit indices reach
       {"terrain hills.msh 300 100 0 20 5"},
-      {"road road.msh 2"},
+      {"road"},
       {"ring 180 70 16"},  // not a statement
       {"object crate1 1 2 up"},
       {"object crate1 1 2 0 tilt 5"},

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   if (!description.roadFile.empty()) {
     const auto mesh = levelgen::MakeRoadMesh(NodeName(description.roadFile), description.course,
-                                             description.roadSegments);
+                                             description.terrain);
     ok = ok && WriteBytes(data / "Meshes" / description.roadFile, meshgen::WriteMeshFile(mesh));
   }
   if (description.textureSize > 0) {

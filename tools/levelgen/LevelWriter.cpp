@@ -15,6 +15,9 @@ using bytewriter::PutInt;
 using bytewriter::PutString;
 
 constexpr float kPi = 3.14159265f;
+// How far the drawn road lies over the terrain, so that neither flickers
+// through the other.
+constexpr float kRoadLift = 0.05f;
 
 // Distance of a point from the course's centre line (beyond its ends, from
 // the nearer end).
@@ -145,13 +148,29 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& gr
   return file;
 }
 
-meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course, int segments) {
+meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
+                               const TerrainGrid& grid) {
   meshgen::Node root;
   root.name = node;
-  const float step = (course.endX - course.startX) / float(segments);
+  // The road's points along x: its two ends and every terrain column between
+  // them. On the course the terrain is flat across, so each terrain triangle
+  // is straight between two columns, and so is each road quad: the road lies
+  // at the same offset over the terrain everywhere, not only at its points.
+  std::vector<float> xs = {course.startX};
+  if (grid.cellsX > 0 && grid.length > 0) {
+    const float cell = grid.length / float(grid.cellsX);
+    const float x0 = -grid.length / 2;
+    for (int i = 0; i <= grid.cellsX; ++i) {
+      const float x = x0 + float(i) * cell;
+      if (x > course.startX + 1e-3f && x < course.endX - 1e-3f) {
+        xs.push_back(x);
+      }
+    }
+  }
+  xs.push_back(course.endX);
   float top = 0;
-  for (int k = 0; k <= segments; ++k) {
-    const float x = course.startX + float(k) * step;
+  for (size_t k = 0; k < xs.size(); ++k) {
+    const float x = xs[k];
     const float z = RoadHeight(x, course);
     top = std::max(top, z);
     // The normal leans with the road's slope along x.
@@ -161,15 +180,16 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course, in
       CPVertex v{};
       v.x = x;
       v.y = (side == 0 ? -0.5f : 0.5f) * course.width;
-      v.z = z + 0.03f;
+      v.z = z + kRoadLift;
       v.nx = -slope / length;
       v.nz = 1 / length;
       v.diffuse = 0xFF5A5652;
       v.tu0 = float(side);
-      v.tv0 = float(k) * step / course.width;
+      v.tv0 = (x - course.startX) / course.width;
       root.vertices.push_back(v);
     }
   }
+  const int segments = int(xs.size()) - 1;
   for (int k = 0; k < segments; ++k) {
     const uint16_t a = uint16_t(2 * k), b = uint16_t(2 * k + 1), c = uint16_t(2 * k + 2),
                    d = uint16_t(2 * k + 3);
@@ -296,8 +316,7 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
            grid.length > 0 && grid.width > 0 && grid.cellsX > 0 && grid.cellsY > 0 &&
            (grid.cellsX + 1) * (grid.cellsY + 1) <= 65536;
     } else if (statement == "road") {
-      ok = bool(in >> out.roadFile >> out.roadSegments) && out.roadSegments > 2 &&
-           out.roadSegments < 30000;
+      ok = bool(in >> out.roadFile);
     } else if (statement == "textures") {
       ok = bool(in >> out.textureSize) && out.textureSize >= 4 && out.textureSize <= 4096;
     } else {

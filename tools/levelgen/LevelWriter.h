@@ -70,9 +70,10 @@ struct TerrainGrid {
 // The terrain mesh, heights from TerrainHeight; one root node named `node`.
 meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
                                   float hillHeight, const Course& course);
-// The road: a strip of `segments` quads along the course, 3 cm above the
-// road's height.
-meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course, int segments);
+// The road: a strip along the course, 5 cm above the terrain, with a point
+// at each of the terrain grid's columns.
+meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
+                               const TerrainGrid& grid);
 
 // Everything a description asks for.
 struct LevelDescription {
@@ -83,9 +84,8 @@ struct LevelDescription {
   std::string terrainFile;
   TerrainGrid terrain;
   float hillHeight = 0;
-  // "road": the mesh file and its segments.
+  // "road": the mesh file.
   std::string roadFile;
-  int roadSegments = 0;
   // "textures": edge length of the colour texture (0: none).
   int textureSize = 0;
 };
@@ -99,7 +99,7 @@ struct LevelDescription {
 //   course <start x> <end x> <width>          the road along +x
 //   bump <centre x> <length> <height>         a rise of the road
 //   terrain <mesh file> <length> <width> <cells x> <cells y> <hill height>
-//   road <mesh file> <segments>
+//   road <mesh file>                          the road over the terrain's grid
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds
 // False, with a message naming the line, on a bad statement.
 bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::string& error);
