@@ -117,3 +117,13 @@ CPTokenizer::CPTokenizer(const std::string& text, const std::string& delimiter, 
 bool CPTokenizer::Next(std::string& token) {
   return NextField(m_text, m_delimiter, m_quotes, m_position, token);
 }
+
+std::vector<std::string> SplitFields(const std::string& text, const std::string& delimiter) {
+  std::vector<std::string> fields;
+  CPTokenizer tokenizer(text, delimiter, true);
+  std::string field;
+  while (tokenizer.Next(field)) {
+    fields.push_back(field);
+  }
+  return fields;
+}

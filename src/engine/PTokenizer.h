@@ -48,3 +48,6 @@ class CPTokenizer : public CPObject {
   bool m_quotes;
   size_t m_position = 0;
 };
+
+// Every field of the text split at the delimiter, quotes honoured.
+std::vector<std::string> SplitFields(const std::string& text, const std::string& delimiter);

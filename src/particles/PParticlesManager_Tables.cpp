@@ -12,17 +12,6 @@
 
 namespace {
 
-// Fields of one line; a missing field reads as empty text.
-std::vector<std::string> SplitFields(const std::string& line, const char* delimiter) {
-  std::vector<std::string> fields;
-  CPTokenizer tokenizer(line, delimiter, true);
-  std::string field;
-  while (tokenizer.Next(field)) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
 bool ParseInt(const std::string& text, int32_t* value) {
   if (text.empty()) {
     return false;

@@ -20,17 +20,6 @@ namespace {
 const char kMeshFolder[] = "Data\\Meshes\\";
 const char kFallbackModel[] = "wrong.rdf";
 
-// The fields of a value split at `delimiter`, quotes honoured.
-std::vector<std::string> Split(const std::string& text, const char* delimiter) {
-  std::vector<std::string> fields;
-  CPTokenizer tokenizer(text, delimiter, true);
-  std::string field;
-  while (tokenizer.Next(field)) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
 // The field, or "" when the entry is shorter.
 const std::string& Field(const std::vector<std::string>& fields, size_t index) {
   static const std::string empty;
@@ -83,7 +72,7 @@ void CPModelDescription::Parse(const void* text, size_t size) {
     return;
   }
   {
-    const std::vector<std::string> fields = Split(line, "=");
+    const std::vector<std::string> fields = SplitFields(line, "=");
     mesh = Field(fields, 1);
   }
   Section* current = nullptr;
@@ -93,7 +82,7 @@ void CPModelDescription::Parse(const void* text, size_t size) {
       current = &sections[line];
       continue;
     }
-    const std::vector<std::string> fields = Split(line, "=");
+    const std::vector<std::string> fields = SplitFields(line, "=");
     std::string key = Field(fields, 0);
     std::string value = Field(fields, 1);
     ToLower(key);
@@ -167,14 +156,14 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int
   model.Parse(file.GetData(), file.GetSize());
 
   if (!model.shadowTextures.empty()) {
-    const std::vector<std::string> items = Split(model.shadowTextures, ",");
+    const std::vector<std::string> items = SplitFields(model.shadowTextures, ",");
     m_shadowFolder = Field(items, 0);
     m_shadowTextureSuffix = Field(items, 1);
     m_shadowEffectSuffix = Field(items, 2);
     m_shadowTexturesActive = true;
   }
 
-  const std::vector<std::string> forms = Split(model.mesh, ";");
+  const std::vector<std::string> forms = SplitFields(model.mesh, ";");
   CPSmartPtr<CPGameObject> root;
   if (Field(forms, 0) == "anim") {
     m_meshFault.clear();
@@ -232,7 +221,7 @@ void CPObjectLoader::AddSprites(const CPModelDescription& model,
                                 const CPSmartPtr<CPGameObject>& root, ModelForm form,
                                 int32_t layerBase) {
   for (const std::string& entry : model.sprites) {
-    const std::vector<std::string> fields = Split(entry, ",");
+    const std::vector<std::string> fields = SplitFields(entry, ",");
     CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
     const float size = FloatField(fields, 4);
     auto* sprite = new CPSprite(size);
@@ -263,7 +252,7 @@ void CPObjectLoader::AddSprites(const CPModelDescription& model,
 void CPObjectLoader::AddLights(const CPModelDescription& model,
                                const CPSmartPtr<CPGameObject>& root) {
   for (const std::string& entry : model.lights) {
-    const std::vector<std::string> fields = Split(entry, ",");
+    const std::vector<std::string> fields = SplitFields(entry, ",");
     CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
     auto* light = new CPLight();
     light->SetOwner(object.Get());
@@ -313,7 +302,7 @@ CPSmartPtr<CPGameObject> CPObjectLoader::CreateParticleObject(const std::vector<
 void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
                                         const CPSmartPtr<CPGameObject>& root) {
   for (const std::string& entry : model.psystems) {
-    const std::vector<std::string> fields = Split(entry, ",");
+    const std::vector<std::string> fields = SplitFields(entry, ",");
     const std::string& name = Field(fields, 0);
     if (g_Settings.weather == 0 && (name == "snow" || name == "snow2" || name == "snow3")) {
       continue;
@@ -333,7 +322,7 @@ void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
 void CPObjectLoader::AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
                              int32_t layerBase) {
   for (const std::string& entry : model.lods) {
-    const std::vector<std::string> fields = Split(entry, ",");
+    const std::vector<std::string> fields = SplitFields(entry, ",");
     CPSmartPtr<CPGameObject> object;
     if (Field(fields, 0) != "null") {
       object = Load(Field(fields, 0), layerBase);
@@ -345,7 +334,7 @@ void CPObjectLoader::AddLods(const CPModelDescription& model, const CPSmartPtr<C
 void CPObjectLoader::AddLineData(const CPModelDescription& model,
                                  const CPSmartPtr<CPGameObject>& root) {
   for (const std::string& entry : model.lineKeyPoints) {
-    root->GetCablePoints().push_back(VectorField(Split(entry, ","), 0));
+    root->GetCablePoints().push_back(VectorField(SplitFields(entry, ","), 0));
   }
   if (!model.lineColor.empty()) {
     // Text that is not wholly a hexadecimal number keeps the default colour.

@@ -18,16 +18,6 @@ constexpr uint32_t kKeySize = 4 + 12 * 4;
 // A node record: the name's length, then the key count.
 constexpr uint32_t kNodeRecordMinSize = 4 + 4;
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter) {
-  std::vector<std::string> fields;
-  CPTokenizer tokenizer(text, delimiter, true);
-  std::string field;
-  while (tokenizer.Next(field)) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
 uint32_t Remaining(const CPFileReader& reader) {
   return reader.GetSize() - std::min(reader.GetSize(), reader.GetPosition());
 }
@@ -54,7 +44,7 @@ bool CPObjectLoader::ReadAnimatedModel(const std::vector<std::string>& forms,
                                        const std::string& name, Sections& sections,
                                        int32_t layerBase, CPSmartPtr<CPGameObject>& root) {
   for (size_t i = 1; i < forms.size(); ++i) {
-    const std::vector<std::string> item = Split(forms[i], ",");
+    const std::vector<std::string> item = SplitFields(forms[i], ",");
     const std::string animationName = item.size() > 0 ? item[0] : std::string();
     m_animatedModelFile = item.size() > 1 ? item[1] : std::string();
     CPFileReader file(kMeshFolder + m_animatedModelFile, false);
@@ -129,8 +119,8 @@ void CPObjectLoader::AddPartAnimations(const CPSmartPtr<CPGameObject>& object,
                                        const std::string& value) {
   std::vector<CPSmartPtr<CPGameObject>> objects;
   object->CollectObjects(objects);
-  for (const std::string& item : Split(value, ";")) {
-    const std::vector<std::string> fields = Split(item, ",");
+  for (const std::string& item : SplitFields(value, ";")) {
+    const std::vector<std::string> fields = SplitFields(item, ",");
     const std::string animationName = fields.size() > 0 ? fields[0] : std::string();
     PartAnimations map;
     LoadPartAnimations(fields.size() > 1 ? fields[1] : std::string(), map);

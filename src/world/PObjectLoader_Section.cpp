@@ -42,16 +42,6 @@ void CacheTexture(const std::string& name) {
   }
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter) {
-  std::vector<std::string> fields;
-  CPTokenizer tokenizer(text, delimiter, true);
-  std::string field;
-  while (tokenizer.Next(field)) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
 }  // namespace
 
 void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const Section& section,
@@ -133,11 +123,11 @@ void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const 
   }
 
   if (Has(section, "vertexeffect")) {
-    for (const std::string& item : Split(Value(section, "vertexeffect"), ";")) {
-      const std::vector<std::string> parts = Split(item, " ");
+    for (const std::string& item : SplitFields(Value(section, "vertexeffect"), ";")) {
+      const std::vector<std::string> parts = SplitFields(item, " ");
       const std::string kind = parts.empty() ? std::string() : parts[0];
       const std::vector<std::string> parameters =
-          parts.size() > 1 ? Split(parts[1], ",") : std::vector<std::string>();
+          parts.size() > 1 ? SplitFields(parts[1], ",") : std::vector<std::string>();
       CPTexAnim* anim = CreateTexAnim(kind, parameters);
       if (!anim) {
         continue;
