@@ -12,13 +12,13 @@
 #include <sstream>
 #include <string>
 
-#include "Render/PRenderObject.h"
 #include "ThreadClock.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/physics/BulletReferenceWorld.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
+#include "vehicles/RoadMesh.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -32,30 +32,6 @@ constexpr int kLeg = 300;
 constexpr float kMass = 40;
 
 double g_ratio = 0;
-
-std::unique_ptr<CPGameObject> MakeFlatRoad() {
-  auto road = std::make_unique<CPGameObject>("road");
-  auto* mesh = new CPRenderObject(road.get());
-  road->SetRenderObject(RENDERKIND_OBJECT, mesh);
-  for (int j = 0; j <= kRows; ++j) {
-    for (int i = 0; i <= kColumns; ++i) {
-      CPVertex v;
-      v.x = -300 + float(i) * kCell;
-      v.y = -30 + float(j) * kCell;
-      mesh->GetLocalVertices().push_back(v);
-    }
-  }
-  const auto at = [](int i, int j) { return uint16_t(j * (kColumns + 1) + i); };
-  for (int j = 0; j < kRows; ++j) {
-    for (int i = 0; i < kColumns; ++i) {
-      for (uint16_t index :
-           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)}) {
-        mesh->GetIndices().push_back(index);
-      }
-    }
-  }
-  return road;
-}
 
 // The demo car as the tests build it: body box, wheels "w0".."w3" and the
 // demo description.
@@ -84,7 +60,7 @@ std::unique_ptr<CPGameObject> MakeDemoCar() {
 
 void BM_CarStepBesideBulletVehicle(benchmark::State& state) {
   g_Settings.weight_div = 1;
-  auto road = MakeFlatRoad();
+  auto road = MakeRoad(-300, -30, kColumns, kRows, kCell);
   CPPhysics physics;
   physics.BuildTerrainGrid(road.get());
   physics.Init();

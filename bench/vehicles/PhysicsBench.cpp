@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "Render/PRenderObject.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/physics/BulletReferenceWorld.h"
 #include "vehicles/PPhysics.h"
+#include "vehicles/RoadMesh.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -29,31 +29,6 @@ constexpr int kTossEvery = 150;
 
 float RoadHeight(float x, float y) {
   return 0.5f * std::sin(x * 0.1f) + 0.2f * std::sin(y * 0.3f);
-}
-
-std::unique_ptr<CPGameObject> MakeRoad() {
-  auto road = std::make_unique<CPGameObject>("road");
-  auto* mesh = new CPRenderObject(road.get());
-  road->SetRenderObject(RENDERKIND_OBJECT, mesh);
-  for (int j = 0; j <= kRows; ++j) {
-    for (int i = 0; i <= kColumns; ++i) {
-      CPVertex v;
-      v.x = float(i) * kQuad;
-      v.y = float(j) * kQuad;
-      v.z = RoadHeight(v.x, v.y);
-      mesh->GetLocalVertices().push_back(v);
-    }
-  }
-  const auto at = [](int i, int j) { return uint16_t(j * (kColumns + 1) + i); };
-  for (int j = 0; j < kRows; ++j) {
-    for (int i = 0; i < kColumns; ++i) {
-      for (uint16_t index :
-           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)}) {
-        mesh->GetIndices().push_back(index);
-      }
-    }
-  }
-  return road;
 }
 
 struct BoxSpec {
@@ -79,7 +54,7 @@ PVector3 Toss(int box, int round) {
 }
 
 void BM_WorldStepBesideBullet(benchmark::State& state) {
-  auto road = MakeRoad();
+  auto road = MakeRoad(0, 0, kColumns, kRows, kQuad, RoadHeight);
   CPPhysics physics;
   physics.BuildTerrainGrid(road.get());
   physics.Init();
