@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bytewriter/ByteWriter.h"
+#include "statements/StatementReader.h"
 
 namespace levelgen {
 namespace {
@@ -266,20 +267,11 @@ bool ParseObject(std::istringstream& in, ObjectRecord& object, bool& onGround) {
 }  // namespace
 
 bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  StatementReader reader(text);
   std::vector<size_t> grounded;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) {
-      line.resize(hash);
-    }
-    std::istringstream in(line);
-    std::string statement;
-    if (!(in >> statement)) {
-      continue;
-    }
+  std::istringstream in;
+  std::string statement;
+  while (reader.Next(statement, in)) {
     bool ok = true;
     if (statement == "level") {
       ok = bool(in >> out.name);
@@ -323,7 +315,7 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
       ok = false;
     }
     if (!ok) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      error = reader.Where("cannot read \"" + reader.Line() + "\"");
       return false;
     }
   }

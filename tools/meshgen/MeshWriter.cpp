@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bytewriter/ByteWriter.h"
+#include "statements/StatementReader.h"
 
 namespace meshgen {
 
@@ -304,22 +305,15 @@ std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
 bool ParseMeshDescription(const std::string& text,
                           std::vector<std::pair<std::string, MeshFile>>& files,
                           std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
   std::vector<Node*> open;
-  int number = 0;
+  StatementReader reader(text);
   auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
+    error = reader.Where(what);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    line = line.substr(0, line.find('#'));
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) {
-      continue;
-    }
+  std::istringstream in;
+  std::string word;
+  while (reader.Next(word, in)) {
     if (word == "mesh") {
       std::string name, kind;
       if (!(in >> name >> kind) || !open.empty())

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bytewriter/ByteWriter.h"
+#include "statements/StatementReader.h"
 
 namespace partanim {
 
@@ -49,25 +50,18 @@ PMatrix TurnAbout(char axis, float degrees, const PVector3& pivot, const PVector
 bool ParsePartAnimationDescription(
     const std::string& text, std::vector<std::pair<std::string, std::vector<NodeKeys>>>& files,
     std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
   NodeKeys* node = nullptr;
   // Further names of the node line, given the same keys at its end.
   std::vector<std::string> sameKeys;
   PVector3 pivot;
-  int number = 0;
+  StatementReader reader(text);
   auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
+    error = reader.Where(what);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    line = line.substr(0, line.find('#'));
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) {
-      continue;
-    }
+  std::istringstream in;
+  std::string word;
+  while (reader.Next(word, in)) {
     if (word == "file") {
       std::string name;
       if (!(in >> name) || node)
