@@ -54,12 +54,6 @@ int SetCameraPlayer(lua_State* L) {
   return 0;
 }
 
-void PushVector(lua_State* L, const PVector3& v) {
-  lua_pushnumber(L, v.x);
-  lua_pushnumber(L, v.y);
-  lua_pushnumber(L, v.z);
-}
-
 // "GetCameraPositions"() -> the view camera's eye, then the fixed camera's
 // target or the chase camera's focus; nothing without a level.
 int GetCameraPositions(lua_State* L) {
@@ -68,8 +62,8 @@ int GetCameraPositions(lua_State* L) {
   if (!camera) {
     return 0;
   }
-  PushVector(L, camera->GetViewCamera()->GetEye());
-  PushVector(L, camera->IsFixed() ? camera->GetFixedTarget() : camera->GetFocus());
+  ScriptPushVector(L, camera->GetViewCamera()->GetEye());
+  ScriptPushVector(L, camera->IsFixed() ? camera->GetFixedTarget() : camera->GetFocus());
   return 6;
 }
 

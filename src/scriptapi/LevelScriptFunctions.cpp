@@ -5,6 +5,7 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "particles/PParticlesManager.h"
+#include "scriptapi/ScriptArguments.h"
 #include "vehicles/PLevel.h"
 #include "world/PGameObject.h"
 
@@ -45,10 +46,7 @@ int DeleteLevel(lua_State*) {
 int GetPlayerPosition(lua_State* L) {
   CPLevel* level = GetLevel();
   const CPGameObject* player = level ? level->GetPlayerObject() : nullptr;
-  const PVector3 position = player ? player->GetPosition() : PVector3();
-  lua_pushnumber(L, position.x);
-  lua_pushnumber(L, position.y);
-  lua_pushnumber(L, position.z);
+  ScriptPushVector(L, player ? player->GetPosition() : PVector3());
   return 3;
 }
 
