@@ -4,16 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/PLog.h"
+#include "FuzzQuietLog.h"
 #include "world/PGameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    CPLog::Instance().SetEchoToStderr(false);
-    CPLog::Instance().SetFileName("/dev/null");
-    return true;
-  }();
-  (void)quiet;
+  QuietFuzzLog();
   CPGameData gameData;
   gameData.ReadCatalogues(data, size, "fuzz");
   for (const CPCarSetup& preset : gameData.GetCarSetupPresets()) {

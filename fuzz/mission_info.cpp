@@ -3,16 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/PLog.h"
+#include "FuzzQuietLog.h"
 #include "world/PGameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    CPLog::Instance().SetEchoToStderr(false);
-    CPLog::Instance().SetFileName("/dev/null");
-    return true;
-  }();
-  (void)quiet;
+  QuietFuzzLog();
   static const CPNamedSources sources = {{"a", PVector3(1, 2, 3)}, {"b", PVector3(4, 5, 6)}};
   CPGameData gameData;
   // The first byte chooses whether a level exists.

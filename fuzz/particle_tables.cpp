@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "FuzzQuietLog.h"
 #include "Render/PBaseCamera.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
 #include "particles/PParticlesManager.h"
@@ -36,12 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {
     return 0;
   }
-  static bool quiet = [] {
-    CPLog::Instance().SetEchoToStderr(false);
-    CPLog::Instance().SetFileName("/dev/null");
-    return true;
-  }();
-  (void)quiet;
+  QuietFuzzLog();
   static CPPerspectiveCamera camera = [] {
     CPPerspectiveCamera c;
     c.SetEye(PVector3(0, -10, 2));

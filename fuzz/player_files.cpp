@@ -4,19 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/PLog.h"
+#include "FuzzQuietLog.h"
 #include "world/PGameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {
     return 0;
   }
-  static bool quiet = [] {
-    CPLog::Instance().SetEchoToStderr(false);
-    CPLog::Instance().SetFileName("/dev/null");
-    return true;
-  }();
-  (void)quiet;
+  QuietFuzzLog();
   CPGameData gameData;
   switch (data[0] % 3) {
     case 0:
