@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -107,6 +108,54 @@ float ParseFloat(const std::string& s) {
     }
   }
   return ParseNumber<float>(s.substr(start, end - start));
+}
+namespace {
+
+// The text between blanks, with a leading "+" dropped (std::from_chars takes
+// only "-"); empty when nothing but blanks is left or the sign stands alone.
+std::string_view NumberBody(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsSpace(text.back())) {
+    text.remove_suffix(1);
+  }
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') {
+      return {};
+    }
+  }
+  return text;
+}
+
+template <class T>
+std::optional<T> ReadWhole(std::string_view text) {
+  const std::string_view body = NumberBody(text);
+  if (body.empty()) {
+    return std::nullopt;
+  }
+  T value{};
+  const char* end = body.data() + body.size();
+  const auto [stop, error] = std::from_chars(body.data(), end, value);
+  if (error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<int32_t> ReadInt(std::string_view text) {
+  return ReadWhole<int32_t>(text);
+}
+std::optional<float> ReadFloat(std::string_view text) {
+  // from_chars also takes "inf" and "nan"; neither belongs in data.
+  const std::optional<float> value = ReadWhole<float>(text);
+  if (!value || !std::isfinite(*value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 std::string IntToString(int32_t value) {
   return FormatNumber(value);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Math3D.h"
 
@@ -25,6 +27,12 @@ void ToUpper(std::string& s);
 int32_t ParseInt(const std::string& s);
 // As ParseInt, for a decimal number with optional point and exponent.
 float ParseFloat(const std::string& s);
+// Checked reading for data files and settings: the whole text, blanks around it
+// allowed, must be one decimal number ("+" or "-" sign, for floats a point and
+// an exponent) that fits the type; a float must also be finite. Anything else,
+// "" included, gives no value, so a reader can refuse the line and say why.
+std::optional<int32_t> ReadInt(std::string_view text);
+std::optional<float> ReadFloat(std::string_view text);
 std::string IntToString(int32_t value);
 // General format with six significant digits: 0.5, 22050, 1e-07.
 std::string FloatToString(float value);

@@ -78,6 +78,57 @@ TEST(Helpers, ParseFloatTakesTheLongestLeadingNumber) {
   }
 }
 
+// The checked readers take one whole number or nothing: a data line that holds
+// junk, a number out of range or a non-finite float is refused, not read as 0.
+TEST(Helpers, CheckedReadersTakeOneWholeNumberInRange) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> value;
+  } ints[] = {
+      {"42", 42},
+      {" -17\t", -17},
+      {"+8", 8},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"1073741825000", std::nullopt},
+      {"42xyz", std::nullopt},
+      {"4 2", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"+", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1.5", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const auto& c : ints) {
+    EXPECT_EQ(ReadInt(c.text), c.value) << '"' << c.text << '"';
+  }
+  const struct {
+    const char* text;
+    std::optional<float> value;
+  } floats[] = {
+      {"0.5", 0.5f},
+      {" -1.5e2 ", -150.0f},
+      {"+4", 4.0f},
+      {".5", 0.5f},
+      {"7", 7.0f},
+      {"1e20", 1e20f},
+      {"1e39", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"-INF", std::nullopt},
+      {"0.25e", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"", std::nullopt},
+      {"x", std::nullopt},
+      {"1,5", std::nullopt},
+  };
+  for (const auto& c : floats) {
+    EXPECT_EQ(ReadFloat(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
 namespace {
 struct CommaDecimal : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
