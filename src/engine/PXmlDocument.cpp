@@ -7,6 +7,7 @@
 
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -79,6 +80,14 @@ bool CPXmlDocument::LoadFile(const char* fileName, TiXmlEncoding encoding) {
     return false;
   }
   if (reader.GetSize() == 0) {
+    return false;
+  }
+  // TinyXML skips a UTF-8 byte-order mark itself; UTF-16 it reads as nothing.
+  if (ExamineTextStart(reader.GetData(), reader.GetSize()).utf16) {
+    CPLog::Instance().Write(
+        0, "%s is UTF-16 text, which the game does not read: save it as UTF-8\n", fileName);
+    ClearError();
+    SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
   std::vector<char> text(reader.GetSize() + 1, '\0');
