@@ -1,6 +1,7 @@
 #include "engine/PConfig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/Helpers.h"
@@ -154,7 +155,7 @@ bool CPFloatDator::IsValue(const std::string& value) const {
   return ReadFloat(value).has_value();
 }
 
-CPConfig::CPConfig() {
+CPConfig::CPConfig() : m_saved(g_Settings) {
   s_instance = this;
   RegisterKeys();
 }
@@ -210,6 +211,7 @@ void CPConfig::Load(const std::string& fileName) {
   }
   Read(file, fileName);
   std::fclose(file);
+  m_saved = g_Settings;
 }
 
 void CPConfig::Read(std::FILE* stream, const std::string& source) {
@@ -222,6 +224,7 @@ void CPConfig::Read(std::FILE* stream, const std::string& source) {
       // The first line shows how an editor saved the file.
       const TextStart start = ExamineTextStart(line.data(), line.size());
       if (start.utf16) {
+        m_fileRefused = true;
         CPLog::Instance().Write(0,
                                 "%s is UTF-16 text, which the game does not read: save it as "
                                 "UTF-8; every setting keeps its value\n",
@@ -321,7 +324,14 @@ void CPConfig::Apply(const std::string& name, const std::string& value, int mode
   }
 }
 
-HRESULT CPConfig::Save(const std::string& fileName) const {
+static_assert(sizeof(CPSettings) == kKeyCount * 4, "settings are compared byte by byte");
+
+bool CPConfig::HasUnsavedChanges() const {
+  // Bytes, not values: a NaN a script stored compares unequal to itself.
+  return std::memcmp(&m_saved, &g_Settings, sizeof(CPSettings)) != 0;
+}
+
+HRESULT CPConfig::Save(const std::string& fileName) {
   CPFileWriter writer(fileName, false);
   std::string text, line;
   for (const std::string& name : m_order) {
@@ -329,5 +339,10 @@ HRESULT CPConfig::Save(const std::string& fileName) const {
     line = name + " = " + text + "\r\n";
     writer.Write(line.data(), static_cast<int32_t>(line.size()));
   }
-  return writer.Save();
+  const HRESULT result = writer.Save();
+  if (Succeeded(result)) {
+    m_saved = g_Settings;
+    m_fileRefused = false;
+  }
+  return result;
 }

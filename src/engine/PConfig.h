@@ -144,7 +144,15 @@ class CPConfig {
   // or Set for list dators; other dators always Set). Unknown names are ignored.
   void Apply(const std::string& name, const std::string& value, int mode);
   // Writes every binding, plain, in registration order.
-  HRESULT Save(const std::string& fileName) const;
+  HRESULT Save(const std::string& fileName);
+  // Whether g_Settings differ from what the file held when it was last read
+  // or written (or from the defaults before that), so that the caller writes
+  // them at once: a setting must not wait for the exit to be kept.
+  bool HasUnsavedChanges() const;
+  // Whether the last Load refused the file as UTF-16 and no save came since:
+  // the file may hold the player's settings, so it is left alone until a
+  // setting changes.
+  bool IsFileRefused() const { return m_fileRefused; }
   // Lets go of the store's own references to its dators; the bindings stay.
   void ReleaseKeys();
 
@@ -160,6 +168,9 @@ class CPConfig {
   std::unordered_map<std::string, CPSmartPtr<CPDator>> m_map;
   std::vector<std::string> m_order;
   std::vector<std::unique_ptr<CPDator>> m_owned;
+  // g_Settings as the file was last read or written.
+  CPSettings m_saved;
+  bool m_fileRefused = false;
 };
 
 inline CPConfig* GetConfig() {

@@ -286,6 +286,32 @@ TEST_F(ConfigTest, LoadReadsSwitchLinesAndIgnoresTheRest) {
   EXPECT_NE(text.find("fullScreen = 1\r\n"), std::string::npos);
 }
 
+// The shell writes the file as soon as a setting changes; a UTF-16 file,
+// which may hold the player's settings, waits for a change.
+TEST_F(ConfigTest, ChangesSinceTheLastReadOrWriteAreKnown) {
+  TempDir::WriteFile("config.cfg", "screenWidth = 800\r\n");
+  CPConfig config;
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  config.Load("config.cfg");
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  g_Settings.soundVolume = 0.25f;
+  EXPECT_TRUE(config.HasUnsavedChanges());
+  ASSERT_EQ(config.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  g_Settings.soundVolume = std::nanf("");
+  ASSERT_EQ(config.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(config.HasUnsavedChanges()) << "a NaN is unchanged once saved";
+
+  TempDir::WriteFile("config.cfg", std::string("\xFE\xFF\0s", 4));
+  CPConfig refused;
+  refused.Load("config.cfg");
+  EXPECT_TRUE(refused.IsFileRefused());
+  EXPECT_FALSE(refused.HasUnsavedChanges());
+  g_Settings.bloom = 0;
+  ASSERT_EQ(refused.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(refused.IsFileRefused());
+}
+
 TEST_F(ConfigTest, MissingFileKeepsTheDefaults) {
   CPConfig config;
   config.Load("config.cfg");
