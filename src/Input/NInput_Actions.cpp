@@ -138,6 +138,8 @@ bool CNInput::UseDemoBindings() {
 }
 
 void CNInput::SaveActions() {
+  // Whatever comes of it (a failure is logged), the change was dealt with.
+  m_unsavedBindings = false;
   if ((!m_actionsLoaded || m_keepActionsFile) &&
       FileExistsOnDisk(kActionsFile, PathSource::Program)) {
     CPLog::Instance().Write(0, "%s was not read: it is left as it is\n", kActionsFile);
@@ -153,9 +155,7 @@ void CNInput::SaveActions() {
   CPFileWriter writer(kActionsFile, false);
   writer.Write(text.data(), static_cast<int32_t>(text.size()));
   // A failed save logs itself and leaves the old file whole.
-  if (Succeeded(writer.Save())) {
-    m_unsavedBindings = false;
-  }
+  writer.Save();
 }
 
 void CNInput::UpdateActions() {

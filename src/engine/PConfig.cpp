@@ -340,9 +340,9 @@ HRESULT CPConfig::Save(const std::string& fileName) {
     writer.Write(line.data(), static_cast<int32_t>(line.size()));
   }
   const HRESULT result = writer.Save();
-  if (Succeeded(result)) {
-    m_saved = g_Settings;
-    m_fileRefused = false;
-  }
+  // A failed write is logged; it is tried again after the next change (or at
+  // exit), not in every pass.
+  m_saved = g_Settings;
+  m_fileRefused = m_fileRefused && Failed(result);
   return result;
 }

@@ -147,7 +147,8 @@ class CPConfig {
   HRESULT Save(const std::string& fileName);
   // Whether g_Settings differ from what the file held when it was last read
   // or written (or from the defaults before that), so that the caller writes
-  // them at once: a setting must not wait for the exit to be kept.
+  // them at once: a setting must not wait for the exit to be kept. A failed
+  // write counts as written (it is logged), so that it is not retried in a loop.
   bool HasUnsavedChanges() const;
   // Whether the last Load refused the file as UTF-16 and no save came since:
   // the file may hold the player's settings, so it is left alone until a

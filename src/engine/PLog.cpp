@@ -132,6 +132,10 @@ void CPLog::Write(int level, const char* format, ...) {
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
   std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
+  if (!m_file && !m_fileFailed) {
+    m_file = std::fopen(m_fileName.c_str(), "wb");
+    m_fileFailed = m_file == nullptr;
+  }
   if (text.empty()) {
     return;
   }
@@ -141,11 +145,6 @@ void CPLog::Write(int level, const char* format, ...) {
     text.insert(text.begin(), '\n');
   }
   m_lineOpen = text.back() != '\n';
-
-  if (!m_file && !m_fileFailed) {
-    m_file = std::fopen(m_fileName.c_str(), "wb");
-    m_fileFailed = m_file == nullptr;
-  }
   if (m_file) {
     std::fwrite(text.data(), 1, text.size(), m_file);
     std::fflush(m_file);

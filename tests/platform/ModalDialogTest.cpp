@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -103,4 +104,59 @@ TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
     EXPECT_EQ(PressWithKeys(c.keys, &close), c.pressed) << c.name;
     EXPECT_EQ(close, c.close) << c.name;
   }
+}
+
+// A start page of three buttons whose "Options" opens a second page (retitled
+// and resized) that Escape closes again, as the game's start dialog does.
+// Each key goes down in one frame and up in the next. Answers every button
+// pressed, in order, and whether the focused button showed its highlight in
+// the last frame.
+static std::vector<std::string> RunTwoPages(const std::vector<SDL_Scancode>& keys,
+                                            bool* highlighted) {
+  std::vector<std::string> pressed;
+  bool options = false;
+  int frame = 0;
+  *highlighted = false;
+  RunModalDialog("Demo", 200, 120, [&](ModalDialogFrame& dialog) {
+    if (options) {
+      if (dialog.CloseRequested() || DialogButton("OK", 100) || DialogButton("Cancel", 100)) {
+        pressed.push_back("closed options");
+        options = false;
+        dialog.SetTitle("Demo");
+        dialog.SetSize(200, 120);
+      }
+    } else {
+      for (const char* label : {"Start Game", "Options", "Exit"}) {
+        if (DialogButton(label, 100)) {
+          pressed.push_back(label);
+          if (std::string(label) == "Options") {
+            options = true;
+            dialog.SetTitle("Options");
+            dialog.SetSize(300, 200);
+          }
+        }
+        if (ImGui::IsItemFocused()) {
+          *highlighted = !GImGui->NavDisableHighlight;
+        }
+      }
+    }
+    const size_t key = size_t(frame / 2);
+    if (key < keys.size()) {
+      PushKey(frame % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP, keys[key]);
+    }
+    return ++frame < int(2 * keys.size()) + 4;
+  });
+  return pressed;
+}
+
+TEST(ModalDialog, ReturningFromASecondPageFocusesTheFirstButtonWithItsHighlight) {
+  bool highlighted = false;
+  EXPECT_EQ(RunTwoPages({}, &highlighted), std::vector<std::string>{});
+  EXPECT_TRUE(highlighted) << "the focused button shows it when the dialog opens";
+
+  const std::vector<std::string> pressed =
+      RunTwoPages({SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN},
+                  &highlighted);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"Options", "closed options", "Start Game"}));
+  EXPECT_TRUE(highlighted);
 }
