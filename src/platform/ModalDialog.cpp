@@ -177,6 +177,21 @@ void WaitForNextFrame(DialogPacer& pacer) {
   }
 }
 
+// Takes the next event for this frame. This ImGui sees a key only as held or
+// not at each frame, so a release that would share a frame with its press
+// (a quick tap between two paced frames) waits for the next frame.
+// *keyWentDown starts false in each frame.
+bool NextEventOfThisFrame(SDL_Event* event, bool* keyWentDown) {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0 ||
+      (event->type == SDL_KEYUP && *keyWentDown)) {
+    return false;
+  }
+  SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  *keyWentDown = *keyWentDown || event->type == SDL_KEYDOWN;
+  return true;
+}
+
 }  // namespace
 
 bool DialogButton(const char* label, float width) {
@@ -200,7 +215,8 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     frame.closeRequested = QuitSignalled();
     int tabMove = 0;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    bool keyWentDown = false;
+    while (NextEventOfThisFrame(&event, &keyWentDown)) {
       pacer.Wake();
       if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
         frame.closeRequested = true;

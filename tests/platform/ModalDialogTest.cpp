@@ -43,9 +43,11 @@ struct KeyStroke {
   Uint16 mod;
 };
 
-// Runs a dialog of three buttons, one key down or up per frame, and answers
+// Runs a dialog of three buttons, one key down or up per frame (both in one
+// frame, as a quick tap between two frames comes, when `tap` is set), and answers
 // which button was pressed first ("" for none) and whether a close was asked.
-std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequested) {
+std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequested,
+                          bool tap = false) {
   std::string pressed;
   int frame = 0;
   *closeRequested = false;
@@ -57,7 +59,10 @@ std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequest
     }
     *closeRequested |= dialog.CloseRequested();
     const size_t key = size_t(frame / 2);
-    if (key < keys.size()) {
+    if (key < keys.size() && tap && frame % 2 == 0) {
+      PushKey(SDL_KEYDOWN, keys[key].scancode, keys[key].mod);
+      PushKey(SDL_KEYUP, keys[key].scancode, keys[key].mod);
+    } else if (key < keys.size() && !tap) {
       PushKey(frame % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP, keys[key].scancode, keys[key].mod);
     }
     return ++frame < int(2 * keys.size()) + 4;
@@ -100,9 +105,11 @@ TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
       {"Escape", {{SDL_SCANCODE_ESCAPE, 0}}, "", true},
   };
   for (const auto& c : cases) {
-    bool close = false;
-    EXPECT_EQ(PressWithKeys(c.keys, &close), c.pressed) << c.name;
-    EXPECT_EQ(close, c.close) << c.name;
+    for (const bool tap : {false, true}) {
+      bool close = false;
+      EXPECT_EQ(PressWithKeys(c.keys, &close, tap), c.pressed) << c.name << (tap ? ", taps" : "");
+      EXPECT_EQ(close, c.close) << c.name << (tap ? ", taps" : "");
+    }
   }
 }
 
