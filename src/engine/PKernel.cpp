@@ -29,7 +29,7 @@ CPKernel::~CPKernel() {
   }
 }
 
-void CPKernel::InsertRunning(const CPSmartPtr<CPTask>& task) {
+void CPKernel::InsertRunning(CPTask* task) {
   const uint64_t serial = task->GetSerial();
   const RunningKey key{task->GetPriority(), ++m_insertions};
   m_runningBySerial[serial] = m_running.emplace(key, Entry{task, serial}).first;
@@ -58,15 +58,18 @@ void CPKernel::EraseFromSuspended(uint64_t serial) {
   }
 }
 
+// The task is held by raw pointer while its entries go: the caller's smart
+// pointer may be one of them.
 bool CPKernel::AddTask(const CPSmartPtr<CPTask>& task) {
-  if (!task || !task->Start()) {
+  CPTask* added = task.Get();
+  if (!added || !added->Start()) {
     return false;
   }
   // A task stopped and added again before the loop removed it still has its old
   // entry; it must not run twice per pass.
-  EraseFromRunning(task->GetSerial());
-  EraseFromSuspended(task->GetSerial());
-  InsertRunning(task);
+  EraseFromRunning(added->GetSerial());
+  EraseFromSuspended(added->GetSerial());
+  InsertRunning(added);
   return true;
 }
 
@@ -79,24 +82,27 @@ void CPKernel::RemoveTask(const CPTask* task) {
 }
 
 void CPKernel::SuspendTask(const CPSmartPtr<CPTask>& task) {
-  if (!task || !m_runningBySerial.contains(task->GetSerial())) {
+  CPTask* suspended = task.Get();
+  if (!suspended || !m_runningBySerial.contains(suspended->GetSerial())) {
     return;
   }
-  task->OnSuspend();
-  EraseFromRunning(task->GetSerial());
-  EraseFromSuspended(task->GetSerial());
-  m_suspended.push_back(Entry{task, task->GetSerial()});
-  m_suspendedBySerial[task->GetSerial()] = std::prev(m_suspended.end());
+  const uint64_t serial = suspended->GetSerial();
+  suspended->OnSuspend();
+  EraseFromRunning(serial);
+  EraseFromSuspended(serial);
+  m_suspended.push_back(Entry{suspended, serial});
+  m_suspendedBySerial[serial] = std::prev(m_suspended.end());
 }
 
 void CPKernel::ResumeTask(const CPSmartPtr<CPTask>& task) {
-  if (!task || !m_suspendedBySerial.contains(task->GetSerial())) {
+  CPTask* resumed = task.Get();
+  if (!resumed || !m_suspendedBySerial.contains(resumed->GetSerial())) {
     return;
   }
-  task->OnResume();
-  EraseFromSuspended(task->GetSerial());
-  EraseFromRunning(task->GetSerial());
-  InsertRunning(task);
+  resumed->OnResume();
+  EraseFromSuspended(resumed->GetSerial());
+  EraseFromRunning(resumed->GetSerial());
+  InsertRunning(resumed);
 }
 
 void CPKernel::KillAllTasks() {

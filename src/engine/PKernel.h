@@ -77,7 +77,7 @@ class CPKernel {
   using RunningList = std::map<RunningKey, Entry>;
   using SuspendedList = std::list<Entry>;
 
-  void InsertRunning(const CPSmartPtr<CPTask>& task);
+  void InsertRunning(CPTask* task);
   void EraseRunning(RunningList::iterator it);
   void EraseFromRunning(uint64_t serial);
   void EraseFromSuspended(uint64_t serial);
