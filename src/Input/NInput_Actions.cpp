@@ -127,6 +127,7 @@ bool CNInput::UseDemoBindings() {
   if (Failed(LoadActions(kDemoActionsFile)) || !HasKeyBinding()) {
     CPLog::Instance().Write(0, "%s holds no key binding, nor do the demo's bindings (%s)\n",
                             kActionsFile, kDemoActionsFile);
+    m_unsavedBindings = false;
     return false;
   }
   CPLog::Instance().Write(0, "%s holds no key binding: the demo's bindings (%s) are used%s\n",
