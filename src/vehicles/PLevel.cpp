@@ -264,6 +264,11 @@ bool CPLevel::Load(const std::string& name) {
                             MakeLogSafe(name).c_str(), error.c_str());
     return false;
   }
+  if (file.droppedCableEntries > 0) {
+    CPLog::Instance().Write(0,
+                            "Level \"%s\": %zu cable groups and names past the first %zu ignored\n",
+                            MakeLogSafe(name).c_str(), file.droppedCableEntries, kMaxCableNames);
+  }
   m_loaded = true;
   CPLevelBranch::ResetTunnelSlots();
 
@@ -299,7 +304,8 @@ bool CPLevel::Load(const std::string& name) {
   BuildCables(file, byName);
 
   m_levelModel = LoadModel(name + ".rdf", kLevelModelLayer);
-  if (g_Settings.quadlevels != 0) {
+  // A negative "quadlevels" means no quadtree, as 0 does.
+  if (CPQuadTree::GetDepth() > 0) {
     m_quadTree = std::make_unique<CPQuadTree>();
   } else {
     m_tree = std::make_unique<CPLevelBranch>();

@@ -144,7 +144,7 @@ class CPLevel : public IPCarLevel {
 
   CPGameObject* GetPlayerObject() const { return m_player.Get(); }
   CPCamera* GetCameraObject() const { return m_camera.get(); }
-  // The static scenery: in the tree, or with the setting "quadlevels" in the
+  // The static scenery: in the tree, or with a positive "quadlevels" in the
   // renderer's quadtree (then the tree is null and ray tests and sphere
   // queries skip the scenery).
   CPLevelBranch* GetTree() const { return m_tree.get(); }
