@@ -37,6 +37,7 @@ class CPLevelBranch;
 class CPObjUpdater;
 class CPQuadTree;
 class CPRenderBlock;
+class TiXmlElement;
 
 // Makes and drives the player's vehicle. The default makes a plain game
 // object from the model "<key>.rdf" and does nothing per frame; the vehicle
@@ -192,6 +193,12 @@ class CPLevel : public IPCarLevel {
     float fov = 50;
   };
   const CameraSettings& GetCameraSettings(int index) const { return m_cameraSettings[index]; }
+  // The camera settings of a car description (the root or its children
+  // "camera", "camera2", "camera3"), indexed by kCameraSettings1..3; absent
+  // or refused values keep what `settings` holds. `tilt` takes the last angle
+  // read, in radians.
+  static void ReadCameraSettings(const TiXmlElement* root, CameraSettings (&settings)[3],
+                                 float& tilt);
   float GetCurrentDistance() const { return m_currentDistance; }
   float GetCurrentHeight() const { return m_currentHeight; }
   float GetCurrentAngle() const { return m_currentAngle; }
