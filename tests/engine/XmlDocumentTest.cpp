@@ -119,20 +119,25 @@ TEST_F(XmlDocumentTest, EveryFailureIsLoggedWithFileRowAndColumn) {
   }
 }
 
-// A text cut inside a UTF-8 character: the parser reads the character's
-// bytes at once, past the end the file gave. The sanitizer pass sees the
-// read stay within the buffer.
-TEST_F(XmlDocumentTest, TextCutInsideACharacterEndsWithinTheBuffer) {
-  for (const char* text : {"<?xml version=\"1.0\"?><a>\xE5", "<a>\xF0", "<a b=\"\xE5",
-                           "<a>\xEF\xBB", "\xEF\xBB\xBF<a>\xF4\x8F"}) {
+// A text cut inside a UTF-8 character: the parser takes the character's
+// bytes at once and reads one byte beyond them, past the end of the file; the
+// text ends in four NULs so that this stays within the buffer. The parser is
+// a system library the sanitizers do not see into, so this checks the outcome:
+// a failure with its place in the log, and a whole character still read.
+TEST_F(XmlDocumentTest, TextCutInsideACharacterFailsWithALogLine) {
+  for (const char* text : {"<?xml><a>\xE5", "<?xml version=\"1.0\"?><a>\xE5", "<a>\xF0",
+                           "<a b=\"\xE5", "<a>\xEF\xBB", "\xEF\xBB\xBF<a>\xF4\x8F"}) {
     TempDir::WriteFile("cut.xml", text);
+    log.Clear();
     CPXmlDocument document;
-    document.LoadFile("cut.xml");
+    EXPECT_FALSE(document.LoadFile("cut.xml")) << text;
+    EXPECT_TRUE(log.Contains("XML document cut.xml, row 1, column ")) << text << log.Text();
   }
-  TempDir::WriteFile("whole.xml", "<a t=\"\xE5\xA5\xBD\"/>");
+  TempDir::WriteFile("whole.xml", "<a t=\"\xE5\xA5\xBD\">\xE5\xA5\xBD</a>");
   CPXmlDocument document;
   ASSERT_TRUE(document.LoadFile("whole.xml"));
   EXPECT_STREQ(document.RootElement()->Attribute("t"), "\xE5\xA5\xBD");
+  EXPECT_STREQ(document.RootElement()->GetText(), "\xE5\xA5\xBD");
 }
 
 // Numbers in descriptions: the whole attribute, finite and within the range
