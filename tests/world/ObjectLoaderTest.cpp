@@ -281,42 +281,41 @@ TEST_F(ObjectLoaderTest, CountsAndNamesAreCheckedAgainstTheFile) {
 TEST_F(ObjectLoaderTest, ValuesOutOfRangeGiveTheFallbackModel) {
   WriteModel("odd.rdf", "mesh = odd.p3d\n");
   WriteModel("odd_plain.rdf", "mesh = odd.msh\n");
-  const float nan = std::nanf("");
   struct Case {
     const char* what;
-    void (*spoil)(meshgen::Node& node, float nan);
+    void (*spoil)(meshgen::Node& node);
     bool plain;
   };
   const Case cases[] = {
-      {"vertex x NaN", [](meshgen::Node& n, float bad) { n.vertices[0].x = bad; }, false},
-      {"vertex z far", [](meshgen::Node& n, float) { n.vertices[3].z = 2e6f; }, false},
-      {"normal infinite", [](meshgen::Node& n, float) { n.vertices[1].ny = INFINITY; }, false},
-      {"texture coordinate NaN", [](meshgen::Node& n, float bad) { n.vertices[2].tu0 = bad; },
+      {"vertex x NaN", [](meshgen::Node& n) { n.vertices[0].x = std::nanf(""); }, false},
+      {"vertex z far", [](meshgen::Node& n) { n.vertices[3].z = 2e6f; }, false},
+      {"normal infinite", [](meshgen::Node& n) { n.vertices[1].ny = INFINITY; }, false},
+      {"texture coordinate NaN", [](meshgen::Node& n) { n.vertices[2].tu0 = std::nanf(""); },
        false},
-      {"node position NaN", [](meshgen::Node& n, float bad) { n.position[1] = bad; }, false},
-      {"node rotation 1e5", [](meshgen::Node& n, float) { n.rotation[0] = 1e5f; }, false},
-      {"physics mass NaN", [](meshgen::Node& n, float bad) { n.physics.mass = bad; }, false},
+      {"node position NaN", [](meshgen::Node& n) { n.position[1] = std::nanf(""); }, false},
+      {"node rotation 1e5", [](meshgen::Node& n) { n.rotation[0] = 1e5f; }, false},
+      {"physics mass NaN", [](meshgen::Node& n) { n.physics.mass = std::nanf(""); }, false},
       {"shape position infinite",
-       [](meshgen::Node& n, float) {
+       [](meshgen::Node& n) {
          n.shapes.resize(1);
          n.shapes[0].position[2] = INFINITY;
        },
        false},
       {"child vertex far",
-       [](meshgen::Node& n, float) {
+       [](meshgen::Node& n) {
          n.children.push_back(BoxNode("lid"));
          n.children[0].vertices[0].y = -1e30f;
        },
        false},
-      {"plain: vertex NaN", [](meshgen::Node& n, float bad) { n.vertices[5].y = bad; }, true},
+      {"plain: vertex NaN", [](meshgen::Node& n) { n.vertices[5].y = std::nanf(""); }, true},
       {"plain: box centre NaN",
-       [](meshgen::Node& n, float bad) {
+       [](meshgen::Node& n) {
          n.boxes.resize(1);
-         n.boxes[0].centre[0] = bad;
+         n.boxes[0].centre[0] = std::nanf("");
        },
        true},
       {"plain: box half far",
-       [](meshgen::Node& n, float) {
+       [](meshgen::Node& n) {
          n.boxes.resize(1);
          n.boxes[0].half[2] = 1e9f;
        },
@@ -324,7 +323,7 @@ TEST_F(ObjectLoaderTest, ValuesOutOfRangeGiveTheFallbackModel) {
   };
   for (const Case& c : cases) {
     meshgen::Node node = BoxNode("odd");
-    c.spoil(node, nan);
+    c.spoil(node);
     WriteMesh(c.plain ? "odd.msh" : "odd.p3d", OneRoot(node, !c.plain));
     log.Clear();
     EXPECT_EQ(RootName(c.plain ? "odd_plain.rdf" : "odd.rdf"), "wrong") << c.what;
