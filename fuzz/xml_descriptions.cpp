@@ -8,7 +8,7 @@
 
 #include "FuzzQuietLog.h"
 #include "vehicles/PCar.h"
-#include "vehicles/PLevel.h"
+#include "level/PLevel.h"
 #include "world/PGameObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
