@@ -252,14 +252,15 @@ bool CPLevel::Load(const std::string& name) {
   const std::string path = "Data\\Levels\\" + name + ".lvl";
   CPFileReader reader(path, false);
   if (reader.Load() != S_OK) {
-    StopGame("Level \"" + name + "\": the level file cannot be read: \"" + path +
-             "\" is missing or unreadable");
+    StopGame("Level \"" + MakeLogSafe(name) + "\": the level file cannot be read: \"" +
+             MakeLogSafe(path) + "\" is missing or unreadable");
     return false;
   }
   CPLevelFileData file;
   std::string error;
   if (!ParseLevelFile(reader.GetData(), reader.GetSize(), file, error)) {
-    StopGame("Level \"" + name + "\": malformed level file \"" + path + "\": " + error);
+    StopGame("Level \"" + MakeLogSafe(name) + "\": malformed level file \"" + MakeLogSafe(path) +
+             "\": " + error);
     return false;
   }
   if (file.droppedCableEntries > 0) {

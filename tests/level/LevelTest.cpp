@@ -198,8 +198,8 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
             "Level \"missing\": the level file cannot be read: \"Data\\Levels\\missing.lvl\" is "
             "missing or unreadable");
   EXPECT_TRUE(m_log.Contains(
-      "Level \"bad\": malformed level file: object 0 (\"player7\") has a position that is not a "
-      "number or lies out of range"));
+      "Level \"bad\": malformed level file \"Data\\Levels\\bad.lvl\": object 0 (\"player7\") has a "
+      "position that is not a number or lies out of range"));
 }
 
 TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {
