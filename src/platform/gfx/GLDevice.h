@@ -21,6 +21,9 @@
 
 class CGLDevice;
 
+// An ARGB word as red, green, blue and alpha in 0..1.
+void ColorToFloats(uint32_t argb, float out[4]);
+
 // A GL object name that is deleted only while its device lives.
 class CGLResource {
  protected:
