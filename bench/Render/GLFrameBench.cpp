@@ -104,7 +104,9 @@ void GLFrames(benchmark::State& state) {
     state.SkipWithError("no OpenGL device (run with SDL_VIDEODRIVER=offscreen)");
     return;
   }
-  // Counted after a frame of boxes has resolved every entry point it uses.
+  // Counted after a frame of boxes has resolved every entry point it uses;
+  // the reference's context is current since it was made.
+  scene.MakeCurrent();
   scene.Frame(true);
   CGLCallCounter counter;
   counter.Install();
