@@ -58,6 +58,7 @@ CGLTexture::~CGLTexture() {
   Unbind(this);
   if (CGLDevice* device = Device()) {
     device->ForgetTarget(this);
+    device->GLState().ForgetTexture(m_name);
     if (m_framebuffer) {
       glDeleteFramebuffers(1, &m_framebuffer);
     }
@@ -77,9 +78,9 @@ uint32_t CGLTexture::SetLOD(uint32_t level) {
   const uint32_t old = m_lod;
   m_lod = std::min(level, m_levels ? m_levels - 1 : 0);
   if (CGLDevice* device = Device()) {
-    glBindTexture(m_target, m_name);
+    device->GLState().BindTexture(0, m_target, m_name);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, GLint(m_lod));
-    device->MarkTexturesDirty();  // the binding of the active unit changed
+    device->MarkTexturesDirty();  // the binding of unit 0 changed
   }
   return old;
 }
@@ -105,7 +106,9 @@ CGLDevice::~CGLDevice() {
   if (m_fixedProgram) {
     glDeleteProgram(m_fixedProgram);
   }
-  glDeleteSamplers(GLsizei(std::size(m_samplers)), m_samplers);
+  for (const auto& [key, sampler] : m_samplers) {
+    glDeleteSamplers(1, &sampler);
+  }
   glDeleteTextures(1, &m_white2D);
   glDeleteTextures(1, &m_whiteCube);
   glDeleteBuffers(1, &m_streamBuffer);
@@ -135,7 +138,6 @@ bool CGLDevice::Initialise(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer);
-  glGenSamplers(GLsizei(std::size(m_samplers)), m_samplers);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
@@ -163,6 +165,7 @@ bool CGLDevice::Initialise(std::string* error) {
   if (!CreateBackBuffer(error)) {
     return false;
   }
+  m_gl.Reset();
   m_dirty = DIRTY_ALL;
   return true;
 }
@@ -180,6 +183,7 @@ GfxResult CGLDevice::Reset(const PPresentParameters& parameters) {
   }
   m_state.SetDefaults(parameters.enableAutoDepthStencil);
   m_activeEffect = nullptr;
+  m_gl.Reset();
   m_dirty = DIRTY_ALL;
   m_rasterDirty = true;
   return kGfxOk;

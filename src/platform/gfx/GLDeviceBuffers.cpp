@@ -3,6 +3,7 @@
 #include "platform/gfx/GLDevice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gfx/Image.h"
@@ -10,13 +11,14 @@
 CGLBuffer::CGLBuffer(CGLDevice* device, uint32_t length, bool growable)
     : CGLResource(device), m_length(length), m_storeSize(growable ? 0 : length) {
   glGenBuffers(1, &m_name);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+  device->GLState().BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
   glBufferData(GL_COPY_WRITE_BUFFER, m_storeSize, nullptr, GL_DYNAMIC_DRAW);
 }
 
 CGLBuffer::~CGLBuffer() {
-  if (Device()) {
+  if (CGLDevice* device = Device()) {
     // Deleting a mapped buffer unmaps it.
+    device->GLState().ForgetBuffer(m_name);
     glDeleteBuffers(1, &m_name);
   }
 }
@@ -34,8 +36,8 @@ GfxResult CGLBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t 
   m_lockSize = size;
   m_discard = (flags & LOCK_DISCARD) != 0;
   *data = nullptr;
-  if (Device() && size > 0 && uint64_t(offset) + size <= m_storeSize) {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+  if (CGLDevice* device = Device(); device && size > 0 && uint64_t(offset) + size <= m_storeSize) {
+    device->GLState().BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
     // A discarded store is orphaned: the driver keeps drawing from the old one.
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT |
                               (m_discard ? GL_MAP_INVALIDATE_BUFFER_BIT : 0);
@@ -72,10 +74,11 @@ GfxResult CGLBuffer::Unlock(uint32_t written) {
   m_locked = false;
   written = std::min(written, m_lockSize);
   const std::unique_ptr<uint8_t[]> staged = std::move(m_staged);
-  if (!Device()) {
+  CGLDevice* device = Device();
+  if (!device) {
     return kGfxOk;
   }
-  glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+  device->GLState().BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
   if (!staged) {
     if (written > 0) {
       glFlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, written);
@@ -149,17 +152,13 @@ using GLIndexBuffer = GLBuffer<IGfxIndexBuffer>;
 
 void CGLDevice::SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stride) {
   const uint32_t fvf = m_state.fvf;
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
   uintptr_t at = offset;
   auto pointer = [&](GLuint index, GLint size, GLenum type, GLboolean normalised, uint32_t bytes) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, type, normalised, GLsizei(stride),
-                          reinterpret_cast<const void*>(at));
+    m_gl.AttributePointer(index, buffer, size, type, normalised, GLsizei(stride), at);
     at += bytes;
   };
   auto absent = [&](GLuint index, float x, float y, float z, float w) {
-    glDisableVertexAttribArray(index);
-    glVertexAttrib4f(index, x, y, z, w);
+    m_gl.DisableAttribute(index, x, y, z, w);
   };
   if (fvf & FVF_XYZRHW) {
     pointer(ATTRIB_POSITION, 4, GL_FLOAT, GL_FALSE, 16);
@@ -195,6 +194,20 @@ void CGLDevice::SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stri
   }
 }
 
+namespace {
+
+// The whole vertices of a stream offset that the draw can add to its first
+// vertex, so that draws from anywhere in one buffer share their attribute
+// pointers; 0 when the offset is not whole vertices or the sum would not fit.
+uint32_t FoldedVertices(uint32_t offset, uint32_t stride, int64_t first) {
+  if (stride == 0 || offset % stride != 0 || first + offset / stride > INT32_MAX) {
+    return 0;
+  }
+  return offset / stride;
+}
+
+}  // namespace
+
 GfxResult CGLDevice::DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32_t primCount) {
   auto* buffer = static_cast<GLVertexBuffer*>(m_state.stream);
   GLenum mode;
@@ -207,8 +220,10 @@ GfxResult CGLDevice::DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32
   if (end > buffer->StoreSize()) {
     return kGfxInvalidCall;
   }
-  SetupVertexFormat(buffer->Name(), m_state.streamOffset, m_state.streamStride);
-  glDrawArrays(mode, GLint(startVertex), count);
+  const uint32_t folded = FoldedVertices(m_state.streamOffset, m_state.streamStride, startVertex);
+  SetupVertexFormat(buffer->Name(), m_state.streamOffset - folded * m_state.streamStride,
+                    m_state.streamStride);
+  glDrawArrays(mode, GLint(startVertex + folded), count);
   return kGfxOk;
 }
 
@@ -224,10 +239,13 @@ GfxResult CGLDevice::DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, u
   if ((uint64_t(startIndex) + uint64_t(count)) * 2 > indices->StoreSize()) {
     return kGfxInvalidCall;
   }
-  SetupVertexFormat(buffer->Name(), m_state.streamOffset, m_state.streamStride);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
+  const uint32_t folded = FoldedVertices(m_state.streamOffset, m_state.streamStride, baseVertex);
+  SetupVertexFormat(buffer->Name(), m_state.streamOffset - folded * m_state.streamStride,
+                    m_state.streamStride);
+  m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
   glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), baseVertex);
+                           reinterpret_cast<const void*>(uintptr_t(startIndex) * 2),
+                           GLint(baseVertex + int64_t(folded)));
   return kGfxOk;
 }
 
@@ -238,7 +256,7 @@ GfxResult CGLDevice::DrawPrimitiveUP(PPrimitive type, uint32_t primCount, const 
   if (!vertices || stride == 0 || GfxFailed(PrepareDraw(type, primCount, &mode, &count))) {
     return kGfxInvalidCall;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+  m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
   SetupVertexFormat(m_streamBuffer, 0, stride);
   glDrawArrays(mode, 0, count);
@@ -289,8 +307,7 @@ GfxResult CGLDevice::CreateTexture(const PImage& image, std::unique_ptr<IGfxText
   while (glGetError() != GL_NO_ERROR) {
   }
   auto created = std::make_unique<CGLTexture>(this, target, source->levelCount, sizes);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(target, created->Name());
+  m_gl.BindTexture(0, target, created->Name());
   m_dirty |= DIRTY_TEXTURE;
   GLenum compressed = 0;
   switch (source->format) {

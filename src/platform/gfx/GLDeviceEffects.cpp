@@ -194,14 +194,20 @@ void CGLEffect::UploadUniforms() {
         continue;
       }
       // Textures without a stage take units above the device's stages; other
-      // effects use those units too, so they are bound again for every draw.
-      glUniform1i(uniform.location, extraUnit);
-      glActiveTexture(GL_TEXTURE0 + GLenum(extraUnit));
+      // effects use those units too, so their bindings are checked for every
+      // draw.
+      if (changed) {
+        glUniform1i(uniform.location, extraUnit);
+      }
       auto* texture = static_cast<CGLTexture*>(value.texture);
       const GLenum target =
           param.type == PEffectParamType::TextureCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-      glBindTexture(target, texture && texture->Target() == target ? texture->Name() : 0);
-      glBindSampler(GLuint(extraUnit), 0);
+      if (auto* device = static_cast<CGLDevice*>(m_deviceLink->device)) {
+        CGLStateCache& gl = device->GLState();
+        gl.BindTexture(uint32_t(extraUnit), target,
+                       texture && texture->Target() == target ? texture->Name() : 0);
+        gl.BindSampler(uint32_t(extraUnit), 0);
+      }
       ++extraUnit;
       continue;
     }

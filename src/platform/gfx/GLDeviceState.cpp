@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -213,95 +214,106 @@ void CGLDevice::UploadFixedBlock() {
     out.spot[1] = std::cos(light.phi * 0.5f);
   }
   b.misc[0] = count;
-  glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), &b, GL_DYNAMIC_DRAW);
+  // Only the lights in use are read: the rest of the block is neither
+  // compared nor sent. An unchanged block stays where it is; a changed one
+  // goes into a fresh store, so draws still queued keep reading the old one.
+  const size_t bytes = offsetof(PGLFixedBlock, lights) + size_t(count) * sizeof(PGLLight);
+  if (bytes <= m_uploadedBytes && std::memcmp(&b, &m_uploadedBlock, bytes) == 0) {
+    return;
+  }
+  std::memcpy(&m_uploadedBlock, &b, bytes);
+  m_uploadedBytes = bytes;
+  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(bytes), &b);
 }
 
 void CGLDevice::ApplyRasterState() {
   auto rs = [&](PRenderState state) { return m_state.renderStates[uint32_t(state)]; };
-  if (rs(PRenderState::ZEnable)) {
-    glEnable(GL_DEPTH_TEST);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDepthFunc(GLCompare(rs(PRenderState::ZFunc)));
-  glDepthMask(rs(PRenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-  if (rs(PRenderState::AlphaBlendEnable)) {
-    glEnable(GL_BLEND);
-  } else {
-    glDisable(GL_BLEND);
-  }
-  glBlendFunc(GLBlend(rs(PRenderState::SrcBlend)), GLBlend(rs(PRenderState::DestBlend)));
-  glBlendEquation(GLBlendOp(rs(PRenderState::BlendOp)));
+  m_gl.Enable(GL_DEPTH_TEST, rs(PRenderState::ZEnable) != 0);
+  m_gl.DepthFunc(GLCompare(rs(PRenderState::ZFunc)));
+  m_gl.DepthMask(rs(PRenderState::ZWriteEnable) != 0);
+  m_gl.Enable(GL_BLEND, rs(PRenderState::AlphaBlendEnable) != 0);
+  m_gl.BlendFunc(GLBlend(rs(PRenderState::SrcBlend)), GLBlend(rs(PRenderState::DestBlend)));
+  m_gl.BlendEquation(GLBlendOp(rs(PRenderState::BlendOp)));
   // Front faces are clockwise on screen, which is OpenGL's counter-clockwise
   // here because both keep row 0 at the top.
-  glFrontFace(GL_CCW);
+  m_gl.FrontFace(GL_CCW);
   switch (rs(PRenderState::CullMode)) {
     case CULL_CW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
+      m_gl.Enable(GL_CULL_FACE, true);
+      m_gl.CullFace(GL_FRONT);
       break;
     case CULL_CCW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
+      m_gl.Enable(GL_CULL_FACE, true);
+      m_gl.CullFace(GL_BACK);
       break;
     default:
-      glDisable(GL_CULL_FACE);
+      m_gl.Enable(GL_CULL_FACE, false);
       break;
   }
-  const uint32_t write = rs(PRenderState::ColorWriteEnable);
-  glColorMask(write & 1, write & 2, write & 4, write & 8);
+  m_gl.ColorMask(rs(PRenderState::ColorWriteEnable));
   const uint32_t fill = rs(PRenderState::FillMode);
-  glPolygonMode(GL_FRONT_AND_BACK, fill == FILL_POINT       ? GL_POINT
-                                   : fill == FILL_WIREFRAME ? GL_LINE
-                                                            : GL_FILL);
+  m_gl.PolygonMode(fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+}
+
+GLuint CGLDevice::Sampler(const std::array<uint32_t, kSamplerStateCount>& states, bool oneLevel) {
+  auto state = [&](PSamplerState s) { return states[uint32_t(s)]; };
+  const uint32_t mag = state(PSamplerState::MagFilter);
+  const uint32_t min = state(PSamplerState::MinFilter);
+  const uint32_t mip = state(PSamplerState::MipFilter);
+  const bool minLinear = min != TEXF_POINT && min != TEXF_NONE;
+  GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+  // A texture of one level (a render target, the white one) samples level 0
+  // whatever the mip filter says; without one the rasteriser skips the
+  // level-of-detail work.
+  if (!oneLevel && mip == TEXF_POINT) {
+    minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  } else if (!oneLevel && mip != TEXF_NONE) {
+    minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  }
+  const bool aniso = min == TEXF_ANISOTROPIC || mag == TEXF_ANISOTROPIC;
+  const uint32_t anisotropy =
+      aniso ? std::clamp<uint32_t>(state(PSamplerState::MaxAnisotropy), 1, m_maxAnisotropy) : 1;
+  const std::array<uint32_t, 9> key = {GLAddress(state(PSamplerState::AddressU)),
+                                       GLAddress(state(PSamplerState::AddressV)),
+                                       GLAddress(state(PSamplerState::AddressW)),
+                                       state(PSamplerState::BorderColor),
+                                       uint32_t(mag == TEXF_POINT ? GL_NEAREST : GL_LINEAR),
+                                       minFilter,
+                                       anisotropy,
+                                       state(PSamplerState::MaxMipLevel),
+                                       state(PSamplerState::MipMapLodBias)};
+  auto [found, made] = m_samplers.try_emplace(key, 0);
+  if (!made) {
+    return found->second;
+  }
+  GLuint sampler = 0;
+  glGenSamplers(1, &sampler);
+  found->second = sampler;
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(key[0]));
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(key[1]));
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(key[2]));
+  float border[4];
+  ColorToFloats(key[3], border);
+  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GLint(key[4]));
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(key[5]));
+  if (m_maxAnisotropy > 1) {
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(anisotropy));
+  }
+  glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(key[7]));
+  glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, StateToFloat(key[8]));
+  return sampler;
 }
 
 void CGLDevice::BindTextures() {
   for (uint32_t unit = 0; unit < kMaxTextureStages; ++unit) {
     auto* texture = static_cast<CGLTexture*>(m_state.textures[unit]);
-    glActiveTexture(GL_TEXTURE0 + unit);
     const bool cube = texture && texture->IsCube();
-    glBindTexture(GL_TEXTURE_2D, texture && !cube ? texture->Name() : m_white2D);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube ? texture->Name() : m_whiteCube);
-
-    const auto& sm = m_state.samplerStates[unit];
-    const GLuint sampler = m_samplers[unit];
-    auto state = [&](PSamplerState s) { return sm[uint32_t(s)]; };
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                        GLint(GLAddress(state(PSamplerState::AddressU))));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                        GLint(GLAddress(state(PSamplerState::AddressV))));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R,
-                        GLint(GLAddress(state(PSamplerState::AddressW))));
-    float border[4];
-    ColorToFloats(state(PSamplerState::BorderColor), border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-    const uint32_t mag = state(PSamplerState::MagFilter);
-    const uint32_t min = state(PSamplerState::MinFilter);
-    const uint32_t mip = state(PSamplerState::MipFilter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag == TEXF_POINT ? GL_NEAREST : GL_LINEAR);
-    const bool minLinear = min != TEXF_POINT && min != TEXF_NONE;
-    GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    // A texture of one level (a render target, the white one) samples level 0
-    // whatever the mip filter says; without one the rasteriser skips the
-    // level-of-detail work.
+    m_gl.BindTexture(unit, GL_TEXTURE_2D, texture && !cube ? texture->Name() : m_white2D);
+    m_gl.BindTexture(unit, GL_TEXTURE_CUBE_MAP, cube ? texture->Name() : m_whiteCube);
     const bool oneLevel = !texture || texture->GetLevelCount() <= 1;
-    if (!oneLevel && mip == TEXF_POINT) {
-      minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    } else if (!oneLevel && mip != TEXF_NONE) {
-      minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    }
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-    if (m_maxAnisotropy > 1) {
-      const bool aniso = min == TEXF_ANISOTROPIC || mag == TEXF_ANISOTROPIC;
-      const uint32_t level =
-          aniso ? std::clamp<uint32_t>(state(PSamplerState::MaxAnisotropy), 1, m_maxAnisotropy) : 1;
-      glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(level));
-    }
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(state(PSamplerState::MaxMipLevel)));
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS,
-                        StateToFloat(state(PSamplerState::MipMapLodBias)));
-    glBindSampler(unit, sampler);
+    m_gl.BindSampler(unit, Sampler(m_state.samplerStates[unit], oneLevel));
   }
 }

@@ -59,7 +59,7 @@ GfxResult CGLDevice::Present() {
   SDL_GL_GetDrawableSize(m_window, &width, &height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
+  m_gl.Enable(GL_SCISSOR_TEST, false);
   KeepPresentedFrame();
   // The back buffer is stored top row first; the window's row 0 is its bottom.
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
@@ -103,18 +103,18 @@ GfxResult CGLDevice::Clear(uint32_t flags, uint32_t color, float z) {
     float c[4];
     ColorToFloats(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.ColorMask(15);
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & CLEAR_ZBUFFER) {
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
-    glDepthMask(GL_TRUE);
+    m_gl.DepthMask(true);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & CLEAR_STENCIL) {
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  glDisable(GL_SCISSOR_TEST);
+  m_gl.Enable(GL_SCISSOR_TEST, false);
   glClear(mask);
   m_rasterDirty = true;
   return kGfxOk;
@@ -128,8 +128,7 @@ GfxResult CGLDevice::CreateRenderTarget(uint32_t width, uint32_t height,
   }
   auto created = std::make_unique<CGLTexture>(
       this, GL_TEXTURE_2D, 1, std::vector<std::pair<uint32_t, uint32_t>>{{width, height}});
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, created->Name());
+  m_gl.BindTexture(0, GL_TEXTURE_2D, created->Name());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -171,7 +170,7 @@ GfxResult CGLDevice::StretchBackBuffer(IGfxTexture* target) {
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->Framebuffer());
-  glDisable(GL_SCISSOR_TEST);
+  m_gl.Enable(GL_SCISSOR_TEST, false);
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
                     0, 0, GLint(texture->GetWidth(0)), GLint(texture->GetHeight(0)),
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
