@@ -540,9 +540,9 @@ TEST_F(GLDeviceTest, MakingOrAdjustingOtherTexturesKeepsTheBoundOne) {
 }
 
 // The device skips GL calls for state it already set: a texture or buffer
-// made in place of a deleted one (GL may hand out the freed name again) must
-// still be bound for its draw, and a stream offset of whole vertices or not
-// must read the same vertices.
+// made in place of a deleted one must still be bound for its draw (a driver
+// may hand out the freed name again; Mesa's software one does not), and a
+// stream offset of whole vertices or not must read the same vertices.
 TEST_F(GLDeviceTest, ObjectsMadeAfterDeletedOnesAndStreamOffsetsDrawTheirOwnData) {
   const auto makeQuads = [&](uint32_t color, uint32_t pad) {
     std::unique_ptr<IGfxVertexBuffer> buffer;
