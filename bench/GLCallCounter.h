@@ -61,6 +61,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glBindBufferBase) \
   X(glBindFramebuffer) \
   X(glBindRenderbuffer) \
+  X(glBindSampler) \
   X(glBindTexture) \
   X(glBindVertexArray) \
   X(glBlendEquation) \
@@ -69,6 +70,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glBufferData) \
   X(glBufferSubData) \
   X(glCheckFramebufferStatus) \
+  X(glClear) \
   X(glClearColor) \
   X(glClearDepth) \
   X(glColorMask) \
@@ -77,6 +79,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glCreateProgram) \
   X(glCreateShader) \
   X(glCullFace) \
+  X(glDeleteBuffers) \
   X(glDeleteFramebuffers) \
   X(glDeleteProgram) \
   X(glDeleteRenderbuffers) \
@@ -84,26 +87,31 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glDeleteShader) \
   X(glDeleteTextures) \
   X(glDeleteVertexArrays) \
+  X(glDepthFunc) \
   X(glDepthMask) \
   X(glDisable) \
   X(glDisableVertexAttribArray) \
   X(glDrawArrays) \
   X(glDrawElementsBaseVertex) \
   X(glEnable) \
+  X(glEnableVertexAttribArray) \
   X(glFlushMappedBufferRange) \
   X(glFramebufferRenderbuffer) \
   X(glFramebufferTexture2D) \
   X(glFrontFace) \
+  X(glGenBuffers) \
   X(glGenFramebuffers) \
   X(glGenRenderbuffers) \
   X(glGenSamplers) \
   X(glGenTextures) \
   X(glGenVertexArrays) \
+  X(glGetBufferSubData) \
   X(glGetError) \
   X(glGetFloatv) \
   X(glGetProgramInfoLog) \
   X(glGetProgramiv) \
   X(glGetShaderInfoLog) \
+  X(glGetShaderiv) \
   X(glGetUniformBlockIndex) \
   X(glGetUniformLocation) \
   X(glLinkProgram) \
@@ -112,6 +120,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glPolygonMode) \
   X(glReadPixels) \
   X(glRenderbufferStorage) \
+  X(glSamplerParameterf) \
   X(glSamplerParameterfv) \
   X(glSamplerParameteri) \
   X(glShaderSource) \

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "DemoLevelScene.h"
+#include "MinimalGLFrame.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -65,38 +65,18 @@ int RunReference() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context) {
-    return 1;
-  }
-  GLuint texture = 0;
-  GLuint depth = 0;
-  GLuint framebuffer = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  for (int frame = 0; frame < kFrames; ++frame) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+  {
+    MinimalGLFrame reference(kWidth, kHeight);
+    if (!reference.Valid()) {
+      return 1;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SDL_GL_SwapWindow(window);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+      }
+      reference.Frame();
+    }
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;
 }

@@ -30,22 +30,13 @@ void BloomFrames(benchmark::State& state) {
   CPLog::Instance().SetEchoToStderr(false);
   {
     DemoLevel level;
-    std::string problem;
-    if (!level.Open(&problem)) {
-      state.SkipWithError(problem.c_str());
+    if (!level.Open(state)) {
       CPLog::Instance().SetEchoToStderr(true);
       return;
     }
     const int bloom = g_Settings.bloom;
     double update = 0;
-    // The car settles on the road; moving, it drives off at full throttle
-    // and gets up to speed before the timing starts.
-    if (moving) {
-      level.Vehicle().SetDriveInput(1, 0);
-    }
-    for (int i = 0; i < (moving ? 150 : 60); ++i) {
-      level.Frame(&update);
-    }
+    level.Settle(moving, &update);
     const auto frames = [&](int on, double* wall, double* cpu, double* speedRatio) {
       g_Settings.bloom = on;
       DemoLevel::Finish();

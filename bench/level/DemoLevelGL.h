@@ -6,6 +6,8 @@
 // drawing costs, so that the car drives the same way in every run.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -91,6 +93,27 @@ class DemoLevel {
     m_materials.reset();
     g_Settings = CPSettings();
     g_FrameTime = 0;
+  }
+
+  // Open, or the benchmark skipped with the reason.
+  bool Open(benchmark::State& state) {
+    std::string problem;
+    if (!Open(&problem)) {
+      state.SkipWithError(problem.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // The car settles on the road; moving, it drives off at full throttle and
+  // gets up to speed before any timing starts.
+  void Settle(bool moving, double* update) {
+    if (moving) {
+      m_vehicle->SetDriveInput(1, 0);
+    }
+    for (int i = 0; i < (moving ? 150 : 60); ++i) {
+      Frame(update);
+    }
   }
 
   CPVehicle& Vehicle() const { return *m_vehicle; }

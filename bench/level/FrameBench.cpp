@@ -26,9 +26,7 @@ void DemoFrames(benchmark::State& state) {
   CPLog::Instance().SetEchoToStderr(false);
   {
     DemoLevel level;
-    std::string problem;
-    if (!level.Open(&problem)) {
-      state.SkipWithError(problem.c_str());
+    if (!level.Open(state)) {
       CPLog::Instance().SetEchoToStderr(true);
       return;
     }
@@ -42,12 +40,7 @@ void DemoFrames(benchmark::State& state) {
       return;
     }
     double update = 0;
-    if (moving) {
-      level.Vehicle().SetDriveInput(1, 0);
-    }
-    for (int i = 0; i < (moving ? 150 : 60); ++i) {
-      level.Frame(&update);
-    }
+    level.Settle(moving, &update);
     CGLCallCounter counter;
     counter.Install();
     level.Frame(&update);
