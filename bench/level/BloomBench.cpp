@@ -18,7 +18,6 @@
 #include "DemoLevelGL.h"
 #include "Render/PBloom.h"
 #include "engine/PConfig.h"
-#include "engine/PLog.h"
 
 namespace {
 
@@ -27,11 +26,9 @@ constexpr int kFrames = 10;
 
 void BloomFrames(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
-  CPLog::Instance().SetEchoToStderr(false);
   {
     DemoLevel level;
     if (!level.Open(state)) {
-      CPLog::Instance().SetEchoToStderr(true);
       return;
     }
     const int bloom = g_Settings.bloom;
@@ -66,7 +63,6 @@ void BloomFrames(benchmark::State& state) {
     state.counters["update_ms"] = update / (2 * count) * 1e3;
     state.counters["speed_ratio"] = speedRatio / (2 * count);
   }
-  CPLog::Instance().SetEchoToStderr(true);
 }
 BENCHMARK(BloomFrames)
     ->ArgName("moving")

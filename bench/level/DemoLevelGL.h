@@ -23,6 +23,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
+#include "engine/PLog.h"
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
 #include "platform/AppWindow.h"
@@ -139,6 +140,13 @@ class DemoLevel {
   }
 
  private:
+  // The log keeps off stderr while the level lives.
+  struct QuietLog {
+    QuietLog() { CPLog::Instance().SetEchoToStderr(false); }
+    ~QuietLog() { CPLog::Instance().SetEchoToStderr(true); }
+  };
+
+  QuietLog m_quietLog;
   FakeClock m_clock;
   CPConfig m_config;
   AppWindow m_window;

@@ -14,7 +14,6 @@
 #include "GLCallCounter.h"
 #include "MinimalGLFrame.h"
 #include "ThreadClock.h"
-#include "engine/PLog.h"
 
 namespace {
 
@@ -23,11 +22,9 @@ constexpr int kCountedFrames = 5;
 
 void DemoFrames(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
-  CPLog::Instance().SetEchoToStderr(false);
   {
     DemoLevel level;
     if (!level.Open(state)) {
-      CPLog::Instance().SetEchoToStderr(true);
       return;
     }
     SDL_Window* window = SDL_GL_GetCurrentWindow();
@@ -36,7 +33,6 @@ void DemoFrames(benchmark::State& state) {
     SDL_GL_MakeCurrent(window, context);
     if (!reference.Valid()) {
       state.SkipWithError("the minimal program's context does not open");
-      CPLog::Instance().SetEchoToStderr(true);
       return;
     }
     double update = 0;
@@ -53,7 +49,6 @@ void DemoFrames(benchmark::State& state) {
     counter.Remove();
     if (!counted) {
       state.SkipWithError("a GL entry point was resolved during the counted frames");
-      CPLog::Instance().SetEchoToStderr(true);
       return;
     }
     double gameWall = 0, gameThread = 0, gameProcess = 0;
@@ -94,7 +89,6 @@ void DemoFrames(benchmark::State& state) {
         double(count.calls) / double(std::max<uint64_t>(1, count.draws));
     state.counters["KB_sent"] = double(count.bytes) / 1024 / kCountedFrames;
   }
-  CPLog::Instance().SetEchoToStderr(true);
 }
 BENCHMARK(DemoFrames)
     ->ArgName("moving")
