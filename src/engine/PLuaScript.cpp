@@ -3,7 +3,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "engine/PScriptManager.h"
 #include "engine/Result.h"
 #include "engine/ScriptFileAccess.h"
+#include "platform/Clock.h"
 #include "platform/Random.h"
 
 namespace {
@@ -123,23 +123,17 @@ void RegisterTable(lua_State* L, const luaL_Reg* table) {
 }  // namespace
 
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
-int64_t CPLuaScript::s_sliceStart = 0;
+double CPLuaScript::s_sliceStart = 0;
 
 namespace {
 
 // Instructions between two looks at the clock: a few microseconds of script.
 constexpr int kHookInstructions = 10000;
 
-int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
-  if (!s_interruptCheck || SteadyNow() - s_sliceStart < int64_t(kSliceGraceMs) * 1000 * 1000 ||
+  if (!s_interruptCheck || ClockSeconds() - s_sliceStart < kSliceGraceMs / 1000.0 ||
       !s_interruptCheck()) {
     return;
   }
@@ -261,7 +255,7 @@ void CPLuaScript::Update() {
       return;
   }
 
-  s_sliceStart = SteadyNow();
+  s_sliceStart = ClockSeconds();
   const int status = lua_resume(m_thread, 0);
   if (status != 0 && status != LUA_YIELD) {
     const std::string message = ErrorText(m_thread);

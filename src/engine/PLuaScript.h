@@ -106,8 +106,8 @@ class CPLuaScript : public CPTask {
   static void InterruptHook(lua_State* L, struct lua_Debug* debug);
 
   static InterruptCheck s_interruptCheck;
-  // When the running slice began (steady clock, nanoseconds).
-  static int64_t s_sliceStart;
+  // When the running slice began, in seconds of the process clock.
+  static double s_sliceStart;
 
   // A record at the front of the queue to be written; records are kept and
   // reused after the script has taken them.

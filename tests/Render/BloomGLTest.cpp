@@ -111,10 +111,10 @@ TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
   Square(1.5f);
   g_Settings.bloom = 0;
   const std::vector<uint32_t> off = Frame(kDark);
-  SavePicture(off, m_startDir / "bloom_off.tga");
+  SavePicture(off, "bloom_off.tga");
   g_Settings.bloom = 1;
   const std::vector<uint32_t> on = Frame(kDark);
-  SavePicture(on, m_startDir / "bloom_on.tga");
+  SavePicture(on, "bloom_on.tga");
 
   const int edge = RightEdge(off);
   ASSERT_GT(edge, kWidth / 2 + 20) << "the square is there";
@@ -165,7 +165,7 @@ TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
   square.SetPosition(PVector3(-2, 0, 0));
   square.UpdateTransform();
   const std::vector<uint32_t> moved = Frame(0xFF000000);
-  SavePicture(moved, m_startDir / "motion_blur.tga");
+  SavePicture(moved, "motion_blur.tga");
   EXPECT_NEAR(Red(At(moved, PVector3(2, 0, 0))), 115, 4) << "the trail";
   EXPECT_NEAR(Red(At(moved, PVector3(-2, 0, 0))), 140, 4) << "the square, 0.55 of it";
 }

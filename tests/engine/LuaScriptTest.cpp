@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/PKernel.h"
+#include "platform/Clock.h"
 #include "platform/Random.h"
 #include "support/ScriptTestSupport.h"
 
@@ -350,34 +350,58 @@ TEST(LuaScript, MathRandomSharesTheGamesGenerator) {
 
 namespace {
 
+// A process clock that moves one millisecond each time it is read. The script
+// host reads it when a slice starts and every few thousand instructions, so a
+// slice's length is counted in readings, the same on every machine.
+class SteppingClock final : public IClock {
+ public:
+  SteppingClock() { SetClock(this); }
+  ~SteppingClock() override { SetClock(nullptr); }
+  int64_t CounterFrequency() override { return 1000; }
+  int64_t Counter() override { return ++m_milliseconds; }
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(++m_milliseconds); }
+  int64_t Now() const { return m_milliseconds; }
+
+ private:
+  int64_t m_milliseconds = 0;
+};
+
 bool g_quitAsked = false;
 int g_quitChecks = 0;
+int64_t g_firstCheckAt = -1;  // the stepping clock's time at the first check
+const SteppingClock* g_clock = nullptr;
+
 bool QuitAsked() {
-  ++g_quitChecks;
+  if (g_quitChecks++ == 0) {
+    g_firstCheckAt = g_clock->Now();
+  }
   return g_quitAsked;
 }
 
-// Installs the interrupt check for one test.
+// Installs the interrupt check and the stepping clock for one test.
 struct InterruptCheckScope {
   explicit InterruptCheckScope(bool asked) {
     g_quitAsked = asked;
-    g_quitChecks = 0;
+    g_clock = &clock;
+    Reset();
     CPLuaScript::SetInterruptCheck(&QuitAsked);
   }
-  ~InterruptCheckScope() { CPLuaScript::SetInterruptCheck(nullptr); }
+  ~InterruptCheckScope() {
+    CPLuaScript::SetInterruptCheck(nullptr);
+    g_clock = nullptr;
+  }
+  void Reset() {
+    g_quitChecks = 0;
+    g_firstCheckAt = -1;
+  }
+  SteppingClock clock;
 };
-
-double SecondsOfOneSlice(CPLuaScript& script) {
-  script.Start();
-  const auto start = std::chrono::steady_clock::now();
-  script.Update();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
 // A script that never gives back its frame is stopped once the program wants
-// to quit, also when it catches errors itself; it is reported and never runs again.
+// to quit, also when it catches errors itself; it is reported and never runs
+// again. The check is first asked when the slice has run for the grace.
 TEST(LuaScript, AStuckSliceEndsWhenTheProgramQuits) {
   InterruptCheckScope quit(true);
   for (const char* text :
@@ -385,9 +409,12 @@ TEST(LuaScript, AStuckSliceEndsWhenTheProgramQuits) {
         "n = 0 while true do n = n + 1 end"}) {
     LogCapture log;
     auto script = MakeScript(text, "stuck");
-    const double seconds = SecondsOfOneSlice(*script);
-    EXPECT_GE(seconds, CPLuaScript::kSliceGraceMs / 1000.0 * 0.9) << text;
-    EXPECT_LT(seconds, 1.0) << text;
+    quit.Reset();
+    script->Start();
+    const int64_t start = quit.clock.Now();
+    script->Update();
+    EXPECT_GE(g_firstCheckAt - start, CPLuaScript::kSliceGraceMs) << text;
+    EXPECT_LE(g_firstCheckAt - start, CPLuaScript::kSliceGraceMs + 2) << text;
     EXPECT_TRUE(script->IsDead()) << text;
     EXPECT_TRUE(script->IsKilled()) << text;
     EXPECT_TRUE(log.Contains("Script Error!\nstuck:")) << log.Text();
@@ -395,9 +422,9 @@ TEST(LuaScript, AStuckSliceEndsWhenTheProgramQuits) {
   }
 }
 
-// Short slices are never interrupted, even while a quit is pending (the
-// scripts get their "release_all" slice at shut-down), and a long slice runs
-// on as long as nobody wants to quit.
+// Slices shorter than the grace are never interrupted and never ask, even
+// while a quit is pending (the scripts get their "release_all" slice at
+// shut-down), and a long slice runs on as long as nobody wants to quit.
 TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
   {
     InterruptCheckScope quit(true);
@@ -405,14 +432,16 @@ TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
     RunSlices(*script, 3);
     EXPECT_EQ(Global(*script, "n"), "300000");
     EXPECT_FALSE(script->IsDead());
+    EXPECT_EQ(g_quitChecks, 0);
   }
   InterruptCheckScope quit(false);
-  auto script = MakeScript(
-      "local t = os.clock() while os.clock() - t < 0.4 do end done = 1 Update()", "busy");
+  auto script = MakeScript("n = 0 for i = 1, 1000000 do n = n + 1 end done = 1 Update()", "busy");
   script->Start();
+  const int64_t start = quit.clock.Now();
   script->Update();
   EXPECT_EQ(Global(*script, "done"), "1");
   EXPECT_FALSE(script->IsDead());
+  EXPECT_GT(quit.clock.Now() - start, 2 * CPLuaScript::kSliceGraceMs);
   EXPECT_GT(g_quitChecks, 0);
 }
 

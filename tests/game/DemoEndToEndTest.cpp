@@ -1,9 +1,10 @@
-// The real game program running the demo's own data headless for a few
-// seconds: the demo starts its level at once, so the frame it presents last
-// shows the dusk sky above, the terrain below and the red player car that
-// the chase camera follows, not the clear colour. The program keeps its last presented frame
-// in a TGA file when MUD_LAST_FRAME_FILE names one (a test hook of the GL
-// device).
+// The real game program running the demo's own data headless: the demo
+// starts its level at once, so the frame it presents last shows the dusk sky
+// above, the terrain below and the red player car that the chase camera
+// follows, not the clear colour. The program ends itself after a game time
+// when MUD_END_AFTER_SECONDS names one, and keeps its last presented frame in
+// a TGA file when MUD_LAST_FRAME_FILE names one (test hooks of the shell and
+// of the GL device).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -69,24 +70,31 @@ int Count(const Frame& frame, int top, int bottom, Test test) {
   return count;
 }
 
-}  // namespace
-
-TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
-  TempDir dir;
+// The demo's game folder at 320x240 without the start dialog, as the current
+// directory.
+void CopyDemoGame() {
   std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+}
 
-  // The demo runs until the signal, which closes it as its window would. The
-  // time leaves room for a loaded machine and the sanitizer build, where
-  // starting up alone can take several seconds. "--foreground" signals the
-  // program alone, once: timeout would otherwise signal its process group as
-  // well, and a second signal ends the program before it closes.
-  const std::string command = std::string("MUD_LAST_FRAME_FILE=last_frame.tga ") +
-                              "timeout --foreground --preserve-status -s TERM 25 " +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
+// Runs the program with the environment settings given; it ends itself
+// (MUD_END_AFTER_SECONDS or its script). The time bound only keeps a hung
+// program from outliving the test: reaching it fails the test (status 124).
+int RunDemo(const std::string& environment) {
+  const std::string command =
+      environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  return std::system(command.c_str());
+}
+
+}  // namespace
+
+TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
+  TempDir dir;
+  CopyDemoGame();
+  // Long enough for the fade-in and for the car dropped at the start to land.
+  const int status = RunDemo("MUD_LAST_FRAME_FILE=last_frame.tga MUD_END_AFTER_SECONDS=3");
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
 
@@ -147,10 +155,7 @@ float Distance(const float* a, const float* b) {
 // behind the clock), then ends the program.
 TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  CopyDemoGame();
   const std::string probe =
       "local out = io.open('drive_probe.txt', 'w')\n"
       "local function Note(tag)\n"
@@ -179,11 +184,9 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
       "end\n";
   TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
 
-  // The probe ends the program; the time bound is for a loaded machine and
-  // the sanitizer build.
-  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 90 ") +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
+  // The probe ends the program; the game time bound ends it should the probe
+  // never get there.
+  const int status = RunDemo("MUD_END_AFTER_SECONDS=60");
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
 

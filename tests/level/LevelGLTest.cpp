@@ -122,9 +122,7 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SavePicture(pixels,
-              std::filesystem::path(MUD_LEVEL_PICTURES) /
-                  (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
+  SavePicture(pixels, g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga");
 
   // The sky at the top is bluish; the ground at the bottom is not.
   const uint32_t sky = At(pixels, kWidth / 2, 5);
@@ -156,7 +154,7 @@ TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SavePicture(pixels, std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_map.tga");
+  SavePicture(pixels, "level1_map.tga");
   // Grass on the hills and the grey road ring.
   int grass = 0, road = 0;
   for (uint32_t argb : pixels) {

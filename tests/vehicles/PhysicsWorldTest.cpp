@@ -12,6 +12,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "support/LogCapture.h"
+#include "support/RecordingSimulator.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 

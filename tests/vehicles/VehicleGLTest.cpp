@@ -111,7 +111,7 @@ TEST_F(VehicleGLTest, DemoCarSettlesOnItsWheelsAndIsDrawnWithItsShadow) {
   // The body's flank is the car's red.
   const uint32_t body = At(pixels, vehicle->GetPosition() + PVector3(0, -0.9f, 0.6f));
   EXPECT_GT(Red(body), 2 * Green(body)) << std::hex << body;
-  SavePicture(pixels, m_startDir / "vehicle_scene.tga");
+  SavePicture(pixels, "vehicle_scene.tga");
 }
 
 TEST_F(VehicleGLTest, BlinkingVehicleSkipsOneFrameInFour) {

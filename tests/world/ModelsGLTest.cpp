@@ -115,7 +115,7 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   const uint32_t rim = At(pixels, head + PVector3(0, 0, -0.38f));
   EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
-  SavePicture(pixels, m_startDir / "models_scene.tga");
+  SavePicture(pixels, "models_scene.tga");
 }
 
 TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
@@ -155,5 +155,5 @@ TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
   const int red = int((flagPixel >> 16) & 0xFF);
   EXPECT_GT(red, 2 * int((flagPixel >> 8) & 0xFF)) << std::hex << flagPixel << " the flag is red";
   EXPECT_GT(red, int(background >> 16 & 0xFF) + 10) << std::hex << flagPixel;
-  SavePicture(pixels, m_startDir / "animated_scene.tga");
+  SavePicture(pixels, "animated_scene.tga");
 }
