@@ -4,10 +4,10 @@
 
 #include "Render/PBaseCamera.h"
 #include "Render/PRender.h"
+#include "level/PCamera.h"
+#include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptObjectStore.h"
-#include "vehicles/PCamera.h"
-#include "vehicles/PLevel.h"
 
 namespace {
 

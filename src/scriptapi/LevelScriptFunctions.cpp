@@ -4,9 +4,9 @@
 
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
+#include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
 #include "scriptapi/ScriptArguments.h"
-#include "vehicles/PLevel.h"
 #include "world/PGameObject.h"
 
 namespace {

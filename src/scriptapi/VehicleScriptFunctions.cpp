@@ -3,8 +3,8 @@
 #include "Render/PRender.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
+#include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
-#include "vehicles/PLevel.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
 

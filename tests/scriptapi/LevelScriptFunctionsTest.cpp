@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptApiFixture.h"
-#include "vehicles/LevelFixture.h"
+#include "level/LevelFixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ScriptApiFixture.h"
-#include "vehicles/LevelFixture.h"
+#include "level/LevelFixture.h"
+#include "level/PVehicleFactory.h"
 #include "vehicles/PVehicle.h"
-#include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 
 namespace {

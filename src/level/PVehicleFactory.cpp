@@ -1,11 +1,11 @@
-#include "vehicles/PVehicleFactory.h"
+#include "level/PVehicleFactory.h"
 
 #include <algorithm>
 
 #include "Render/PBaseCamera.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PScriptManager.h"
-#include "vehicles/PCamera.h"
+#include "level/PCamera.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"

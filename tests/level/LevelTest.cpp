@@ -1,4 +1,4 @@
-#include "vehicles/PLevel.h"
+#include "level/PLevel.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "DynamicSky/Skyscape.h"
+#include "level/PCamera.h"
+#include "level/PLevel.h"
 #include "platform/physics/PhysicsKit.h"
 #include "support/FakeClock.h"
 #include "support/GLSceneTest.h"
-#include "vehicles/PCamera.h"
-#include "vehicles/PLevel.h"
 #include "vehicles/PPhysics.h"
 #include "world/PLevelBranch.h"
 

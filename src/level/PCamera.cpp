@@ -1,4 +1,4 @@
-#include "vehicles/PCamera.h"
+#include "level/PCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "vehicles/PLevel.h"
+#include "level/PLevel.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameObject.h"
 #include "world/PLevelBranch.h"

@@ -17,11 +17,11 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
+#include "level/PLevel.h"
+#include "level/PVehicleFactory.h"
 #include "particles/PParticlesManager.h"
 #include "platform/gfx/NullDevice.h"
-#include "vehicles/PLevel.h"
 #include "vehicles/PPhysics.h"
-#include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "engine/PScriptManager.h"
-#include "vehicles/PCamera.h"
-#include "vehicles/PLevel.h"
+#include "level/PCamera.h"
+#include "level/PLevel.h"
 #include "world/PLevelBranch.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "LevelFixture.h"
+#include "level/PVehicleFactory.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
-#include "vehicles/PVehicleFactory.h"
 #include "world/PGameData.h"
 
 using namespace levelfixture;

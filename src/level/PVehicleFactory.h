@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vehicles/PLevel.h"
+#include "level/PLevel.h"
 
 class CPVehiclePlayerFactory : public CPPlayerFactory {
  public:

@@ -30,12 +30,12 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
+#include "level/PLevel.h"
+#include "level/PVehicleFactory.h"
 #include "platform/AppWindow.h"
 #include "support/FakeClock.h"
-#include "vehicles/PLevel.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
-#include "vehicles/PVehicleFactory.h"
 #include "world/PObjectLoader.h"
 
 namespace {

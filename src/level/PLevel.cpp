@@ -1,4 +1,4 @@
-#include "vehicles/PLevel.h"
+#include "level/PLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PObjUpdater.h"
+#include "level/PCamera.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
-#include "vehicles/PCamera.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
