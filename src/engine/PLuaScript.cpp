@@ -231,7 +231,7 @@ void CPLuaScript::CloseState() {
 }
 
 int CPLuaScript::BuildState(lua_State* L) {
-  auto& script = *static_cast<CPLuaScript*>(lua_touserdata(L, 1));
+  auto& script = *static_cast<CPLuaScript*>(ScriptJobData(L));
   // 5.0's io library also opened os; 5.1 needs it opened on its own.
   OpenLibrary(L, luaopen_base, "");
   OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
@@ -247,7 +247,7 @@ int CPLuaScript::BuildState(lua_State* L) {
   OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
   RestrictScriptLibraries(L);
   ConfineScriptFiles(L);
-  InstallScriptPusher(L);
+  InstallScriptRunner(L);
 
   RegisterScriptFunction(L, "Update", Yield);
   RegisterTable(L, EngineScriptFunctions());

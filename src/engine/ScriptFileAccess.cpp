@@ -132,7 +132,7 @@ int Rename(lua_State* L) {
 // Called in protected mode with an open file: pushes its bytes and whether
 // they were all read.
 int ReadWholeFile(lua_State* L) {
-  auto* file = static_cast<std::FILE*>(lua_touserdata(L, 1));
+  auto* file = static_cast<std::FILE*>(ScriptJobData(L));
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
   size_t count = 0;
@@ -180,22 +180,19 @@ int LoadTextFile(lua_State* L, const char* diskPath) {
   }
   const int nameIndex = lua_gettop(L);
   const char* shownName = lua_tostring(L, nameIndex) + 1;
-  // Pushed before the file is open: nothing can fail between the open and the
-  // close but the protected read.
-  lua_pushcfunction(L, ReadWholeFile);
   std::FILE* file = diskPath ? std::fopen(diskPath, "rb") : stdin;
   if (!file) {
     const int error = errno;
-    lua_pop(L, 2);
+    lua_pop(L, 1);
     lua_pushfstring(L, "cannot open %s: %s", diskPath, std::strerror(error));
     return LUA_ERRFILE;
   }
-  lua_pushlightuserdata(L, file);
-  const int status = lua_pcall(L, 1, 2, 0);
+  // Nothing can fail between the open and the close but the protected read.
+  const int results = ScriptRunProtected(L, ReadWholeFile, file);
   if (diskPath) {
     std::fclose(file);
   }
-  if (status != 0) {
+  if (results < 0) {
     return lua_error(L);
   }
   const bool read = lua_toboolean(L, -1) != 0;

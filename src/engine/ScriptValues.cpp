@@ -2,8 +2,22 @@
 
 namespace {
 
-// The registry key of the pusher function.
-char g_pusherKey;
+// The registry key of the job runner.
+char g_runnerKey;
+
+struct Job {
+  lua_CFunction function;
+  void* data;
+};
+
+// Called in protected mode with the job as its one argument, which it
+// replaces with the job's data.
+int RunJob(lua_State* L) {
+  const Job job = *static_cast<const Job*>(lua_touserdata(L, 1));
+  lua_pushlightuserdata(L, job.data);
+  lua_replace(L, 1);
+  return job.function(L);
+}
 
 struct PushJob {
   const std::string* strings;
@@ -11,9 +25,8 @@ struct PushJob {
   const char* tooMany;
 };
 
-// Called in protected mode with the job as its one argument.
 int PushJobStrings(lua_State* L) {
-  const auto* job = static_cast<const PushJob*>(lua_touserdata(L, 1));
+  const auto* job = static_cast<const PushJob*>(ScriptJobData(L));
   lua_pop(L, 1);
   if (job->count > static_cast<size_t>(LUAI_MAXCSTACK) ||
       !lua_checkstack(L, static_cast<int>(job->count))) {
@@ -23,23 +36,6 @@ int PushJobStrings(lua_State* L) {
     lua_pushlstring(L, job->strings[i].data(), job->strings[i].size());
   }
   return static_cast<int>(job->count);
-}
-
-int PushProtected(lua_State* L, const PushJob& job) {
-  const int base = lua_gettop(L);
-  // Reading the registry with a light key allocates nothing.
-  lua_pushlightuserdata(L, &g_pusherKey);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_isfunction(L, -1)) {
-    // A state not built by the script host.
-    lua_pop(L, 1);
-    lua_pushcfunction(L, PushJobStrings);
-  }
-  lua_pushlightuserdata(L, const_cast<PushJob*>(&job));
-  if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0) {
-    return -1;
-  }
-  return lua_gettop(L) - base;
 }
 
 }  // namespace
@@ -87,16 +83,40 @@ lua_Number ScriptCheckNumber(lua_State* L, int index) {
   return value;
 }
 
-void InstallScriptPusher(lua_State* L) {
-  lua_pushlightuserdata(L, &g_pusherKey);
-  lua_pushcfunction(L, PushJobStrings);
+void InstallScriptRunner(lua_State* L) {
+  lua_pushlightuserdata(L, &g_runnerKey);
+  lua_pushcfunction(L, RunJob);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+int ScriptRunProtected(lua_State* L, lua_CFunction function, void* data) {
+  const int base = lua_gettop(L);
+  // Reading the registry with a light key allocates nothing.
+  lua_pushlightuserdata(L, &g_runnerKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_isfunction(L, -1)) {
+    // A state not built by the script host.
+    lua_pop(L, 1);
+    lua_pushcfunction(L, RunJob);
+  }
+  Job job{function, data};
+  lua_pushlightuserdata(L, &job);
+  if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0) {
+    return -1;
+  }
+  return lua_gettop(L) - base;
+}
+
+void* ScriptJobData(lua_State* L) {
+  return lua_touserdata(L, 1);
+}
+
 int ScriptPushStrings(lua_State* L, const std::vector<std::string>& strings, const char* tooMany) {
-  return PushProtected(L, PushJob{strings.data(), strings.size(), tooMany});
+  PushJob job{strings.data(), strings.size(), tooMany};
+  return ScriptRunProtected(L, PushJobStrings, &job);
 }
 
 int ScriptPushString(lua_State* L, const std::string& text) {
-  return PushProtected(L, PushJob{&text, 1, "too many results"});
+  PushJob job{&text, 1, "too many results"};
+  return ScriptRunProtected(L, PushJobStrings, &job);
 }

@@ -32,13 +32,22 @@ const char* ScriptCheckString(lua_State* L, int index, size_t* size = nullptr);
 // otherwise.
 lua_Number ScriptCheckNumber(lua_State* L, int index);
 
-// Makes ScriptPushStrings' pusher; called once when a state is built, in
+// Makes ScriptRunProtected's runner; called once when a state is built, in
 // protected mode.
-void InstallScriptPusher(lua_State* L);
-// Pushes copies of the strings as results. Returns how many were pushed, or
-// -1 with the error value on top of the stack (out of memory, or more results
-// than the stack takes, reported with `tooMany`); then the caller lets its C++
-// objects go and raises it with lua_error.
+void InstallScriptRunner(lua_State* L);
+// Runs function(L) in protected mode, starting it without allocating anything
+// (so that it cannot fail before the function runs), with `data` for
+// ScriptJobData. Its results are left on the stack. Returns their count, or -1
+// with the error value on top.
+int ScriptRunProtected(lua_State* L, lua_CFunction function, void* data);
+// In a function run by ScriptRunProtected or lua_cpcall, before it changes its
+// first stack slot: the data it was run with. The data never reaches a script.
+void* ScriptJobData(lua_State* L);
+
+// Pushes copies of the strings as results, under ScriptRunProtected. Returns
+// how many were pushed, or -1 with the error value on top of the stack (out
+// of memory, or more results than the stack takes, reported with `tooMany`);
+// then the caller lets its C++ objects go and raises it with lua_error.
 int ScriptPushStrings(lua_State* L, const std::vector<std::string>& strings,
                       const char* tooMany = "too many results");
 int ScriptPushString(lua_State* L, const std::string& text);
