@@ -67,18 +67,14 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
-CPLuaScript* ScriptArgument(lua_State* L, int index) {
-  return ScriptObject<CPLuaScript>(L, index);
-}
-
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptArgument(L, 1);
+  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptArgument(L, 1);
+  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 

@@ -420,8 +420,8 @@ const LoopCase kLoops[] = {
 
 constexpr double kStep = 0.01;
 
-// Runs one slice of each loop with the clock moving kStep a reading; returns
-// for each how long the clock ran in it.
+// Runs one slice of each loop with the clock moving kStep a reading: each
+// ends with the reason, within two readings of the bound.
 void RunEveryLoop(const char* expectedReason, double bound) {
   for (const LoopCase& loop : kLoops) {
     SCOPED_TRACE(loop.name);
@@ -519,11 +519,12 @@ TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
   }
   InterruptCheckScope quit(false);
   SteppingClock clock(kStep);
-  auto script = MakeScript("for i = 1, 200000 do end done = 1 Update()", "busy");
+  auto script = MakeScript("for i = 1, 1000000 do end done = 1 Update()", "busy");
   script->Start();
   script->Update();
-  // Two hundred thousand rounds take a few seconds of this clock.
-  EXPECT_GT(clock.Seconds(), 2 * CPLuaScript::kSliceGraceMs / 1000.0);
+  // A million rounds take about a second of this clock: far past the grace,
+  // short of the bound.
+  EXPECT_GT(clock.Seconds(), 5 * CPLuaScript::kSliceGraceMs / 1000.0);
   EXPECT_EQ(Global(*script, "done"), "1");
   EXPECT_FALSE(script->IsDead());
   EXPECT_GT(g_quitChecks, 0);
