@@ -140,9 +140,17 @@ void RestrictScriptLibraries(lua_State* L) {
   }
   lua_pop(L, 1);
 
-  // getmetatable of an open file answers false, so no script can give files
-  // a finalizer of its own.
+  // No script may reach the metatable of open files, or it could give them a
+  // finalizer of its own. The io library makes it its own __index, so
+  // io.stdout.__index would hand it over: files find their methods in a table
+  // of their own, and getmetatable of a file answers false.
   luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_newtable(L);
+  for (const char* name : {"close", "flush", "lines", "read", "seek", "setvbuf", "write"}) {
+    lua_getfield(L, -2, name);
+    lua_setfield(L, -2, name);
+  }
+  lua_setfield(L, -2, "__index");
   lua_pushboolean(L, 0);
   lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);

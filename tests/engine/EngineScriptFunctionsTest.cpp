@@ -431,6 +431,12 @@ local function isList(prefix, n)
   return true
 end
 local text = list("s", 200)
+-- loadfile and loadstring answer an error (a finalizer's too) as nil and the
+-- message.
+local function compiled(f, message)
+  if not f then error(message, 0) end
+  return f
+end
 local checks = {
   -- The command current when the function was called, whole, even though
   -- the finalizer takes the next one while the strings are pushed.
@@ -458,9 +464,9 @@ local checks = {
     return os.rename("Data\\Scripts\\value.lua", "Data\\Scripts\\moved.lua")
            and os.rename("Data\\Scripts\\moved.lua", "Data\\Scripts\\value.lua")
   end,
-  loadfile = function() return loadfile("Data\\Scripts\\value.lua")() == 42 end,
+  loadfile = function() return compiled(loadfile("Data\\Scripts\\value.lua"))() == 42 end,
   dofile = function() return dofile("Data\\Scripts\\value.lua") == 42 end,
-  loadstring = function() return loadstring("\239\187\191return 7")() == 7 end,
+  loadstring = function() return compiled(loadstring("\239\187\191return 7"))() == 7 end,
 }
 local check = checks[native]
 local round = 0

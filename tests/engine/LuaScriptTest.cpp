@@ -416,6 +416,9 @@ const LoopCase kLoops[] = {
     {"file finalizer",
      "getmetatable(io.stdout).__gc = spin io.open('x.txt', 'w') "
      "collectgarbage() while true do end"},
+    {"__index file finalizer",
+     "io.stdout.__index.__gc = spin io.open('x.txt', 'w') "
+     "collectgarbage() while true do end"},
 };
 
 constexpr double kStep = 0.01;
@@ -425,6 +428,7 @@ constexpr double kStep = 0.01;
 void RunEveryLoop(const char* expectedReason, double bound) {
   for (const LoopCase& loop : kLoops) {
     SCOPED_TRACE(loop.name);
+    TempDir dir;
     SteppingClock clock(kStep);
     g_steppingClock = &clock;
     LogCapture log;

@@ -56,12 +56,21 @@ struct Case {
 }  // namespace
 
 TEST(ScriptSandbox, LibrariesKeepWhatScriptsUseAndNothingThatBreaksTheGame) {
+  TempDir dir;
   const Case cases[] = {
       // No finalizers: newproxy and gcinfo are gone, files' metatable is locked.
       {"r = tostring(newproxy) .. tostring(gcinfo)", "nilnil"},
       {"r = getmetatable(io.stdout)", "false"},
       {"r = pcall(setmetatable, io.stdout, {})", "false"},
+      // The io library makes the metatable its own __index.
+      {"r = tostring(io.stdout.__index) .. tostring(io.stdout.__gc)", "nilnil"},
+      {"r = pcall(function() io.stdout.__gc = print end)", "false"},
+      // Files keep every method.
       {"r = io.type(io.stdout) .. tostring(io.stdout:write(''))", "filetrue"},
+      {"local f = io.open('m.txt', 'w') f:setvbuf('no') f:write('ab') f:seek('set', 1) "
+       "f:write('c') f:flush() f:close() f = io.open('m.txt') r = f:read('*a') "
+       "for l in io.open('m.txt'):lines() do r = r .. l end f:close() os.remove('m.txt')",
+       "acac"},
       // No precompiled chunks; no process, environment or locale.
       {"r = tostring(string.dump)", "nil"},
       {"r = tostring(os.getenv) .. tostring(os.exit) .. tostring(os.setlocale) .. "
