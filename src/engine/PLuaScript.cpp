@@ -299,6 +299,7 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
   m_text.assign(text, text + size);
   CloseState();
   m_coroutine = ECoroutine::kRunnable;
+  m_error.clear();
   if (!CreateState()) {
     return 0;
   }
@@ -325,7 +326,8 @@ bool CPLuaScript::Start() {
 
 void CPLuaScript::ReportFailure(const std::string& message) {
   m_coroutine = ECoroutine::kFailed;
-  ReportScriptError((m_name + ": " + message).c_str());
+  m_error = m_name + ": " + message;
+  ReportScriptError(m_error.c_str());
 }
 
 void CPLuaScript::Fail(const std::string& message) {

@@ -65,6 +65,9 @@ class CPLuaScript : public CPTask {
   bool IsFinished() const { return m_finished; }
   // True once the coroutine has ended or failed: it will never run again.
   bool IsDead() const { return m_coroutine != ECoroutine::kRunnable; }
+  // The error that ended the script, compile or run time, as the log gives it
+  // after "Script Error!"; empty while it has not failed.
+  const std::string& GetError() const { return m_error; }
   // Whether a command sent now is queued: the task is started and the script
   // can still run (its coroutine neither ended nor failed, and its last slice
   // gave control back with 7).
@@ -190,4 +193,6 @@ class CPLuaScript : public CPTask {
   // A growth was refused at the limit: the hook collects garbage once, as
   // Lua 5.1 does not, so that memory the script let go becomes usable.
   bool m_collectAfterRefusal = false;
+  // The error that ended the script, as ReportFailure logged it.
+  std::string m_error;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ScriptLibraryWrap.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -106,12 +107,11 @@ void DropGlobal(lua_State* L, const char* name) {
 }  // namespace
 
 const char* CheckScriptText(std::string_view& text) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  const TextStart start = ExamineTextStart(text.data(), text.size());
+  if (start.utf16) {
     return kUtf16Refusal;
   }
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
-  }
+  text.remove_prefix(start.markBytes);
   if (!text.empty() && text[0] == LUA_SIGNATURE[0]) {
     return kBinaryRefusal;
   }
