@@ -75,7 +75,9 @@ class Skyscape : public VertexObject, public CPSky {
   // One frame: Advance(frameTime x speed, 0).
   void Update(float frameTime) override;
   // The frame's work with a weather step (seconds x speed) and a keyframe
-  // step (seconds); steps that are negative or not finite count as 0.
+  // step (seconds); steps that are negative or not finite count as 0. The
+  // sky paints the whole background: the fog colour, then the dome, its
+  // layers and the clouds.
   void Advance(float weatherStep, float keyframeStep);
   // Current values and overcast target from the keyframe at the keyframe
   // index, rates towards the next one, the layers' effects and textures.

@@ -59,6 +59,16 @@ float SafeStep(float step) {
   return std::isfinite(step) && step > 0 ? step : 0.0f;
 }
 
+// The dome reaches only a little below the horizon: the background below it
+// and beyond the scenery takes this frame's fog colour, never what the back
+// buffer held from an earlier frame or the loading screen.
+void FillBackground() {
+  CPRender* render = GetRender();
+  if (g_Device && render) {
+    g_Device->Clear(CLEAR_TARGET, render->GetFogColor() | 0xFF000000u, 1.0f);
+  }
+}
+
 }  // namespace
 
 void Skyscape::Update(float frameTime) {
@@ -190,6 +200,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   const float ws = SafeStep(weatherStep);
   const float ks = SafeStep(keyframeStep);
   MoveValues(ks);
+  FillBackground();
   ColourDome();
   m_timeInKeyframe += ks;
   m_weatherClock += ws;
