@@ -93,6 +93,20 @@ class BloomGLTest : public GLSceneTest {
     return ReadFrame();
   }
 
+  // A square drawn on black at `from` for two frames, then at `to`: the
+  // last frame's pixels.
+  std::vector<uint32_t> JumpingSquare(const PVector3& from, const PVector3& to) {
+    Square(1);
+    CPGameObject& square = *m_objects.back();
+    std::vector<uint32_t> pixels;
+    for (const PVector3& at : {from, from, to}) {
+      square.SetPosition(at);
+      square.UpdateTransform();
+      pixels = Frame(0xFF000000);
+    }
+    return pixels;
+  }
+
   // The column of the square's right edge on the centre row.
   int RightEdge(const std::vector<uint32_t>& pixels) const {
     int edge = kWidth / 2;
@@ -156,15 +170,7 @@ TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
 
   // A square that jumped leaves a trail where it was.
   speed = 25;
-  Square(1);
-  CPGameObject& square = *m_objects.back();
-  square.SetPosition(PVector3(2, 0, 0));
-  square.UpdateTransform();
-  Frame(0xFF000000);
-  Frame(0xFF000000);
-  square.SetPosition(PVector3(-2, 0, 0));
-  square.UpdateTransform();
-  const std::vector<uint32_t> moved = Frame(0xFF000000);
+  const std::vector<uint32_t> moved = JumpingSquare(PVector3(2, 0, 0), PVector3(-2, 0, 0));
   SavePicture(moved, m_startDir / "motion_blur.tga");
   EXPECT_NEAR(Red(At(moved, PVector3(2, 0, 0))), 115, 4) << "the trail";
   EXPECT_NEAR(Red(At(moved, PVector3(-2, 0, 0))), 140, 4) << "the square, 0.55 of it";
@@ -196,28 +202,12 @@ TEST_F(BloomGLTest, MotionBlurFadesByTheSecondNotByTheFrame) {
     EXPECT_NEAR(Red(At(black, kWidth / 2, kHeight / 2)), c.expected, 3);
   }
 
-  // A square that jumped at 5 frames a second leaves nothing where it was;
-  // at 60 a second its trail is there.
-  Square(1);
-  CPGameObject& square = *m_objects.back();
-  for (const float frameTime : {0.2f, 1.0f / 60}) {
-    SCOPED_TRACE(frameTime);
-    g_FrameTime = frameTime;
-    square.SetPosition(PVector3(2, 0, 0));
-    square.UpdateTransform();
-    Frame(0xFF000000);
-    Frame(0xFF000000);
-    square.SetPosition(PVector3(-2, 0, 0));
-    square.UpdateTransform();
-    const std::vector<uint32_t> moved = Frame(0xFF000000);
-    const int trail = Red(At(moved, PVector3(2, 0, 0)));
-    if (frameTime > 0.1f) {
-      EXPECT_LE(trail, 2) << "no copy where the square was";
-      EXPECT_GE(Red(At(moved, PVector3(-2, 0, 0))), 250) << "the square, whole";
-    } else {
-      EXPECT_NEAR(trail, 115, 4) << "the trail";
-    }
-  }
+  // A square that jumped at 5 frames a second leaves nothing where it was
+  // (at 60 a second its trail is there: the test above).
+  g_FrameTime = 0.2f;
+  const std::vector<uint32_t> moved = JumpingSquare(PVector3(2, 0, 0), PVector3(-2, 0, 0));
+  EXPECT_LE(Red(At(moved, PVector3(2, 0, 0))), 2) << "no copy where the square was";
+  EXPECT_GE(Red(At(moved, PVector3(-2, 0, 0))), 250) << "the square, whole";
 }
 
 }  // namespace

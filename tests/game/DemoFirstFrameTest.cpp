@@ -7,11 +7,10 @@
 
 #include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DemoGame.h"
 #include "platform/gfx/Image.h"
 #include "support/GLTestWindow.h"
 #include "support/TempDir.h"
@@ -45,10 +44,7 @@ bool ReadPicture(const std::string& bytes, int* width, int* height, std::vector<
 
 TEST(DemoFirstFrame, TheLoadingScreenGivesWayToTheLevelNotToABlackFrame) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  CopyDemoGame();
   // The demo's script starts the level before its first "Update"; the frame
   // of that pass is the level's first. At the next "Update" the probe ends
   // every task before the renderer draws again.
@@ -63,13 +59,7 @@ TEST(DemoFirstFrame, TheLoadingScreenGivesWayToTheLevelNotToABlackFrame) {
       "  return FrameDone()\n"
       "end\n";
   TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
-
-  // The probe ends the program; the time bound is for a loaded machine and
-  // the sanitizer build.
-  const std::string command = std::string("MUD_LAST_FRAME_FILE=first_frame.tga ") +
-                              "timeout --foreground --preserve-status -s TERM 90 " +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
+  const int status = RunDemo("MUD_LAST_FRAME_FILE=first_frame.tga");
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
 
