@@ -76,7 +76,7 @@ class Skyscape : public VertexObject, public CPSky {
   void Update(float frameTime) override;
   // The frame's work with a weather step (seconds x speed) and a keyframe
   // step (seconds); steps that are negative or not finite count as 0. The
-  // sky paints the whole background: the fog colour, then the dome, its
+  // sky paints the whole background: the horizon's colour, then the dome, its
   // layers and the clouds.
   void Advance(float weatherStep, float keyframeStep);
   // Current values and overcast target from the keyframe at the keyframe
@@ -115,6 +115,10 @@ class Skyscape : public VertexObject, public CPSky {
   PVector3 Mix(const PVector3& current, const PVector3& target) const;
   float BlendFactor() const;
   void MoveValues(float keyframeStep);
+  // The dome reaches only a little below the horizon: below its rim and
+  // beyond the scenery the background takes the horizon band's colour, never
+  // what the back buffer held from an earlier frame or the loading screen.
+  void FillBackground() const;
   void ColourDome();
   void DrawLayers(float keyframeStep);
 

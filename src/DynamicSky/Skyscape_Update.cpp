@@ -59,17 +59,15 @@ float SafeStep(float step) {
   return std::isfinite(step) && step > 0 ? step : 0.0f;
 }
 
-// The dome reaches only a little below the horizon: the background below it
-// and beyond the scenery takes this frame's fog colour, never what the back
-// buffer held from an earlier frame or the loading screen.
-void FillBackground() {
-  CPRender* render = GetRender();
-  if (g_Device && render) {
-    g_Device->Clear(CLEAR_TARGET, render->GetFogColor() | 0xFF000000u, 1.0f);
-  }
-}
-
 }  // namespace
+
+void Skyscape::FillBackground() const {
+  if (!g_Device || m_current.bandColours.empty()) {
+    return;
+  }
+  const PVector3 horizon = Clamp255(Mix(m_current.bandColours[0], m_overcastTarget.bandColours[0]));
+  g_Device->Clear(CLEAR_TARGET, ColourWord(horizon.x, horizon.y, horizon.z), 1.0f);
+}
 
 void Skyscape::Update(float frameTime) {
   // The keyframe clock stands still: the sky holds its start keyframe.
