@@ -109,8 +109,7 @@ TEST_F(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
   }
 }
 
-void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle,
-                                           const PVector3& start) {
+void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle, const PVector3& start) {
   vehicle.SetDriveInput(-1, 0);
   float lowest = start.z;
   float westmost = start.x;
