@@ -76,8 +76,8 @@ class Skyscape : public VertexObject, public CPSky {
   void Update(float frameTime) override;
   // The frame's work with a weather step (seconds x speed) and a keyframe
   // step (seconds); steps that are negative or not finite count as 0. The
-  // sky paints the whole background: the horizon's colour, then the dome, its
-  // layers and the clouds.
+  // sky paints the whole background: the horizon's colour, then the dome and
+  // its reflection below the rim, its layers and the clouds.
   void Advance(float weatherStep, float keyframeStep);
   // Current values and overcast target from the keyframe at the keyframe
   // index, rates towards the next one, the layers' effects and textures.
@@ -119,6 +119,10 @@ class Skyscape : public VertexObject, public CPSky {
   // beyond the scenery the background takes the horizon band's colour, never
   // what the back buffer held from an earlier frame or the loading screen.
   void FillBackground() const;
+  // The dome drawn again, reflected in the plane of its rim: below the
+  // horizon, where the scenery ends short of the rim, the sky's colours go
+  // on from the rim without an edge.
+  void DrawMirroredDome(float keyframeStep);
   void ColourDome();
   void DrawLayers(float keyframeStep);
 

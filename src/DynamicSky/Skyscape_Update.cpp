@@ -69,6 +69,17 @@ void Skyscape::FillBackground() const {
   g_Device->Clear(CLEAR_TARGET, ColourWord(horizon.x, horizon.y, horizon.z), 1.0f);
 }
 
+void Skyscape::DrawMirroredDome(float keyframeStep) {
+  if (!g_Device) {
+    return;
+  }
+  // z' = 2 c - z: the reflection in the plane of the rim.
+  const PMatrix mirror = MatrixScaling(1, 1, -1) * MatrixTranslation(0, 0, 2 * m_domeCentre.z);
+  g_Device->SetTransform(PTransform::World, mirror);
+  Draw(keyframeStep);
+  g_Device->SetTransform(PTransform::World, PMatrix());
+}
+
 void Skyscape::Update(float frameTime) {
   // The keyframe clock stands still: the sky holds its start keyframe.
   Advance(frameTime * m_speed, 0.0f);
@@ -208,6 +219,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   SetSecondEffect(false);
   SetGeometry(m_source, m_indices, false);
   Draw(ks);
+  DrawMirroredDome(ks);
   DrawLayers(ks);
   ClearSkyDepth();
 
