@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
@@ -24,7 +25,9 @@
 
 namespace {
 
-class DemoLevelDriveTest : public ::testing::Test {
+// The frame rate the level runs at: the physics world steps in fixed steps,
+// but a long frame feeds it many at once between the car's own updates.
+class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     g_Settings = CPSettings();
@@ -46,15 +49,17 @@ class DemoLevelDriveTest : public ::testing::Test {
     std::filesystem::current_path(m_start);
   }
 
-  // One frame of 1/60 s: the physics world, then the level's step (which
-  // drives the car and the camera), as the kernel orders them.
+  // One frame at the test's rate: the physics world, then the level's step
+  // (which drives the car and the camera), as the kernel orders them.
   void Frame(CPLevel* level) {
-    g_FrameTime = 1.0f / 60;
-    m_clock.AdvanceMilliseconds(17);
+    g_FrameTime = 1.0f / float(GetParam());
+    m_clock.AdvanceMilliseconds(1000 / GetParam());
     ++g_FrameCount;
     m_physics.Update();
     level->Update();
   }
+  // Frames for the seconds of game time given.
+  int Frames(float seconds) const { return int(seconds * float(GetParam())); }
 
   // Reverse held for 40 s of game time from wherever the car is: long
   // enough to cross the whole road backwards.
@@ -81,14 +86,14 @@ class DemoLevelDriveTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
+TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
   CPLevel* level = CPLevel::Create();
   ASSERT_TRUE(level->Load("level1")) << m_log.Text();
   level->Start();
   auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
   ASSERT_NE(vehicle, nullptr);
   EXPECT_EQ(m_physics.GetPlayerCar(), vehicle);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < Frames(2); ++i) {
     Frame(level);
   }
   const PVector3 start = vehicle->GetPosition();
@@ -98,11 +103,11 @@ TEST_F(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
   // against the wall, and stays there (it once ran off the world's end and
   // fell, with the camera inside the ground until the restart). The same
   // from full speed: after a run of 12 s along the road it meets the wall
-  // going backwards at its fastest.
+  // going backwards at its fastest; at 10 frames a second as well.
   for (const float runUp : {0.0f, 12.0f}) {
     SCOPED_TRACE(runUp);
     vehicle->SetDriveInput(1, 0);
-    for (int i = 0; i < int(runUp * 60); ++i) {
+    for (int i = 0; i < Frames(runUp); ++i) {
       Frame(level);
     }
     ASSERT_NO_FATAL_FAILURE(ReverseHeld(*level, *vehicle, start));
@@ -113,12 +118,12 @@ void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle, const P
   vehicle.SetDriveInput(-1, 0);
   float lowest = start.z;
   float westmost = start.x;
-  for (int i = 0; i < 40 * 60; ++i) {
+  for (int i = 0; i < Frames(40); ++i) {
     Frame(&level);
     const PVector3 at = vehicle.GetPosition();
     lowest = std::min(lowest, at.z);
     westmost = std::min(westmost, at.x);
-    ASSERT_NO_FATAL_FAILURE(ExpectEyeAboveTheGround(level, float(i) / 60));
+    ASSERT_NO_FATAL_FAILURE(ExpectEyeAboveTheGround(level, float(i) / float(GetParam())));
   }
   EXPECT_GT(lowest, -2.0f);
   EXPECT_LT(westmost, start.x - 30) << "it did back off the road";
@@ -128,3 +133,8 @@ void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle, const P
   EXPECT_TRUE(m_physics.FindTerrainHeight(end.x, end.y, &ground)) << end.x << " " << end.y;
   EXPECT_LT(std::fabs(end.z - ground), 3) << "on the ground, not flying off";
 }
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DemoLevelDriveTest, ::testing::Values(60, 10),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "PerSecond";
+                         });
