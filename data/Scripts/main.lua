@@ -7,7 +7,15 @@
 -- Each frame the script takes the commands sent to it, then hands the frame
 -- back to the engine.
 PlayMusic("demo.ogg")
-SetFade(0)
+
+-- The picture fades in from a dim first frame of the level (never a black
+-- one after the loading screen); a long frame, such as the one that loaded
+-- the level, counts as a short one, so the fade takes its time.
+local kFadeStart = 0.25
+local kFadeRate = 0.6
+local kLongestFadeStep = 0.1
+local fade = kFadeStart
+SetFade(fade)
 
 local car = nil
 -- Keys held down, by action name.
@@ -74,7 +82,6 @@ end
 
 StartRace()
 
-local fade = 0
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
@@ -87,7 +94,7 @@ while true do
   end
   CheckRestart()
   if fade < 1 then
-    fade = math.min(1, fade + GetDeltaTime() * 0.7)
+    fade = math.min(1, fade + math.min(GetDeltaTime(), kLongestFadeStep) * kFadeRate)
     SetFade(fade)
   end
   Update()

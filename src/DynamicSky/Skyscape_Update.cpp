@@ -61,6 +61,25 @@ float SafeStep(float step) {
 
 }  // namespace
 
+void Skyscape::FillBackground() const {
+  if (!g_Device || m_current.bandColours.empty()) {
+    return;
+  }
+  const PVector3 horizon = Clamp255(Mix(m_current.bandColours[0], m_overcastTarget.bandColours[0]));
+  g_Device->Clear(CLEAR_TARGET, ColourWord(horizon.x, horizon.y, horizon.z), 1.0f);
+}
+
+void Skyscape::DrawMirroredDome(float keyframeStep) {
+  if (!g_Device) {
+    return;
+  }
+  // z' = 2 c - z: the reflection in the plane of the rim.
+  const PMatrix mirror = MatrixScaling(1, 1, -1) * MatrixTranslation(0, 0, 2 * m_domeCentre.z);
+  g_Device->SetTransform(PTransform::World, mirror);
+  Draw(keyframeStep);
+  g_Device->SetTransform(PTransform::World, PMatrix());
+}
+
 void Skyscape::Update(float frameTime) {
   // The keyframe clock stands still: the sky holds its start keyframe.
   Advance(frameTime * m_speed, 0.0f);
@@ -190,6 +209,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   const float ws = SafeStep(weatherStep);
   const float ks = SafeStep(keyframeStep);
   MoveValues(ks);
+  FillBackground();
   ColourDome();
   m_timeInKeyframe += ks;
   m_weatherClock += ws;
@@ -199,6 +219,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   SetSecondEffect(false);
   SetGeometry(m_source, m_indices, false);
   Draw(ks);
+  DrawMirroredDome(ks);
   DrawLayers(ks);
   ClearSkyDepth();
 

@@ -183,10 +183,14 @@ CPLevel::~CPLevel() {
   m_tree.reset();
   m_quadTree.reset();
   m_camera.reset();
+  CPPhysics* physics = GetPhysics();
   // Every object the level made goes at the end of the kernel pass, since
   // this frame's submissions may still name it.
   for (auto& object : m_owned) {
     if (CPGameObject* live = object.Get()) {
+      if (physics && physics->GetPlayerCar() == live) {
+        physics->SetPlayerCar(nullptr);
+      }
       live->Deactivate();
       DeferDelete(live);
     }
@@ -587,6 +591,11 @@ void CPLevel::MakePlayer() {
   }
   m_owned.push_back(player);
   m_player = player;
+  // The ground under the player's car is what the chase camera's height lag
+  // measures from.
+  if (CPPhysics* physics = GetPhysics()) {
+    physics->SetPlayerCar(player);
+  }
   // Two cars carry lights their level does not show (a missing child is
   // skipped).
   const auto hide = [&](const char* name) {

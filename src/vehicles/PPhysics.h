@@ -145,7 +145,12 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // car), and that height: the z of the first vertex of the first valid
   // candidate of its last query.
   void SetPlayerCar(CPGameObject* car) { m_playerCar = car; }
+  CPGameObject* GetPlayerCar() const { return m_playerCar; }
   float GetGroundHeight() const { return m_groundHeight; }
+  // The terrain's height straight under (x, y): the highest of the grid's
+  // triangles there. False where no triangle lies under the point (off the
+  // terrain, or no terrain).
+  bool FindTerrainHeight(float x, float y, float* height) const;
 
   // The grid: (column, row) of a point, clamped to the grid; the triangle list
   // of a cell; whether a cell lists a triangle.

@@ -5,6 +5,7 @@
 // whole arena goes to "level1_map.tga".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DynamicSky/Skyscape.h"
@@ -134,6 +135,33 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   }
   EXPECT_GT(greenish, kWidth / 20) << "the ground below the camera is green";
   return pixels;
+}
+
+TEST_F(LevelGLTest, EveryFramePaintsTheWholePicture) {
+  // The first frame of the level, with the car still high over the start
+  // where the level drops it, showed a black band under the sky, and the
+  // frame after a restart old pictures there: where neither the sky's dome
+  // nor the scenery lies, the frame left what the back buffer held. A
+  // marker colour in the back buffer must be gone after each frame.
+  const uint32_t marker = 0xFFFF00FF;
+  for (const char* when : {"the first frame", "the frame after a restart"}) {
+    SCOPED_TRACE(when);
+    CPLevel* level = LoadByDay();
+    ASSERT_TRUE(level->IsLoaded());
+    level->Start();
+    g_FrameTime = 1.0f / 30;
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      ASSERT_EQ(g_Device->Clear(CLEAR_TARGET, marker, 1.0f), kGfxOk);
+      const std::vector<uint32_t> pixels = Frame();
+      const auto left = std::count_if(pixels.begin(), pixels.end(), [&](uint32_t argb) {
+        return (argb & 0xFFFFFFu) == (marker & 0xFFFFFFu);
+      });
+      EXPECT_EQ(left, 0);
+    }
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
 }
 
 TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {

@@ -302,6 +302,39 @@ TEST_F(PhysicsWorldTest, GridSpansTheMeshsOwnBounds) {
   }
 }
 
+TEST_F(PhysicsWorldTest, TheTerrainHeightUnderAPointIsTheTriangleThere) {
+  float height = 0;
+  EXPECT_FALSE(m_physics.FindTerrainHeight(0, 0, &height)) << "no terrain yet";
+  // A slope rising 0.5 per metre along x and 0.25 along y, and a wall of 30
+  // at x >= 40: every triangle is flat, so heights between points are exact.
+  auto road = MakeRoad(-50, -20, 10, 4, 10,
+                       [](float x, float y) { return x >= 40 ? 30.0f : 0.5f * x + 0.25f * y; });
+  ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
+  struct Case {
+    const char* name;
+    float x, y;
+    bool found;
+    float height;
+  };
+  const Case cases[] = {
+      {"inside a cell", -12.5f, 3.5f, true, -6.25f + 0.875f},
+      {"on a grid point", 10, 10, true, 7.5f},
+      {"on the mesh's corner", -50, -20, true, -30},
+      {"on the wall's top", 45, 0, true, 30},
+      {"off the mesh beside it", 0, 25, false, 0},
+      {"off the mesh beyond its end", 60, 0, false, 0},
+      {"not a number", NAN, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    height = -1;
+    EXPECT_EQ(m_physics.FindTerrainHeight(c.x, c.y, &height), c.found);
+    if (c.found) {
+      EXPECT_NEAR(height, c.height, 1e-4f);
+    }
+  }
+}
+
 TEST_F(PhysicsWorldTest, EmptyOrHugeRoadMeshIsAFailedLoad) {
   LogCapture log;
   auto empty = MakeTriangles({});

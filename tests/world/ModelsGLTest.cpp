@@ -87,10 +87,15 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   ASSERT_TRUE(crate && lamp);
   ASSERT_TRUE(crate->GetChild("lid"));
   ASSERT_TRUE(lamp->FindChild("glow"));
+  // The lamp's own light, a few metres off, would light every face of the
+  // crate alike: the sun alone shades it here.
+  ASSERT_TRUE(lamp->FindChild("lamp"));
+  lamp->FindChild("lamp")->SetVisible(false);
 
   const std::vector<uint32_t> pixels = Draw();
 
-  // The face towards the sun (+x) against the one it grazes (-y).
+  // The face towards the sun (+x) against the one it grazes (-y); both are
+  // the crate's near faces, drawn from outside.
   const uint32_t sunny = At(pixels, PVector3(0.6f, 0, 0.4f));
   const uint32_t shaded = At(pixels, PVector3(0, -0.6f, 0.4f));
   EXPECT_GT(Brightness(sunny), Brightness(shaded) + 90)
