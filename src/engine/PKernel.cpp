@@ -90,8 +90,11 @@ void CPKernel::ResumeTask(const CPSmartPtr<CPTask>& task) {
 }
 
 void CPKernel::KillAllTasks() {
+  // An entry whose task its owner deleted waits for the pass to remove it.
   for (auto& task : m_running) {
-    task->SetKill(true);
+    if (task) {
+      task->SetKill(true);
+    }
   }
 }
 

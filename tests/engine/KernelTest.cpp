@@ -275,6 +275,21 @@ TEST_F(KernelTest, ObjUpdaterCallsItsFunction) {
   EXPECT_EQ(updater.GetTaskType(), 0);
 }
 
+// A task its owner deleted while listed (a level object's animation deleted
+// at the end of the pass that stopped it) leaves an empty entry until the
+// next visit; killing every task in between passes it by.
+TEST_F(KernelTest, KillAllTasksPassesAnEntryWhoseTaskIsGone) {
+  auto* a = Make("a", 1);
+  auto* gone = new RecordingTask("gone", 2, &log);
+  kernel.AddTask(a);
+  kernel.AddTask(gone);
+  delete gone;
+  kernel.KillAllTasks();
+  EXPECT_TRUE(a->IsKilled());
+  kernel.Run();
+  EXPECT_TRUE(kernel.GetRunningTasks().empty());
+}
+
 TEST_F(KernelTest, DestructionReleasesWithoutStopping) {
   auto* a = Make("a", 1);
   auto* b = Make("b", 2);
