@@ -5,7 +5,8 @@
 // script enter the front of its queue; the script consumes them from the back
 // (first in, first out) through the engine's script functions. Script and
 // compile errors are written to the log and end the script: the kernel removes
-// it, and its coroutine is never resumed again. Main thread only.
+// it, and its coroutine is never resumed again. A script's "print" writes one
+// line to the log, headed by the script's name. Main thread only.
 #pragma once
 
 #include <cstddef>
