@@ -1,5 +1,6 @@
-// The textures of the demo models: the crate's planks, the lamp's glow and
-// the car's shadow.
+// The textures of the demo models: the crate's planks, the lamp's glow, the
+// car's shadow and the plain colours (paint, metal, leaves, the checkpoint
+// pointer's yellow).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -117,5 +118,6 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
          WriteLevel(folder / "tyre.tga", Tread()) &&
          WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
          WriteLevel(folder / "leaves.tga", Plain(50, 130, 45)) &&
+         WriteLevel(folder / "pointer.tga", Plain(250, 200, 40)) &&
          WriteLevel(folder / "car_shadow.tga", CarShadow());
 }
