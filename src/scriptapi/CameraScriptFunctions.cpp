@@ -47,7 +47,7 @@ int SetDefaultCamera(lua_State*) {
 
 int SetCameraPos(lua_State* L) {
   if (CPCamera* camera = ChaseCamera()) {
-    camera->SetFocus(PVector3(ScriptFloat(L, 1), ScriptFloat(L, 2), ScriptFloat(L, 3)));
+    camera->SetFocus(ScriptVector(L, 1));
   }
   return 0;
 }

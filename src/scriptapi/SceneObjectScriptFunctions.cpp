@@ -23,10 +23,6 @@ bool IsFinite(const PVector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-PVector3 ScriptVector(lua_State* L, int first) {
-  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
-}
-
 CPGameObject* GameObject(lua_State* L, int index) {
   return ScriptObject<CPGameObject>(L, index);
 }

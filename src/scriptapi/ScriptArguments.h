@@ -1,5 +1,6 @@
-// Number arguments of the script functions: read with lua_tonumber, so a
-// missing or non-numeric argument reads as 0; and vector results.
+// Number and string arguments of the script functions (numbers read with
+// lua_tonumber, so a missing or non-numeric argument reads as 0), and vector
+// results.
 #pragma once
 
 #include <lua.hpp>
@@ -37,6 +38,11 @@ inline int32_t ScriptInt(lua_State* L, int index) {
 // The argument narrowed to a float.
 inline float ScriptFloat(lua_State* L, int index) {
   return static_cast<float>(lua_tonumber(L, index));
+}
+
+// Three number arguments from `first` on as a vector.
+inline PVector3 ScriptVector(lua_State* L, int first) {
+  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
 }
 
 // The argument's bytes (NUL bytes kept) when it is a string or a number;

@@ -23,10 +23,6 @@ CPSmartPtr<CNSound> NamedSound(lua_State* L, int index) {
   return audio ? audio->GetSound(std::string(text, size)) : nullptr;
 }
 
-PVector3 ScriptVector(lua_State* L, int first) {
-  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
-}
-
 int PlaySpecialSound(lua_State* L) {
   if (CNSound* sound = NamedSound(L, 1).Get()) {
     if (sound->IsPlaying()) {

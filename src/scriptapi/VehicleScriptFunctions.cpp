@@ -49,10 +49,6 @@ CPVehicle* Vehicle(lua_State* L, int index) {
   return ScriptObject<CPVehicle>(L, index);
 }
 
-PVector3 ScriptVector(lua_State* L, int first) {
-  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
-}
-
 PVector3 Forward3(const CPVehicle& car) {
   const PVector4 forward = car.GetCarForward();
   return PVector3(forward.x, forward.y, forward.z);
