@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Input/NInput.h"
 #include "ScriptApiFixture.h"
@@ -65,18 +66,21 @@ class GameWorldTest : public ScriptApiTest {
   }
 
   // One kernel pass: every running task once in its order, killed ones
-  // removed, then the deferred deletions.
+  // stopped and removed, then the deferred deletions.
   void RunPass(float frameTime) {
     g_FrameTime = frameTime;
     ++g_FrameCount;
     m_clock.AdvanceMilliseconds(uint32_t(frameTime * 1000));
-    const CPKernel::TaskList tasks = m_kernel->GetRunningTasks();
+    // Held so that a task deleted during the pass reads null.
+    const CPKernel::TaskList listed = m_kernel->GetRunningTasks();
+    const std::vector<CPSmartPtr<CPTask>> tasks(listed.begin(), listed.end());
     for (const CPSmartPtr<CPTask>& held : tasks) {
       CPTask* task = held.Get();
       if (!task) {
         continue;
       }
       if (task->IsKilled()) {
+        task->Stop();
         m_kernel->RemoveTask(task);
       } else {
         task->Update();
