@@ -208,7 +208,7 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
 // of the mission in turn and then into the finish band, presses the music's
 // "louder" key, and ends the program. The car's script counts down, marks
 // the checkpoints in order and logs the race time at the finish; the volume
-// goes to "config.cfg".
+// goes to "config.cfg"; the scripts know the car by its display key.
 TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
   TempDir dir;
   std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
@@ -239,7 +239,8 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
       "    SetPosition(probeCar, stops[stage], 0, 1)\n"
       "    stage, clock = stage + 1, 0\n"
       "  elseif stage == #stops + 1 and clock > 1 then\n"
-      "    out:write(string.format('finished %s\\n', tostring(IsDamageMsg())))\n"
+      "    out:write(string.format('finished %s %s\\n', tostring(IsDamageMsg()), "
+      "GetActiveCar()))\n"
       "    SendCommandByCategory('action_listener', 'key_action', 'music_up,1')\n"
       "    stage, clock = stage + 1, 0\n"
       "  elseif stage == #stops + 2 and clock > 0.5 then\n"
@@ -261,7 +262,8 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true\n");
+  // The demo car is known to the scripts by its display key.
+  EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true gaz_z110\n");
 
   // The log holds the race's lines in their order.
   const std::string log = TempDir::ReadFile("log.txt");
