@@ -1,4 +1,4 @@
-// Loading the demo car ("car.rdf": a body of a few thousand vertices and four
+// Loading the demo car ("gaz_3110_main.rdf": a body of a few thousand vertices and four
 // wheels) from the game directory, materials included, on the null device:
 // one iteration loads and deletes the model 100 times. The reference, in the
 // same run, reads the same description and mesh file bytes from the page
@@ -34,7 +34,7 @@ void BM_LoadCar(benchmark::State& state) {
   CPObjectLoader loader;
   size_t vertices = 0;
   {
-    CPGameObject* car = loader.Load("car.rdf", 20).Get();
+    CPGameObject* car = loader.Load("gaz_3110_main.rdf", 20).Get();
     std::vector<CPSmartPtr<CPGameObject>> parts;
     car->CollectObjects(parts);
     for (const auto& part : parts) {
@@ -52,13 +52,13 @@ void BM_LoadCar(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kLoads; ++i) {
-      CPGameObject* car = loader.Load("car.rdf", 20).Get();
+      CPGameObject* car = loader.Load("gaz_3110_main.rdf", 20).Get();
       delete car;
     }
     loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < kLoads; ++i) {
-      bytes = ReadWhole("Data/Meshes/car.rdf", buffer);
+      bytes = ReadWhole("Data/Meshes/gaz_3110_main.rdf", buffer);
       benchmark::DoNotOptimize(buffer.data());
       bytes += ReadWhole("Data/Meshes/car.p3d", buffer);
       benchmark::DoNotOptimize(buffer.data());

@@ -1,6 +1,6 @@
 -- The demo's main script: it loads and starts the demo level, with the demo
--- music looping and the picture fading in, and drives the player's car from
--- the keys. The level tells the group "action_listener" the car's handle
+-- music looping and the picture fading in, drives the player's car from the
+-- keys and turns the music and the sounds down and up (F5 to F8). The level tells the group "action_listener" the car's handle
 -- ("player_car"); the input task sends every bound key as "key_action" with
 -- the parameters action name and "1" when the key goes down, "0" when it
 -- goes up.
@@ -16,6 +16,10 @@ local kFadeRate = 0.6
 local kLongestFadeStep = 0.1
 local fade = kFadeStart
 SetFade(fade)
+-- The player's car setup, the difficulty and the car model the level loads.
+InitPlayer()
+SetDifficult(false)
+SetPlayerName("gaz_3110_main")
 
 local car = nil
 -- Keys held down, by action name.
@@ -39,6 +43,14 @@ local function Drive()
   SetCarParams(car, throttle, steering)
 end
 
+-- Keys that turn the music and the sounds down or up a tenth.
+local kVolumeKeys = {
+  music_down = { name = "Music volume", get = GetMusicVolume, set = SetMusicVolume, step = -0.1 },
+  music_up = { name = "Music volume", get = GetMusicVolume, set = SetMusicVolume, step = 0.1 },
+  sound_down = { name = "Sound volume", get = GetSoundVolume, set = SetSoundVolume, step = -0.1 },
+  sound_up = { name = "Sound volume", get = GetSoundVolume, set = SetSoundVolume, step = 0.1 },
+}
+
 local function KeyAction(action, state)
   local down = state == "1"
   held[action] = down
@@ -51,6 +63,11 @@ local function KeyAction(action, state)
     if down then PlayerNitro(kNitroStrength, kNitroSeconds) end
   elseif action == "camera" then
     if down then ChangeGameCamera() end
+  elseif down and kVolumeKeys[action] then
+    local key = kVolumeKeys[action]
+    local volume = math.max(0, math.min(1, key.get() + key.step))
+    key.set(volume)
+    print(string.format("%s: %d%%", key.name, volume * 100 + 0.5))
   end
 end
 
@@ -60,8 +77,11 @@ local kFinishX = 570
 local kRestartSeconds = 4
 local finishedFor = nil
 
+-- The race itself is the car's own script ("jeep"). One frame passes between
+-- loading and starting, so that the sky has lit the level when it starts.
 local function StartRace()
   InitLevel("level1")
+  Update()
   StartLevel()
   finishedFor = nil
 end
@@ -92,6 +112,8 @@ while true do
       KeyAction(GetCurrentParams(globalObject))
     end
   end
+  -- Held keys drive again once the countdown lets the car go.
+  Drive()
   CheckRestart()
   if fade < 1 then
     fade = math.min(1, fade + math.min(GetDeltaTime(), kLongestFadeStep) * kFadeRate)

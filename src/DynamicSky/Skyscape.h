@@ -162,8 +162,10 @@ void SetSkyAmbient(float red, float green, float blue);
 // The fog colour, channels 0..255, stored in the renderer and set on the
 // device; the fog range stays the renderer's.
 void SetSkyFog(float red, float green, float blue, float start, float end);
-// The sun light (g_SunLight) along `direction` with the colour (0..1 each),
-// submitted to the renderer's light list, whose lights then go on the device.
+// The sun light (g_SunLight) along `direction` with the colour (0..1 each);
+// the sun light target, when there is one, takes the same direction and
+// colours and submits its light, else g_SunLight goes to the renderer's
+// light list; the list's lights then go on the device.
 void SetSunLight(const PVector3& direction, const PVector4& colour);
 // Clears the device's depth buffer to 1.
 void ClearSkyDepth();

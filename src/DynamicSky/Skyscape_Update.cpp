@@ -5,6 +5,7 @@
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
+#include "DynamicSky/SunLightTarget.h"
 #include "Render/PDevice.h"
 #include "Render/PRender.h"
 #include "platform/Random.h"
@@ -372,7 +373,13 @@ void SetSunLight(const PVector3& direction, const PVector4& colour) {
   if (!render) {
     return;
   }
-  if (render->GetLightCount() < CPRender::kMaxLights) {
+  if (CPSunLightTarget* target = GetSunLightTarget()) {
+    PLight& light = target->GetSunLight();
+    light.direction = g_SunLight.direction;
+    light.diffuse = c;
+    light.specular = c;
+    target->SubmitSunLight();
+  } else if (render->GetLightCount() < CPRender::kMaxLights) {
     render->GetLights()[size_t(render->GetLightCount())] = g_SunLight;
     render->SetLightCount(render->GetLightCount() + 1);
   }

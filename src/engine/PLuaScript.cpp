@@ -117,6 +117,36 @@ int MathRandom(lua_State* L) {
   }
 }
 
+// print writes one line to the game's log, headed by the script's name, so
+// that what a script reports lands where its errors do. Values are parted by
+// a blank (the log writes a tab as an escape).
+int Print(lua_State* L) {
+  const int count = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  const int tostring = count + 1;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) {
+      luaL_addchar(&buffer, ' ');
+    }
+    lua_pushvalue(L, tostring);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (!lua_isstring(L, -1)) {
+      return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+    }
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  void* data = nullptr;
+  lua_getallocf(L, &data);
+  const auto* script = static_cast<const CPLuaScript*>(data);
+  CPLog::Instance().Write(0, "%s: %s\n", script ? script->GetName().c_str() : "",
+                          lua_tostring(L, -1));
+  return 0;
+}
+
 int MathRandomSeed(lua_State* L) {
   SRand(static_cast<uint32_t>(CheckInt(L, 1)));
   return 0;
@@ -234,6 +264,7 @@ int CPLuaScript::BuildState(lua_State* L) {
   auto& script = *static_cast<CPLuaScript*>(ScriptJobData(L));
   // 5.0's io library also opened os; 5.1 needs it opened on its own.
   OpenLibrary(L, luaopen_base, "");
+  RegisterScriptFunction(L, "print", Print);
   OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
   OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
   OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);

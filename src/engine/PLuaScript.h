@@ -6,7 +6,8 @@
 // (first in, first out) through the engine's script functions. Script and
 // compile errors are written to the log and end the script: the kernel removes
 // it, and its coroutine is never resumed again. Every such error is reported
-// by one method, ReportFailure. Main thread only.
+// by one method, ReportFailure. A script's "print" writes one line to the
+// log, headed by the script's name. Main thread only.
 //
 // A script is outside input and cannot break the game: its libraries are
 // restricted (ScriptSandbox.h, ScriptFileAccess.h), its state allocates at

@@ -80,7 +80,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // most kMaxPhysicsFrame) plus what was left over, then the free list
   // countdown and the pose copy. Nothing happens while the fed time is 0.
   void Update() override;
-  // Shuts down, then marks the task killed.
+  // Shuts down, then marks the task killed. The kernel's own Stop of the
+  // killed task leaves alone the world a new level built meanwhile.
   void Stop() override;
 
   // Creates the level's simulator (shutting down an earlier one): gravity

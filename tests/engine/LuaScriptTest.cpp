@@ -152,6 +152,21 @@ TEST(LuaScript, RunTimeErrorsAreLoggedWithTheNameAndKillTheScript) {
   }
 }
 
+// "print" writes its values, as tostring gives them and parted by blanks, to
+// the log in one line headed by the script's name.
+TEST(LuaScript, PrintWritesOneLogLine) {
+  LogCapture log;
+  auto script = MakeScript("print('race time', 1.5, nil, true)\nprint()", "race");
+  RunSlices(*script, 1);
+  EXPECT_FALSE(script->IsKilled());
+  EXPECT_EQ(log.Text(), "race: race time 1.5 nil true\nrace: \n");
+  // A value tostring cannot turn into a string is the script's error.
+  auto faulty = MakeScript("tostring = function() return {} end\nprint(1)", "faulty");
+  RunSlices(*faulty, 1);
+  EXPECT_TRUE(faulty->IsKilled());
+  EXPECT_TRUE(log.Contains("must return a string")) << log.Text();
+}
+
 // The shell shows the player what stopped the script "main".
 TEST(LuaScript, TheErrorThatEndedTheScriptIsKept) {
   const struct {

@@ -205,3 +205,83 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   EXPECT_LT(Distance(after.eye, after.car), 25) << notes;
   EXPECT_GT(after.eye[0] - before.eye[0], 20) << notes;
 }
+
+// The demo's race, driven by a probe before the demo's main script: once
+// the countdown has let the car go it puts the car past each checkpoint arch
+// of the mission in turn and then into the finish band, presses the music's
+// "louder" key, and ends the program. The car's script counts down, marks
+// the checkpoints in order and logs the race time at the finish; the volume
+// goes to "config.cfg"; the scripts know the car by its display key.
+TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
+  TempDir dir;
+  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+                        std::filesystem::copy_options::recursive);
+  // The demo's own bindings: the game directory may keep an older file.
+  TempDir::WriteFile("Actions.cfg", TempDir::ReadFile(std::string(MUD_DATA_DIR) + "/Actions.cfg"));
+  TempDir::WriteFile("config.cfg",
+                     "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n"
+                     "musicVolume = 0.5\r\n");
+  const std::string probe =
+      "local out = io.open('race_probe.txt', 'w')\n"
+      "local probeCar = nil\n"
+      "local RealSetCarParams = SetCarParams\n"
+      "function SetCarParams(car, ...)\n"
+      "  probeCar = car\n"
+      "  return RealSetCarParams(car, ...)\n"
+      "end\n"
+      "local stops = { -277, -77, 3, 363, 560 }\n"
+      "local FrameDone = Update\n"
+      "local clock, stage, lockedSeen = 0, 0, false\n"
+      "function Update()\n"
+      "  clock = clock + GetDeltaTime()\n"
+      "  if stage == 0 and probeCar and not IsRaceStarted() then\n"
+      "    lockedSeen = true\n"
+      "  elseif stage == 0 and lockedSeen and IsRaceStarted() then\n"
+      "    stage, clock = 1, 0\n"
+      "  elseif stage >= 1 and stage <= #stops and clock > 0.5 then\n"
+      "    SetPosition(probeCar, stops[stage], 0, 1)\n"
+      "    stage, clock = stage + 1, 0\n"
+      "  elseif stage == #stops + 1 and clock > 1 then\n"
+      "    out:write(string.format('finished %s %s\\n', tostring(IsDamageMsg()), "
+      "GetActiveCar()))\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'music_up,1')\n"
+      "    stage, clock = stage + 1, 0\n"
+      "  elseif stage == #stops + 2 and clock > 0.5 then\n"
+      "    out:close()\n"
+      "    stage = stage + 1\n"
+      "    KillAllTasks()\n"
+      "  elseif stage == 0 and clock > 60 then\n"
+      "    out:write('the race never started\\n')\n"
+      "    out:close()\n"
+      "    stage = 99\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+
+  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 120 ") +
+                              MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  // The demo car is known to the scripts by its display key.
+  EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true gaz_z110\n");
+
+  // The log holds the race's lines in their order.
+  const std::string log = TempDir::ReadFile("log.txt");
+  size_t at = 0;
+  for (const char* line : {"jeep: Race: 5 checkpoints, the start in 3 s\n", "jeep: Race: 3\n",
+                           "jeep: Race: 2\n", "jeep: Race: 1\n", "jeep: Race: go!\n",
+                           "jeep: Race: checkpoint 1 at 0:", "jeep: Race: checkpoint 2 at 0:",
+                           "jeep: Race: checkpoint 3 at 0:", "jeep: Race: checkpoint 4 at 0:",
+                           "jeep: Race: finish, race time 0:", "main: Music volume: 60%\n"}) {
+    SCOPED_TRACE(line);
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << log;
+    at = found + 1;
+  }
+  EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+  EXPECT_NE(TempDir::ReadFile("config.cfg").find("musicVolume = 0.6"), std::string::npos)
+      << TempDir::ReadFile("config.cfg");
+}

@@ -106,7 +106,8 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
     return {};
   }
   EXPECT_GE(level->GetTree()->GetObjects().size(), 20u);
-  EXPECT_EQ(level->GetCheckpoints().size(), 4u);
+  // One arch: the race moves it on from checkpoint to checkpoint.
+  EXPECT_EQ(level->GetCheckpoints().size(), 1u);
   EXPECT_EQ(level->GetBonuses().size(), 3u);
   EXPECT_FALSE(m_render->GetWires().empty());
   level->Start();

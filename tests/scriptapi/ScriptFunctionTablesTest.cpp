@@ -2,7 +2,10 @@
 // and the shared no-operation function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptApiFixture.h"
@@ -36,6 +39,233 @@ int AnswerSecond(lua_State* L) {
   lua_pushstring(L, "second");
   return 1;
 }
+
+// The game functions by topic, each in its registration order.
+const std::vector<std::string> kGameTopics[] = {
+    // Player, vehicles, weapons and objects.
+    {"Shot",
+     "Explosion",
+     "DirectionalExplosion",
+     "CrossPlayerRay",
+     "CrossInterfaceRay",
+     "SetCarParams",
+     "SetWeaponPos",
+     "GetActiveCar",
+     "ActivateAbilities",
+     "GetPlayerSpeed",
+     "GetObjectSpeed",
+     "SetTemp",
+     "GetTemp",
+     "SetPosition",
+     "GetPosition",
+     "SetRotation",
+     "GetBBoxInfo",
+     "PlayerNitro",
+     "PlayerApplyImpulse",
+     "GetAIPositions",
+     "IsPlayerMoveForward",
+     "IsPlayerMovingBackwards",
+     "UpdateTrasser",
+     "DrawLine",
+     "StopPlayerCar",
+     "GetPlayerDirection",
+     "GetPlayerMass",
+     "SetAbilitiesCount",
+     "LockPlayers",
+     "LockPlayer",
+     "ThrowPlayer",
+     "ApplyImpulse",
+     "GetPlayerDamage",
+     "GetAIDamage",
+     "SetMaxAbilityCount",
+     "GetPlayerMana",
+     "SetPlayerMana",
+     "Clone",
+     "IsDead",
+     "IsPlayerDead",
+     "IsInGloom",
+     "IsDamageMsg",
+     "GetNitro",
+     "Pup",
+     "Pdown",
+     "Pleft",
+     "Pright",
+     "PlayerShot",
+     "DamagePlayer",
+     "KillPlayer",
+     "FindObject",
+     "SetObjectVisible",
+     "SetCurrentWeapon",
+     "SetPrevWeapon",
+     "SetNextWeapon",
+     "SetShot",
+     "SetMineShot",
+     "StartAnimation",
+     "IsRigid",
+     "Jump",
+     "SetBrake",
+     "Spawn",
+     "ActivateAbilitiesAI",
+     "GetPlayerSpeedAI",
+     "PlayerNitroAI",
+     "SetAbilitiesCountAI",
+     "GetPlayerDirectionAI"},
+    // Interface screens, windows, texts, fonts and edit boxes.
+    {"CreateInterface",
+     "ActivateInterface",
+     "SilentActivateInterface",
+     "UpdateInterface",
+     "UpdateInterfaceBuffers",
+     "InitWarning",
+     "SetWindowVisible",
+     "SetWindowPosition",
+     "SetWindowPositionShop",
+     "GetWindowPosition",
+     "SetWindowSize",
+     "SetText",
+     "SetTextString",
+     "SetFont",
+     "SetFontString",
+     "SetEditBoxText",
+     "EditBoxProcessKey",
+     "EditBoxTextLength",
+     "GetEditBoxText",
+     "DeselectCurrentButton",
+     "SetCursor",
+     "GetCursor",
+     "IMenuRight",
+     "IMenuLeft",
+     "CreateArrow",
+     "SaveLog",
+     "StopScript",
+     "GetCurrentResolution"},
+    {"DeactivateInterface"},
+    // The in-game panel.
+    {"InitGameInterface", "UpdateGameInterface", "UpdateScore", "UpdateTime", "EngineState",
+     "SetPlayersPanel", "GetHelthBarCoord"},
+    // Cameras, view, light and blur.
+    {"SetDefaultCamera", "SetCameraPos", "SetCameraZAngle", "SetCamera", "ChangeGameCamera",
+     "SetCameraPlayer", "GetCameraPlayer", "GetCameraPositions", "GetCameraZAngle", "SetFOV",
+     "GetFov1", "GetFov2", "SetMotionBlur", "SetRadialBlur", "SetLensFlare", "GetLight", "SetLight",
+     "SetLightCoeff"},
+    // Sounds, music and input.
+    {"PlaySpecialSound",    "PlaySpecialSound3D", "StopSpecialSound", "IsSpecialSoundPlaying",
+     "UpdateSoundPosition", "StopSounds",         "PlayMusicNoLoop",  "StopPlayingMusic",
+     "GetMusicName",        "GetSoundVolume",     "SetSoundVolume",   "GetMusicVolume",
+     "SetMusicVolume",      "GetMouse",           "SetMouse",         "GetBrightness",
+     "SetActions",          "SetAssignKey",       "SetAction",        "GetActionNames",
+     "SaveActions",         "UpdateActions",      "LoadActions"},
+    // Levels, races, missions and timers.
+    {"InitLevel",
+     "StartLevel",
+     "StopLevel",
+     "DeleteLevel",
+     "SetLevelTransportCount",
+     "LoadMissionInfo",
+     "GetCheckPointInfo",
+     "GetCheckPointsCount",
+     "ChangeCheckpointPosition",
+     "ShowCheckPoint",
+     "AddEnemy",
+     "GetEnemyData",
+     "GetEnemyType",
+     "GetPositionForEnemy",
+     "IsEnemySourceNear",
+     "GetPlayerPosition",
+     "GetAICount",
+     "SetBonus",
+     "SmartBomb",
+     "AddBonus",
+     "EraseBonus",
+     "GetBonusList",
+     "GetBonusesCount",
+     "ClearBonuses",
+     "StartLighting",
+     "CheckIntersection",
+     "GetNearestDawnguardPlayer",
+     "GetNearestDuskguardPlayer",
+     "IsLightLeft",
+     "IsDarkLeft",
+     "GetLevelSize",
+     "CheckVisible",
+     "GetPlayerSplineAngle",
+     "GetSplineLinePoint",
+     "GetSplineLineCount",
+     "GetClosestLineCenter",
+     "SetLevelTime",
+     "ClearLevelTimers",
+     "SetUpdateTime",
+     "IsRaceStarted",
+     "SetLevelStarted",
+     "IsWeather",
+     "SetTimeBonus",
+     "GetFullTime",
+     "GetTime",
+     "GetTime2",
+     "GetFormattedTime",
+     "GetRoundsNumber",
+     "GetCurrentRound",
+     "SetNumRounds",
+     "UpdateRoundsTime",
+     "SetRoundTime",
+     "GetRoundTime",
+     "ClearTimer",
+     "ClearGlobalTimer",
+     "StopGlobalTimer",
+     "StartGlobalTimer",
+     "GetCurrentMission",
+     "GetCurrentRace",
+     "SetCurrentMission",
+     "SetCurrentRace",
+     "GetNumRacesPassed",
+     "SetNumRacesPassed"},
+    // Shop, car setup, money, profile, difficulty and medals.
+    {"GetWeaponInfo",
+     "GetMineInfo",
+     "GetSuperWeaponInfo",
+     "GetBumperInfo",
+     "GetEquipmentInfo",
+     "GetArmorInfo",
+     "GetEngineInfo",
+     "GetWeaponNames",
+     "GetMineNames",
+     "GetSuperWeaponNames",
+     "GetBumperNames",
+     "GetEquipmentNames",
+     "GetArmorNames",
+     "GetEngineNames",
+     "IsValidGameDataName",
+     "GetCarInfo",
+     "SetCarInfo",
+     "CommitCarSettings",
+     "GetRealCarInfo",
+     "AutoSetting",
+     "SetMoney",
+     "GetMoney",
+     "InitPlayer",
+     "NewPlayer",
+     "SetPlayerName",
+     "GetPlayerName",
+     "SetProfileName",
+     "GetProfileName",
+     "SetPlayerType",
+     "ClearGameData",
+     "SetKills",
+     "SetDifficulty",
+     "GetDifficult",
+     "SetDifficult",
+     "GetDifficulty",
+     "SetMedalTimes",
+     "GetMedalTime",
+     "SetLevelMedalTime",
+     "GetLevelMedalTime",
+     "GetMedalsCount"},
+    // Save games and records.
+    {"SaveGame", "LoadGame", "GetSaves", "DeleteSave", "GetRecords", "CheckPlayerRecords",
+     "SaveScore", "AddScore", "GetScore", "IsInTable", "SetScoreLine", "GetScoreLine"},
+    // Bound to the shared no-operation function.
+    {"SetBrightness", "DumpAIInfo", "DrawArrow"},
+};
 
 using ScriptFunctionTables = ScriptApiTest;
 
@@ -75,18 +305,23 @@ TEST_F(ScriptFunctionTables, EngineTableHoldsTheEngineFunctionsInTheirOrder) {
   EXPECT_EQ(Names(EngineScriptTable()), expected);
 }
 
-TEST_F(ScriptFunctionTables, GameTablesInTheirOrder) {
-  const std::vector<std::string> first = {
-      "SetCarParams",     "GetActiveCar",     "SetTemp",
-      "GetTemp",          "PlayerNitro",      "DrawLine",
-      "SetBrake",         "InitWarning",      "SetDefaultCamera",
-      "ChangeGameCamera", "SetCameraPlayer",  "GetCameraPositions",
-      "SetFOV",           "SetMotionBlur",    "SetRadialBlur",
-      "SetLightCoeff",    "InitLevel",        "StartLevel",
-      "StopLevel",        "DeleteLevel",      "GetPlayerPosition",
-      "StopGlobalTimer",  "StartGlobalTimer", "SetBrightness",
-      "DumpAIInfo",       "DrawArrow"};
-  EXPECT_EQ(Names(FirstGameScriptTables()), first);
+TEST_F(ScriptFunctionTables, GameNamesStandInTheirTopicsOrder) {
+  // Every name a game table registers belongs to one topic, and the names of
+  // a topic follow the topic's order, wherever later names fall between them.
+  std::map<std::string, std::pair<size_t, size_t>> place;
+  for (size_t topic = 0; topic < std::size(kGameTopics); ++topic) {
+    for (size_t i = 0; i < kGameTopics[topic].size(); ++i) {
+      place[kGameTopics[topic][i]] = {topic, i};
+    }
+  }
+  std::map<size_t, size_t> next;
+  for (const std::string& name : Names(FirstGameScriptTables())) {
+    const auto found = place.find(name);
+    ASSERT_NE(found, place.end()) << name << " is no game function";
+    const auto [topic, index] = found->second;
+    EXPECT_GE(index, next[topic]) << name << " stands before a name it follows";
+    next[topic] = index + 1;
+  }
   const std::vector<std::string> second = {"PlayVideo", "PlayVideoNoSound", "PlayVideo1",
                                            "StopVideo", "StopVideo1"};
   EXPECT_EQ(Names(SecondGameScriptTables()), second);
@@ -97,6 +332,135 @@ TEST_F(ScriptFunctionTables, GameTablesInTheirOrder) {
   expected.insert(expected.end(), FirstGameScriptTables().begin(), FirstGameScriptTables().end());
   expected.insert(expected.end(), SecondGameScriptTables().begin(), SecondGameScriptTables().end());
   EXPECT_EQ(m_manager->GetFunctionTables(), expected);
+}
+
+TEST_F(ScriptFunctionTables, TheFunctionsOverTheBuiltGameAreBound) {
+  // The player, the cars and scene objects, the level and the race, the
+  // cameras, sounds, music and bindings, and the profile functions the demo
+  // uses.
+  const char* const names[] = {"GetPlayerSpeed",
+                               "GetPlayerDirection",
+                               "GetPlayerMass",
+                               "GetPlayerDamage",
+                               "GetNitro",
+                               "ActivateAbilities",
+                               "SetAbilitiesCount",
+                               "SetMaxAbilityCount",
+                               "GetPlayerMana",
+                               "SetPlayerMana",
+                               "PlayerApplyImpulse",
+                               "StopPlayerCar",
+                               "LockPlayer",
+                               "LockPlayers",
+                               "IsDead",
+                               "IsDamageMsg",
+                               "IsPlayerMoveForward",
+                               "IsPlayerMovingBackwards",
+                               "IsPlayerDead",
+                               "Spawn",
+                               "ThrowPlayer",
+                               "IsInGloom",
+                               "SetPosition",
+                               "SetRotation",
+                               "GetPosition",
+                               "GetBBoxInfo",
+                               "GetObjectSpeed",
+                               "IsRigid",
+                               "ApplyImpulse",
+                               "Jump",
+                               "SetObjectVisible",
+                               "FindObject",
+                               "Clone",
+                               "StartAnimation",
+                               "CrossPlayerRay",
+                               "CrossInterfaceRay",
+                               "Pup",
+                               "Pdown",
+                               "Pleft",
+                               "Pright",
+                               "SetLevelTransportCount",
+                               "LoadMissionInfo",
+                               "GetCheckPointInfo",
+                               "GetCheckPointsCount",
+                               "ChangeCheckpointPosition",
+                               "ShowCheckPoint",
+                               "GetLevelSize",
+                               "CheckVisible",
+                               "IsWeather",
+                               "SetLevelTime",
+                               "ClearLevelTimers",
+                               "SetUpdateTime",
+                               "IsRaceStarted",
+                               "SetLevelStarted",
+                               "SetTimeBonus",
+                               "GetFullTime",
+                               "GetTime",
+                               "GetTime2",
+                               "GetFormattedTime",
+                               "GetRoundsNumber",
+                               "GetCurrentRound",
+                               "SetNumRounds",
+                               "UpdateRoundsTime",
+                               "SetRoundTime",
+                               "GetRoundTime",
+                               "ClearTimer",
+                               "ClearGlobalTimer",
+                               "GetCurrentMission",
+                               "GetCurrentRace",
+                               "SetCurrentMission",
+                               "SetCurrentRace",
+                               "GetNumRacesPassed",
+                               "SetNumRacesPassed",
+                               "SetCameraPos",
+                               "SetCameraZAngle",
+                               "SetCamera",
+                               "GetCameraPlayer",
+                               "GetCameraZAngle",
+                               "GetFov1",
+                               "GetFov2",
+                               "GetLight",
+                               "SetLight",
+                               "PlaySpecialSound",
+                               "PlaySpecialSound3D",
+                               "StopSpecialSound",
+                               "IsSpecialSoundPlaying",
+                               "UpdateSoundPosition",
+                               "StopSounds",
+                               "PlayMusicNoLoop",
+                               "StopPlayingMusic",
+                               "GetMusicName",
+                               "GetSoundVolume",
+                               "SetSoundVolume",
+                               "GetMusicVolume",
+                               "SetMusicVolume",
+                               "GetMouse",
+                               "SetMouse",
+                               "GetBrightness",
+                               "SetActions",
+                               "SetAssignKey",
+                               "SetAction",
+                               "GetActionNames",
+                               "SaveActions",
+                               "UpdateActions",
+                               "LoadActions",
+                               "InitPlayer",
+                               "SetPlayerName",
+                               "SetDifficult"};
+  const std::vector<std::string> registered = Names(FirstGameScriptTables());
+  for (const char* name : names) {
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), name), 1) << name;
+  }
+  // Two names of one function body.
+  Load("");
+  lua_State* L = m_script->GetState();
+  for (const auto& [a, b] : {std::pair{"ClearTimer", "ClearGlobalTimer"},
+                             std::pair{"GetCurrentMission", "GetCurrentRace"},
+                             std::pair{"SetCurrentMission", "SetCurrentRace"}}) {
+    lua_getglobal(L, a);
+    lua_getglobal(L, b);
+    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, -2)) << a;
+    lua_pop(L, 2);
+  }
 }
 
 TEST_F(ScriptFunctionTables, EveryInstalledNameIsBoundInAState) {

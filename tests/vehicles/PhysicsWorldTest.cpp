@@ -217,6 +217,21 @@ TEST_F(PhysicsWorldTest, ShutdownLeavesNoHandleBehind) {
   EXPECT_TRUE(m_physics.GetSimulator()->IsBody(box->GetPhysicData()->GetRigidBody()));
 }
 
+// A level stops the world (the task is killed); the next level builds a new
+// one before the kernel removes the killed task, which stops it once more:
+// the new world stays.
+TEST_F(PhysicsWorldTest, TheKernelsStopOfAKilledWorldLeavesTheNextLevelsWorld) {
+  StartLevel();
+  m_physics.Stop();
+  EXPECT_EQ(m_physics.GetSimulator(), nullptr);
+  StartLevel();
+  CPGameObject* box = MakeObject("box", {1, 1, 1}, 1, {0, 0, 3});
+  box->GetPhysicData()->Attach(4);
+  m_physics.Stop();
+  ASSERT_NE(m_physics.GetSimulator(), nullptr);
+  EXPECT_TRUE(m_physics.GetSimulator()->IsBody(box->GetPhysicData()->GetRigidBody()));
+}
+
 TEST_F(PhysicsWorldTest, DestroyedObjectsLeaveTheWorld) {
   StartLevel();
   CPGameObject* box = MakeObject("box", {1, 1, 1}, 1, {0, 0, 3});

@@ -51,7 +51,7 @@ class VehicleGLTest : public GLSceneTest {
 
   // The level loader's steps for the player's car.
   CPVehicle* MakePlayer(const PVector3& position) {
-    CPSmartPtr<CPGameObject> model = m_loader.Load("car.rdf", 20);
+    CPSmartPtr<CPGameObject> model = m_loader.Load("gaz_3110_main.rdf", 20);
     EXPECT_TRUE(model);
     if (!model) {
       return nullptr;

@@ -83,7 +83,7 @@ class ModelsGLTest : public GLSceneTest {
 TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   CPGameObject* crate = Place("crate.rdf", PVector3(0, 0, 0));
   CPGameObject* lamp = Place("lamppost.rdf", PVector3(-1.5f, 2.5f, -2.6f));
-  Place("car.rdf", PVector3(3, 6, 0));
+  Place("gaz_3110_main.rdf", PVector3(3, 6, 0));
   ASSERT_TRUE(crate && lamp);
   ASSERT_TRUE(crate->GetChild("lid"));
   ASSERT_TRUE(lamp->FindChild("glow"));

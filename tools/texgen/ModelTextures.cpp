@@ -1,6 +1,7 @@
 // The textures of the demo models: the crate's planks, the lamp's glow, the
 // car's paint, glass, trim, chrome and lamps (the loader paints every vertex
-// white: each part's colour is its texture) and its shadow.
+// white: each part's colour is its texture), its shadow and the plain colours
+// (metal, leaves, the checkpoint pointer's yellow).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -124,5 +125,6 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
          WriteLevel(folder / "tyre.tga", Tread()) &&
          WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
          WriteLevel(folder / "leaves.tga", Plain(50, 130, 45)) &&
+         WriteLevel(folder / "pointer.tga", Plain(250, 200, 40)) &&
          WriteLevel(folder / "car_shadow.tga", CarShadow());
 }
