@@ -77,11 +77,10 @@ local kFinishX = 570
 local kRestartSeconds = 4
 local finishedFor = nil
 
--- The race itself is the car's own script ("jeep"). One frame passes between
--- loading and starting, so that the sky has lit the level when it starts.
+-- The race itself is the car's own script ("jeep"). The level starts in the
+-- frame that loaded it: the first frame after the loading screen shows it.
 local function StartRace()
   InitLevel("level1")
-  Update()
   StartLevel()
   finishedFor = nil
 end

@@ -44,6 +44,12 @@ class CPCamera : public CPObject {
   // distance += (target - distance) x frame time x 3, the frame time at most
   // 0.1 s as in Update.
   void ApproachDistance(float target);
+  // The distance at once: a new car is seen from where the chase keeps it,
+  // not from inside it while the spring opens.
+  void SetDistance(float distance) {
+    m_distance = distance;
+    m_dirty = true;
+  }
   void SetYaw(float angle) {
     m_yaw = angle;
     m_dirty = true;

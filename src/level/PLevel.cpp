@@ -645,7 +645,7 @@ void CPLevel::MakePlayer() {
   const float heading = HeadingOf(player->GetOrientation());
   m_camera->SetYaw(heading);
   SetCameraMode(0);
-  m_camera->ApproachDistance(m_currentDistance);
+  m_camera->SetDistance(m_currentDistance);
 }
 
 void CPLevel::ReadCameraSettings() {

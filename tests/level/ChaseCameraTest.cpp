@@ -294,6 +294,9 @@ TEST_F(LevelCameraTest, TheLevelDrivesFollowOrbitAndFixedModes) {
   level->Start();
   CPCamera* camera = level->GetCameraObject();
   CPGameObject* player = level->GetPlayerObject();
+  // A new car is seen from its chase distance from the first frame on, not
+  // from inside it while the distance opens out.
+  EXPECT_FLOAT_EQ(camera->GetDistance(), level->GetCurrentDistance());
   // The record's quarter turn about z takes the car's (0, -1, 0) to +x:
   // heading 0.
   g_FrameTime = 1.0f / 30;
