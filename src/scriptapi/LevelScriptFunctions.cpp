@@ -7,6 +7,8 @@
 #include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
 #include "scriptapi/ScriptArguments.h"
+#include "scriptapi/WeaponScriptFunctions.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameObject.h"
 
 namespace {
@@ -30,6 +32,9 @@ int StopLevel(lua_State*) {
   if (CPLevel* level = GetLevel()) {
     if (CPParticlesManager* particles = GetParticlesManager()) {
       particles->ClearAll();
+    }
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+      weapons->ClearShots();
     }
     level->Stop();
   }
@@ -72,6 +77,7 @@ const luaL_Reg kFunctions[] = {
     {"StopLevel", StopLevel},
     {"DeleteLevel", DeleteLevel},
     {"GetPlayerPosition", GetPlayerPosition},
+    {"StartLighting", weaponscript::StartLighting},
     {"StopGlobalTimer", StopGlobalTimer},
     {"StartGlobalTimer", StartGlobalTimer},
     {nullptr, nullptr},

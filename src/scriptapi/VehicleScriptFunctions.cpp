@@ -5,6 +5,7 @@
 #include "engine/PGlobalTimer.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
+#include "scriptapi/WeaponScriptFunctions.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
 
@@ -85,11 +86,28 @@ int DrawLine(lua_State* L) {
   return 0;
 }
 
+using namespace weaponscript;
+
 const luaL_Reg kFunctions[] = {
-    {"SetCarParams", SetCarParams}, {"GetActiveCar", GetActiveCar},
-    {"SetTemp", SetTemp},           {"GetTemp", GetTemp},
-    {"PlayerNitro", PlayerNitro},   {"DrawLine", DrawLine},
-    {"SetBrake", SetBrake},         {nullptr, nullptr},
+    {"Shot", Shot},
+    {"SetCarParams", SetCarParams},
+    {"SetWeaponPos", SetWeaponPos},
+    {"GetActiveCar", GetActiveCar},
+    {"SetTemp", SetTemp},
+    {"GetTemp", GetTemp},
+    {"PlayerNitro", PlayerNitro},
+    {"UpdateTrasser", UpdateTrasser},
+    {"DrawLine", DrawLine},
+    {"PlayerShot", PlayerShot},
+    {"DamagePlayer", DamagePlayer},
+    {"KillPlayer", KillPlayer},
+    {"SetCurrentWeapon", SetCurrentWeapon},
+    {"SetPrevWeapon", SetPrevWeapon},
+    {"SetNextWeapon", SetNextWeapon},
+    {"SetShot", SetShot},
+    {"SetMineShot", SetMineShot},
+    {"SetBrake", SetBrake},
+    {nullptr, nullptr},
 };
 
 }  // namespace

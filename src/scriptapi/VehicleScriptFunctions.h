@@ -8,7 +8,8 @@
 // level's player car one nitro push, or with a duration starts a nitro run;
 // "DrawLine"(x1, y1, z1, x2, y2, z2) adds an opaque red line to the frame;
 // "SetBrake"(car, on) works a car's brake. A car handle that names no live
-// vehicle does nothing.
+// vehicle does nothing. The weapons' functions among them are described in
+// WeaponScriptFunctions.h.
 #pragma once
 
 struct luaL_Reg;
