@@ -99,10 +99,7 @@ void CPTrasserShot::Launch(const PVector3& position, const PVector3& direction, 
   m_tail = m_launchPosition;
   m_state = kFlying;
   m_damage = value >= 0 ? value : m_damageParameter;
-  if (CPRenderObject* streak = GetStreak(); streak && streak->GetLocalVertices().size() == 4) {
-    streak->GetLocalVertices()[1].tu0 = 1.0f;
-    streak->GetLocalVertices()[2].tu0 = 1.0f;
-  }
+  m_headU = 1.0f;
 }
 
 float CPTrasserShot::StepLength() const {
@@ -128,6 +125,8 @@ void CPTrasserShot::RebuildStreak() {
     vertices[i].y = corners[i].y;
     vertices[i].z = corners[i].z;
   }
+  vertices[1].tu0 = m_headU;
+  vertices[2].tu0 = m_headU;
   streak->GetWorldVertices() = vertices;
 }
 
@@ -188,13 +187,8 @@ bool CPTrasserShot::Fade() {
     return false;
   }
   // A hit at distance 0 leaves nothing to fade: the ratio is 0, not 0/0.
-  const float ratio = m_fadeLength > 0 ? (m_headTravelled - m_tailTravelled) / m_fadeLength : 0.0f;
+  m_headU = m_fadeLength > 0 ? (m_headTravelled - m_tailTravelled) / m_fadeLength : 0.0f;
   m_tail = m_tail + m_launchDirection * step;
   RebuildStreak();
-  if (CPRenderObject* streak = GetStreak(); streak && streak->GetLocalVertices().size() == 4) {
-    streak->GetLocalVertices()[1].tu0 = ratio;
-    streak->GetLocalVertices()[2].tu0 = ratio;
-    streak->GetWorldVertices() = streak->GetLocalVertices();
-  }
   return true;
 }

@@ -59,7 +59,8 @@ class CPTrasserShot : public CPShot {
   // Reads the tracer's parameters and makes its streak; a list without the
   // impulse factor (the lightning's) leaves it 0.
   bool ReadParams(CPShotParamReader& params, bool withImpulse);
-  // Lays the streak from tail to head, facing the viewer.
+  // Lays the streak from tail to head, facing the viewer, with the head's
+  // texture coordinate.
   void RebuildStreak();
   void LaunchImpact(const PVector3& direction) const;
   float StepLength() const;
@@ -80,6 +81,9 @@ class CPTrasserShot : public CPShot {
   float m_impulseFactor = 0;
   // The damage parameter; m_damage is that of the current flight.
   float m_damageParameter = 0;
+  // The texture u of the head's corners: 1 in flight, the share of the
+  // streak left while it fades.
+  float m_headU = 1.0f;
 
  private:
   bool Fly(float step);

@@ -275,20 +275,23 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
 void CPWeaponsSystem::Update() {
   CPRender* render = GetRender();
   CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
+  CPRenderBlock* frame = block.Get();
   for (auto it = m_live.begin(); it != m_live.end();) {
-    CPSmartPtr<CPShot> shot = *it;
+    // The live list holds the shot while it updates: shots it launches are
+    // appended behind it.
+    CPShot* shot = it->Get();
     if (!shot) {
       it = m_live.erase(it);
       continue;
     }
     if (shot->Update()) {
-      if (block) {
-        block->AddObjectTree(shot.Get());
+      if (frame) {
+        frame->AddObjectTree(shot);
       }
       ++it;
       continue;
     }
-    m_pools[shot->GetPrototypeName()].push_back(shot);
+    m_pools[shot->GetPrototypeName()].push_back(std::move(*it));
     it = m_live.erase(it);
   }
 }
