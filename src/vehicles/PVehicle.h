@@ -211,6 +211,8 @@ class CPVehicle : public CPGameObject {
   PVector3 Forward() const;
   bool IsLevelPlayer() const;
   void DeleteShadow();
+  // One slot back (-1) or on (+1) to the next that holds a weapon.
+  void StepWeapon(int32_t step);
   // UpdateWeapon's steps.
   void BurnTick();
   void SpinBarrels();

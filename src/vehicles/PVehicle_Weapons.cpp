@@ -177,27 +177,14 @@ void CPVehicle::SelectWeapon() {
 }
 
 void CPVehicle::SelectPrevWeapon() {
-  const int32_t before = weaponIndex;
-  bool any = false;
-  for (int32_t slot = 0; slot < 3; ++slot) {
-    any = any || !SlotWeaponName(slot).empty();
-  }
-  if (!any) {
-    weaponIndex = -1;
-  } else {
-    int32_t index = weaponIndex < 0 || weaponIndex > 2 ? 3 : weaponIndex;
-    do {
-      index = index == 0 ? 2 : index - 1;
-    } while (SlotWeaponName(index).empty());
-    weaponIndex = index;
-  }
-  if (CNAudio* audio = GetAudio()) {
-    audio->PlaySoundByName(weaponIndex == before ? "undo_weapon" : "change_weapon", false);
-  }
-  SelectWeapon();
+  StepWeapon(-1);
 }
 
 void CPVehicle::SelectNextWeapon() {
+  StepWeapon(1);
+}
+
+void CPVehicle::StepWeapon(int32_t step) {
   const int32_t before = weaponIndex;
   bool any = false;
   for (int32_t slot = 0; slot < 3; ++slot) {
@@ -206,9 +193,10 @@ void CPVehicle::SelectNextWeapon() {
   if (!any) {
     weaponIndex = -1;
   } else {
-    int32_t index = weaponIndex < 0 || weaponIndex > 2 ? -1 : weaponIndex;
+    // From no weapon the first step lands on the first slot that way.
+    int32_t index = weaponIndex >= 0 && weaponIndex <= 2 ? weaponIndex : (step > 0 ? -1 : 3);
     do {
-      index = index >= 2 ? 0 : index + 1;
+      index = (index + step + 3) % 3;
     } while (SlotWeaponName(index).empty());
     weaponIndex = index;
   }
