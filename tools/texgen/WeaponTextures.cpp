@@ -6,50 +6,21 @@
 // white hot; v across it, bright along the middle), muzzle_flare.tga (a
 // star-shaped flash), casing.tga (a brass cartridge case seen from the side)
 // and gun_metal.tga (the guns' dark blued steel).
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <vector>
 
-#include "platform/gfx/ImageWriter.h"
+#include "texgen/AlphaCanvas.h"
 
 namespace {
-
-struct Rgba {
-  float r, g, b, a;
-};
-
-class Canvas {
- public:
-  Canvas(uint32_t width, uint32_t height) {
-    m_level.width = width;
-    m_level.height = height;
-    m_level.pixels.assign(size_t(width) * height * 4, 0);
-  }
-  void Set(int x, int y, const Rgba& c) {
-    uint8_t* p = &m_level.pixels[(size_t(y) * m_level.width + size_t(x)) * 4];
-    const float values[4] = {c.r, c.g, c.b, c.a};
-    for (int i = 0; i < 4; ++i) {
-      p[i] = uint8_t(std::clamp(values[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-  }
-  int Width() const { return int(m_level.width); }
-  int Height() const { return int(m_level.height); }
-  const PImageLevel& Level() const { return m_level; }
-
- private:
-  PImageLevel m_level;
-};
 
 // Position of a pixel's centre across the canvas, 0..1.
 float Across(int i, int size) {
   return (float(i) + 0.5f) / float(size);
 }
 
-Canvas Tracer() {
-  Canvas canvas(64, 16);
+AlphaCanvas Tracer() {
+  AlphaCanvas canvas(64, 16);
   for (int y = 0; y < canvas.Height(); ++y) {
     const float v = Across(y, canvas.Height()) * 2 - 1;
     const float core = std::exp(-v * v * 10);
@@ -63,8 +34,8 @@ Canvas Tracer() {
   return canvas;
 }
 
-Canvas MuzzleFlare() {
-  Canvas canvas(64, 64);
+AlphaCanvas MuzzleFlare() {
+  AlphaCanvas canvas(64);
   for (int y = 0; y < canvas.Height(); ++y) {
     for (int x = 0; x < canvas.Width(); ++x) {
       const float dx = Across(x, canvas.Width()) * 2 - 1;
@@ -81,8 +52,8 @@ Canvas MuzzleFlare() {
   return canvas;
 }
 
-Canvas Casing() {
-  Canvas canvas(32, 32);
+AlphaCanvas Casing() {
+  AlphaCanvas canvas(32);
   for (int y = 0; y < canvas.Height(); ++y) {
     for (int x = 0; x < canvas.Width(); ++x) {
       const float dx = Across(x, canvas.Width()) * 2 - 1;
@@ -96,8 +67,8 @@ Canvas Casing() {
   return canvas;
 }
 
-Canvas GunMetal() {
-  Canvas canvas(32, 32);
+AlphaCanvas GunMetal() {
+  AlphaCanvas canvas(32);
   for (int y = 0; y < canvas.Height(); ++y) {
     for (int x = 0; x < canvas.Width(); ++x) {
       const float grain = 0.9f + 0.1f * std::sin(float(x * 7 + y * 3));
@@ -107,15 +78,8 @@ Canvas GunMetal() {
   return canvas;
 }
 
-bool Write(const std::filesystem::path& folder, const char* name, const Canvas& canvas) {
-  const std::vector<uint8_t> bytes = EncodeTga(canvas.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "weapontexgen: cannot write %s\n", (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+bool Write(const std::filesystem::path& folder, const char* name, const AlphaCanvas& canvas) {
+  return WriteCanvas(folder, name, canvas, "weapontexgen");
 }
 
 }  // namespace
