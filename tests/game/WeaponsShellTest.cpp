@@ -6,34 +6,19 @@
 
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "HeadlessGame.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// A game directory whose main script starts a lightning crack, prints the
-// state of its first step and ends the loop after a few passes.
+// The main script starts a lightning crack and prints the state of its first
+// step.
 void WriteGame() {
-  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
-  TempDir::WriteFile("Data/Scripts/main.lua",
-                     "local bolt = StartLighting('bolt', 0, 0, 0, 1, 0, 0)\n"
-                     "print('crack ' .. UpdateTrasser(bolt))\n"
-                     "local passes = 0\n"
-                     "while true do\n"
-                     "  while SetNextCommand(globalObject) do end\n"
-                     "  passes = passes + 1\n"
-                     "  if passes == 5 then KillAllTasks() end\n"
-                     "  Update()\n"
-                     "end\n");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
-  TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
-}
-
-int RunGame() {
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
-  return std::system(command.c_str());
+  WriteHeadlessGame(
+      "local bolt = StartLighting('bolt', 0, 0, 0, 1, 0, 0)\n"
+      "print('crack ' .. UpdateTrasser(bolt))\n");
 }
 
 TEST(WeaponsShell, TheWeaponsFileIsReadAtStartUp) {
@@ -42,7 +27,7 @@ TEST(WeaponsShell, TheWeaponsFileIsReadAtStartUp) {
   TempDir::WriteFile("Data/weapons.dat",
                      "trasser11 trasser player;150;4;0.05;t.tga;a.fx;25;none;60;none\n"
                      "broken trasser player;fast;4;0.05;t.tga;a.fx;25;none;60;none\n");
-  const int status = RunGame();
+  const int status = RunHeadlessGame();
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
   const std::string log = TempDir::ReadFile("log.txt");
@@ -55,7 +40,7 @@ TEST(WeaponsShell, TheWeaponsFileIsReadAtStartUp) {
 TEST(WeaponsShell, AMissingWeaponsFileIsReportedAndTheGameStillRuns) {
   TempDir dir;
   WriteGame();
-  const int status = RunGame();
+  const int status = RunHeadlessGame();
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
   EXPECT_NE(TempDir::ReadFile("log.txt").find("Data\\weapons.dat cannot be read"),
