@@ -1,8 +1,8 @@
 // The demo's weapons as the game puts them together: the demo car's model
 // with its weapon parts, the demo catalogue, starting setup and weapons file,
 // the level's ray tests and the player factory. The player's car takes its
-// machine gun, fires it down the track and hits a crate ahead, which jolts
-// and is told of the damage.
+// machine gun, fires it down the track over the demo's road and hills and
+// hits a crate ahead, which jolts and is told of the damage.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,7 +30,10 @@ class DemoWeaponsTest : public LevelTestBase {
       std::filesystem::copy_file(game / from, to,
                                  std::filesystem::copy_options::overwrite_existing);
     };
-    for (const char* mesh : {"car.rdf", "car.p3d", "shadow.rdf", "shadow.p3d"}) {
+    // The demo's road and hills: their boxes span the whole level, so a shot
+    // fired above them must fly on.
+    for (const char* mesh : {"car.rdf", "car.p3d", "shadow.rdf", "shadow.p3d", "road.rdf",
+                             "road1.msh", "hills.rdf", "hills1.msh"}) {
       copy(std::string("Meshes/") + mesh, std::string("data/meshes/") + mesh);
     }
     copy("Descriptions/car.xml", "data/descriptions/car.xml");
@@ -83,7 +86,8 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   auto player = Record("player1", 0, 0, 1);
   player.rotation[2] = 0.70710677f;
   player.rotation[3] = 0.70710677f;
-  file.objects = {player, Record("crate1", 12, 0, 0)};
+  file.objects = {player, Record("crate1", 12, 0, 0), Record("road1", 0, 0, 0),
+                  Record("hills1", 0, 0, 0)};
   CPLevel* level = LoadLevel("range", file);
   level->Start();
   auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
