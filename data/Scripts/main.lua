@@ -8,6 +8,8 @@
 -- back to the engine.
 PlayMusic("demo.ogg")
 SetFade(0)
+-- The car's starting setup (its weapons among it) from "DATA\player.dat".
+InitPlayer()
 
 local car = nil
 -- Keys held down, by action name.

@@ -7,6 +7,7 @@
 #include "Sound/MusicScriptFunctions.h"
 #include "engine/EngineScriptFunctions.h"
 #include "scriptapi/CameraScriptFunctions.h"
+#include "scriptapi/GameDataScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/LevelScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
@@ -100,7 +101,7 @@ const luaL_Reg* EngineScriptTable() {
 const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
       VehicleScriptFunctions(), InterfaceScriptFunctions(), CameraScriptFunctions(),
-      LevelScriptFunctions(), kFirstNoOperations};
+      LevelScriptFunctions(),   GameDataScriptFunctions(),  kFirstNoOperations};
   return tables;
 }
 

@@ -111,6 +111,7 @@ TEST_F(ScriptFunctionTables, GameTablesInTheirOrder) {
                                           "StartLighting",
                                           "StopGlobalTimer",
                                           "StartGlobalTimer",
+                                          "InitPlayer",
                                           "SetBrightness",
                                           "DumpAIInfo",
                                           "DrawArrow"};
