@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptApiFixture.h"
-#include "level/LevelFixture.h"
-#include "level/PVehicleFactory.h"
+#include "VehicleScriptFixture.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PLightningShot.h"
 #include "weapons/PTrasserShot.h"
@@ -28,13 +26,10 @@ const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "sparks sparks iskra3;12;0.2;6;30;1;0.6;none\n";
 
-class WeaponScriptFunctions : public ScriptApiTest {
+class WeaponScriptFunctions : public VehicleScriptTest {
  protected:
   void SetUp() override {
-    ScriptApiTest::SetUp();
-    levelfixture::WriteModels();
-    levelfixture::WriteLevel("fixture", levelfixture::EveryKind());
-    CPLevel::SetPlayerFactory(&m_factory);
+    VehicleScriptTest::SetUp();
     const std::string catalogue = kCatalogue;
     m_gameData.ReadCatalogues(catalogue.data(), catalogue.size(), "catalogue");
     CPCarSetup setup;
@@ -44,18 +39,11 @@ class WeaponScriptFunctions : public ScriptApiTest {
     m_gameData.CommitCarSetup();
     m_weapons.LoadPrototypes(kShots, std::string(kShots).size(), "weapons.dat");
   }
-  void TearDown() override {
-    CPLevel::Destroy();
-    FlushDeferredDeletes();
-    CPLevel::SetPlayerFactory(nullptr);
-    ScriptApiTest::TearDown();
-  }
 
-  // The fixture level with the vehicle factory's player car, given the two
-  // weapons of its setup with their flares.
+  // The fixture level with the player car, given the two weapons of its
+  // setup with their flares.
   CPVehicle* LoadPlayer() {
-    EXPECT_TRUE(Exec("InitLevel('fixture')"));
-    auto* car = GetLevel() ? dynamic_cast<CPVehicle*>(GetLevel()->GetPlayerObject()) : nullptr;
+    CPVehicle* car = VehicleScriptTest::LoadPlayer();
     if (!car) {
       return nullptr;
     }
@@ -72,16 +60,7 @@ class WeaponScriptFunctions : public ScriptApiTest {
     car->UpdateTransform();
     return car;
   }
-  // Runs code with the global "car" holding the handle of `object`.
-  bool ExecWithCar(const CPObject* object, const std::string& code) {
-    Load(code);
-    SetGlobalHandle(*m_script, "car", object);
-    Run();
-    return !m_script->IsKilled();
-  }
 
-  CPVehiclePlayerFactory m_factory;
-  CPGameData m_gameData;
   CPWeaponsSystem m_weapons;
 };
 
