@@ -16,7 +16,8 @@ local kFadeRate = 0.6
 local kLongestFadeStep = 0.1
 local fade = kFadeStart
 SetFade(fade)
--- The player's car setup, the difficulty and the car model the level loads.
+-- The player's car setup (its weapons among it), the difficulty and the car
+-- model the level loads.
 InitPlayer()
 SetDifficult(false)
 SetPlayerName("gaz_3110_main")
