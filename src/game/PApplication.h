@@ -27,6 +27,7 @@ class CPParticlesManager;
 class CPScriptManager;
 class CPVehiclePlayerFactory;
 class CScriptObjectStore;
+class SPFontManager;
 struct WindowMessage;
 
 class CPApplication {
@@ -90,6 +91,8 @@ class CPApplication {
   CPMusic* m_music = nullptr;
   CPGlobalTimer* m_timer = nullptr;
   CNInput* m_input = nullptr;
+  // Made once the input task runs; deleted first at shut-down.
+  SPFontManager* m_fonts = nullptr;
   // Owned by the script manager.
   CPSmartPtr<CPLuaScript> m_mainScript;
   int m_exitStatus = 0;
