@@ -294,6 +294,6 @@ CPRenderObject* SPFontManager::DrawText(CPRenderNode* textObject, float x, float
       penX += advance - step;
     }
   }
-  mesh->UpdateWorldVertices();
+  mesh->RefreshWorldVertices();
   return mesh;
 }

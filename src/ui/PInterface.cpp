@@ -177,7 +177,7 @@ void CPInterface::AddCursor(const CPWindow& window, const std::string& texture) 
   cursor->SetBoundingBox(CPBoundingBox(PVector3(0, h / 2, 0), PVector3(0, h / 2, 0)));
   AddChild(cursor);
   cursor->UpdateTransform();
-  mesh->UpdateWorldVertices();
+  mesh->RefreshWorldVertices();
   m_cursor = cursor;
   m_cursors[kCursorName] = cursor;
 }
@@ -244,7 +244,7 @@ void CPInterface::RebuildVertices() {
       indices.push_back(static_cast<uint16_t>(base + index));
     }
   }
-  m_mesh->UpdateWorldVertices();
+  m_mesh->RefreshWorldVertices();
 }
 
 CPWindow* CPInterface::FindElement(const std::string& name) const {

@@ -78,8 +78,10 @@ TEST_F(InterfaceRoutingTest, OneMouseMoveReachesBothScreensNewestFirst) {
   EXPECT_EQ(A(1)->GetState(), CPButton::kMouseOver);
   // The cursor follows the mouse.
   EXPECT_EQ(m_a->GetCursor()->GetPosition(), PVector3(160, 105, 0));
-  // The mesh shows the mouse-over look (its texture rows from 96).
+  // The mesh shows the mouse-over look (its texture rows from 96), and so
+  // does what the frame draws.
   EXPECT_FLOAT_EQ(m_a->GetMesh()->GetLocalVertices()[4].tv0, 96.0f / 256);
+  EXPECT_FLOAT_EQ(m_a->GetMesh()->GetWorldVertices()[4].tv0, 96.0f / 256);
 
   // Over at every move inside, out once on leaving.
   CPInputScreen::MouseMoveAll(170, 105);
@@ -90,7 +92,7 @@ TEST_F(InterfaceRoutingTest, OneMouseMoveReachesBothScreensNewestFirst) {
                       "mouse_button_over a1", "mouse_move 0.625000,0.843750", "mouse_button_out b1",
                       "mouse_button_out a1", "mouse_move 0.640625,0.843750"}));
   EXPECT_EQ(A(1)->GetState(), CPButton::kNormal);
-  EXPECT_FLOAT_EQ(m_a->GetMesh()->GetLocalVertices()[4].tv0, 64.0f / 256);
+  EXPECT_FLOAT_EQ(m_a->GetMesh()->GetWorldVertices()[4].tv0, 64.0f / 256);
   EXPECT_EQ(m_a->GetHovered(), nullptr);
 }
 
