@@ -74,6 +74,34 @@ end
 
 StartRace()
 
+-- The interface screens: the main menu over the level, the pause screen that
+-- Escape opens during the race, and the race's messages (their scripts are
+-- mainmenu.lua, pausemenu.lua and game_interface.lua). The menus tell this
+-- script when the race runs ("race" with "1" or "0") and when it starts
+-- again ("restart"); the keys drive the car only while it runs.
+local racing = false
+local pauseMenu = CreateInterface("pause", 0)
+SilentActivateInterface(CreateInterface("message", 0))
+ActivateInterface(CreateInterface("mainmenu", 0))
+
+local function MenuCommand(command)
+  if command == "race" then
+    racing = GetCurrentParams(globalObject) == "1"
+    held = {}
+    Drive()
+  elseif command == "restart" then
+    StartRace()
+  elseif command == "standart_action" then
+    local key, state = GetCurrentParams(globalObject)
+    if racing and key == "escape" and state == "1" then
+      racing = false
+      held = {}
+      Drive()
+      ActivateInterface(pauseMenu)
+    end
+  end
+end
+
 local fade = 0
 while true do
   while SetNextCommand(globalObject) do
@@ -82,7 +110,11 @@ while true do
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
     elseif command == "key_action" then
-      KeyAction(GetCurrentParams(globalObject))
+      if racing then
+        KeyAction(GetCurrentParams(globalObject))
+      end
+    else
+      MenuCommand(command)
     end
   end
   CheckRestart()

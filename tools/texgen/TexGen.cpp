@@ -3,8 +3,9 @@
 //
 //   texgen <output folder>
 //
-// writes publisher.tga, load.tga, error.tga and the particle textures
-// (ParticleTextures.cpp) into the folder (which must exist or be creatable).
+// writes publisher.tga, load.tga, error.tga, the particle textures
+// (ParticleTextures.cpp), the model textures and the interface texture
+// (InterfaceTextures.cpp) into the folder (which must exist or be creatable).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "ParticleTextures.h"
 #include "platform/gfx/ImageWriter.h"
+#include "texgen/InterfaceTextures.h"
 #include "texgen/ModelTextures.h"
 
 namespace {
@@ -191,6 +193,6 @@ int main(int argc, char** argv) {
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
                   Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder) &&
-                  WriteModelTextures(folder);
+                  WriteModelTextures(folder) && WriteInterfaceTextures(folder);
   return ok ? 0 : 1;
 }
