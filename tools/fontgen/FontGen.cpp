@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fontgen/FontWriter.h"
-#include "platform/gfx/ImageWriter.h"
 #include "statements/StatementReader.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fontgen: %s: %s\n", reader.Where(spec.name).c_str(), why.c_str());
       return 1;
     }
-    const std::vector<uint8_t> texture = EncodeTga(font.texture, true, true);
-    if (!WriteFile(textures / (spec.name + ".tga"), texture.data(), texture.size()) ||
+    if (!WriteTgaFile(textures / (spec.name + ".tga"), font.texture, "fontgen") ||
         !WriteFile(output / (spec.name + ".fnt"), font.metrics.data(), font.metrics.size())) {
       return 1;
     }

@@ -59,9 +59,13 @@ std::string FontListLine(const FontSpec& spec) {
 
 bool WriteFont(const std::vector<uint8_t>& trueType, const FontSpec& spec, WrittenFont& font,
                std::string* why) {
+  // stb_truetype trusts its input: the file is a font of the system's own
+  // packages; only its tag is looked at first.
+  constexpr size_t kHeaderSize = 16;
   stbtt_fontinfo info;
-  if (trueType.empty() ||
-      !stbtt_InitFont(&info, trueType.data(), stbtt_GetFontOffsetForIndex(trueType.data(), 0))) {
+  const int offset =
+      trueType.size() >= kHeaderSize ? stbtt_GetFontOffsetForIndex(trueType.data(), 0) : -1;
+  if (offset < 0 || !stbtt_InitFont(&info, trueType.data(), offset)) {
     *why = "not a TrueType font";
     return false;
   }

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/gfx/ImageWriter.h"
 #include "texgen/InterfaceArt.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -139,13 +139,5 @@ bool WriteInterfaceTextures(const std::filesystem::path& folder) {
   picture.Fill(cell(interface_art::kPanelBorder), {0.90f, 0.62f, 0.20f, 1.0f});
   picture.Fill(cell(interface_art::kVeil), {0, 0, 0, 0.45f});
 
-  const std::filesystem::path path = folder / interface_art::kTexture;
-  const std::vector<uint8_t> bytes = EncodeTga(picture.Level(), true, true);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "texgen: cannot write %s\n", path.string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / interface_art::kTexture, picture.Level(), "texgen");
 }

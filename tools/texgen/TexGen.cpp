@@ -14,9 +14,9 @@
 #include <string>
 
 #include "ParticleTextures.h"
-#include "platform/gfx/ImageWriter.h"
 #include "texgen/InterfaceTextures.h"
 #include "texgen/ModelTextures.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -170,14 +170,7 @@ Canvas ErrorTexture() {
 }
 
 bool Write(const std::filesystem::path& folder, const char* name, const Canvas& canvas) {
-  const std::vector<uint8_t> bytes = EncodeTga(canvas.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "texgen: cannot write %s\n", (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / name, canvas.Level(), "texgen");
 }
 
 }  // namespace
