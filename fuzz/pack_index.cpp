@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/PPackArchive.h"
+#include "platform/PathResolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PackEntryMap entries;
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, entry] : entries) {
       if (entry.offset < dataStart || entry.offset + entry.size > dataStart + 65536) {
         __builtin_trap();  // an entry outside the pack file was accepted
+      }
+      if (!IsDataPathAllowed(key)) {
+        __builtin_trap();  // a key leaving the game directory was accepted
       }
     }
   }

@@ -1,6 +1,7 @@
 // The game's services as the program makes them before the demo's main script
 // calls "InitLevel", on the null device and without window, audio, input or
-// scripts: the settings of the game directory's "config.cfg", the kernel,
+// scripts: the settings of a game directory's "config.cfg" (the build's
+// game directory unless another is given), the kernel,
 // the material manager, the object loader, the game data, the renderer with
 // the demo sky, the animation manager, the particle manager, the physics world and the vehicle
 // player factory. Frames are stepped by hand in the kernel's order.
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "DynamicSky/Skyscape.h"
 #include "Render/PAnimation.h"
@@ -29,9 +31,9 @@ class DemoLevelScene {
  public:
   static constexpr float kFrameSeconds = 1.0f / 60;
 
-  DemoLevelScene() {
+  explicit DemoLevelScene(const std::filesystem::path& gameDir = MUD_GAME_DIR) {
     CPLog::Instance().SetEchoToStderr(false);
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(gameDir);
     g_Settings = CPSettings();
     m_config = std::make_unique<CPConfig>();
     m_config->Load("config.cfg");
@@ -86,10 +88,10 @@ class DemoLevelScene {
 
   // What "InitLevel" and "StartLevel" do, called by a script in a kernel
   // pass whose frame time the timer has set.
-  CPLevel* LoadAndStart() {
+  CPLevel* LoadAndStart(const std::string& name = "level1") {
     g_FrameTime = kFrameSeconds;
     CPLevel* level = CPLevel::Create();
-    if (!level->Load("level1")) {
+    if (!level->Load(name)) {
       return nullptr;
     }
     level->Start();

@@ -1,6 +1,6 @@
 #include "engine/PKernel.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
@@ -20,22 +20,23 @@ CPKernel::CPKernel() : m_visit(m_running.end()) {
 }
 
 CPKernel::~CPKernel() {
+  m_suspendedBySerial.clear();
   m_suspended.clear();
+  m_runningBySerial.clear();
   m_running.clear();
   if (s_instance == this) {
     s_instance = nullptr;
   }
 }
 
-void CPKernel::InsertByPriority(const CPSmartPtr<CPTask>& task) {
-  const int32_t priority = task->GetPriority();
-  auto it = std::find_if(m_running.begin(), m_running.end(), [priority](const auto& entry) {
-    return entry && entry->GetPriority() > priority;
-  });
-  m_running.insert(it, task);
+void CPKernel::InsertRunning(CPTask* task) {
+  const uint64_t serial = task->GetSerial();
+  const RunningKey key{task->GetPriority(), ++m_insertions};
+  m_runningBySerial[serial] = m_running.emplace(key, Entry{task, serial}).first;
 }
 
-void CPKernel::EraseRunning(TaskList::iterator it) {
+void CPKernel::EraseRunning(RunningList::iterator it) {
+  m_runningBySerial.erase(it->second.serial);
   if (m_visiting && it == m_visit) {
     m_visit = m_running.erase(it);
     m_visitMoved = true;
@@ -44,55 +45,90 @@ void CPKernel::EraseRunning(TaskList::iterator it) {
   }
 }
 
-void CPKernel::EraseFromRunning(const CPTask* task) {
-  for (auto it = m_running.begin(); it != m_running.end();) {
-    auto next = std::next(it);
-    if (it->Get() == task) {
-      EraseRunning(it);
-    }
-    it = next;
+void CPKernel::EraseFromRunning(uint64_t serial) {
+  if (const auto found = m_runningBySerial.find(serial); found != m_runningBySerial.end()) {
+    EraseRunning(found->second);
   }
 }
 
+void CPKernel::EraseFromSuspended(uint64_t serial) {
+  if (const auto found = m_suspendedBySerial.find(serial); found != m_suspendedBySerial.end()) {
+    m_suspended.erase(found->second);
+    m_suspendedBySerial.erase(found);
+  }
+}
+
+// The task is held by raw pointer while its entries go: the caller's smart
+// pointer may be one of them.
 bool CPKernel::AddTask(const CPSmartPtr<CPTask>& task) {
-  if (!task || !task->Start()) {
+  CPTask* added = task.Get();
+  if (!added || !added->Start()) {
     return false;
   }
   // A task stopped and added again before the loop removed it still has its old
   // entry; it must not run twice per pass.
-  EraseFromRunning(task.Get());
-  m_suspended.remove(task);
-  InsertByPriority(task);
+  EraseFromRunning(added->GetSerial());
+  EraseFromSuspended(added->GetSerial());
+  InsertRunning(added);
   return true;
 }
 
 void CPKernel::RemoveTask(const CPTask* task) {
-  EraseFromRunning(task);
-  m_suspended.remove_if([task](const CPSmartPtr<CPTask>& held) { return held.Get() == task; });
+  if (!task) {
+    return;
+  }
+  EraseFromRunning(task->GetSerial());
+  EraseFromSuspended(task->GetSerial());
 }
 
 void CPKernel::SuspendTask(const CPSmartPtr<CPTask>& task) {
-  if (std::find(m_running.begin(), m_running.end(), task) == m_running.end()) {
+  CPTask* suspended = task.Get();
+  if (!suspended || !m_runningBySerial.contains(suspended->GetSerial())) {
     return;
   }
-  task->OnSuspend();
-  EraseFromRunning(task.Get());
-  m_suspended.push_back(task);
+  const uint64_t serial = suspended->GetSerial();
+  suspended->OnSuspend();
+  EraseFromRunning(serial);
+  EraseFromSuspended(serial);
+  m_suspended.push_back(Entry{suspended, serial});
+  m_suspendedBySerial[serial] = std::prev(m_suspended.end());
 }
 
 void CPKernel::ResumeTask(const CPSmartPtr<CPTask>& task) {
-  if (std::find(m_suspended.begin(), m_suspended.end(), task) == m_suspended.end()) {
+  CPTask* resumed = task.Get();
+  if (!resumed || !m_suspendedBySerial.contains(resumed->GetSerial())) {
     return;
   }
-  task->OnResume();
-  m_suspended.remove(task);
-  InsertByPriority(task);
+  resumed->OnResume();
+  EraseFromSuspended(resumed->GetSerial());
+  EraseFromRunning(resumed->GetSerial());
+  InsertRunning(resumed);
 }
 
 void CPKernel::KillAllTasks() {
-  for (auto& task : m_running) {
-    task->SetKill(true);
+  for (auto& [key, entry] : m_running) {
+    if (CPTask* task = entry.task.Get()) {
+      task->SetKill(true);
+    }
   }
+}
+
+CPKernel::TaskList CPKernel::GetRunningTasks() const {
+  TaskList tasks;
+  tasks.reserve(m_running.size());
+  for (const auto& [key, entry] : m_running) {
+    tasks.push_back(entry.task.Get());
+  }
+  return tasks;
+}
+
+CPKernel::TaskList CPKernel::GetSuspendedTasks() const {
+  TaskList tasks;
+  tasks.reserve(m_suspended.size());
+  for (const Entry& entry : m_suspended) {
+    tasks.push_back(entry.task.Get());
+  }
+  return tasks;
 }
 
 void CPKernel::VisitRunning(bool update) {
@@ -100,7 +136,7 @@ void CPKernel::VisitRunning(bool update) {
   m_visit = m_running.begin();
   while (m_visit != m_running.end()) {
     m_visitMoved = false;
-    CPTask* task = m_visit->Get();
+    CPTask* task = m_visit->second.task.Get();
     if (!task) {
       // Deleted by its owner while listed: only the entry is left to remove.
       EraseRunning(m_visit);

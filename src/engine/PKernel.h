@@ -1,11 +1,18 @@
 // The task kernel and the main loop.
 //
 // Tasks run once per pass in ascending priority; equal priorities keep the order
-// in which they were added. The kernel only holds references: it never deletes a
-// task. Main thread only.
+// in which they were added. A task's place is fixed by the priority it had when
+// it was inserted (SetPriority on a listed task takes effect when it is next
+// inserted). Adding, suspending, resuming and removing a task cost O(log n) in
+// the number of listed tasks. The kernel only holds references: it never
+// deletes a task. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <list>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/PTask.h"
 
@@ -17,7 +24,8 @@ extern bool g_AppActive;
 
 class CPKernel {
  public:
-  using TaskList = std::list<CPSmartPtr<CPTask>>;
+  // The tasks of a list in their order; a task deleted while listed reads null.
+  using TaskList = std::vector<CPTask*>;
 
   CPKernel();
   // Releases every reference without stopping the tasks.
@@ -48,13 +56,31 @@ class CPKernel {
   void SetWindow(void* window) { m_window = window; }
   void* GetWindow() const { return m_window; }
 
-  const TaskList& GetRunningTasks() const { return m_running; }
-  const TaskList& GetSuspendedTasks() const { return m_suspended; }
+  // Copies of the lists, for tests and diagnostics.
+  TaskList GetRunningTasks() const;
+  TaskList GetSuspendedTasks() const;
 
  private:
-  void InsertByPriority(const CPSmartPtr<CPTask>& task);
-  void EraseRunning(TaskList::iterator it);
-  void EraseFromRunning(const CPTask* task);
+  // The running list's order: the priority at insertion, then the insertion's
+  // number, which only grows, so equal priorities run in the order added.
+  struct RunningKey {
+    int32_t priority;
+    uint64_t insertion;
+    auto operator<=>(const RunningKey&) const = default;
+  };
+  // The serial stays readable after the task is deleted, so the entry can
+  // still be found in the index and dropped.
+  struct Entry {
+    CPSmartPtr<CPTask> task;
+    uint64_t serial;
+  };
+  using RunningList = std::map<RunningKey, Entry>;
+  using SuspendedList = std::list<Entry>;
+
+  void InsertRunning(CPTask* task);
+  void EraseRunning(RunningList::iterator it);
+  void EraseFromRunning(uint64_t serial);
+  void EraseFromSuspended(uint64_t serial);
   // One visit of the running list: killed tasks are stopped and removed, the
   // others updated when update is set.
   void VisitRunning(bool update);
@@ -63,10 +89,14 @@ class CPKernel {
 
   void* m_window = nullptr;
   IMessagePump* m_pump = nullptr;
-  TaskList m_running;
-  TaskList m_suspended;
+  RunningList m_running;
+  SuspendedList m_suspended;
+  // Each listed task's entry by its serial (never reused, unlike addresses).
+  std::unordered_map<uint64_t, RunningList::iterator> m_runningBySerial;
+  std::unordered_map<uint64_t, SuspendedList::iterator> m_suspendedBySerial;
+  uint64_t m_insertions = 0;
   // The entry being visited; erasing it moves the visit on to its successor.
-  TaskList::iterator m_visit;
+  RunningList::iterator m_visit;
   bool m_visiting = false;
   bool m_visitMoved = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/Helpers.h"
 #include "engine/PFileFinder.h"
 #include "engine/PLog.h"
+#include "platform/PathResolver.h"
 
 std::vector<CPPackArchive> g_PackArchives;
 
@@ -159,7 +160,18 @@ bool ParsePackIndex(const uint8_t* index, size_t indexSize, uint64_t dataStart, 
       }
       // Keys are folded like the paths looked up, so a name written with "/"
       // is found too.
-      entries[MakePackKey(prefix + record.name)] = {start, record.size};
+      const std::string key = MakePackKey(prefix + record.name);
+      // No lookup can name such a key, and the pack tool would extract it
+      // outside its folder.
+      if (!IsDataPathAllowed(key)) {
+        error = "entry \"" + key + "\" names a path outside the game directory";
+        return false;
+      }
+      // Which of two entries a lookup would get is not for the pack to leave open.
+      if (!entries.emplace(key, PackEntry{start, record.size}).second) {
+        error = "entry \"" + key + "\" is given twice";
+        return false;
+      }
     }
     if (prefix.size() > kMaxKeyLength) {
       error = "path longer than " + std::to_string(kMaxKeyLength) + " bytes";

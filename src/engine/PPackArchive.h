@@ -60,8 +60,9 @@ HRESULT MountPackFiles();
 
 // Parses a plain (unscrambled) index of `indexSize` bytes into `entries` for a
 // pack file of `fileSize` bytes whose entry data starts at `dataStart`. Every
-// record must lie inside the index and every file entry inside the pack file;
-// otherwise false with a reason in `error` (and `entries` unspecified).
+// record must lie inside the index and every file entry inside the pack file,
+// and every key must be a data path (no "..", no absolute path or drive) given
+// once; otherwise false with a reason in `error` (and `entries` unspecified).
 bool ParsePackIndex(const uint8_t* index, size_t indexSize, uint64_t dataStart, uint64_t fileSize,
                     PackEntryMap& entries, std::string& error);
 

@@ -7,7 +7,8 @@
 //
 // Nothing is drawn while there is no main camera. A type never writes more
 // particles in one fill than one buffer pair can take (the draw limit); the
-// rest wait for a later frame. Main thread only.
+// manager spawns no more than that many into it, so only particles added
+// before the limit shrank wait for a later frame. Main thread only.
 #pragma once
 
 #include <cstdint>

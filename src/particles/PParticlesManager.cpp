@@ -105,6 +105,17 @@ void CPParticlesManager::AddParticle(const CPParticleEmitInfo& request) {
   if (!type) {
     return;
   }
+  // A type keeps no more live particles than one fill draws: an emitter that
+  // spawns faster than its particles die would otherwise grow without bound.
+  if (type->GetParticleCount() >= size_t(type->GetDrawLimit())) {
+    if (m_fullTypes.insert(request.typeName).second) {
+      CPLog::Instance().Write(0,
+                              "Particles: type \"%s\" holds %d live particles, as many as it "
+                              "draws; further particles of it are dropped\n",
+                              request.typeName.c_str(), type->GetDrawLimit());
+    }
+    return;
+  }
   CPParticle particle;
   particle.position = request.position;
   particle.velocity = request.velocity;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/PTask.h"
@@ -51,7 +52,9 @@ class CPParticlesManager : public CPTask {
 
   // Spawns one particle; the caller keeps its request. A request for a name no
   // table defined is dropped, as is every request while the manager is not
-  // started (nothing would ever advance or end the particle).
+  // started (nothing would ever advance or end the particle), and every
+  // request for a type that holds its draw limit of live particles (logged
+  // once per type).
   void AddParticle(const CPParticleEmitInfo& request);
   // Clears every type and empties the active list. Safe from a particle
   // callback during the update.
@@ -85,6 +88,8 @@ class CPParticlesManager : public CPTask {
   std::unordered_map<std::string, std::unique_ptr<CPParticleType>> m_types;
   std::list<CPSmartPtr<CPParticleType>> m_activeTypes;
   std::unordered_map<std::string, CPEmitterDesc> m_emitters;
+  // Types whose full list was logged.
+  std::unordered_set<std::string> m_fullTypes;
   // The entry the update's walk stands on; a ClearAll during the walk empties
   // the list around it.
   std::list<CPSmartPtr<CPParticleType>>::iterator m_visit;

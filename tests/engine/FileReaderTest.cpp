@@ -136,12 +136,13 @@ TEST_F(FileReaderTest, ScrambledAndPlainReads) {
 TEST_F(FileReaderTest, IndexKeys) {
   // A root that is a single file makes exactly one key, its own name.
   WritePack("data/game1.dat", PackNode::File("ReadMe.txt", Bytes("root file")));
-  // Nested directories, an empty directory and a duplicate key (the later wins).
+  // Nested directories, an empty directory and a directory named twice in two
+  // spellings, whose files share one folder of keys.
   WritePack("data/game2.dat",
             PackNode::Directory(
                 "Data", {PackNode::Directory("Meshes", {PackNode::File("Car.p3d", Bytes("1"))}),
                          PackNode::Directory("Empty"),
-                         PackNode::Directory("meshes", {PackNode::File("car.P3D", Bytes("2"))}),
+                         PackNode::Directory("meshes", {PackNode::File("Bus.P3D", Bytes("2"))}),
                          PackNode::File("top.txt", Bytes("top"))}));
   ASSERT_EQ(MountPackFiles(), S_OK);
   ASSERT_EQ(g_PackArchives.size(), 2u);
@@ -149,11 +150,12 @@ TEST_F(FileReaderTest, IndexKeys) {
   ASSERT_EQ(root.size(), 1u);
   EXPECT_EQ(root.begin()->first, "readme.txt");
   const PackEntryMap& nested = g_PackArchives[0].entries;
-  EXPECT_EQ(nested.size(), 2u);
+  EXPECT_EQ(nested.size(), 3u);
   EXPECT_TRUE(nested.count("data\\top.txt"));
 
   EXPECT_EQ(Load("README.TXT"), "root file");
-  EXPECT_EQ(Load("Data\\Meshes\\Car.p3d"), "2");
+  EXPECT_EQ(Load("Data\\Meshes\\Car.p3d"), "1");
+  EXPECT_EQ(Load("Data\\Meshes\\bus.p3d"), "2");
   EXPECT_EQ(Load("Data\\Top.txt"), "top");
 }
 
@@ -346,6 +348,25 @@ TEST_F(FileReaderTest, MalformedPacksAreNotMountedAndSayWhy) {
       {"entry offset beyond the file", WrapPackIndex(index({{"a.txt", 0x7ffffff0, 1, 0}}), {1}),
        "outside the pack"},
       {"nesting too deep", WrapPackIndex(deep, {}), "too deep"},
+      {"key given twice",
+       WrapPackIndex(index({{"Data", -1, 0, 2}, {"a.txt", 0, 1, 0}, {"a.txt", 0, 1, 0}}), {1}),
+       "entry \"data\\a.txt\" is given twice"},
+      {"key given twice once folded",
+       WrapPackIndex(index({{"Data", -1, 0, 2}, {"Sub\\A.txt", 0, 1, 0}, {"sub/a.TXT", 0, 1, 0}}),
+                     {1}),
+       "entry \"data\\sub\\a.txt\" is given twice"},
+      {"parent in a file name",
+       WrapPackIndex(index({{"Data", -1, 0, 1}, {"..\\config.cfg", 0, 1, 0}}), {1}),
+       "entry \"data\\..\\config.cfg\" names a path outside the game directory"},
+      {"parent as a directory",
+       WrapPackIndex(index({{"Data", -1, 0, 1}, {"..", -1, 0, 1}, {"x.txt", 0, 1, 0}}), {1}),
+       "entry \"data\\..\\x.txt\" names a path outside the game directory"},
+      {"absolute", WrapPackIndex(index({{"/etc/passwd", 0, 1, 0}}), {1}),
+       "entry \"\\etc\\passwd\" names a path outside the game directory"},
+      {"root without a name", WrapPackIndex(index({{"", -1, 0, 1}, {"x.txt", 0, 1, 0}}), {1}),
+       "entry \"\\x.txt\" names a path outside the game directory"},
+      {"drive letter", WrapPackIndex(index({{"C:\\x.txt", 0, 1, 0}}), {1}),
+       "entry \"c:\\x.txt\" names a path outside the game directory"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all("data");

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <list>
+#include <memory>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/PGlobalTimer.h"
@@ -288,4 +294,254 @@ TEST_F(KernelTest, DestructionReleasesWithoutStopping) {
   EXPECT_EQ(b->stops, 0);
   EXPECT_EQ(a->GetCounter(), 0);
   EXPECT_EQ(GetKernel(), nullptr);
+}
+
+TEST_F(KernelTest, ListedTaskKeepsThePlaceOfThePriorityItWasInsertedWith) {
+  auto* a = Make("a", 10);
+  auto* b = Make("b", 20);
+  auto* c = Make("c", 30);
+  kernel.AddTask(a);
+  kernel.AddTask(b);
+  kernel.AddTask(c);
+  b->SetPriority(5);  // takes effect when b is next inserted
+  auto* d = Make("d", 15);
+  kernel.AddTask(d);
+  EXPECT_EQ(kernel.GetRunningTasks(), (CPKernel::TaskList{a, d, b, c}));
+  b->Stop();
+  kernel.AddTask(b);
+  EXPECT_EQ(kernel.GetRunningTasks(), (CPKernel::TaskList{b, a, d, c}));
+  RunPasses(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "d", "c"}));
+}
+
+TEST_F(KernelTest, TaskDeletedWhileListedNeverRunsAndItsEntryGoes) {
+  auto* a = Make("a", 1);
+  auto doomed = std::make_unique<RecordingTask>("doomed", 2, &log);
+  kernel.AddTask(a);
+  kernel.AddTask(doomed.get());
+  kernel.AddTask(Make("c", 3));
+  doomed.reset();
+  EXPECT_EQ(kernel.GetRunningTasks()[1], nullptr);
+  kernel.KillAllTasks();  // skips the deleted task's entry
+  for (auto& task : tasks) {
+    task->SetKill(false);
+  }
+  RunPasses(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "a", "c"}));
+}
+
+namespace {
+
+// The kernel's rules over plain lists, walked from the front for every
+// insertion and search: the reference the kernel's order is held against.
+class ReferenceKernel {
+ public:
+  bool AddTask(CPTask* task) {
+    if (!task || !task->Start()) {
+      return false;
+    }
+    EraseRunning(task);
+    m_suspended.remove(task);
+    Insert(task);
+    return true;
+  }
+  void SuspendTask(CPTask* task) {
+    if (std::ranges::find(m_running, task, &Entry::task) == m_running.end()) {
+      return;
+    }
+    task->OnSuspend();
+    EraseRunning(task);
+    m_suspended.push_back(task);
+  }
+  void ResumeTask(CPTask* task) {
+    if (std::ranges::find(m_suspended, task) == m_suspended.end()) {
+      return;
+    }
+    task->OnResume();
+    m_suspended.remove(task);
+    Insert(task);
+  }
+  void RemoveTask(CPTask* task) {
+    EraseRunning(task);
+    m_suspended.remove(task);
+  }
+  void KillAllTasks() {
+    for (Entry& entry : m_running) {
+      entry.task->SetKill(true);
+    }
+  }
+  int Run(FakeMessagePump& pump) {
+    while (!m_running.empty()) {
+      pump.PumpOne();
+      if (m_running.empty()) {
+        break;
+      }
+      Visit();
+    }
+    return 0;
+  }
+
+ private:
+  struct Entry {
+    int32_t priority;
+    CPTask* task;
+  };
+
+  void Insert(CPTask* task) {
+    auto it = m_running.begin();
+    while (it != m_running.end() && it->priority <= task->GetPriority()) {
+      ++it;
+    }
+    m_running.insert(it, {task->GetPriority(), task});
+  }
+  void EraseRunning(CPTask* task) {
+    for (auto it = m_running.begin(); it != m_running.end();) {
+      if (it->task != task) {
+        ++it;
+      } else if (m_visiting && it == m_visit) {
+        it = m_visit = m_running.erase(it);
+        m_visitMoved = true;
+      } else {
+        it = m_running.erase(it);
+      }
+    }
+  }
+  void Visit() {
+    m_visiting = true;
+    for (m_visit = m_running.begin(); m_visit != m_running.end();) {
+      m_visitMoved = false;
+      CPTask* task = m_visit->task;
+      if (task->IsKilled()) {
+        task->Stop();
+        if (!m_visitMoved) {
+          EraseRunning(task);
+        }
+      } else {
+        task->Update();
+      }
+      if (!m_visitMoved) {
+        ++m_visit;
+      }
+    }
+    m_visiting = false;
+  }
+
+  std::list<Entry> m_running;
+  std::list<CPTask*> m_suspended;
+  std::list<Entry>::iterator m_visit;
+  bool m_visiting = false;
+  bool m_visitMoved = false;
+};
+
+// Many tasks added, stopped, killed, removed, suspended and resumed at random,
+// between passes (one window message per pass) and from inside updates, on
+// either kernel. What happened, in order, is the log.
+template <class Kernel>
+std::vector<std::string> RunRandomWorkload(Kernel& kernel, uint32_t seed) {
+  constexpr int kTasks = 300;
+  constexpr int kPasses = 60;
+  constexpr int kOpsBetweenPasses = 25;
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<RecordingTask>> tasks;
+  std::mt19937 random(seed);
+  const auto draw = [&random](uint32_t count) { return uint32_t(random() % count); };
+  for (int i = 0; i < kTasks; ++i) {
+    tasks.push_back(std::make_unique<RecordingTask>("t" + std::to_string(i), 0, &log));
+  }
+  const auto randomOp = [&] {
+    RecordingTask* task = tasks[draw(kTasks)].get();
+    switch (draw(8)) {
+      case 0:
+      case 1:
+        if (!task->IsStarted()) {
+          task->SetPriority(int32_t(draw(8)));
+        }
+        log.push_back(kernel.AddTask(task) ? "added" : "refused");
+        break;
+      case 2:
+        task->Stop();
+        break;
+      case 3:
+        task->Stop();
+        task->SetPriority(int32_t(draw(8)));
+        kernel.AddTask(task);
+        break;
+      case 4:
+        task->SetKill(true);
+        break;
+      case 5:
+        kernel.RemoveTask(task);
+        break;
+      case 6:
+        kernel.SuspendTask(task);
+        break;
+      default:
+        kernel.ResumeTask(task);
+        break;
+    }
+  };
+  for (auto& task : tasks) {
+    task->onUpdate = [&] {
+      if (draw(4) == 0) {
+        randomOp();
+      }
+    };
+  }
+  int pass = 0;
+  RecordingTask stopper("stopper", std::numeric_limits<int32_t>::max(), &log);
+  stopper.onUpdate = [&] {
+    if (++pass == kPasses) {
+      kernel.KillAllTasks();
+    }
+  };
+  kernel.AddTask(&stopper);
+  FakeMessagePump pump;
+  for (int i = 0; i < kPasses; ++i) {
+    pump.Post([&] {
+      for (int op = 0; op < kOpsBetweenPasses; ++op) {
+        randomOp();
+      }
+    });
+  }
+  if constexpr (std::is_same_v<Kernel, CPKernel>) {
+    kernel.SetMessagePump(&pump);
+    kernel.Run();
+  } else {
+    kernel.Run(pump);
+  }
+  for (const auto& task : tasks) {
+    log.push_back(std::to_string(task->stops));
+  }
+  // What is left is the suspended tasks, still listed: forget them before
+  // they are deleted.
+  for (const auto& task : tasks) {
+    kernel.RemoveTask(task.get());
+  }
+  return log;
+}
+
+}  // namespace
+
+TEST(KernelOrder, ManyInsertionsAndRemovalsKeepThePlainListsOrder) {
+  for (const uint32_t seed : {1u, 2u, 3u, 20240611u}) {
+    g_AppActive = true;
+    CPKernel kernel;
+    ReferenceKernel reference;
+    const std::vector<std::string> got = RunRandomWorkload(kernel, seed);
+    const std::vector<std::string> expected = RunRandomWorkload(reference, seed);
+    const auto [differs, instead] = std::ranges::mismatch(got, expected);
+    const auto entry = [](auto it, const std::vector<std::string>& log) {
+      return it == log.end() ? std::string("<end>") : *it;
+    };
+    EXPECT_TRUE(differs == got.end() && instead == expected.end())
+        << "seed " << seed << ": entry " << (differs - got.begin()) << " is \""
+        << entry(differs, got) << "\" where the reference has \"" << entry(instead, expected)
+        << "\"";
+    // The workload did what it is for: many updates, and suspended tasks resumed.
+    const auto count = [&got](auto predicate) { return std::ranges::count_if(got, predicate); };
+    EXPECT_GT(
+        count([](const std::string& s) { return s[0] == 't' && s.find(':') == std::string::npos; }),
+        3000);
+    EXPECT_GT(count([](const std::string& s) { return s.ends_with(":resume"); }), 20);
+  }
 }

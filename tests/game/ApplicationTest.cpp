@@ -27,8 +27,7 @@ class ApplicationTest : public ::testing::Test {
   }
 
   bool Holds(const CPKernel::TaskList& list) const {
-    return std::any_of(list.begin(), list.end(),
-                       [this](const auto& entry) { return entry.Get() == &timer; });
+    return std::ranges::find(list, &timer) != list.end();
   }
   bool TimerRunning() const { return Holds(kernel.GetRunningTasks()); }
   bool TimerSuspended() const { return Holds(kernel.GetSuspendedTasks()); }

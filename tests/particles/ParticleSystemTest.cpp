@@ -205,3 +205,30 @@ TEST_F(ParticleSystemTest, AnHourOfEmissionStaysBoundedByTheLifetimes) {
   EXPECT_LE(most, 26u);
   EXPECT_GE(m_owner.emissions, 35990);
 }
+
+TEST_F(ParticleSystemTest, AnEmitterFasterThanItsParticlesDieStopsAtTheDrawLimit) {
+  ParticleTables tables;
+  tables.emitters += "forever plain 1e30 0.5 0 1 2 0 0 0 1 0 0 0 0 0 0\n";
+  tables.flames += "forever;1e-30;1e30;0\n";
+  m_manager.reset();
+  ASSERT_TRUE(StartManager(tables));
+  g_MainCamera = &m_camera;
+  const std::unique_ptr<CPParticleSystem> flame(m_manager->GetFlame(2).Get());
+  ASSERT_TRUE(flame);
+  flame->Start();
+  const size_t limit = size_t(Type("plain").GetDrawLimit());
+  m_log.Clear();
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame(1.0 / 30.0);
+    flame->Update();
+    m_manager->Update();
+    ASSERT_LE(Type("plain").GetParticleCount(), limit);
+  }
+  EXPECT_EQ(Type("plain").GetParticleCount(), limit) << "1000 emissions a frame fill it";
+  EXPECT_EQ(m_log.Text(),
+            "Particles: type \"plain\" holds " + std::to_string(limit) +
+                " live particles, as many as it draws; further particles of it are dropped\n");
+  // Other types still spawn.
+  Spawn("other");
+  EXPECT_EQ(Type("other").GetParticleCount(), 1u);
+}

@@ -14,9 +14,7 @@ namespace {
 using GameScriptFunctions = ScriptApiTest;
 
 size_t RunningCount(const CPKernel& kernel, const CPTask* task) {
-  return size_t(
-      std::count_if(kernel.GetRunningTasks().begin(), kernel.GetRunningTasks().end(),
-                    [task](const CPSmartPtr<CPTask>& held) { return held.Get() == task; }));
+  return size_t(std::ranges::count(kernel.GetRunningTasks(), task));
 }
 
 }  // namespace

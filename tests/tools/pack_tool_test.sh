@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a pack from a folder, lists it, extracts it whole and one entry, and
-# checks that keys leaving the output folder are refused.
+# checks that packs the game would refuse (keys leaving the game directory or
+# given twice) are not built.
 set -euo pipefail
 pack=$1
 work=$(mktemp -d)
@@ -30,12 +31,19 @@ cmp Data/Textures/Sub/numbers.txt out/data/textures/sub/numbers.txt
 [ "$(find one -type f)" = one/data/textures/sky.tga ]
 if "$pack" extract game1.dat none 'data\missing.txt' 2>/dev/null; then exit 1; fi
 
-# A root named ".." would make keys that climb out of the output folder.
-mkdir inner
-"$pack" build Data evil.dat ..
-if "$pack" extract evil.dat inner/out 2>err.txt; then exit 1; fi
-grep -q 'refusing key' err.txt
-[ ! -e inner/data ] && [ ! -e empty.txt ]
+# A root named ".." would make keys that climb out of the game directory
+# (and the output folder): no such pack is written.
+if "$pack" build Data evil.dat .. 2>err.txt; then exit 1; fi
+grep -q 'outside the game directory' err.txt
+[ ! -e evil.dat ]
+
+# Two names that the game folds to one key: no such pack is written.
+mkdir -p Twice/Sub Twice/sub
+printf 1 > Twice/Sub/a.txt
+printf 2 > Twice/sub/A.TXT
+if "$pack" build Twice twice.dat 2>err.txt; then exit 1; fi
+grep -q 'twice\\sub\\a.txt" is given twice' err.txt
+[ ! -e twice.dat ]
 
 if "$pack" list Data/Textures/Sky.TGA 2>err.txt; then exit 1; fi
 grep -q 'too short\|wrong magic' err.txt

@@ -122,6 +122,13 @@ bool BuildPackArchive(const PackNode& root, std::vector<uint8_t>& archive, std::
   if (!AppendNode(root, index, data, error)) {
     return false;
   }
+  // A pack the game would refuse to mount is not written.
+  PackEntryMap entries;
+  const uint64_t dataStart = 8 + uint64_t{index.size()};
+  if (!ParsePackIndex(index.data(), index.size(), dataStart, dataStart + data.size(), entries,
+                      error)) {
+    return false;
+  }
   archive = WrapPackIndex(std::move(index), data);
   return true;
 }

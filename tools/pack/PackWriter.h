@@ -20,8 +20,10 @@ struct PackNode {
 };
 
 // The whole archive for the tree under `root` (magic, index size, scrambled
-// index, each entry scrambled by itself). False when the entry data would pass
-// the 2 GiB the format's offsets can address.
+// index, each entry scrambled by itself). False, with the reason, when the
+// entry data would pass the 2 GiB the format's offsets can address or when the
+// game would refuse the index (a key given twice once folded, or leaving the
+// game directory).
 bool BuildPackArchive(const PackNode& root, std::vector<uint8_t>& archive, std::string& error);
 
 // A directory `rootName` holding `files`, given by relative paths with "/" or
