@@ -78,11 +78,17 @@ StartRace()
 -- Escape opens during the race, and the race's messages (their scripts are
 -- mainmenu.lua, pausemenu.lua and game_interface.lua). The menus tell this
 -- script when the race runs ("race" with "1" or "0") and when it starts
--- again ("restart"); the keys drive the car only while it runs.
-local racing = false
-local pauseMenu = CreateInterface("pause", 0)
+-- again ("restart"); the keys drive the car only while it runs. Layouts
+-- exist for the screen widths the start dialog offers; at any other width
+-- the screens would be empty, so the race runs at once, without menus.
+local kMenuWidths = {[640] = true, [800] = true, [1024] = true}
+local racing = not kMenuWidths[GetCurrentResolution()]
+local pauseMenu = nil
 SilentActivateInterface(CreateInterface("message", 0))
-ActivateInterface(CreateInterface("mainmenu", 0))
+if not racing then
+  pauseMenu = CreateInterface("pause", 0)
+  ActivateInterface(CreateInterface("mainmenu", 0))
+end
 
 local function MenuCommand(command)
   if command == "race" then
@@ -93,7 +99,7 @@ local function MenuCommand(command)
     StartRace()
   elseif command == "standart_action" then
     local key, state = GetCurrentParams(globalObject)
-    if racing and key == "escape" and state == "1" then
+    if racing and pauseMenu and key == "escape" and state == "1" then
       racing = false
       held = {}
       Drive()

@@ -12,10 +12,6 @@ local function FocusFirstButton()
   IMenuRight()
 end
 
--- Layouts exist for the screen widths the start dialog offers; on any other
--- screen the menu would be empty, so the race starts at once.
-local kLayoutWidths = {[640] = true, [800] = true, [1024] = true}
-
 -- The level already stands behind the menu: the race runs from here.
 local function StartRace()
   DeactivateInterface(screen)
@@ -27,11 +23,7 @@ while true do
     local command = GetCurrentCommand(globalObject)
     if command == "add_object" then
       screen = StringToPointer(GetCurrentParams(globalObject))
-      if kLayoutWidths[GetCurrentResolution()] then
-        FocusFirstButton()
-      else
-        StartRace()
-      end
+      FocusFirstButton()
     elseif command == "delete_object" then
       screen = nil
     elseif screen and command == "menu_up" then

@@ -202,3 +202,95 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   EXPECT_LT(Distance(after.eye, after.car), 25) << notes;
   EXPECT_GT(after.eye[0] - before.eye[0], 20) << notes;
 }
+
+// At a screen width the menus have layouts for, the demo opens on its main
+// menu: the keys do not drive the car until the menu's "start" button was
+// clicked (the probe sends the menu script the command the click sends);
+// Escape then pauses the race (time scale 0) and the pause screen's
+// "continue" resumes it. The probe counts frames, since game time stands
+// still while the race is paused.
+TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
+  TempDir dir;
+  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
+  const std::string probe =
+      "local out = io.open('menu_probe.txt', 'w')\n"
+      "local function Note(tag)\n"
+      "  local x = GetPlayerPosition()\n"
+      "  out:write(string.format('%s %f %f\\n', tag, x, GetTemp()))\n"
+      "  out:flush()\n"
+      "end\n"
+      "local FrameDone = Update\n"
+      "local clock, frames, stage = 0, 0, 0\n"
+      "local function Next()\n"
+      "  stage, clock, frames = stage + 1, 0, 0\n"
+      "end\n"
+      "function Update()\n"
+      "  clock = clock + GetDeltaTime()\n"
+      "  frames = frames + 1\n"
+      "  local x, y, z = GetPlayerPosition()\n"
+      "  if stage == 0 and clock > 1 and z < 1.5 then\n"
+      "    Note('menu')\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and clock > 1 then\n"
+      "    Note('ignored')\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "    Next()\n"
+      "  elseif stage == 2 and frames > 5 then\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
+      "    Next()\n"
+      "  elseif stage == 3 and clock > 2 then\n"
+      "    Note('raced')\n"
+      "    SendCommandByCategory('action_listener', 'standart_action', 'escape,1')\n"
+      "    Next()\n"
+      "  elseif stage == 4 and frames > 10 then\n"
+      "    Note('paused')\n"
+      "    Next()\n"
+      "  elseif stage == 5 and frames > 10 then\n"
+      "    Note('still')\n"
+      "    SendCommandByName('pausemenu', 'button', 'continue')\n"
+      "    Next()\n"
+      "  elseif stage == 6 and frames > 10 then\n"
+      "    Note('resumed')\n"
+      "    out:close()\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+
+  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 90 ") +
+                              MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+
+  const std::string notes = TempDir::ReadFile("menu_probe.txt");
+  const auto read = [&notes](const std::string& tag, float* x, float* scale) {
+    const size_t at = notes.find(tag + " ");
+    return at != std::string::npos &&
+           std::sscanf(notes.c_str() + at + tag.size(), "%f %f", x, scale) == 2;
+  };
+  float menuX = 0, ignoredX = 0, racedX = 0, pausedX = 0, stillX = 0, resumedX = 0;
+  float scale = 0, pausedScale = 0, resumedScale = 0;
+  ASSERT_TRUE(read("menu", &menuX, &scale) && read("ignored", &ignoredX, &scale) &&
+              read("raced", &racedX, &scale) && read("paused", &pausedX, &pausedScale) &&
+              read("still", &stillX, &scale) && read("resumed", &resumedX, &resumedScale))
+      << notes << TempDir::ReadFile("log.txt");
+  // Under the menu the car stands; after "start" it drives.
+  EXPECT_LT(std::fabs(ignoredX - menuX), 1) << notes;
+  EXPECT_GT(racedX - ignoredX, 5) << notes;
+  // Paused, nothing moves; "continue" brings the time back.
+  EXPECT_EQ(pausedScale, 0) << notes;
+  EXPECT_EQ(scale, 0) << notes;
+  EXPECT_EQ(stillX, pausedX) << notes;
+  EXPECT_EQ(resumedScale, 1) << notes;
+  const std::string log = TempDir::ReadFile("log.txt");
+  EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fonts:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+}
