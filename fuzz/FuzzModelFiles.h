@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzQuietLog.h"
 #include "world/PObjectLoader.h"
 
 inline void WriteFuzzFile(const std::string& relative, const uint8_t* data, size_t size) {
@@ -24,6 +25,7 @@ inline void WriteFuzzFile(const std::string& relative, const std::string& text) 
 // fallback ends at once.
 inline CPObjectLoader& FuzzLoader() {
   static CPObjectLoader* loader = [] {
+    QuietFuzzLog();
     std::filesystem::create_directories("data/meshes");
     std::filesystem::remove("data/meshes/wrong.rdf");
     return new CPObjectLoader();

@@ -11,12 +11,14 @@
 #include "DynamicSky/SkyTextFile.h"
 #include "DynamicSky/Skyscape.h"
 #include "DynamicSky/VolumeCloud.h"
+#include "FuzzQuietLog.h"
 #include "Render/PRender.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {
     return 0;
   }
+  QuietFuzzLog();
   g_SkyView = MatrixLookAtLH(PVector3(0, 0, 0), PVector3(0.3f, 0.4f, 1), PVector3(0, 0, 1));
   MatrixInverse(g_SkyView, &g_SkyViewInverse);
   g_CloudWind = PVector3(5, 5, 0);

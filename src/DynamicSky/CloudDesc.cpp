@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/SkyTextFile.h"
@@ -50,6 +49,9 @@ bool CloudDesc::Read(SkyTextFile& file, float scale, float angle) {
   for (int i = 0; i < coreCount; ++i) {
     cores.push_back(Vec3TransformCoord(file.Vector() * scale, turn));
   }
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
   int particleCount = 0;
   if (!file.TakeCount(kParticleLines, kMaxParticles, &particleCount)) {
     return ReportMalformed(file.GetName(), "particle count");
@@ -60,16 +62,24 @@ bool CloudDesc::Read(SkyTextFile& file, float scale, float angle) {
     CloudParticle p;
     p.position = Vec3TransformCoord(file.Vector() * scale, turn);
     const std::vector<std::string> cell = file.NextValues();
-    p.column = cell.size() > 0 ? std::clamp(std::atoi(cell[0].c_str()), 0, 3) : 0;
-    p.row = cell.size() > 1 ? std::clamp(std::atoi(cell[1].c_str()), 0, 3) : 0;
+    p.column = cell.size() > 0 ? std::clamp(file.ToInteger(cell[0]), 0, 3) : 0;
+    p.row = cell.size() > 1 ? std::clamp(file.ToInteger(cell[1]), 0, 3) : 0;
     p.angle = file.Number();
     const int core = file.Integer();
+    if (file.Failed()) {
+      m_particles.clear();
+      return file.ReportFault();
+    }
     if (core < 0 || core >= coreCount) {
       m_particles.clear();
       return ReportMalformed(file.GetName(), "core point index");
     }
     p.normal = Vec3Normalize(p.position - cores[size_t(core)]);
     const PVector3 size = file.Vector();
+    if (file.Failed()) {
+      m_particles.clear();
+      return file.ReportFault();
+    }
     p.halfWidth = size.x * scale;
     p.halfHeight = size.y * scale;
     const float r = std::sqrt(p.halfWidth * p.halfWidth + p.halfHeight * p.halfHeight);
@@ -90,6 +100,15 @@ bool CloudDesc::Read(SkyTextFile& file, float scale, float angle) {
   m_middleLevel = file.Number();
   m_lowerLevel = file.Number();
   m_bottomLevel = file.Number();
+  if (file.Failed()) {
+    m_particles.clear();
+    return file.ReportFault();
+  }
+  // A fade moves by 255 over each fade time.
+  if (!(m_outerFadeTime > 0 && m_innerFadeTime > 0)) {
+    m_particles.clear();
+    return ReportMalformed(file.GetName(), "a fade time is not above 0");
+  }
   return true;
 }
 

@@ -36,7 +36,8 @@ class CloudDesc {
   // Reads "Data\Clouds\<name>", scaled and turned about Z by `angle`
   // radians. A missing file leaves the cloud without particles (true); a
   // malformed one (a count beyond the file, a core index outside the core
-  // points) is logged and false.
+  // points, a value that does not read, a fade time not above 0) is logged
+  // and false.
   bool Load(const std::string& name, float scale, float angle);
   // The same from a file already read.
   bool Read(SkyTextFile& file, float scale, float angle);

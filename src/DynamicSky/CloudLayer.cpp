@@ -30,6 +30,9 @@ bool CloudLayer::Read(SkyTextFile& file) {
   m_wrap = file.Integer();
   m_wrapCentre = file.Vector();
   m_wrapHalfSize = file.Number();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
   if (m_wrap != 0 && !(m_wrapHalfSize > 0 && std::isfinite(m_wrapHalfSize))) {
     return ReportMalformed(file.GetName(), "wrap half size");
   }
@@ -43,6 +46,9 @@ bool CloudLayer::Read(SkyTextFile& file) {
     const float scale = file.Number();
     const float angle = file.Number();
     const float value = file.Number();
+    if (file.Failed()) {
+      return file.ReportFault();
+    }
     auto cloud = std::make_unique<CloudDesc>();
     if (!cloud->Load(cloudName, scale, angle)) {
       return false;

@@ -21,8 +21,8 @@ class CloudLayer {
 
   // Reads "Data\Clouds\<name>" and the cloud descriptions it names. A missing
   // file gives a layer without clouds (true); a malformed one (a count beyond
-  // the file, wrapping with a half size of 0 or less, a malformed cloud) is
-  // logged and false.
+  // the file, a value that does not read, wrapping with a half size of 0 or
+  // less, a malformed cloud) is logged and false.
   bool Load(const std::string& name);
   // The same from a file already read.
   bool Read(SkyTextFile& file);

@@ -50,6 +50,9 @@ bool Skyscape::Read(SkyTextFile& file) {
   const float verticalScale = file.Number();
   const int slices = file.Integer();
   const PVector3 centre = file.Vector();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
   if (slices < 4 || slices > kMaxSlices) {
     return ReportMalformed(name, "dome slices");
   }
@@ -57,7 +60,11 @@ bool Skyscape::Read(SkyTextFile& file) {
   LoadTexture(file.Name());
   LoadEffect(file.Name());
   m_bandCount = file.Integer();
-  if (m_bandCount < 2 || slices < 4 * m_bandCount - 4) {
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
+  // Bounded before 4 N - 4 is formed: the dome needs a row per band.
+  if (m_bandCount < 2 || m_bandCount > slices / 4 + 1) {
     return ReportMalformed(name, "band count");
   }
   m_rowsPerBand = slices / (4 * m_bandCount - 4);
@@ -67,6 +74,9 @@ bool Skyscape::Read(SkyTextFile& file) {
   const std::string effect1 = file.Name();
   const int cloudLayerCount = file.Integer();
   const std::string weatherName = file.Name();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
   if (layerCount < 0 || layerCount > kMaxSkyLayers) {
     return ReportMalformed(name, "sky layer count");
   }
@@ -129,13 +139,19 @@ bool Skyscape::Read(SkyTextFile& file) {
 
 bool Skyscape::ReadKeyframe(SkyTextFile& file, int layerCount, SkyKeyframe* keyframe) {
   SkyKeyframe& k = *keyframe;
+  // A duration of 0 or less is kept: such a keyframe moves nothing and is
+  // left after one step.
   k.duration = file.Number();
   k.domeAlpha = file.Number();
   k.domeAngle = file.Number() * kDegrees;
-  k.greyChannel = file.Integer() - 1;
-  if (k.greyChannel < 0 || k.greyChannel > 2) {
+  const int grey = file.Integer();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
+  if (grey < 1 || grey > 3) {
     return ReportMalformed(file.GetName(), "grey channel");
   }
+  k.greyChannel = grey - 1;
   for (int b = 0; b < m_bandCount; ++b) {
     k.bandColours.push_back(file.Vector());
   }
@@ -155,6 +171,9 @@ bool Skyscape::ReadKeyframe(SkyTextFile& file, int layerCount, SkyKeyframe* keyf
   for (int l = 0; l < layerCount; ++l) {
     k.layerAngles.push_back(file.Number() * kDegrees);
     const int effect = file.Integer();
+    if (file.Failed()) {
+      return file.ReportFault();
+    }
     if (effect != 0 && effect != 1) {
       return ReportMalformed(file.GetName(), "layer effect index");
     }
@@ -162,7 +181,7 @@ bool Skyscape::ReadKeyframe(SkyTextFile& file, int layerCount, SkyKeyframe* keyf
     k.layerScales.push_back(file.Number());
     k.layerNextTexture.push_back(file.Integer());
   }
-  return true;
+  return !file.Failed() || file.ReportFault();
 }
 
 bool Skyscape::ReadSkyLayer(SkyTextFile& file, const std::string& effect0,
@@ -175,6 +194,9 @@ bool Skyscape::ReadSkyLayer(SkyTextFile& file, const std::string& effect0,
   const float halfSize = file.Number();
   layer->SetDistance(file.Number());
   layer->SetAngle(file.Number() * kDegrees);
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
   int textureCount = 0;
   if (!file.TakeCount(1, kMaxTextures, &textureCount) || textureCount < 1) {
     return ReportMalformed(file.GetName(), "layer texture count");

@@ -61,10 +61,10 @@ class Skyscape : public VertexObject, public CPSky {
 
   // Reads "Data\Clouds\<name>", its weather list, its cloud layers, textures
   // and effects. False, with a log line, when a file is missing or malformed
-  // (a count beyond its file, fewer than 2 bands or 1 keyframe, slices
-  // outside 4..200 or too few for the bands, a grey channel outside 1..3, a
-  // layer effect index outside 0..1, a layer without textures, no weather
-  // state, a state naming no loaded cloud layer).
+  // (a value that does not read, a count beyond its file, fewer than 2 bands
+  // or 1 keyframe, slices outside 4..200 or too few for the bands, a grey
+  // channel outside 1..3, a layer effect index outside 0..1, a layer without
+  // textures, no weather state, a state naming no loaded cloud layer).
   bool Load(const std::string& name) override;
   // The same from a description already read.
   bool Read(SkyTextFile& file);

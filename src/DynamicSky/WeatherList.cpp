@@ -34,6 +34,19 @@ bool WeatherList::Read(SkyTextFile& file) {
     s.overcast = file.Integer();
     s.probability = file.Number();
     s.carriedInt6 = file.Integer();
+    if (file.Failed()) {
+      return file.ReportFault();
+    }
+    // The overcast blend divides by the transition time; a state must last.
+    if (!(s.transitionTime > 0)) {
+      return ReportMalformed(file.GetName(), "a state's transition time is not above 0");
+    }
+    if (!(s.baseDuration > 0)) {
+      return ReportMalformed(file.GetName(), "a state's base duration is not above 0");
+    }
+    if (!(s.spread >= 0 && s.spread <= 1)) {
+      return ReportMalformed(file.GetName(), "a state's spread is not within 0 and 1");
+    }
     m_states.push_back(s);
   }
   return true;

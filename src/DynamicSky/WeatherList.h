@@ -37,7 +37,9 @@ class WeatherList {
   virtual ~WeatherList() = default;
 
   // Reads "Data\Clouds\<name>" and appends its states. False for a file that
-  // cannot be read, or (logged) a count that does not fit the file.
+  // cannot be read, or (logged) a count that does not fit the file, a value
+  // that does not read, or a state whose transition time or base duration is
+  // not above 0 or whose spread is outside 0..1.
   bool Load(const std::string& name);
   bool Read(SkyTextFile& file);
 

@@ -26,6 +26,9 @@ bool ReadFrame(CPFileReader& reader, CPAnimationFrame& frame) {
   }
   frame.vertices.resize(size_t(vertexCount));
   reader.Read(frame.vertices.data(), uint32_t(vertexCount) * sizeof(CPVertex));
+  if (!std::all_of(frame.vertices.begin(), frame.vertices.end(), IsVertexInRange)) {
+    return false;
+  }
   const int32_t indexCount = reader.ReadInt();
   if (!Fits(reader, indexCount, sizeof(uint16_t)) || indexCount % 3 != 0) {
     return false;

@@ -29,6 +29,14 @@ float BoxDistanceSquared(const CPAxisBox& box, const PVector3& point) {
   return HorizontalDistanceSquared(box, point) + dz * dz;
 }
 
+// The child index of the quadrant on the point's side of the centre in x and
+// y; comparisons with NaN are false, which gives the -x, -y quadrant.
+int SideQuadrant(const PVector3& centre, const PVector3& point) {
+  const bool east = point.x > centre.x;
+  const bool north = point.y > centre.y;
+  return east ? (north ? 1 : 2) : (north ? 3 : 0);
+}
+
 }  // namespace
 
 CPQuadTree::~CPQuadTree() = default;
@@ -104,9 +112,12 @@ void CPQuadTree::Build(const std::vector<CPRenderNode*>& objects, int level) {
       }
     }
     if (chosen < 0) {
-      // On a split line or outside the box: the nearest quadrant, so that the
-      // object is still drawn.
-      float nearest = std::numeric_limits<float>::max();
+      // On a split line or outside the box: the nearest quadrant, so that
+      // the object is still drawn. Where distances overflow or are not
+      // numbers, the quadrant on the position's side of the centre (the -x,
+      // -y one for NaN).
+      chosen = SideQuadrant(c, position);
+      float nearest = std::numeric_limits<float>::infinity();
       for (int i = 0; i < kChildCount; ++i) {
         const float d = HorizontalDistanceSquared(children[size_t(i)]->m_box, position);
         if (d < nearest) {

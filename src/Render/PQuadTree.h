@@ -8,7 +8,8 @@
 //
 // Every object lands in a leaf: one on a split line, or outside a node's box
 // (above or below its vertical extent, for example), goes to the nearest
-// quadrant. Main thread only.
+// quadrant; one whose distances overflow or are not numbers (a position at
+// 1e20 or NaN) to the quadrant on its side of the centre. Main thread only.
 #pragma once
 
 #include <array>

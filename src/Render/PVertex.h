@@ -22,6 +22,10 @@ static_assert(offsetof(CPVertex, nx) == 12 && offsetof(CPVertex, diffuse) == 24 
 // Position, normal, diffuse, specular, two texture sets.
 constexpr uint32_t kVertexFormat = 0x2D2;
 
+// A vertex as a file may give it: the position within the range of data
+// (engine/Helpers.h), normal and texture coordinates finite.
+bool IsVertexInRange(const CPVertex& v);
+
 // Screen-space drawing: pixel position, depth 0..1, reciprocal w, diffuse
 // colour, one texture-coordinate pair.
 struct CPScreenVertex {

@@ -157,6 +157,17 @@ std::optional<float> ReadFloat(std::string_view text) {
   }
   return value;
 }
+bool IsWithin(float value, float limit) {
+  // Written so that NaN fails.
+  return value >= -limit && value <= limit;
+}
+bool IsWithin(const PVector3& v, float limit) {
+  return IsWithin(v.x, limit) && IsWithin(v.y, limit) && IsWithin(v.z, limit);
+}
+bool IsWithin(const PQuaternion& q, float limit) {
+  return IsWithin(q.x, limit) && IsWithin(q.y, limit) && IsWithin(q.z, limit) &&
+         IsWithin(q.w, limit);
+}
 std::string IntToString(int32_t value) {
   return FormatNumber(value);
 }

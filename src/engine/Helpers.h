@@ -33,6 +33,18 @@ float ParseFloat(const std::string& s);
 // "" included, gives no value, so a reader can refuse the line and say why.
 std::optional<int32_t> ReadInt(std::string_view text);
 std::optional<float> ReadFloat(std::string_view text);
+
+// The range data files may place things in, checked where a file is read so
+// that nothing downstream meets a NaN or an overflow. Positions, vertices and
+// lengths lie within kMaxDataCoordinate metres of the origin; scale factors
+// and rotation quaternion components within kMaxDataScale. Products of the
+// two, and their squares, stay far inside a float.
+inline constexpr float kMaxDataCoordinate = 1e6f;
+inline constexpr float kMaxDataScale = 1e3f;
+// Finite and within -limit..limit.
+bool IsWithin(float value, float limit);
+bool IsWithin(const PVector3& v, float limit);
+bool IsWithin(const PQuaternion& q, float limit);
 std::string IntToString(int32_t value);
 // General format with six significant digits: 0.5, 22050, 1e-07.
 std::string FloatToString(float value);

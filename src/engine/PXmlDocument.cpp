@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "engine/Helpers.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 
 namespace {
+
+constexpr size_t kXmlTerminatorBytes = 4;
 
 // The parser recurses once per nesting level; far beyond any description, but
 // far below what would exhaust the stack.
@@ -73,15 +77,19 @@ bool CPXmlDocument::LoadFile(const char* fileName, TiXmlEncoding encoding) {
 
   CPFileReader reader(fileName, false);
   if (Failed(reader.Load())) {
+    CPLog::Instance().Write(0, "XML document %s cannot be read\n", fileName);
     // SetError keeps an earlier error; this load's own failure replaces it.
     ClearError();
     SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
   if (reader.GetSize() == 0) {
+    CPLog::Instance().Write(0, "XML document %s is empty\n", fileName);
     return false;
   }
-  std::vector<char> text(reader.GetSize() + 1, '\0');
+  // The parser reads up to four bytes of a UTF-8 character at once, also
+  // where the file ends inside one: four NULs end the text.
+  std::vector<char> text(reader.GetSize() + kXmlTerminatorBytes, '\0');
   std::memcpy(text.data(), reader.GetData(), reader.GetSize());
   if (MeasureXmlDepth(text.data(), kMaxXmlDepth) > kMaxXmlDepth) {
     CPLog::Instance().Write(0, "XML document %s is nested too deep\n", fileName);
@@ -90,5 +98,69 @@ bool CPXmlDocument::LoadFile(const char* fileName, TiXmlEncoding encoding) {
     return false;
   }
   Parse(text.data(), nullptr, encoding);
-  return !Error();
+  if (Error()) {
+    int row = ErrorRow();
+    int column = ErrorCol();
+    if (row <= 0) {
+      // Some errors (a text ending inside an attribute, an empty document)
+      // come without a position: the start of the last node the parser began,
+      // which it keeps in the tree, or else the first character.
+      const TiXmlNode* last = this;
+      while (const TiXmlNode* child = last->LastChild()) {
+        last = child;
+      }
+      row = std::max(last->Row(), 1);
+      column = std::max(last->Column(), 1);
+    }
+    CPLog::Instance().Write(0, "XML document %s, row %d, column %d: %s\n", fileName, row, column,
+                            ErrorDesc());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The attribute's text, or null (quietly) when there is no such attribute.
+const char* AttributeText(const TiXmlElement* element, const char* name) {
+  return element ? element->Attribute(name) : nullptr;
+}
+
+void ReportBadAttribute(const TiXmlElement& element, const char* name, const char* text) {
+  const TiXmlDocument* document = element.GetDocument();
+  CPLog::Instance().Write(0,
+                          "XML document %s, row %d, column %d: attribute %s=\"%s\" of <%s> is "
+                          "not a number within range; ignored\n",
+                          document ? document->Value() : "", element.Row(), element.Column(), name,
+                          text, element.Value());
+}
+
+}  // namespace
+
+bool ReadXmlFloat(const TiXmlElement* element, const char* name, float& value) {
+  const char* text = AttributeText(element, name);
+  if (!text) {
+    return false;
+  }
+  const std::optional<float> number = ReadFloat(text);
+  if (!number || !IsWithin(*number, kMaxDataCoordinate)) {
+    ReportBadAttribute(*element, name, text);
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+bool ReadXmlInt(const TiXmlElement* element, const char* name, int32_t& value) {
+  const char* text = AttributeText(element, name);
+  if (!text) {
+    return false;
+  }
+  const std::optional<int32_t> number = ReadInt(text);
+  if (!number) {
+    ReportBadAttribute(*element, name, text);
+    return false;
+  }
+  value = *number;
+  return true;
 }

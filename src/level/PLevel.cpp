@@ -122,15 +122,6 @@ void FitEmptyBoxes(CPGameObject& object) {
   }
 }
 
-bool ReadFloatAttribute(const TiXmlElement* element, const char* name, float& value) {
-  double number;
-  if (element && element->QueryDoubleAttribute(name, &number) == TIXML_SUCCESS) {
-    value = float(number);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string CPPlayerFactory::GetCarKey() const {
@@ -264,6 +255,11 @@ bool CPLevel::Load(const std::string& name) {
                             MakeLogSafe(name).c_str(), error.c_str());
     return false;
   }
+  if (file.droppedCableEntries > 0) {
+    CPLog::Instance().Write(0,
+                            "Level \"%s\": %zu cable groups and names past the first %zu ignored\n",
+                            MakeLogSafe(name).c_str(), file.droppedCableEntries, kMaxCableNames);
+  }
   m_loaded = true;
   CPLevelBranch::ResetTunnelSlots();
 
@@ -299,7 +295,8 @@ bool CPLevel::Load(const std::string& name) {
   BuildCables(file, byName);
 
   m_levelModel = LoadModel(name + ".rdf", kLevelModelLayer);
-  if (g_Settings.quadlevels != 0) {
+  // A negative "quadlevels" means no quadtree, as 0 does.
+  if (CPQuadTree::GetDepth() > 0) {
     m_quadTree = std::make_unique<CPQuadTree>();
   } else {
     m_tree = std::make_unique<CPLevelBranch>();
@@ -608,9 +605,13 @@ void CPLevel::MakePlayer() {
 }
 
 void CPLevel::ReadCameraSettings() {
-  m_camera->SetTilt(-kPi / 2);
-  CPXmlDocument& description = m_player->GetDescription();
-  const TiXmlElement* root = description.RootElement();
+  float tilt = -kPi / 2;
+  ReadCameraSettings(m_player->GetDescription().RootElement(), m_cameraSettings, tilt);
+  m_camera->SetTilt(tilt);
+}
+
+void CPLevel::ReadCameraSettings(const TiXmlElement* root, CameraSettings (&settings)[3],
+                                 float& tilt) {
   const auto element = [&](const char* name) -> const TiXmlElement* {
     if (root && root->ValueStr() == name) {
       return root;
@@ -618,31 +619,31 @@ void CPLevel::ReadCameraSettings() {
     return root ? root->FirstChildElement(name) : nullptr;
   };
   // Angles are degrees in the description and radians in the level.
-  const auto readFull = [&](const char* name, CameraSettings& settings) {
+  const auto readFull = [&](const char* name, CameraSettings& read) {
     const TiXmlElement* e = element(name);
-    ReadFloatAttribute(e, "distance", settings.distance);
-    ReadFloatAttribute(e, "height", settings.height);
+    ReadXmlFloat(e, "distance", read.distance);
+    ReadXmlFloat(e, "height", read.height);
     float degrees;
-    if (ReadFloatAttribute(e, "angle", degrees)) {
-      settings.angle = degrees * kPi / 180;
-      m_camera->SetTilt(settings.angle);
+    if (ReadXmlFloat(e, "angle", degrees)) {
+      read.angle = degrees * kPi / 180;
+      tilt = read.angle;
     }
     float divisor;
-    if (ReadFloatAttribute(e, "angle_div", divisor) && divisor != 0) {
-      settings.angleDivisor = divisor;
+    if (ReadXmlFloat(e, "angle_div", divisor) && divisor != 0) {
+      read.angleDivisor = divisor;
     }
-    if (ReadFloatAttribute(e, "distance_div", divisor) && divisor != 0) {
-      settings.distanceDivisor = divisor;
+    if (ReadXmlFloat(e, "distance_div", divisor) && divisor != 0) {
+      read.distanceDivisor = divisor;
     }
-    ReadFloatAttribute(e, "blur", settings.blur);
-    ReadFloatAttribute(e, "fov", settings.fov);
+    ReadXmlFloat(e, "blur", read.blur);
+    ReadXmlFloat(e, "fov", read.fov);
   };
-  readFull("camera", m_cameraSettings[kCameraSettings1]);
-  readFull("camera2", m_cameraSettings[kCameraSettings2]);
+  readFull("camera", settings[kCameraSettings1]);
+  readFull("camera2", settings[kCameraSettings2]);
   const TiXmlElement* third = element("camera3");
-  ReadFloatAttribute(third, "distance", m_cameraSettings[kCameraSettings3].distance);
-  ReadFloatAttribute(third, "height", m_cameraSettings[kCameraSettings3].height);
-  ReadFloatAttribute(third, "blur", m_cameraSettings[kCameraSettings3].blur);
+  ReadXmlFloat(third, "distance", settings[kCameraSettings3].distance);
+  ReadXmlFloat(third, "height", settings[kCameraSettings3].height);
+  ReadXmlFloat(third, "blur", settings[kCameraSettings3].blur);
 }
 
 std::array<PBodyHandle, 4> CPLevel::GetTunnelBodies() const {

@@ -37,6 +37,7 @@ class CPLevelBranch;
 class CPObjUpdater;
 class CPQuadTree;
 class CPRenderBlock;
+class TiXmlElement;
 
 // Makes and drives the player's vehicle. The default makes a plain game
 // object from the model "<key>.rdf" and does nothing per frame; the vehicle
@@ -144,7 +145,7 @@ class CPLevel : public IPCarLevel {
 
   CPGameObject* GetPlayerObject() const { return m_player.Get(); }
   CPCamera* GetCameraObject() const { return m_camera.get(); }
-  // The static scenery: in the tree, or with the setting "quadlevels" in the
+  // The static scenery: in the tree, or with a positive "quadlevels" in the
   // renderer's quadtree (then the tree is null and ray tests and sphere
   // queries skip the scenery).
   CPLevelBranch* GetTree() const { return m_tree.get(); }
@@ -192,6 +193,12 @@ class CPLevel : public IPCarLevel {
     float fov = 50;
   };
   const CameraSettings& GetCameraSettings(int index) const { return m_cameraSettings[index]; }
+  // The camera settings of a car description (the root or its children
+  // "camera", "camera2", "camera3"), indexed by kCameraSettings1..3; absent
+  // or refused values keep what `settings` holds. `tilt` takes the last angle
+  // read, in radians.
+  static void ReadCameraSettings(const TiXmlElement* root, CameraSettings (&settings)[3],
+                                 float& tilt);
   float GetCurrentDistance() const { return m_currentDistance; }
   float GetCurrentHeight() const { return m_currentHeight; }
   float GetCurrentAngle() const { return m_currentAngle; }

@@ -1,9 +1,8 @@
 // Reading the four particle tables.
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <optional>
 
 #include "Render/PMaterial.h"
+#include "engine/Helpers.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
@@ -12,31 +11,18 @@
 
 namespace {
 
-bool ParseInt(const std::string& text, int32_t* value) {
-  if (text.empty()) {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX) {
-    return false;
-  }
-  *value = int32_t(parsed);
-  return true;
+// A field that must hold one number and nothing else (the checked readers);
+// false, with the value left alone, when it does not.
+bool ReadField(const std::string& text, int32_t* value) {
+  const std::optional<int32_t> read = ReadInt(text);
+  *value = read.value_or(*value);
+  return read.has_value();
 }
 
-bool ParseFloat(const std::string& text, float* value) {
-  if (text.empty()) {
-    return false;
-  }
-  char* end = nullptr;
-  const float parsed = std::strtof(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(parsed)) {
-    return false;
-  }
-  *value = parsed;
-  return true;
+bool ReadField(const std::string& text, float* value) {
+  const std::optional<float> read = ReadFloat(text);
+  *value = read.value_or(*value);
+  return read.has_value();
 }
 
 void SkipLine(const char* fileName, int line, const std::string& why) {
@@ -51,7 +37,7 @@ bool ParseKeyframes(const std::string& text, std::vector<CPParticleKeyframe>* ke
     float numbers[5];
     bool good = values.size() == 5;
     for (size_t i = 0; good && i < 5; ++i) {
-      good = ParseFloat(values[i], &numbers[i]);
+      good = ReadField(values[i], &numbers[i]);
     }
     if (!good) {
       *why = "keyframe \"" + item + "\" is not five numbers alpha:red:green:blue:size";
@@ -87,7 +73,7 @@ void CPParticlesManager::ReadTypeTable(const void* data, size_t size, const char
     int32_t numbers[5];
     bool numeric = true;
     for (int i = 0; i < 5 && numeric; ++i) {
-      numeric = ParseInt(f[size_t(3 + i)], &numbers[i]);
+      numeric = ReadField(f[size_t(3 + i)], &numbers[i]);
       if (!numeric) {
         SkipLine(fileName, number, "field " + std::to_string(4 + i) + " is not a whole number");
       }
@@ -156,11 +142,11 @@ void CPParticlesManager::ReadEmitterTable(const void* data, size_t size, const c
     bool numeric = true;
     for (size_t i = 2; i < 17 && numeric; ++i) {
       if (i == 5) {
-        numeric = ParseInt(f[i], &fade);
+        numeric = ReadField(f[i], &fade);
       } else if (i == 7) {
-        numeric = ParseInt(f[i], &cone);
+        numeric = ReadField(f[i], &cone);
       } else {
-        numeric = ParseFloat(f[i], &values[i]);
+        numeric = ReadField(f[i], &values[i]);
       }
       if (!numeric) {
         SkipLine(fileName, number, "field " + std::to_string(i + 1) + " is not a number");
@@ -202,8 +188,7 @@ void CPParticlesManager::ReadFlameTable(const void* data, size_t size, const cha
     float interval = 0;
     float lifetime = 0;
     float damage = 0;
-    if (!ParseFloat(f[1], &interval) || !ParseFloat(f[2], &lifetime) ||
-        !ParseFloat(f[3], &damage)) {
+    if (!ReadField(f[1], &interval) || !ReadField(f[2], &lifetime) || !ReadField(f[3], &damage)) {
       SkipLine(fileName, number, "interval, lifetime and damage must be numbers");
       continue;
     }

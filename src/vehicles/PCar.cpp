@@ -49,23 +49,6 @@ PVector3 TrackForward(const PVector3& axisY) {
   return PVector3(-axisY.x, 0, -axisY.z) / length;
 }
 
-// Attribute queries that leave `value` alone when the element or the
-// attribute is missing.
-void ReadFloat(const TiXmlElement* element, const char* name, float* value) {
-  if (element) {
-    element->QueryFloatAttribute(name, value);
-  }
-}
-
-void ReadInt(const TiXmlElement* element, const char* name, int32_t* value) {
-  if (element) {
-    int read = 0;
-    if (element->QueryIntAttribute(name, &read) == TIXML_SUCCESS) {
-      *value = read;
-    }
-  }
-}
-
 const TiXmlElement* Child(const TiXmlElement* element, const char* name) {
   return element ? element->FirstChildElement(name) : nullptr;
 }
@@ -111,15 +94,15 @@ void CPCar::ReadDescription(bool player) {
   const TiXmlElement* physics = Child(root, "physics");
   const TiXmlElement* geometry = Child(Child(physics, "geometry"), "wheels");
   CPCarTuning& t = m_tuning;
-  ReadInt(geometry, "count", &t.wheelCount);
+  ReadXmlInt(geometry, "count", t.wheelCount);
   t.wheelCount = std::clamp(t.wheelCount, 0, kMaxCarWheels);
-  ReadFloat(geometry, "x", &t.sensorXOffset);
-  ReadFloat(geometry, "y", &t.sensorHeight);
-  ReadFloat(geometry, "length", &t.sensorLength);
-  ReadFloat(geometry, "radius", &t.wheelRadius);
-  ReadFloat(geometry, "front_min_radius", &t.frontMinRadius);
-  ReadFloat(geometry, "back_min_radius", &t.backMinRadius);
-  ReadFloat(geometry, "width", &t.width);
+  ReadXmlFloat(geometry, "x", t.sensorXOffset);
+  ReadXmlFloat(geometry, "y", t.sensorHeight);
+  ReadXmlFloat(geometry, "length", t.sensorLength);
+  ReadXmlFloat(geometry, "radius", t.wheelRadius);
+  ReadXmlFloat(geometry, "front_min_radius", t.frontMinRadius);
+  ReadXmlFloat(geometry, "back_min_radius", t.backMinRadius);
+  ReadXmlFloat(geometry, "width", t.width);
   if (const char* fixed = geometry ? geometry->Attribute("fixed") : nullptr) {
     const std::string value = Lower(fixed);
     t.fixedMin = value == "min";
@@ -130,39 +113,39 @@ void CPCar::ReadDescription(bool player) {
   }
   const TiXmlElement* params = Child(physics, "params");
   const TiXmlElement* wheels = Child(params, "wheels");
-  ReadFloat(wheels, "spring1", &t.frontSpring);
-  ReadFloat(wheels, "spring2", &t.backSpring);
-  ReadFloat(wheels, "damping", &t.damping);
+  ReadXmlFloat(wheels, "spring1", t.frontSpring);
+  ReadXmlFloat(wheels, "spring2", t.backSpring);
+  ReadXmlFloat(wheels, "damping", t.damping);
   const TiXmlElement* speed = Child(params, "speed");
-  ReadFloat(speed, "max_front_speed", &t.maxFrontSpeed);
-  ReadFloat(speed, "max_rear_speed", &t.maxRearSpeed);
+  ReadXmlFloat(speed, "max_front_speed", t.maxFrontSpeed);
+  ReadXmlFloat(speed, "max_rear_speed", t.maxRearSpeed);
   const TiXmlElement* friction = Child(params, "friction");
-  ReadFloat(friction, "front", &t.frontFriction);
-  ReadFloat(friction, "back", &t.backFriction);
-  ReadFloat(friction, "slide", &t.slide);
+  ReadXmlFloat(friction, "front", t.frontFriction);
+  ReadXmlFloat(friction, "back", t.backFriction);
+  ReadXmlFloat(friction, "slide", t.slide);
   const TiXmlElement* acceleration = Child(params, "acceleration");
-  ReadFloat(acceleration, "front", &t.forwardAcceleration);
-  ReadFloat(acceleration, "back", &t.reverseAcceleration);
-  ReadFloat(acceleration, "brake", &t.brake);
+  ReadXmlFloat(acceleration, "front", t.forwardAcceleration);
+  ReadXmlFloat(acceleration, "back", t.reverseAcceleration);
+  ReadXmlFloat(acceleration, "brake", t.brake);
   const TiXmlElement* inertion = Child(params, "inertion");
-  ReadFloat(inertion, "yaw", &t.yawInertia);
-  ReadFloat(inertion, "pitch", &t.pitchInertia);
+  ReadXmlFloat(inertion, "yaw", t.yawInertia);
+  ReadXmlFloat(inertion, "pitch", t.pitchInertia);
   const TiXmlElement* shadow = Child(Child(root, "render"), "shadow");
   if (const char* name = shadow ? shadow->Attribute("name") : nullptr) {
     t.shadowName = name;
   }
 
   float angle = 0;
-  if (!player || !speed || speed->QueryFloatAttribute("angle", &angle) != TIXML_SUCCESS) {
+  if (!player || !ReadXmlFloat(speed, "angle", angle)) {
     return;
   }
   // A missing attribute sends 0 rather than whatever the buffer held.
   float fovDiv = 0, accelFront = 0, accelBack = 0, speedFront = 0, speedBack = 0;
-  ReadFloat(Child(root, "camera"), "fov_div", &fovDiv);
-  ReadFloat(acceleration, "accel_front", &accelFront);
-  ReadFloat(acceleration, "accel_back", &accelBack);
-  ReadFloat(acceleration, "speed_front", &speedFront);
-  ReadFloat(acceleration, "speed_back", &speedBack);
+  ReadXmlFloat(Child(root, "camera"), "fov_div", fovDiv);
+  ReadXmlFloat(acceleration, "accel_front", accelFront);
+  ReadXmlFloat(acceleration, "accel_back", accelBack);
+  ReadXmlFloat(acceleration, "speed_front", speedFront);
+  ReadXmlFloat(acceleration, "speed_back", speedBack);
   char text[160];
   std::snprintf(text, sizeof(text), "%.2f,%.2f,%.2f,%.2f", double(angle), double(fovDiv),
                 double(accelFront), double(accelBack));

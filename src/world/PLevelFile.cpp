@@ -1,8 +1,9 @@
 #include "world/PLevelFile.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "engine/Helpers.h"
 #include "engine/PTokenizer.h"
 
 namespace {
@@ -61,9 +62,24 @@ class Cursor {
   size_t m_position = 0;
 };
 
-bool Fail(std::string& error, const char* what) {
+bool Fail(std::string& error, const std::string& what) {
   error = what;
   return false;
+}
+
+// Empty when the record's values are finite and within the world's range,
+// else what is wrong with them.
+std::string RecordFault(const CPLevelRecord& record) {
+  if (!IsWithin(record.position, kMaxDataCoordinate)) {
+    return "position";
+  }
+  if (!IsWithin(record.rotation, kMaxDataScale)) {
+    return "rotation";
+  }
+  if (!IsWithin(record.scale, kMaxDataScale)) {
+    return "scale";
+  }
+  return {};
 }
 
 // Name length plus ten floats.
@@ -106,6 +122,11 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
     record.position = PVector3(v[0], v[1], v[2]);
     record.rotation = PQuaternion(v[3], v[4], v[5], v[6]);
     record.scale = PVector3(v[7], v[8], v[9]);
+    const std::string fault = RecordFault(record);
+    if (!fault.empty()) {
+      return Fail(error, "object " + std::to_string(i) + " (\"" + record.name + "\") has a " +
+                             fault + " that is not a number or lies out of range");
+    }
     out.records.push_back(std::move(record));
   }
   int32_t unused;
@@ -116,16 +137,31 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
   if (!in.Count(groups, 4)) {
     return Fail(error, "the cable group count does not fit the file");
   }
-  out.cableGroups.resize(size_t(groups));
-  for (auto& group : out.cableGroups) {
+  // Every group and name is checked; those past the bound are not kept, so
+  // millions of empty names cost no memory.
+  size_t kept = 0;
+  for (int32_t g = 0; g < groups; ++g) {
     int32_t names;
     if (!in.Count(names, 4)) {
       return Fail(error, "a cable group's name count does not fit the file");
     }
-    group.resize(size_t(names));
-    for (std::string& name : group) {
+    std::vector<std::string>* group = nullptr;
+    if (kept < kMaxCableNames) {
+      group = &out.cableGroups.emplace_back();
+      ++kept;
+    } else {
+      ++out.droppedCableEntries;
+    }
+    std::string name;
+    for (int32_t n = 0; n < names; ++n) {
       if (!in.String(name)) {
         return Fail(error, "a cable name does not fit the file");
+      }
+      if (group && kept < kMaxCableNames) {
+        group->push_back(std::move(name));
+        ++kept;
+      } else {
+        ++out.droppedCableEntries;
       }
     }
   }
@@ -172,7 +208,8 @@ float LevelBandWidth(const std::string& fullName) {
   if (!tokenizer.Next(item) || !tokenizer.Next(item)) {
     return 0;
   }
-  return float(std::atof(item.c_str()));
+  const std::optional<float> width = ReadFloat(item);
+  return width && IsWithin(*width, kMaxDataCoordinate) ? *width : 0.0f;
 }
 
 bool ParseCheckpointName(const std::string& shortName, std::string& digits, int32_t& number,
@@ -187,7 +224,7 @@ bool ParseCheckpointName(const std::string& shortName, std::string& digits, int3
     return false;
   }
   digits = shortName.substr(3, end - 3);
-  number = int32_t(std::strtol(digits.c_str(), nullptr, 10));
+  number = digits.empty() ? 0 : ReadInt(digits).value_or(0);
   model = shortName.substr(end + 1);
   return true;
 }

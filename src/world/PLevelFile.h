@@ -7,7 +7,9 @@
 //
 // Every count and length is checked against the bytes that remain, so a
 // malformed file is refused with a reason before anything large is
-// allocated.
+// allocated; so is an object whose position, rotation or scale is not a
+// number or lies beyond the range of data (engine/Helpers.h). Cable groups and
+// names beyond kMaxCableNames in all are checked but not kept.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +26,15 @@ struct CPLevelRecord {
   PVector3 scale;
 };
 
+// The cable groups and names a level keeps, together.
+constexpr size_t kMaxCableNames = 65536;
+
 struct CPLevelFileData {
   int32_t lightCount = 0;
   std::vector<CPLevelRecord> records;
   std::vector<std::vector<std::string>> cableGroups;
+  // Cable groups and names past kMaxCableNames, read and dropped.
+  size_t droppedCableEntries = 0;
 };
 
 // False with a reason (naming what did not fit) for a malformed file.
@@ -41,7 +48,7 @@ enum class CPLevelRecordKind { Player, Enemy, Bonus, DustZone, Finish, Checkpoin
 CPLevelRecordKind ClassifyLevelRecord(const std::string& shortName);
 
 // The width after the "," of a finish band or dust zone name ("fin,40"); 0
-// when there is none or it is not a number.
+// when there is none, it is not wholly a number or it lies out of range.
 float LevelBandWidth(const std::string& fullName);
 
 // A checkpoint short name: "chk", digits, one separator, the model name

@@ -34,6 +34,17 @@ PVector3 VectorField(const std::vector<std::string>& fields, size_t first) {
   return {FloatField(fields, first), FloatField(fields, first + 1), FloatField(fields, first + 2)};
 }
 
+// Whether the numbers of fields first..last lie within the range of data;
+// a field that reads as no number counts as 0, as the format has it.
+bool NumbersInRange(const std::vector<std::string>& fields, size_t first, size_t last) {
+  for (size_t i = first; i <= last; ++i) {
+    if (!IsWithin(FloatField(fields, i), kMaxDataCoordinate)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Hangs an entry's object under the named object of the tree. Empty parent
 // names go to the root when `emptyIsRoot`; names found nowhere go to the
 // root when `missingIsRoot`. False when the object stays unattached.
@@ -130,6 +141,17 @@ CPSmartPtr<CPGameObject> CPObjectLoader::Load(const std::string& name, int32_t l
     CPLog::Instance().Write(0, "%s: models nested too deep, entry skipped\n", name.c_str());
     return {};
   }
+  if (m_loading.empty()) {
+    m_modelsThisLoad = 0;
+  }
+  if (m_modelsThisLoad >= kMaxModelsPerLoad) {
+    if (m_modelsThisLoad++ == kMaxModelsPerLoad) {
+      CPLog::Instance().Write(0, "%s: more than %d models in one load, the rest skipped\n",
+                              m_loading.front().c_str(), kMaxModelsPerLoad);
+    }
+    return {};
+  }
+  ++m_modelsThisLoad;
   m_loading.push_back(name);
   CPSmartPtr<CPGameObject> root = LoadNested(name, layerBase);
   m_loading.pop_back();
@@ -222,6 +244,10 @@ void CPObjectLoader::AddSprites(const CPModelDescription& model,
                                 int32_t layerBase) {
   for (const std::string& entry : model.sprites) {
     const std::vector<std::string> fields = SplitFields(entry, ",");
+    if (!NumbersInRange(fields, 1, 4) || !NumbersInRange(fields, 6, 9)) {
+      SkipEntry("sprite", entry);
+      continue;
+    }
     CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
     const float size = FloatField(fields, 4);
     auto* sprite = new CPSprite(size);
@@ -253,6 +279,10 @@ void CPObjectLoader::AddLights(const CPModelDescription& model,
                                const CPSmartPtr<CPGameObject>& root) {
   for (const std::string& entry : model.lights) {
     const std::vector<std::string> fields = SplitFields(entry, ",");
+    if (!NumbersInRange(fields, 3, 10)) {
+      SkipEntry("light", entry);
+      continue;
+    }
     CPSmartPtr<CPGameObject> object = new CPGameObject(Field(fields, 0));
     auto* light = new CPLight();
     light->SetOwner(object.Get());
@@ -307,6 +337,10 @@ void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
     if (g_Settings.weather == 0 && (name == "snow" || name == "snow2" || name == "snow3")) {
       continue;
     }
+    if (!NumbersInRange(fields, 2, 5)) {
+      SkipEntry("psystem", entry);
+      continue;
+    }
     const std::vector<std::string> names(fields.begin() + long(std::min<size_t>(fields.size(), 6)),
                                          fields.end());
     CPSmartPtr<CPGameObject> object = NewParticleObject(name, names, FloatField(fields, 5));
@@ -317,6 +351,11 @@ void CPObjectLoader::AddParticleSystems(const CPModelDescription& model,
       delete lost;
     }
   }
+}
+
+void CPObjectLoader::SkipEntry(const char* key, const std::string& entry) const {
+  CPLog::Instance().Write(0, "%s: %s entry \"%s\" has a number out of range, skipped\n",
+                          m_loading.empty() ? "" : m_loading.back().c_str(), key, entry.c_str());
 }
 
 void CPObjectLoader::AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
@@ -334,7 +373,12 @@ void CPObjectLoader::AddLods(const CPModelDescription& model, const CPSmartPtr<C
 void CPObjectLoader::AddLineData(const CPModelDescription& model,
                                  const CPSmartPtr<CPGameObject>& root) {
   for (const std::string& entry : model.lineKeyPoints) {
-    root->GetCablePoints().push_back(VectorField(SplitFields(entry, ","), 0));
+    const std::vector<std::string> fields = SplitFields(entry, ",");
+    if (!NumbersInRange(fields, 0, 2)) {
+      SkipEntry("linekeypoint", entry);
+      continue;
+    }
+    root->GetCablePoints().push_back(VectorField(fields, 0));
   }
   if (!model.lineColor.empty()) {
     // Text that is not wholly a hexadecimal number keeps the default colour.

@@ -20,7 +20,11 @@
 // bytes, or whose node tree nests deeper than kMaxNodeDepth, is a load
 // failure with a log line and also gives "wrong.rdf". A "wrong.rdf" that
 // cannot be loaded gives an empty pointer; "lod" entries that lead back to a
-// model being loaded are skipped with a log line. Main thread only.
+// model being loaded, or past kMaxModelsPerLoad, are skipped with a log line.
+// Sprite, light, particle-system and line entries whose numbers lie beyond
+// the range of data (engine/Helpers.h) are skipped with a log line; so is a
+// mesh file with such a vertex, placement, shape or box, which gives
+// "wrong.rdf". Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,10 @@ class CPPhysicData;
 constexpr int kMaxNodeDepth = 32;
 // Nested loads ("lod" entries, the "wrong.rdf" fallback) go at most this deep.
 constexpr int kMaxNestedLoads = 8;
+// One call of Load makes at most this many models, itself and every nested
+// one together: "lod" entries that fan out at every level would otherwise
+// multiply to millions.
+constexpr int kMaxModelsPerLoad = 256;
 
 // A parsed model description.
 struct CPModelDescription {
@@ -165,6 +173,8 @@ class CPObjectLoader {
   void AddLods(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root,
                int32_t layerBase);
   void AddLineData(const CPModelDescription& model, const CPSmartPtr<CPGameObject>& root);
+  // Logs an entry of the model being loaded that is left out.
+  void SkipEntry(const char* key, const std::string& entry) const;
 
   static CPObjectLoader* s_instance;
 
@@ -178,6 +188,9 @@ class CPObjectLoader {
   std::string m_animatedModelFile;
   // Names of the model descriptions being loaded, outermost first.
   std::vector<std::string> m_loading;
+  // Models begun since the outermost Load began (past the bound: counts on,
+  // so that the bound is logged once).
+  int m_modelsThisLoad = 0;
 };
 
 inline CPObjectLoader* GetObjectLoader() {

@@ -1,6 +1,8 @@
 // Animated models (one mesh file per vertex animation, each repeating the node
 // tree) and part-animation files (timed key matrices per node name, in
 // "Data\Animations"). Counts and lengths are checked against the bytes left.
+#include <cmath>
+
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
@@ -36,6 +38,21 @@ PMatrix ReadKeyMatrix(CPFileReader& reader) {
     }
   }
   return matrix;
+}
+
+// A finite duration; turn and scale within the range of data, the
+// translation (fourth row) within the range of positions.
+bool IsKeyInRange(float duration, const PMatrix& key) {
+  if (!std::isfinite(duration)) {
+    return false;
+  }
+  for (int row = 0; row < 4; ++row) {
+    const float limit = row < 3 ? kMaxDataScale : kMaxDataCoordinate;
+    if (!IsWithin(PVector3(key.m[row][0], key.m[row][1], key.m[row][2]), limit)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -91,6 +108,9 @@ bool CPObjectLoader::ReadPartAnimations(CPFileReader& reader, PartAnimations& ma
     for (int32_t k = 0; k < keyCount; ++k) {
       durations.push_back(reader.ReadFloat());
       keys.push_back(ReadKeyMatrix(reader));
+      if (!IsKeyInRange(durations.back(), keys.back())) {
+        return false;
+      }
     }
     auto animation = std::make_unique<CPPartAnimation>();
     animation->SetKeys(keys, durations);

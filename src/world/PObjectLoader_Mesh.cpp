@@ -6,6 +6,7 @@
 
 #include "Render/PAnimatedObject.h"
 #include "Render/PRenderObject.h"
+#include "Render/PVertex.h"
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
 #include "world/PObjectLoader.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kNameSize = 260;
+constexpr char kOutOfRange[] = "a value not a number or out of range";
 constexpr uint32_t kShapeSize = 52;
 constexpr uint32_t kBoxRecordSize = 96;
 constexpr uint32_t kMatrixEntryMinSize = 4 + 12 * 4;
@@ -66,6 +68,14 @@ CPBoundingBox ShapeBox(const ShapeRecord& shape) {
   return box;
 }
 
+// Sizes, position and mass within the range of data, the rotation a
+// quaternion of data.
+bool IsShapeInRange(const ShapeRecord& shape) {
+  return IsWithin(PVector3(shape.a, shape.b, shape.c), kMaxDataCoordinate) &&
+         IsWithin(shape.position, kMaxDataCoordinate) && IsWithin(shape.rotation, kMaxDataScale) &&
+         IsWithin(PVector3(shape.diameter, shape.mass, 0), kMaxDataCoordinate);
+}
+
 uint32_t Remaining(const CPFileReader& reader) {
   return reader.GetSize() - std::min(reader.GetSize(), reader.GetPosition());
 }
@@ -114,6 +124,9 @@ bool CPObjectLoader::ReadMesh(CPFileReader& reader, CPGameObject& object) {
   vertices.resize(size_t(vertexCount));
   reader.Read(vertices.data(), uint32_t(vertexCount) * sizeof(CPVertex));
   for (CPVertex& vertex : vertices) {
+    if (!IsVertexInRange(vertex)) {
+      return Fault(kOutOfRange);
+    }
     vertex.diffuse = m_vertexColor;
   }
   mesh->GetWorldVertices() = vertices;
@@ -143,6 +156,9 @@ bool CPObjectLoader::ReadCollisionShapes(CPFileReader& reader, CPGameObject& obj
   }
   for (int32_t i = 0; i < shapeCount; ++i) {
     const ShapeRecord shape = ReadShape(reader);
+    if (!IsShapeInRange(shape)) {
+      return Fault(kOutOfRange);
+    }
     if (shape.kind == 0) {
       const PVector3 centre(shape.position.x, shape.position.y, shape.position.z + shape.b / 2);
       if (data) {
@@ -182,6 +198,11 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadPhysicsNode(CPFileReader& reader, S
   const ShapeRecord physics = ReadShape(reader);
   if (reader.HasError()) {
     Fault("node cut off");
+    return {};
+  }
+  if (!IsWithin(position, kMaxDataCoordinate) || !IsWithin(rotation, kMaxDataScale) ||
+      !IsShapeInRange(physics)) {
+    Fault(kOutOfRange);
     return {};
   }
 
@@ -248,6 +269,11 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadMeshNode(CPFileReader& reader, Sect
   for (int32_t i = 0; i < boxCount; ++i) {
     float record[kBoxRecordSize / 4];
     reader.Read(record, kBoxRecordSize);
+    if (!IsWithin(PVector3(record[0], record[1], record[2]), kMaxDataCoordinate) ||
+        !IsWithin(PVector3(record[4], record[5], record[6]), kMaxDataCoordinate)) {
+      Fault(kOutOfRange);
+      return fail();
+    }
     object->AddCollisionBox(CPBoundingBox(PVector3(record[0], record[1], record[2]),
                                           PVector3(record[4], record[5], record[6])));
   }
@@ -370,6 +396,10 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadAnimatedNode(CPFileReader& reader, 
   const ShapeRecord boxShape = ReadShape(reader);
   if (reader.HasError()) {
     Fault("node cut off");
+    return {};
+  }
+  if (!IsShapeInRange(physics) || !IsShapeInRange(boxShape)) {
+    Fault(kOutOfRange);
     return {};
   }
   auto* object = new CPGameObject(name);

@@ -51,17 +51,29 @@ TEST_F(CloudTest, ShadingByDefaultLevelsAndFade) {
   EXPECT_EQ(cloud->ShadeVertex(PVector3(5, 50, 0), PVector3(0, 1, 0)) >> 24, 10u) << "the rim";
 }
 
-TEST_F(CloudTest, InfiniteValuesGiveNoUndefinedColours) {
-  // Levels of "inf" and a brightness of 0 make the light profile not a
-  // number; the colour is then black rather than undefined.
+TEST_F(CloudTest, LevelsThatDoNotReadAreRefusedAndTheLargestGiveDefinedColours) {
+  const std::string start =
+      "cores 1\ncore 0 0 -1\nparticles 1\npos 0 0 0\ncell 0 0\nangle 0\n"
+      "core 0\nsize 1 1\nouter 1\ninner 1\n";
+  // Levels of "inf" made the light profile not a number.
   TempDir::WriteFile("data/Clouds/inf.txt",
-                     "cores 1\ncore 0 0 -1\nparticles 1\npos 0 0 0\ncell 0 0\nangle 0\n"
-                     "core 0\nsize 1 1\nouter 1\ninner 1\nbright 0\nt inf\nu inf\nm inf\n"
-                     "l inf\nb inf\n");
-  CloudDesc cloud;
-  ASSERT_TRUE(cloud.Load("inf.txt", 1, 0));
+                     start + "bright 0\nt inf\nu inf\nm inf\nl inf\nb inf\n");
+  CloudDesc refused;
+  EXPECT_FALSE(refused.Load("inf.txt", 1, 0));
+  EXPECT_TRUE(refused.GetParticles().empty());
+  EXPECT_TRUE(m_log.Contains("\"inf.txt\" is malformed: line 12: \"inf\" is not a number"))
+      << m_log.Text();
+  // The largest levels the reader takes keep every colour defined: black
+  // without brightness, white with the most.
   g_SunPosition = PVector3(0, -1000, 0);
-  EXPECT_EQ(cloud.ShadeVertex(PVector3(0, 0, 0), PVector3(0, 1, 0)), 0xFF000000u);
+  for (const auto& [bright, colour] :
+       {std::pair<const char*, uint32_t>{"0", 0xFF000000u}, {"1e9", 0xFFFFFFFFu}}) {
+    TempDir::WriteFile("data/Clouds/big.txt",
+                       start + "bright " + bright + "\nt 1e9\nu 1e9\nm 1e9\nl 1e9\nb 1e9\n");
+    CloudDesc cloud;
+    ASSERT_TRUE(cloud.Load("big.txt", 1, 0));
+    EXPECT_EQ(cloud.ShadeVertex(PVector3(0, 0, 0), PVector3(0, 1, 0)), colour) << bright;
+  }
 }
 
 TEST_F(CloudTest, FadesOutFromTheCoreAndInFromTheRim) {

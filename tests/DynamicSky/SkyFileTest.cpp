@@ -123,7 +123,38 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"puff.txt", "cores", "cores 500", "core point count"},
         BrokenFile{"puff.txt", "particles", "particles 30", "particle count"},
         BrokenFile{"puff.txt", "core", "core 2", "core point index", 2},
-        BrokenFile{"puff.txt", "core", "core -1", "core point index", 2}));
+        BrokenFile{"puff.txt", "core", "core -1", "core point index", 2},
+        // Counts bounded before any arithmetic: 4 x 1073741825 - 4 wrapped to 0.
+        BrokenFile{"skyscape0.txt", "bands", "bands 1073741825", "band count"},
+        BrokenFile{"skyscape0.txt", "bands", "bands -2147483648", "band count"},
+        BrokenFile{"skyscape0.txt", "grey", "grey -2147483648", "grey channel"},
+        BrokenFile{"weather0.txt", "states", "states 1e3", "weather state count"},
+        // Values are read whole, finite and within range.
+        BrokenFile{"skyscape0.txt", "speed", "speed nan",
+                   "\"skyscape0.txt\" is malformed: line 4: \"nan\" is not a number within range"},
+        BrokenFile{"skyscape0.txt", "slices", "slices 64x", "\"64x\" is not a number"},
+        BrokenFile{"skyscape0.txt", "radius", "radius 1e39", "\"1e39\" is not a number"},
+        BrokenFile{"skyscape0.txt", "centre", "centre 0 0 1e10", "\"1e10\" is not a number"},
+        BrokenFile{"skyscape0.txt", "bands", "bands 3.5", "\"3.5\" is not a number"},
+        BrokenFile{"skyscape0.txt", "duration", "duration nan", "\"nan\" is not a number", 2},
+        BrokenFile{"skyscape0.txt", "grey", "grey 99999999999", "\"99999999999\" is not"},
+        BrokenFile{"skyscape0.txt", "band", "band 10 inf 10", "\"inf\" is not a number"},
+        BrokenFile{"skyscape0.txt", "layerfx", "layerfx one", "\"one\" is not a number"},
+        BrokenFile{"skyscape0.txt", "halfsize", "halfsize 1e12", "\"1e12\" is not a number"},
+        BrokenFile{"weather0.txt", "probability", "probability nan", "\"nan\" is not a number"},
+        BrokenFile{"layer_fair.txt", "speed", "speed inf", "\"inf\" is not a number"},
+        BrokenFile{"layer_fair.txt", "offset", "offset 1e99 0 0", "\"1e99\" is not a number", 3},
+        BrokenFile{"puff.txt", "cell", "cell x 0", "\"x\" is not a number", 4},
+        BrokenFile{"puff.txt", "size", "size nan 1", "\"nan\" is not a number"},
+        // Times a state or a fade divides by must be above 0.
+        BrokenFile{"weather0.txt", "transition", "transition 0", "transition time is not above 0"},
+        BrokenFile{"weather0.txt", "transition", "transition -5", "transition time is not above"},
+        BrokenFile{"weather0.txt", "base", "base 0", "base duration is not above 0", 1},
+        BrokenFile{"weather0.txt", "base", "base -60", "base duration is not above 0"},
+        BrokenFile{"weather0.txt", "spread", "spread 1.5", "spread is not within 0 and 1"},
+        BrokenFile{"weather0.txt", "spread", "spread -0.1", "spread is not within 0 and 1"},
+        BrokenFile{"puff.txt", "outer", "outer 0", "a fade time is not above 0"},
+        BrokenFile{"puff.txt", "inner", "inner -12", "a fade time is not above 0"}));
 
 TEST_F(SkyFileTest, MissingSkyFileIsNoSky) {
   m_render->LoadSky(42);

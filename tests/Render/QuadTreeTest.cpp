@@ -3,6 +3,8 @@
 // leaves the view volume and the drawing distance let through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Render/PQuadTree.h"
 #include "Render/SceneFixture.h"
 
@@ -105,6 +107,37 @@ TEST_F(QuadTreeTest, ObjectsGoToTheirQuadrantAndNoneIsLost) {
   AimMainCamera(m_camera, PVector3(0, -2000, 1000), PVector3(0, 0, 0), 1.2f, 100000);
   root.Draw(m_camera);
   EXPECT_EQ(Submitted(), 8u);
+}
+
+// Positions whose distances overflow or are not numbers chose no quadrant and
+// were written before the first list; each lands in a leaf.
+TEST_F(QuadTreeTest, PositionsBeyondNumbersStillLandInALeaf) {
+  g_Settings.quadlevels = 2;
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    PVector3 position;
+  } cases[] = {
+      {"y at 1e20", PVector3(10, 1e20f, 0)},       {"x at -1e30", PVector3(-1e30f, 5, 0)},
+      {"y at infinity", PVector3(0, INFINITY, 0)}, {"x at NaN", PVector3(nan, 10, 0)},
+      {"all NaN", PVector3(nan, nan, nan)},
+  };
+  for (const auto& c : cases) {
+    CPGameObject* odd = At(c.position);
+    CPGameObject* plain = At(PVector3(20, 20, 0));
+    CPQuadTree root;
+    root.SetBounds(PVector3(0, 0, 0), PVector3(100, 100, 100));
+    root.Build({odd, plain}, 0);
+    EXPECT_NE(LeafOf(root, odd), nullptr) << c.what;
+    EXPECT_NE(LeafOf(root, plain), nullptr) << c.what;
+  }
+  // Far out on one side, the quadrant on that side.
+  g_Settings.quadlevels = 1;
+  CPGameObject* east = At(PVector3(1e20f, -5, 0));
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(100, 100, 100));
+  root.Build({east}, 0);
+  EXPECT_EQ(LeafOf(root, east), root.GetChild(2));
 }
 
 TEST_F(QuadTreeTest, LeavesAreCulledByViewAndDistance) {

@@ -129,6 +129,35 @@ TEST(Helpers, CheckedReadersTakeOneWholeNumberInRange) {
   }
 }
 
+// The range check that readers apply to positions, scales and rotations:
+// NaN and infinities fail whatever the limit.
+TEST(Helpers, DataRangeRefusesNonNumbersAndFarValues) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  const struct {
+    float value;
+    bool within;
+  } cases[] = {
+      {0, true},
+      {kMaxDataCoordinate, true},
+      {-kMaxDataCoordinate, true},
+      {1e20f, false},
+      {-1.5f * kMaxDataCoordinate, false},
+      {nan, false},
+      {inf, false},
+      {-inf, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWithin(c.value, kMaxDataCoordinate), c.within) << c.value;
+  }
+  EXPECT_TRUE(IsWithin(PVector3(1, -2, 3), kMaxDataScale));
+  EXPECT_FALSE(IsWithin(PVector3(1, nan, 3), kMaxDataScale));
+  EXPECT_FALSE(IsWithin(PVector3(1, 2, 2 * kMaxDataScale), kMaxDataScale));
+  EXPECT_TRUE(IsWithin(PQuaternion(0, 0, 0.5f, 0.5f), kMaxDataScale));
+  EXPECT_FALSE(IsWithin(PQuaternion(0, 0, 0, nan), kMaxDataScale));
+  EXPECT_FALSE(IsWithin(PQuaternion(-inf, 0, 0, 1), kMaxDataScale));
+}
+
 namespace {
 struct CommaDecimal : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

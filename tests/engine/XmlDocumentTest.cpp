@@ -90,6 +90,99 @@ TEST_F(XmlDocumentTest, FailuresLeaveTheRightError) {
   EXPECT_EQ(document.Column(), 0);
 }
 
+// Every failure says which file and, for a parse error, where: a car
+// description cut in half used to fail without a word.
+TEST_F(XmlDocumentTest, EveryFailureIsLoggedWithFileRowAndColumn) {
+  const struct {
+    const char* file;
+    const char* text;  // null: no file
+    const char* log;
+  } cases[] = {
+      {"missing.xml", nullptr, "XML document missing.xml cannot be read"},
+      {"empty.xml", "", "XML document empty.xml is empty"},
+      {"broken.xml", "<a>\n  <b></a>", "XML document broken.xml, row 2, column 6: "},
+      {"half.xml",
+       "<car>\n  <camera distance=\"8\" height=", "XML document half.xml, row 2, column 3: "},
+      // Where the parser gives no position: the last element it began.
+      {"attribute.xml",
+       "<car>\n <physics>\n  <wheels a=\"1\" b=", "XML document attribute.xml, row 3, column 3: "},
+      {"blank.xml", "  \n ", "XML document blank.xml, row 1, column 1: "},
+  };
+  for (const auto& c : cases) {
+    if (c.text) {
+      TempDir::WriteFile(c.file, c.text);
+    }
+    log.Clear();
+    CPXmlDocument document;
+    EXPECT_FALSE(document.LoadFile(c.file)) << c.file;
+    EXPECT_TRUE(log.Contains(c.log)) << c.file << ": " << log.Text();
+  }
+}
+
+// A text cut inside a UTF-8 character: the parser takes the character's
+// bytes at once and reads one byte beyond them, past the end of the file; the
+// text ends in four NULs so that this stays within the buffer. The parser is
+// a system library the sanitizers do not see into, so this checks the outcome:
+// a failure with its place in the log, and a whole character still read.
+TEST_F(XmlDocumentTest, TextCutInsideACharacterFailsWithALogLine) {
+  for (const char* text : {"<?xml><a>\xE5", "<?xml version=\"1.0\"?><a>\xE5", "<a>\xF0",
+                           "<a b=\"\xE5", "<a>\xEF\xBB", "\xEF\xBB\xBF<a>\xF4\x8F"}) {
+    TempDir::WriteFile("cut.xml", text);
+    log.Clear();
+    CPXmlDocument document;
+    EXPECT_FALSE(document.LoadFile("cut.xml")) << text;
+    EXPECT_TRUE(log.Contains("XML document cut.xml, row 1, column ")) << text << log.Text();
+  }
+  TempDir::WriteFile("whole.xml", "<a t=\"\xE5\xA5\xBD\">\xE5\xA5\xBD</a>");
+  CPXmlDocument document;
+  ASSERT_TRUE(document.LoadFile("whole.xml"));
+  EXPECT_STREQ(document.RootElement()->Attribute("t"), "\xE5\xA5\xBD");
+  EXPECT_STREQ(document.RootElement()->GetText(), "\xE5\xA5\xBD");
+}
+
+// Numbers in descriptions: the whole attribute, finite and within the range
+// of data, or nothing with a line that says where.
+TEST_F(XmlDocumentTest, AttributeNumbersAreReadWholeOrRefusedWithALogLine) {
+  TempDir::WriteFile("numbers.xml",
+                     "<car>\n<wheels a=\"1.5\" b=\" -2 \" c=\"12abc\" d=\"nan\" e=\"inf\""
+                     " f=\"1e7\" g=\"\" h=\"4\" i=\"4.5\" j=\"99999999999\"/>\n</car>");
+  CPXmlDocument document;
+  ASSERT_TRUE(document.LoadFile("numbers.xml"));
+  const TiXmlElement* wheels = document.RootElement()->FirstChildElement("wheels");
+  const struct {
+    const char* name;
+    bool read;
+    float value;
+  } floats[] = {
+      {"a", true, 1.5f}, {"b", true, -2}, {"c", false, 7}, {"d", false, 7}, {"e", false, 7},
+      {"f", false, 7},   {"g", false, 7}, {"h", true, 4},  {"z", false, 7},
+  };
+  for (const auto& c : floats) {
+    log.Clear();
+    float value = 7;
+    EXPECT_EQ(ReadXmlFloat(wheels, c.name, value), c.read) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+    // Only an attribute that is there and does not read is logged.
+    EXPECT_EQ(log.Contains("XML document numbers.xml, row 2, column 1: attribute " +
+                           std::string(c.name) + "="),
+              !c.read && std::string(c.name) != "z")
+        << c.name << ": " << log.Text();
+  }
+  const struct {
+    const char* name;
+    bool read;
+    int32_t value;
+  } ints[] = {{"h", true, 4}, {"b", true, -2}, {"i", false, 7}, {"j", false, 7}, {"c", false, 7}};
+  for (const auto& c : ints) {
+    int32_t value = 7;
+    EXPECT_EQ(ReadXmlInt(wheels, c.name, value), c.read) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+  float untouched = 3;
+  EXPECT_FALSE(ReadXmlFloat(nullptr, "a", untouched));
+  EXPECT_EQ(untouched, 3);
+}
+
 TEST_F(XmlDocumentTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
   TempDir::WriteFile("deep.xml", Nested(200000));
   std::string unclosed;

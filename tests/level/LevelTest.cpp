@@ -154,6 +154,16 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
 
 TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
   std::vector<uint8_t> good = levelgen::WriteLevelFile(EveryKind());
+  // The player starting at NaN ran the whole race at NaN; a prop far out
+  // broke the quadtree.
+  levelgen::LevelFile nanPlayer = EveryKind();
+  nanPlayer.objects[0].position[1] = std::nanf("");
+  levelgen::LevelFile farProp = EveryKind();
+  farProp.objects.back().position[1] = 1e20f;
+  const auto bytesOf = [](const levelgen::LevelFile& level) {
+    const std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
+    return std::string(bytes.begin(), bytes.end());
+  };
   const struct {
     const char* what;
     std::string bytes;
@@ -162,6 +172,8 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
       {"truncated", std::string(good.begin(), good.begin() + 100)},
       {"huge count",
        std::string(good.begin(), good.begin() + 16) + std::string("\xff\xff\xff\x7f", 4)},
+      {"player at NaN", bytesOf(nanPlayer)},
+      {"prop at 1e20", bytesOf(farProp)},
   };
   for (const auto& c : cases) {
     TempDir::WriteFile("data/levels/bad.lvl", c.bytes);
@@ -176,6 +188,22 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
   CPLevel* level = CPLevel::Create();
   EXPECT_FALSE(level->Load("missing"));
   EXPECT_TRUE(m_log.Contains("Level \"missing\": the level file cannot be read"));
+  EXPECT_TRUE(m_log.Contains(
+      "Level \"bad\": malformed level file: object 0 (\"player7\") has a position that is not a "
+      "number or lies out of range"));
+}
+
+TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {
+  levelgen::LevelFile level = EveryKind();
+  level.cableGroups.push_back(std::vector<std::string>(kMaxCableNames + 5000));
+  level.cableGroups.push_back({"pole1"});
+  LoadLevel("fixture", level);
+  const std::string line = "Level \"fixture\": 5007 cable groups and names past the first 65536";
+  const size_t first = m_log.Text().find(line);
+  ASSERT_NE(first, std::string::npos) << m_log.Text();
+  EXPECT_EQ(m_log.Text().find(line, first + 1), std::string::npos) << "logged once";
+  // The cable group within the bound is still built.
+  EXPECT_EQ(m_render.GetWires().size(), 2u);
 }
 
 TEST_F(LevelTest, ALevelLoadsOnceAndANewLevelReplacesTheOld) {
@@ -359,6 +387,15 @@ TEST_F(LevelTest, ShowCheckPointShowsTheCurrentMarker) {
   level->ShowCheckPoint();
   ASSERT_NE(level->GetShownCheckpoint(), nullptr);
   EXPECT_TRUE(level->GetShownCheckpoint()->IsVisible());
+}
+
+TEST_F(LevelTest, OnlyAPositiveQuadLevelsBuildsAQuadtree) {
+  for (int quadlevels : {-1, -100, 0, 1}) {
+    g_Settings.quadlevels = quadlevels;
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    EXPECT_EQ(level->GetQuadTree() != nullptr, quadlevels > 0) << quadlevels;
+    EXPECT_EQ(level->GetTree() != nullptr, quadlevels <= 0) << quadlevels;
+  }
 }
 
 TEST_F(LevelTest, WithQuadLevelsTheSceneryGoesToTheQuadtreeAndRaysMissIt) {

@@ -8,6 +8,7 @@
 #include "CarScene.h"
 #include "ScriptInbox.h"
 #include "engine/Helpers.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -362,6 +363,35 @@ TEST(CarDescriptionTest, MissingElementsKeepTheDefaults) {
     EXPECT_FLOAT_EQ(t.damping, 150) << text;
     EXPECT_FLOAT_EQ(t.pitchInertia, 0.1f) << text;
     EXPECT_TRUE(t.shadowName.empty()) << text;
+  }
+}
+
+// A number that does not read (junk after it, NaN, infinite, beyond the
+// range of data, a fraction for a count) keeps the default and says where.
+TEST(CarDescriptionTest, NumbersThatDoNotReadKeepTheDefaultsWithALogLine) {
+  LogCapture log;
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar(
+      {0, 0, 1}, TrackFacing(),
+      "<car><physics><geometry>\n<wheels count=\"4.5\" x=\"nan\" length=\"1e30\" "
+      "radius=\"0.4\"/></geometry><params>\n<wheels spring1=\"inf\" spring2=\"120abc\" "
+      "damping=\"\"/></params></physics></car>");
+  ASSERT_TRUE(car);
+  const CPCarTuning defaults;
+  const CPCarTuning& t = car->GetTuning();
+  EXPECT_EQ(t.wheelCount, defaults.wheelCount);
+  EXPECT_FLOAT_EQ(t.sensorXOffset, defaults.sensorXOffset);
+  EXPECT_FLOAT_EQ(t.sensorLength, defaults.sensorLength);
+  EXPECT_FLOAT_EQ(t.wheelRadius, 0.4f);
+  EXPECT_FLOAT_EQ(t.frontSpring, defaults.frontSpring);
+  EXPECT_FLOAT_EQ(t.backSpring, defaults.backSpring);
+  EXPECT_FLOAT_EQ(t.damping, defaults.damping);
+  for (const char* attribute :
+       {"row 2, column 1: attribute count=\"4.5\" of <wheels>", "attribute x=\"nan\"",
+        "attribute length=\"1e30\"", "row 3, column 1: attribute spring1=\"inf\"",
+        "attribute spring2=\"120abc\"", "attribute damping=\"\""}) {
+    EXPECT_TRUE(log.Contains(attribute)) << attribute << "\n" << log.Text();
   }
 }
 

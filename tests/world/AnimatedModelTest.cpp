@@ -3,6 +3,7 @@
 // file's animation to it; play requests reach every animated node.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -147,6 +148,36 @@ TEST_F(AnimatedModelTest, BadFilesGiveTheFallbackModel) {
   EXPECT_EQ(Load("cut.rdf")->GetName(), "wrong");
   WriteModel("none.rdf", "mesh = anim;walk,nothing.anm\n");
   EXPECT_FALSE(Load("none.rdf"));
+
+  // Frames and shapes with values that are no numbers or lie out of range.
+  struct Case {
+    const char* what;
+    void (*spoil)(meshgen::Node& body);
+  };
+  const Case cases[] = {
+      {"frame vertex NaN",
+       [](meshgen::Node& body) {
+         body.frames = meshgen::MakeFrames(body, 2);
+         body.frames[1].vertices[0].z = std::nanf("");
+       }},
+      {"frame vertex far",
+       [](meshgen::Node& body) {
+         body.frames = meshgen::MakeFrames(body, 2);
+         body.frames[0].vertices[2].x = 1e12f;
+       }},
+      {"box shape size infinite", [](meshgen::Node& body) { body.boxShape.c = INFINITY; }},
+      {"physics rotation NaN",
+       [](meshgen::Node& body) { body.physics.rotation[3] = std::nanf(""); }},
+  };
+  WriteModel("odd.rdf", "mesh = anim;walk,odd.anm\n");
+  for (const Case& c : cases) {
+    meshgen::MeshFile file = Walker(2, 240);
+    c.spoil(file.roots[0]);
+    WriteMesh("odd.anm", file);
+    log.Clear();
+    EXPECT_EQ(Load("odd.rdf")->GetName(), "wrong") << c.what;
+    EXPECT_TRUE(log.Contains("odd.rdf: bad animated mesh file odd.anm")) << c.what;
+  }
 }
 
 namespace {

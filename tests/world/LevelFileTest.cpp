@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "engine/Helpers.h"
 #include "levelgen/LevelWriter.h"
 
 namespace {
@@ -98,6 +100,72 @@ TEST(LevelFileTest, CountsAndLengthsThatDoNotFitAreRefused) {
   }
 }
 
+// A record at NaN or far out made the quadtree write outside its lists and
+// the race run at NaN; such a file is refused, naming the record and value.
+TEST(LevelFileTest, RecordsOutOfRangeAreRefused) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    int value;  // 0..9: position, rotation x y z w, scale
+    float number;
+    const char* error;  // empty: the file reads
+  } cases[] = {
+      {"position y at 1e20", 1, 1e20f, "has a position"},
+      {"position x at NaN", 0, nan, "has a position"},
+      {"position z at -infinity", 2, -INFINITY, "has a position"},
+      {"position at the edge of the range", 0, kMaxDataCoordinate, ""},
+      {"rotation w at NaN", 6, nan, "has a rotation"},
+      {"rotation x at 1e5", 3, 1e5f, "has a rotation"},
+      {"scale z at infinity", 9, INFINITY, "has a scale"},
+      {"scale x at -1e30", 7, -1e30f, "has a scale"},
+      {"scale of 0", 8, 0, ""},
+  };
+  for (const auto& c : cases) {
+    levelgen::LevelFile level = SampleLevel(1);
+    levelgen::ObjectRecord& record = level.objects[1];
+    record.name = "player";
+    float* values[10] = {&record.position[0], &record.position[1], &record.position[2],
+                         &record.rotation[0], &record.rotation[1], &record.rotation[2],
+                         &record.rotation[3], &record.scale[0],    &record.scale[1],
+                         &record.scale[2]};
+    *values[c.value] = c.number;
+    const std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
+    CPLevelFileData data;
+    std::string error;
+    const bool read = ParseLevelFile(bytes.data(), bytes.size(), data, error);
+    EXPECT_EQ(read, *c.error == 0) << c.what << ": " << error;
+    if (*c.error != 0) {
+      EXPECT_NE(error.find("object 1 (\"player\") " + std::string(c.error)), std::string::npos)
+          << c.what << ": " << error;
+    }
+  }
+}
+
+// Millions of empty cable names are 4 bytes each in the file: they are read
+// and checked, and past the bound not kept.
+TEST(LevelFileTest, CableNamesPastTheBoundAreCountedNotKept) {
+  levelgen::LevelFile level = SampleLevel(0);
+  level.cableGroups = {std::vector<std::string>(kMaxCableNames + 100), {"pole1"}, {}};
+  const std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
+  CPLevelFileData data;
+  std::string error;
+  ASSERT_TRUE(ParseLevelFile(bytes.data(), bytes.size(), data, error)) << error;
+  size_t kept = 0;
+  for (const auto& group : data.cableGroups) {
+    kept += 1 + group.size();
+  }
+  EXPECT_EQ(kept, kMaxCableNames);
+  // The first group takes one place and 65535 names: 101 of its names are
+  // dropped, then the second group with its name and the third group.
+  EXPECT_EQ(data.droppedCableEntries, 101u + 2 + 1);
+
+  level.cableGroups = {{"pole1", "pole2"}};
+  const std::vector<uint8_t> small = levelgen::WriteLevelFile(level);
+  ASSERT_TRUE(ParseLevelFile(small.data(), small.size(), data, error)) << error;
+  EXPECT_EQ(data.droppedCableEntries, 0u);
+  EXPECT_EQ(data.cableGroups[0], (std::vector<std::string>{"pole1", "pole2"}));
+}
+
 TEST(LevelFileTest, RecordNamesAreClassifiedByTheirShortName) {
   const struct {
     const char* name;
@@ -129,6 +197,11 @@ TEST(LevelFileTest, ShortAndMalformedNamesAreHandled) {
   EXPECT_FLOAT_EQ(LevelBandWidth("fin"), 0);
   EXPECT_FLOAT_EQ(LevelBandWidth("fin,"), 0);
   EXPECT_FLOAT_EQ(LevelBandWidth("fin,wide"), 0);
+  // Only a whole number within the range of data is a width.
+  EXPECT_FLOAT_EQ(LevelBandWidth("fin,40m"), 0);
+  EXPECT_FLOAT_EQ(LevelBandWidth("fin,nan"), 0);
+  EXPECT_FLOAT_EQ(LevelBandWidth("fin,1e30"), 0);
+  EXPECT_FLOAT_EQ(LevelBandWidth("fin, 12.5"), 12.5f);
 
   const struct {
     const char* name;

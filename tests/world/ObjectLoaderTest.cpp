@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
+#include "engine/Helpers.h"
 #include "engine/PConfig.h"
 #include "particles/PParticleSystem.h"
 #include "support/LogCapture.h"
@@ -273,6 +276,68 @@ TEST_F(ObjectLoaderTest, CountsAndNamesAreCheckedAgainstTheFile) {
   EXPECT_TRUE(log.Contains("bad mesh file"));
 }
 
+// A vertex, placement, shape or box that is not a number or lies beyond the
+// range of data is refused where the mesh file is read.
+TEST_F(ObjectLoaderTest, ValuesOutOfRangeGiveTheFallbackModel) {
+  WriteModel("odd.rdf", "mesh = odd.p3d\n");
+  WriteModel("odd_plain.rdf", "mesh = odd.msh\n");
+  struct Case {
+    const char* what;
+    void (*spoil)(meshgen::Node& node);
+    bool plain;
+  };
+  const Case cases[] = {
+      {"vertex x NaN", [](meshgen::Node& n) { n.vertices[0].x = std::nanf(""); }, false},
+      {"vertex z far", [](meshgen::Node& n) { n.vertices[3].z = 2e6f; }, false},
+      {"normal infinite", [](meshgen::Node& n) { n.vertices[1].ny = INFINITY; }, false},
+      {"texture coordinate NaN", [](meshgen::Node& n) { n.vertices[2].tu0 = std::nanf(""); },
+       false},
+      {"node position NaN", [](meshgen::Node& n) { n.position[1] = std::nanf(""); }, false},
+      {"node rotation 1e5", [](meshgen::Node& n) { n.rotation[0] = 1e5f; }, false},
+      {"physics mass NaN", [](meshgen::Node& n) { n.physics.mass = std::nanf(""); }, false},
+      {"shape position infinite",
+       [](meshgen::Node& n) {
+         n.shapes.resize(1);
+         n.shapes[0].position[2] = INFINITY;
+       },
+       false},
+      {"child vertex far",
+       [](meshgen::Node& n) {
+         n.children.push_back(BoxNode("lid"));
+         n.children[0].vertices[0].y = -1e30f;
+       },
+       false},
+      {"plain: vertex NaN", [](meshgen::Node& n) { n.vertices[5].y = std::nanf(""); }, true},
+      {"plain: box centre NaN",
+       [](meshgen::Node& n) {
+         n.boxes.resize(1);
+         n.boxes[0].centre[0] = std::nanf("");
+       },
+       true},
+      {"plain: box half far",
+       [](meshgen::Node& n) {
+         n.boxes.resize(1);
+         n.boxes[0].half[2] = 1e9f;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    meshgen::Node node = BoxNode("odd");
+    c.spoil(node);
+    WriteMesh(c.plain ? "odd.msh" : "odd.p3d", OneRoot(node, !c.plain));
+    log.Clear();
+    EXPECT_EQ(RootName(c.plain ? "odd_plain.rdf" : "odd.rdf"), "wrong") << c.what;
+    EXPECT_TRUE(log.Contains("bad mesh file odd.")) << c.what;
+    EXPECT_TRUE(log.Contains("a value not a number or out of range")) << c.what;
+  }
+  // At the edge of the range the node is read.
+  meshgen::Node edge = BoxNode("edge");
+  edge.vertices[0].x = kMaxDataCoordinate;
+  edge.position[2] = -kMaxDataCoordinate;
+  WriteMesh("odd.p3d", OneRoot(edge));
+  EXPECT_EQ(RootName("odd.rdf"), "edge");
+}
+
 TEST_F(ObjectLoaderTest, FullLengthNamesAndNestingDepth) {
   meshgen::Node node = BoxNode(std::string(260, 'N'));
   WriteMesh("long.p3d", OneRoot(node));
@@ -400,6 +465,85 @@ TEST_F(ObjectLoaderTest, SpritesLightsAndLineData) {
   CPSmartPtr<CPGameObject> grey = Load("badcolour.rdf");
   ASSERT_TRUE(grey);
   EXPECT_EQ(grey->GetCableColour(), 0xFF4E4E4Eu) << "text that is no number keeps the default";
+}
+
+// The description's numbers read leniently (no number is 0), but a number
+// beyond the range of data (text like 1e39 saturates) drops its entry.
+TEST_F(ObjectLoaderTest, EntriesWithNumbersOutOfRangeAreSkipped) {
+  WriteMesh("post.p3d", OneRoot(BoxNode("post")));
+  const struct {
+    const char* entry;
+    const char* name;  // of the object the entry would make; "" for a key point
+  } cases[] = {
+      {"sprite = glow, 1e39, 0, 0, 1", "glow"},
+      {"sprite = glow, 0, 0, 0, -1e30", "glow"},
+      {"sprite = glow, 0, 0, 0, 1, post, 1e30, 0, 0, 0.5", "glow"},
+      {"light = lamp, post, x, 0, 0, 0, 1, 1, 1, 0, 1e30", "lamp"},
+      {"light = lamp, post, x, 0, 1e20, 0, 1, 1, 1, 0, 5", "lamp"},
+      {"psystem = smoke, post, 0, 0, 1e30, 0.5, fire", "smoke"},
+      {"psystem = smoke, post, 0, 0, 0, 1e30, fire", "smoke"},
+      {"linekeypoint = 0, 1e30, 0", ""},
+  };
+  for (const auto& c : cases) {
+    WriteModel("post.rdf", std::string("mesh = post.p3d\n") + c.entry + "\n");
+    log.Clear();
+    CPSmartPtr<CPGameObject> root = Load("post.rdf");
+    ASSERT_TRUE(root) << c.entry;
+    if (*c.name != 0) {
+      EXPECT_FALSE(root->FindChild(c.name)) << c.entry;
+    }
+    EXPECT_TRUE(root->GetCablePoints().empty()) << c.entry;
+    EXPECT_TRUE(log.Contains("post.rdf: ")) << c.entry;
+    EXPECT_TRUE(log.Contains("has a number out of range, skipped")) << c.entry;
+  }
+  // Text that is no number still reads as 0, as the format has it.
+  WriteModel("post.rdf", "mesh = post.p3d\nsprite = glow, x, 2, , 1\nlinekeypoint = a, 1, 2\n");
+  log.Clear();
+  CPSmartPtr<CPGameObject> root = Load("post.rdf");
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(root->FindChild("glow"));
+  ExpectNear(root->FindChild("glow")->GetPosition(), PVector3(0, 2, 0));
+  ASSERT_EQ(root->GetCablePoints().size(), 1u);
+  EXPECT_FALSE(log.Contains("out of range"));
+}
+
+// "lod" entries that fan out at every level: eight per file, seven deep, took
+// the game to 20 GB. One load makes at most kMaxModelsPerLoad models and says
+// so once; the next load starts afresh.
+TEST_F(ObjectLoaderTest, FanningLevelsOfDetailAreBoundedPerLoad) {
+  WriteMesh("box.msh", OneRoot(BoxNode("box"), false));
+  for (int level = 0; level < 6; ++level) {
+    std::string text = "mesh = box.msh\n";
+    if (level < 5) {
+      for (int i = 0; i < 4; ++i) {
+        text += "lod = fan" + std::to_string(level + 1) + ".rdf, " + std::to_string(10 * i) + "\n";
+      }
+    }
+    WriteModel("fan" + std::to_string(level) + ".rdf", text);
+  }
+  const std::function<int(const CPGameObject&)> count = [&](const CPGameObject& model) {
+    int models = 1;
+    for (const auto& attachment : model.GetAttachments()) {
+      if (attachment.object && attachment.object.Get() != &model) {
+        models += count(*attachment.object);
+      }
+    }
+    return models;
+  };
+  for (int load = 0; load < 2; ++load) {
+    log.Clear();
+    CPSmartPtr<CPGameObject> root = Load("fan0.rdf");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(count(*root), kMaxModelsPerLoad) << "4 + 16 + 64 + 256 + 1024 nested models asked";
+    const std::string line = "fan0.rdf: more than 256 models in one load, the rest skipped";
+    const size_t first = log.Text().find(line);
+    EXPECT_NE(first, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(line, first + 1), std::string::npos) << "logged once";
+  }
+  log.Clear();
+  CPSmartPtr<CPGameObject> small = Load("fan4.rdf");
+  ASSERT_TRUE(small);
+  EXPECT_FALSE(log.Contains("models in one load"));
 }
 
 TEST_F(ObjectLoaderTest, EmptyModelAndDescription) {

@@ -2,6 +2,8 @@
 // part-animation files and the "animation" key of node sections.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
@@ -200,6 +202,13 @@ TEST(PartAnimationFileTest, MalformedFilesAddNothing) {
     std::memcpy(&bytes[offset], &value, 4);
     return bytes;
   };
+  // The first key of "a" starts at 13 (count, name length, "a", key count):
+  // its duration, then the columns of 4 floats, the translation last in each.
+  auto patchedFloat = [&](size_t offset, float value) {
+    std::vector<uint8_t> bytes = good;
+    std::memcpy(&bytes[offset], &value, 4);
+    return bytes;
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -209,6 +218,10 @@ TEST(PartAnimationFileTest, MalformedFilesAddNothing) {
       {"name beyond the file", patched(4, 1 << 30)},
       {"key count beyond the file", patched(9, 1000)},
       {"negative key count", patched(9, -4)},
+      {"duration NaN", patchedFloat(13, std::nanf(""))},
+      {"turn element infinite", patchedFloat(17, INFINITY)},
+      {"scale element 1e5", patchedFloat(17, 1e5f)},
+      {"translation 1e20", patchedFloat(29, 1e20f)},
   };
   CPObjectLoader loader;
   for (const auto& c : cases) {

@@ -510,9 +510,9 @@ void BulletSimulator::UpdateWorldMembership(Body& body) {
     RemoveFromWorld(body);
     body.readd = false;
   }
-  if (body.active && !body.inWorld) {
+  if (body.BelongsInWorld() && !body.inWorld) {
     AddToWorld(body);
-  } else if (!body.active && body.inWorld) {
+  } else if (!body.BelongsInWorld() && body.inWorld) {
     RemoveFromWorld(body);
   }
 }

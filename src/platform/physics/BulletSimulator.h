@@ -75,6 +75,10 @@ struct Body {
   // Animated bodies and rigid bodies of mass 0.
   bool IsImmovable() const { return type == EBodyType::kAnimated || mass <= 0; }
   bool IsDynamic() const { return type == EBodyType::kRigid && mass > 0; }
+  // An active body that has a shape, or moves under its own mass. A body with
+  // neither can meet nothing and never moves by itself: kept out of Bullet's
+  // world, so that many of them at one point cost the broadphase nothing.
+  bool BelongsInWorld() const { return active && (!geometries.empty() || IsDynamic()); }
 };
 
 class BulletSimulator;

@@ -120,6 +120,9 @@ int32_t BulletSimulator::AddGeometry(PBodyHandle handle) {
   geometry.shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
   body->compound->addChildShape(geometry.transform, geometry.shape.get());
   body->geometries.push_back(std::move(geometry));
+  if (body->geometries.size() == 1) {
+    RequestWorldUpdate(*body);
+  }
   return int32_t(body->geometries.size() - 1);
 }
 
@@ -209,9 +212,10 @@ void BulletSimulator::ApplyMass(Body& body) {
     rigid.setAngularVelocity(btVector3(0, 0, 0));
   }
   rigid.updateInertiaTensor();
-  if (wasStatic != rigid.isStaticObject() && body.inWorld) {
-    // The world files static and moving bodies apart.
-    body.readd = true;
+  if (wasStatic != rigid.isStaticObject()) {
+    // The world files static and moving bodies apart; a shapeless body joins
+    // or leaves it with its mass.
+    body.readd = body.inWorld;
     RequestWorldUpdate(body);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsTestScene.h"
@@ -444,6 +445,35 @@ TEST(PhysicsKit, MassZeroIsImmovable) {
   simulator->SetMass(slab, 5);
   Steps(*simulator, 450);
   EXPECT_NEAR(simulator->GetPos(slab).z, 0.5f, 0.03f);
+}
+
+// A body with neither a shape nor a mass is kept out of the simulation (many
+// such bodies at one point made each new body's placement visit them all); it
+// joins as soon as it gets a shape or a mass, and then acts as any other.
+TEST(PhysicsKit, ShapelessBodiesJoinWhenTheyGetAShapeOrAMass) {
+  TestTerrain terrain;
+  terrain.AddPlane(50);
+  auto simulator = MakeTestSimulator(&terrain);
+  std::vector<PBodyHandle> shapeless;
+  for (int i = 0; i < 2000; ++i) {
+    shapeless.push_back(simulator->CreateRigidBody());
+    simulator->SetMass(shapeless.back(), 0);
+    simulator->SetPos(shapeless.back(), {0, 0, 3});
+  }
+  // A slab that gets its shape after it was made holds a box dropped on it.
+  const PBodyHandle slab = shapeless.front();
+  const int32_t geometry = simulator->AddGeometry(slab);
+  simulator->SetBoxSize(slab, geometry, {4, 4, 1});
+  simulator->UpdateBoundingInfo(slab);
+  const PBodyHandle box = MakeBox(*simulator, {1, 1, 1}, 1, {0, 0, 5});
+  // A shapeless body given a mass falls.
+  const PBodyHandle weight = shapeless.back();
+  simulator->SetInertiaTensor(weight, BoxInertiaTensor({1, 1, 1}, 1));
+  simulator->SetMass(weight, 1);
+  Steps(*simulator, 300);
+  EXPECT_NEAR(simulator->GetPos(box).z, 4, 0.03f);
+  EXPECT_LT(simulator->GetPos(weight).z, 0);
+  EXPECT_EQ(simulator->GetPos(shapeless[1]), PVector3(0, 0, 3));
 }
 
 // ---- determinism ----
