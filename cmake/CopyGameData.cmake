@@ -7,7 +7,10 @@ foreach(file ${files})
     if(NOT EXISTS ${GAME}/${file})
       configure_file(${SOURCE}/${file} ${GAME}/${file} COPYONLY)
     endif()
-  else()
+  endif()
+  # The demo's bindings stay in the Data tree too: the game falls back on them
+  # when the player's Actions.cfg binds no key.
+  if(NOT file STREQUAL "config.cfg")
     configure_file(${SOURCE}/${file} ${GAME}/Data/${file} COPYONLY)
   endif()
 endforeach()

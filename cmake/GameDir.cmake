@@ -1,6 +1,7 @@
 # Builds the game directory: data/ becomes its "Data" tree, config.cfg and
 # Actions.cfg from data/ go beside the program when they are not there yet (the
-# game writes them back on exit, so a rebuild keeps the player's settings).
+# game writes them back, so a rebuild keeps the player's settings); the demo's
+# bindings stay in "Data" as well.
 file(GLOB_RECURSE mud_data_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
 set(mud_data_stamp ${CMAKE_BINARY_DIR}/game_data.stamp)
 add_custom_command(

@@ -88,9 +88,12 @@ CNInput::~CNInput() {
 }
 
 bool CNInput::Start() {
-  if (Failed(LoadActions(kActionsFile))) {
+  if (Failed(LoadActions(kActionsFile)) && !m_lastLoadRefused) {
     CPLog::Instance().Write(0, "%s cannot be read: the input does not start\n", kActionsFile);
     return false;
+  }
+  if (!HasKeyBinding()) {
+    UseDemoBindings();
   }
   InputDeviceError error;
   if (!m_device->Open(error)) {

@@ -49,14 +49,18 @@ class CNInput : public CPTask {
 
   // The bindings file in the current directory.
   static constexpr const char* kActionsFile = "Actions.cfg";
+  // The demo's bindings, used when "Actions.cfg" holds no key binding.
+  static constexpr const char* kDemoActionsFile = "Data\\Actions.cfg";
 
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CNInput"; }
   int32_t GetTaskType() const override { return TASK_SYSTEM; }
 
-  // Loads "Actions.cfg", then opens the devices. False when the file cannot be
-  // read (logged), when a device cannot be opened (platform error report), or
-  // when the task is already started.
+  // Loads "Actions.cfg", then opens the devices. When the file binds no key
+  // (junk, empty, or refused as UTF-16) the demo's bindings are used, with a
+  // log line. False when the file is missing or cannot be read (logged), when
+  // a device cannot be opened (platform error report), or when the task is
+  // already started.
   bool Start() override;
   void Update() override;
 
@@ -71,17 +75,26 @@ class CNInput : public CPTask {
   void ReleaseDevices();
 
   // Replaces every binding with those of the file (read from the disk, else from
-  // the pack archives). The file reader's error when it cannot be read; the
-  // bindings are then unchanged. Fields missing at the end of a line read as
-  // empty: such a line is an action too, bound to no key when it has none.
+  // the pack archives). An error when it cannot be read or is UTF-16 text
+  // (logged); the bindings are then unchanged. A line that is no binding
+  // (control bytes, fewer than three fields, no action name) is skipped with a
+  // log line giving its number; a missing flag reads as "false".
   HRESULT LoadActions(const std::string& fileName);
   // Writes "Actions.cfg" from the bindings, one "%s;%s;%s;%s\r\n" line per entry
   // of the action list (empty when no action was ever loaded). The application
-  // calls it at every normal exit. An existing "Actions.cfg" is left alone while
-  // no bindings were ever loaded, so a file that could not be read is not lost.
+  // calls it when the bindings changed and at every normal exit. An existing
+  // "Actions.cfg" is left alone while no bindings were ever loaded, or while the
+  // demo's stand in for a UTF-16 one, so a file that could not be read is not
+  // lost until the player rebinds a key.
   void SaveActions();
+  // Whether the bindings changed since "Actions.cfg" was last written or read
+  // (a rebinding, bindings loaded from another file, the demo's stand-ins).
+  bool HasUnsavedBindings() const { return m_unsavedBindings; }
   // SaveActions, then LoadActions of "Actions.cfg": rebuilds the key table.
   void UpdateActions();
+  // Whether some key fires an action (numeric bindings reach no key).
+  bool HasKeyBinding() const;
+
   // Moves keyName to the action labelled label: the first action (in file order)
   // holding that key is left on "undefined key", then the first action with that
   // label takes the key when it is a name of the key-name table. The running key
@@ -107,6 +120,9 @@ class CNInput : public CPTask {
   void OnKeyReleased(int code);
   // The bound action and the special-key word and broadcast of a key edge.
   void OnKeyChanged(int code, bool down);
+  // Loads the demo's bindings in place of an "Actions.cfg" that binds no key,
+  // and says so; false (logged) when they bind no key either.
+  bool UseDemoBindings();
 
   static CNInput* s_instance;
 
@@ -125,6 +141,11 @@ class CNInput : public CPTask {
   std::vector<std::string> m_actionNames;
   // Set by the first successful LoadActions.
   bool m_actionsLoaded = false;
+  // The last LoadActions refused its file as UTF-16.
+  bool m_lastLoadRefused = false;
+  // The demo's bindings stand in for a refused "Actions.cfg", which is kept.
+  bool m_keepActionsFile = false;
+  bool m_unsavedBindings = false;
 };
 
 inline CNInput* GetInput() {

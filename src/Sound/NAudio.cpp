@@ -100,7 +100,7 @@ void CNAudio::LoadSoundTable() {
   if (Failed(reader.Load())) {
     return;
   }
-  CPTextReader text(reader.GetData(), reader.GetSize());
+  CPTextReader text(reader.GetData(), reader.GetSize(), "Data\\Sounds\\Sounds.dat");
   std::string line;
   while (text.ReadLine(line)) {
     CPTokenizer fields(line, ";", true);

@@ -1,11 +1,15 @@
 #include "engine/PConfig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/Helpers.h"
 #include "engine/PFileWriter.h"
+#include "engine/PLog.h"
+#include "engine/PSkippedLines.h"
 #include "platform/PathResolver.h"
+#include "platform/Utf8.h"
 
 CPSettings g_Settings;
 CPConfig* CPConfig::s_instance = nullptr;
@@ -89,6 +93,10 @@ int32_t SaturatingAdd(int32_t a, int64_t b) {
 
 }  // namespace
 
+bool CPDator::IsValue(const std::string&) const {
+  return true;
+}
+
 bool CPDator::Equals(const std::string& value) const {
   std::string text;
   ToString(text);
@@ -117,6 +125,10 @@ void CPIntDator::ToString(std::string& out) const {
   out = IntToString(*m_variable);
 }
 
+bool CPIntDator::IsValue(const std::string& value) const {
+  return ReadInt(value).has_value();
+}
+
 void CPFloatDator::Set(const std::string& value) {
   if (StartsWithNumber(value, true)) {
     *m_variable = ParseFloat(value);
@@ -139,7 +151,11 @@ void CPFloatDator::ToString(std::string& out) const {
   out = FloatToString(*m_variable);
 }
 
-CPConfig::CPConfig() {
+bool CPFloatDator::IsValue(const std::string& value) const {
+  return ReadFloat(value).has_value();
+}
+
+CPConfig::CPConfig() : m_saved(g_Settings) {
   s_instance = this;
   RegisterKeys();
 }
@@ -189,17 +205,44 @@ void CPConfig::Load(const std::string& fileName) {
   if (!disk) {
     return;
   }
-  std::FILE* file = std::fopen(disk->c_str(), "r");
+  std::FILE* file = std::fopen(disk->c_str(), "rb");
   if (!file) {
     return;
   }
-  Read(file);
+  Read(file, fileName);
   std::fclose(file);
+  m_saved = g_Settings;
 }
 
-void CPConfig::Read(std::FILE* stream) {
-  std::string line;
+void CPConfig::Read(std::FILE* stream, const std::string& source) {
+  CPSkippedLines skipped(source);
+  std::string line, problem;
+  int number = 1;
   bool tooLong = false;
+  const auto apply = [&] {
+    if (number == 1) {
+      // The first line shows how an editor saved the file.
+      const TextStart start = ExamineTextStart(line.data(), line.size());
+      if (start.utf16) {
+        m_fileRefused = true;
+        CPLog::Instance().Write(0,
+                                "%s is UTF-16 text, which the game does not read: save it as "
+                                "UTF-8; every setting keeps its value\n",
+                                source.c_str());
+        return false;
+      }
+      line.erase(0, start.markBytes);
+    }
+    if (tooLong) {
+      skipped.Skip(number, "longer than " + std::to_string(kMaxLineLength) + " characters");
+    } else if (!ParseLine(line, &problem)) {
+      skipped.Skip(number, problem);
+    }
+    line.clear();
+    tooLong = false;
+    ++number;
+    return true;
+  };
   for (int c; (c = std::fgetc(stream)) != EOF;) {
     if (c != '\n') {
       // A line too long for the file's format is dropped whole, so that its
@@ -210,20 +253,20 @@ void CPConfig::Read(std::FILE* stream) {
       }
       continue;
     }
-    if (!tooLong) {
-      ParseLine(line);
+    if (!apply()) {
+      return;
     }
-    line.clear();
-    tooLong = false;
   }
-  if (!tooLong) {
-    ParseLine(line);
-  }
+  apply();
 }
 
-void CPConfig::ParseLine(const std::string& line) {
-  if (line.empty()) {
-    return;
+bool CPConfig::ParseLine(const std::string& line, std::string* problem) {
+  std::string ignored;
+  problem = problem ? problem : &ignored;
+  problem->clear();
+  std::string blank = line;
+  if (TrimString(blank).empty()) {
+    return true;
   }
   int mode = 0;
   size_t start = 0;
@@ -240,7 +283,19 @@ void CPConfig::ParseLine(const std::string& line) {
     name = line.substr(start);
     value.assign(1, mode == 1 ? '1' : '0');
   }
-  Apply(TrimString(name), TrimString(value), mode);
+  TrimString(name);
+  TrimString(value);
+  const CPDator* dator = GetDator(name);
+  if (!dator) {
+    *problem = "no setting is named \"" + name + "\"; the line is skipped";
+    return false;
+  }
+  if (!dator->IsList() && !dator->IsValue(value)) {
+    *problem = "\"" + value + "\" is no value for " + name + "; it keeps its value";
+    return false;
+  }
+  Apply(name, value, mode);
+  return true;
 }
 
 void CPConfig::Apply(const std::string& name, const std::string& value, int mode) {
@@ -269,7 +324,14 @@ void CPConfig::Apply(const std::string& name, const std::string& value, int mode
   }
 }
 
-HRESULT CPConfig::Save(const std::string& fileName) const {
+static_assert(sizeof(CPSettings) == kKeyCount * 4, "settings are compared byte by byte");
+
+bool CPConfig::HasUnsavedChanges() const {
+  // Bytes, not values: a NaN a script stored compares unequal to itself.
+  return std::memcmp(&m_saved, &g_Settings, sizeof(CPSettings)) != 0;
+}
+
+HRESULT CPConfig::Save(const std::string& fileName) {
   CPFileWriter writer(fileName, false);
   std::string text, line;
   for (const std::string& name : m_order) {
@@ -277,5 +339,10 @@ HRESULT CPConfig::Save(const std::string& fileName) const {
     line = name + " = " + text + "\r\n";
     writer.Write(line.data(), static_cast<int32_t>(line.size()));
   }
-  return writer.Save();
+  const HRESULT result = writer.Save();
+  // A failed write is logged; it is tried again after the next change (or at
+  // exit), not in every pass.
+  m_saved = g_Settings;
+  m_fileRefused = m_fileRefused && Failed(result);
+  return result;
 }

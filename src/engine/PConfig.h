@@ -7,9 +7,11 @@
 // back at exit. Main thread only.
 //
 // "config.cfg" is plain text: "key = value" lines, and switch lines "+key"
-// (sets 1) and "-key" or a bare "key" (sets 0). Unknown keys and lines of any
-// other shape are ignored, so a save writes exactly the known keys, one
-// "%s = %s\r\n" line each.
+// (sets 1) and "-key" or a bare "key" (sets 0). A line that names no setting,
+// or whose value is not one whole number of the setting's kind, is skipped
+// with a log line giving its number (the setting keeps its value), so a save
+// writes exactly the known keys, one "%s = %s\r\n" line each. A UTF-8
+// byte-order mark is skipped; a UTF-16 file is not read.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +81,10 @@ class CPDator : public CPObject {
   // The variable as text: integers in decimal, floats with six significant
   // digits ("0.5").
   virtual void ToString(std::string& out) const = 0;
+  // Whether `value` is one whole value of the variable's kind, blanks around it
+  // allowed (ReadInt, ReadFloat): what a line of "config.cfg" must hold. Any
+  // text, unless a dator kind says otherwise.
+  virtual bool IsValue(const std::string& value) const;
 
   const char* GetClassName() const override { return "CPDator"; }
 };
@@ -90,6 +96,7 @@ class CPIntDator final : public CPDator {
   void Add(const std::string& value) override;
   void Subtract(const std::string& value) override;
   void ToString(std::string& out) const override;
+  bool IsValue(const std::string& value) const override;
   uint32_t GetSize() const override { return sizeof(*this); }
 
  private:
@@ -103,6 +110,7 @@ class CPFloatDator final : public CPDator {
   void Add(const std::string& value) override;
   void Subtract(const std::string& value) override;
   void ToString(std::string& out) const override;
+  bool IsValue(const std::string& value) const override;
   uint32_t GetSize() const override { return sizeof(*this); }
 
  private:
@@ -123,17 +131,29 @@ class CPConfig {
   // dator it registers itself.
   void Register(const std::string& name, CPDator* dator);
   // Reads the file from the disk (never from a pack); a missing file changes
-  // nothing. Lines longer than 1023 characters are ignored.
+  // nothing. Lines longer than 1023 characters are skipped, with a log line.
   void Load(const std::string& fileName);
-  // Reads lines from an open stream, as Load does.
-  void Read(std::FILE* stream);
-  // Applies one line.
-  void ParseLine(const std::string& line);
+  // Reads lines from an open stream, as Load does; `source` names the file in
+  // the log.
+  void Read(std::FILE* stream, const std::string& source = "config.cfg");
+  // Applies one line. False, with the reason in *problem, for a line that
+  // names no setting or holds no value of its setting's kind (see IsValue;
+  // the setting keeps its value); blank lines and list dators' values pass.
+  bool ParseLine(const std::string& line, std::string* problem = nullptr);
   // Hands `value` to the dator of `name`; `mode` +1, -1 or 0 (Add, Subtract
   // or Set for list dators; other dators always Set). Unknown names are ignored.
   void Apply(const std::string& name, const std::string& value, int mode);
   // Writes every binding, plain, in registration order.
-  HRESULT Save(const std::string& fileName) const;
+  HRESULT Save(const std::string& fileName);
+  // Whether g_Settings differ from what the file held when it was last read
+  // or written (or from the defaults before that), so that the caller writes
+  // them at once: a setting must not wait for the exit to be kept. A failed
+  // write counts as written (it is logged), so that it is not retried in a loop.
+  bool HasUnsavedChanges() const;
+  // Whether the last Load refused the file as UTF-16 and no save came since:
+  // the file may hold the player's settings, so it is left alone until a
+  // setting changes.
+  bool IsFileRefused() const { return m_fileRefused; }
   // Lets go of the store's own references to its dators; the bindings stay.
   void ReleaseKeys();
 
@@ -149,6 +169,9 @@ class CPConfig {
   std::unordered_map<std::string, CPSmartPtr<CPDator>> m_map;
   std::vector<std::string> m_order;
   std::vector<std::unique_ptr<CPDator>> m_owned;
+  // g_Settings as the file was last read or written.
+  CPSettings m_saved;
+  bool m_fileRefused = false;
 };
 
 inline CPConfig* GetConfig() {

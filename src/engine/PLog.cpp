@@ -131,12 +131,20 @@ void CPLog::Write(int level, const char* format, ...) {
   std::vector<char> buffer(static_cast<size_t>(length) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
-  const std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
-
+  std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
   if (!m_file && !m_fileFailed) {
     m_file = std::fopen(m_fileName.c_str(), "wb");
     m_fileFailed = m_file == nullptr;
   }
+  if (text.empty()) {
+    return;
+  }
+  // A message that left its line open (a fixed text without a line end) gets
+  // its end from the next one, so that one line never holds two messages.
+  if (m_lineOpen && text.front() != '\n') {
+    text.insert(text.begin(), '\n');
+  }
+  m_lineOpen = text.back() != '\n';
   if (m_file) {
     std::fwrite(text.data(), 1, text.size(), m_file);
     std::fflush(m_file);

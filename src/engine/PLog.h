@@ -43,6 +43,8 @@ class CPLog {
   FILE* m_file = nullptr;
   bool m_fileFailed = false;
   bool m_echo = true;
+  // The last text written did not end its line.
+  bool m_lineOpen = false;
   std::function<void(const std::string&)> m_observer;
 };
 

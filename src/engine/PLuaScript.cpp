@@ -213,12 +213,14 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
   CloseState();
   CreateState();
   m_coroutine = ECoroutine::kRunnable;
+  m_error.clear();
 
   if (luaL_loadbuffer(m_thread, m_text.data(), m_text.size(), m_name.c_str()) != 0) {
     const std::string message = ErrorText(m_thread);
     lua_settop(m_thread, 0);
     m_coroutine = ECoroutine::kFailed;
-    ReportScriptError((m_name + ": " + message).c_str());
+    m_error = m_name + ": " + message;
+    ReportScriptError(m_error.c_str());
     return 0;
   }
   PushObjectHandle(m_state, this);
@@ -238,7 +240,8 @@ void CPLuaScript::Fail(const std::string& message) {
   m_coroutine = ECoroutine::kFailed;
   m_finished = true;
   SetKill(true);
-  ReportScriptError((m_name + ": " + message).c_str());
+  m_error = m_name + ": " + message;
+  ReportScriptError(m_error.c_str());
 }
 
 void CPLuaScript::Update() {

@@ -55,6 +55,9 @@ class CPLuaScript : public CPTask {
   bool IsFinished() const { return m_finished; }
   // True once the coroutine has ended or failed: it will never run again.
   bool IsDead() const { return m_coroutine != ECoroutine::kRunnable; }
+  // The error that ended the script, compile or run time, as the log gives it
+  // after "Script Error!"; empty while it has not failed.
+  const std::string& GetError() const { return m_error; }
   // Whether a command sent now is queued: the task is started and the script
   // can still run (its coroutine neither ended nor failed, and its last slice
   // gave control back with 7).
@@ -126,4 +129,5 @@ class CPLuaScript : public CPTask {
   size_t m_queued = 0;
   bool m_hasCurrent = false;
   bool m_overflowLogged = false;
+  std::string m_error;
 };

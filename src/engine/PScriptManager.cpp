@@ -69,7 +69,7 @@ bool CPScriptManager::LoadList() {
   if (file.Load() != S_OK) {
     return false;
   }
-  CPTextReader lines(file.GetData(), file.GetSize());
+  CPTextReader lines(file.GetData(), file.GetSize(), "Data\\Scripts\\list.dat");
   std::string line;
   while (lines.ReadLine(line)) {
     CPTokenizer words(line, " ", true);

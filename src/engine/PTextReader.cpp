@@ -1,9 +1,21 @@
 #include "engine/PTextReader.h"
 
 #include "engine/Helpers.h"
+#include "engine/PLog.h"
+#include "platform/Utf8.h"
 
-CPTextReader::CPTextReader(const void* text, size_t size)
-    : m_data(static_cast<const char*>(text)), m_size(text ? size : 0) {}
+CPTextReader::CPTextReader(const void* text, size_t size, std::string_view source)
+    : m_data(static_cast<const char*>(text)), m_size(text ? size : 0) {
+  const TextStart start = ExamineTextStart(m_data, m_size);
+  m_position = start.markBytes;
+  if (start.utf16) {
+    m_utf16 = true;
+    m_position = m_size;
+    const std::string name = source.empty() ? std::string("A text file") : std::string(source);
+    CPLog::Instance().Write(
+        0, "%s is UTF-16 text, which the game does not read: save it as UTF-8\n", name.c_str());
+  }
+}
 
 bool CPTextReader::ReadLine(std::string& line) {
   for (;;) {

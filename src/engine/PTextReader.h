@@ -7,18 +7,23 @@
 // ones skipped. "[name]" is a section line: ReadLine gives "name" and
 // IsPlainLine is false until the next line; "[]" is skipped like a blank line.
 //
+// A UTF-8 byte-order mark at the start is skipped. A text whose byte-order mark
+// says UTF-16 gives no line at all, with a log line naming the source.
+//
 // The buffer is not copied: the caller keeps it alive while reading (normally
 // the CPFileReader's data). Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/PObject.h"
 
 class CPTextReader : public CPObject {
  public:
-  CPTextReader(const void* text, size_t size);
+  // `source` names the text in the log line that refuses UTF-16 (a file name).
+  CPTextReader(const void* text, size_t size, std::string_view source = {});
 
   // The next logical line into `line`; false (and `line` empty) when no
   // further non-empty line remains.
@@ -28,6 +33,8 @@ class CPTextReader : public CPObject {
   // The line number in the file (from 1) of the line just produced, so that
   // readers can name a bad line.
   int GetLineNumber() const { return m_lineNumber; }
+  // Whether the text was refused as UTF-16 (and so gives no line).
+  bool IsUtf16() const { return m_utf16; }
 
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CPTextReader"; }
@@ -41,4 +48,5 @@ class CPTextReader : public CPObject {
   bool m_plain = true;
   int m_rawLines = 0;
   int m_lineNumber = 0;
+  bool m_utf16 = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ bool CPXmlDocument::LoadFile(const char* fileName, TiXmlEncoding encoding) {
   }
   if (reader.GetSize() == 0) {
     CPLog::Instance().Write(0, "XML document %s is empty\n", fileName);
+    return false;
+  }
+  // TinyXML skips a UTF-8 byte-order mark itself; UTF-16 it reads as nothing.
+  if (ExamineTextStart(reader.GetData(), reader.GetSize()).utf16) {
+    CPLog::Instance().Write(
+        0, "%s is UTF-16 text, which the game does not read: save it as UTF-8\n", fileName);
+    ClearError();
+    SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
   // The parser reads up to four bytes of a UTF-8 character at once, also

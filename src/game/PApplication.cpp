@@ -1,5 +1,7 @@
 #include "game/PApplication.h"
 
+#include <cstdio>
+
 #include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
 #include "Render/PAnimation.h"
@@ -9,6 +11,7 @@
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "engine/Encoding.h"
+#include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
@@ -16,10 +19,12 @@
 #include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
+#include "game/ShellWatch.h"
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
+#include "platform/InstanceLock.h"
 #include "platform/QuitSignal.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
@@ -31,8 +36,6 @@
 CPApplication* CPApplication::s_instance = nullptr;
 
 namespace {
-
-constexpr const char* kTitle = "Rumbledrome";
 
 constexpr int32_t kTimerPriority = 10;
 constexpr int32_t kMusicPriority = 12;
@@ -61,9 +64,19 @@ CPApplication::~CPApplication() {
 }
 
 void CPApplication::Run() {
+  // Before anything is logged: log.txt belongs to a copy that runs already.
+  if (m_folderLock.Acquire(".") == InstanceLockResult::kHeldElsewhere) {
+    std::fprintf(stderr, "%s\n",
+                 "The game already runs in this folder; a second copy would share its settings "
+                 "and its log.txt, so this one ends.");
+    m_exitStatus = 1;
+    return;
+  }
   InstallQuitSignalHandlers();
   MountPackFiles();
   CPLog::Instance();
+  // A stop recorded before this run is no reason to end it.
+  TakeGameStop();
 
   m_config = new CPConfig();
   m_kernel = new CPKernel();
@@ -135,7 +148,11 @@ void CPApplication::Run() {
     m_mainScript->SetPriority(kMainScriptPriority);
     m_kernel->AddTask(m_mainScript);
   } else {
-    CPLog::Instance().Write(0, "%s\n", "The script \"main\" is not in the script list.");
+    // Nothing would ever run: a black window until the player closes it.
+    const char* const reason =
+        "The script \"main\" is not in the script list (Data\\Scripts\\list.dat).";
+    CPLog::Instance().Write(0, "%s\n", reason);
+    RecordGameStop(reason);
   }
 
   // Without its tables the manager does not run and takes no particles.
@@ -169,11 +186,22 @@ void CPApplication::Run() {
   m_render->DrawLoadingScreen(85);
   m_fonts = new SPFontManager();
   m_fonts->LoadFonts();
+  m_watch = new CShellWatch(*m_config, m_input, m_mainScript.Get());
+  m_watch->SetPriority(CShellWatch::kPriority);
+  m_kernel->AddTask(m_watch);
   m_render->DrawLoadingScreen(100);
 
   m_kernel->Run();
   // The last frame's batches belong to render blocks that are going away.
   m_materialManager->ClearBlocks();
+  // A player who asked to quit is not held by a message: a script stopped on
+  // the way out is no failure of the game.
+  if (const std::string& reason = m_watch->GetStopReason(); !reason.empty() && !QuitAsked()) {
+    m_exitStatus = 1;
+    CPLog::Instance().Write(0, "%s\n",
+                            "The game cannot go on; it ends when the player closes the message.");
+    ShowStopMessage(reason);
+  }
   ShutDown(ShutDownFrom::kMainLoop);
 }
 
@@ -201,7 +229,10 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   if (from == ShutDownFrom::kMainLoop || from == ShutDownFrom::kInputFailed) {
     m_input->SaveActions();
   }
-  if (from != ShutDownFrom::kStartDialog) {
+  // A UTF-16 file the store could not read may hold the player's settings:
+  // it stays until a setting changes.
+  if (from != ShutDownFrom::kStartDialog &&
+      (!m_config->IsFileRefused() || m_config->HasUnsavedChanges())) {
     m_config->Save("config.cfg");
   }
   DeleteServices();
@@ -226,6 +257,8 @@ void CPApplication::DeleteServices() {
   m_input = nullptr;
   delete m_timer;
   m_timer = nullptr;
+  delete m_watch;
+  m_watch = nullptr;
   delete m_music;
   m_music = nullptr;
   delete m_render;
@@ -260,6 +293,7 @@ void CPApplication::OnWindowMessage(const WindowMessage& message) {
   const bool fullScreen = g_Settings.fullScreen != 0;
   switch (message.type) {
     case WindowMessageType::kClose:
+      m_quitAsked = true;
       if (m_window) {
         m_window->PostQuit();
       }

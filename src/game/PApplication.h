@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/PSmartPtr.h"
+#include "platform/InstanceLock.h"
 
 class AppWindow;
 class CNAudio;
@@ -28,6 +30,7 @@ class CPScriptManager;
 class CPVehiclePlayerFactory;
 class CScriptObjectStore;
 class SPFontManager;
+class CShellWatch;
 struct WindowMessage;
 
 class CPApplication {
@@ -39,9 +42,13 @@ class CPApplication {
 
   static CPApplication* Instance() { return s_instance; }
 
+  // The game's title: the main window's caption, and the message box's.
+  static constexpr const char* kTitle = "Rumbledrome";
+
   // The whole life of the program; returns when it should exit.
   void Run();
-  // The program's exit status after Run: 1 when no window could be shown.
+  // The program's exit status after Run: 1 when no window could be shown or
+  // the game could not go on.
   int GetExitStatus() const { return m_exitStatus; }
 
   // The main window's messages: close, minimise and restore, activation,
@@ -49,12 +56,17 @@ class CPApplication {
   void OnWindowMessage(const WindowMessage& message);
 
  private:
-  // The start dialog and its options page; true for "Start Game".
+  // The start dialog and its options page; true for "Start Game". "OK" on the
+  // options page writes "config.cfg" at once.
   bool RunStartDialog();
+  // Tells the player why the game cannot go on (the log's line) in a message
+  // box like the start dialog's; returns when the player closed it.
+  void ShowStopMessage(const std::string& reason);
 
   // Opens the main window in the configured video mode and starts the
-  // renderer on it. A mode that does not open gives way to a windowed
-  // 1024x768, then to the desktop's size; the mode that opened is left in the
+  // renderer on it. A mode that does not open, or is larger than the desktop,
+  // gives way to a windowed 1024x768, then to the desktop's size (modes larger
+  // than the desktop are not tried); the mode that opened is left in the
   // settings (and so written to "config.cfg"). False, with the configured
   // mode kept, when none opens.
   bool OpenWindowAndRenderer(const char* title);
@@ -66,6 +78,9 @@ class CPApplication {
   // start dialog (nothing written).
   enum class ShutDownFrom { kMainLoop, kInputFailed, kRenderFailed, kNoWindow, kStartDialog };
   void ShutDown(ShutDownFrom from);
+  // Whether the player asked to quit: closed the window (also while a script
+  // was stuck), or sent SIGINT or SIGTERM.
+  bool QuitAsked() const;
   // Deletes every service still alive, newest first.
   void DeleteServices();
 
@@ -86,6 +101,8 @@ class CPApplication {
   CPPhysics* m_physics = nullptr;
   // Makes the level's player car a driven vehicle.
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
+  // One copy of the game per game folder.
+  InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;
   CPRender* m_render = nullptr;
   CPMusic* m_music = nullptr;
@@ -93,7 +110,11 @@ class CPApplication {
   CNInput* m_input = nullptr;
   // Made once the input task runs; deleted first at shut-down.
   SPFontManager* m_fonts = nullptr;
+  // Writes the settings files as they change and stops a game that cannot go on.
+  CShellWatch* m_watch = nullptr;
   // Owned by the script manager.
   CPSmartPtr<CPLuaScript> m_mainScript;
   int m_exitStatus = 0;
+  // The player closed the main window.
+  bool m_quitAsked = false;
 };

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/PConfig.h"
+#include "engine/PLog.h"
 #include "game/PApplication.h"
 #include "game/PStartDialogs.h"
 #include "platform/ModalDialog.h"
@@ -13,6 +14,23 @@ namespace {
 
 constexpr int kStartWidth = 220, kStartHeight = 100;
 constexpr int kOptionsWidth = 420, kOptionsHeight = 560;
+constexpr int kMessageWidth = 480, kMessageHeight = 220;
+// The most of a reason the message shows; the log holds it whole.
+constexpr size_t kMessageReasonBytes = 400;
+
+// The reason as the message box shows it: safe text, cut at a character.
+std::string MessageText(const std::string& reason) {
+  std::string text = MakeLogSafe(reason);
+  if (text.size() > kMessageReasonBytes) {
+    size_t cut = kMessageReasonBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    text.resize(cut);
+    text += " ...";
+  }
+  return text;
+}
 
 bool ComboBox(const char* label, const std::vector<std::string>& items, int selected, int* chosen) {
   bool changed = false;
@@ -124,7 +142,7 @@ bool CPApplication::RunStartDialog() {
           // Closing the options page stores nothing and returns to the start page.
           if (frame.CloseRequested() || !DrawOptions(*options, &ok)) {
             if (ok) {
-              WriteOptions(options->Store(), g_Settings);
+              StoreOptions(*options, g_Settings, *m_config);
             }
             options.reset();
             frame.SetTitle("Demo");
@@ -153,4 +171,23 @@ bool CPApplication::RunStartDialog() {
         return true;
       });
   return end == ModalDialogEnd::kEnded && result == IDC_START_GAME;
+}
+
+void CPApplication::ShowStopMessage(const std::string& reason) {
+  const std::string text = MessageText(reason);
+  RunModalDialog(kTitle, kMessageWidth, kMessageHeight, [&](ModalDialogFrame& frame) {
+    if (frame.CloseRequested()) {
+      return false;
+    }
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted("The game cannot go on:");
+    ImGui::Spacing();
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::Spacing();
+    ImGui::TextUnformatted(
+        "log.txt in the game folder has the details. The game ends when this message is closed.");
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+    return !DialogButton("OK", 100);
+  });
 }

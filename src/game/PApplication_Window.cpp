@@ -10,6 +10,7 @@
 #include "engine/PLuaScript.h"
 #include "game/PApplication.h"
 #include "platform/AppWindow.h"
+#include "platform/QuitSignal.h"
 
 namespace {
 
@@ -26,14 +27,23 @@ std::string Describe(const WindowMode& mode) {
          (mode.fullScreen != 0 ? " full screen" : " in a window");
 }
 
+// The window's close seen while a script was stuck in one slice; the close
+// message itself may never be dispatched, as the stopped script ends the game.
+bool g_closeSeenWhileBusy = false;
+
 // A script stuck in one slice is stopped once the window is closed or a quit
 // signal came.
 bool QuitRequestedWhileBusy() {
   AppWindow* window = AppWindow::Instance();
-  return window && window->CloseRequestedWhileBusy();
+  g_closeSeenWhileBusy = g_closeSeenWhileBusy || (window && window->CloseRequestedWhileBusy());
+  return g_closeSeenWhileBusy;
 }
 
 }  // namespace
+
+bool CPApplication::QuitAsked() const {
+  return m_quitAsked || g_closeSeenWhileBusy || QuitSignalled();
+}
 
 bool CPApplication::OpenWindowIn(const char* title, int width, int height, bool windowed) {
   m_window = std::make_unique<AppWindow>();
@@ -56,13 +66,22 @@ bool CPApplication::OpenWindowAndRenderer(const char* title) {
   const WindowMode configured = {g_Settings.screenWidth, g_Settings.screenHeight,
                                  g_Settings.fullScreen};
   std::vector<WindowMode> modes = {configured, kDemoMode};
-  int width = 0, height = 0;
-  if (AppWindow::GetDesktopSize(&width, &height)) {
-    modes.push_back({width, height, 0});
+  int desktopWidth = 0, desktopHeight = 0;
+  const bool desktopKnown = AppWindow::GetDesktopSize(&desktopWidth, &desktopHeight);
+  if (desktopKnown) {
+    modes.push_back({desktopWidth, desktopHeight, 0});
   }
-  std::vector<WindowMode> tried;
+  std::vector<WindowMode> seen, tried;
   for (const WindowMode& mode : modes) {
-    if (std::find(tried.begin(), tried.end(), mode) != tried.end()) {
+    if (std::find(seen.begin(), seen.end(), mode) != seen.end()) {
+      continue;
+    }
+    seen.push_back(mode);
+    // A window larger than the screen shows only part of the game, and the
+    // mode would be kept for every later start.
+    if (desktopKnown && (mode.width > desktopWidth || mode.height > desktopHeight)) {
+      CPLog::Instance().Write(0, "The video mode %s is larger than the desktop (%dx%d).\n",
+                              Describe(mode).c_str(), desktopWidth, desktopHeight);
       continue;
     }
     if (!tried.empty()) {
@@ -83,7 +102,7 @@ bool CPApplication::OpenWindowAndRenderer(const char* title) {
     }
   }
   CPLog::Instance().Write(0, "No video mode can be opened (the last tried: %s).\n",
-                          Describe(tried.back()).c_str());
+                          tried.empty() ? "none" : Describe(tried.back()).c_str());
   g_Settings.screenWidth = configured.width;
   g_Settings.screenHeight = configured.height;
   g_Settings.fullScreen = configured.fullScreen;

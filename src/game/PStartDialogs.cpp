@@ -112,6 +112,11 @@ void WriteOptions(const OptionsValues& values, CPSettings& settings) {
   }
 }
 
+void StoreOptions(const COptionsDialog& dialog, CPSettings& settings, CPConfig& config) {
+  WriteOptions(dialog.Store(), settings);
+  config.Save("config.cfg");
+}
+
 int StepTrackBar(int value, int steps, int step, int low, int high) {
   const long long moved = static_cast<long long>(value) + static_cast<long long>(steps) * step;
   return static_cast<int>(std::clamp<long long>(moved, low, high));

@@ -71,6 +71,12 @@ struct CPSettings;
 OptionsValues ReadOptions(const CPSettings& settings);
 void WriteOptions(const OptionsValues& values, CPSettings& settings);
 
+class CPConfig;
+class COptionsDialog;
+// "OK" on the options page: the dialog's values become the settings, and
+// "config.cfg" is written at once, whatever ends the game later.
+void StoreOptions(const COptionsDialog& dialog, CPSettings& settings, CPConfig& config);
+
 // The options dialog's state from opening to "OK". A configured video mode,
 // frequency or bit rate that is not offered is shown as one more entry at the
 // end of its list and selected, so "OK" keeps it.

@@ -8,6 +8,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
@@ -26,6 +27,12 @@ CPLevel* CPLevel::s_instance = nullptr;
 CPPlayerFactory* CPLevel::s_factory = nullptr;
 
 namespace {
+
+// A level that cannot load leaves only the sky: the game cannot go on.
+void StopGame(const std::string& reason) {
+  CPLog::Instance().Write(0, "%s\n", reason.c_str());
+  RecordGameStop(reason);
+}
 
 constexpr int32_t kPropLayer = 20;
 constexpr int32_t kTerrainLayer = 17;
@@ -242,17 +249,18 @@ bool CPLevel::Load(const std::string& name) {
     render->LoadSky(m_levelNumber);
   }
 
-  CPFileReader reader("Data\\Levels\\" + name + ".lvl", false);
+  const std::string path = "Data\\Levels\\" + name + ".lvl";
+  CPFileReader reader(path, false);
   if (reader.Load() != S_OK) {
-    CPLog::Instance().Write(0, "Level \"%s\": the level file cannot be read\n",
-                            MakeLogSafe(name).c_str());
+    StopGame("Level \"" + MakeLogSafe(name) + "\": the level file cannot be read: \"" +
+             MakeLogSafe(path) + "\" is missing or unreadable");
     return false;
   }
   CPLevelFileData file;
   std::string error;
   if (!ParseLevelFile(reader.GetData(), reader.GetSize(), file, error)) {
-    CPLog::Instance().Write(0, "Level \"%s\": malformed level file: %s\n",
-                            MakeLogSafe(name).c_str(), error.c_str());
+    StopGame("Level \"" + MakeLogSafe(name) + "\": malformed level file \"" + MakeLogSafe(path) +
+             "\": " + error);
     return false;
   }
   if (file.droppedCableEntries > 0) {

@@ -5,8 +5,12 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
 
 #include "platform/AppWindow.h"
+#include "platform/DialogPacer.h"
 #include "platform/PlatformReport.h"
 #include "platform/QuitSignal.h"
 
@@ -17,14 +21,21 @@ constexpr const char* kSource = "engine\\ModalDialog";
 class SdlDialogFrame final : public ModalDialogFrame {
  public:
   explicit SdlDialogFrame(SDL_Window* window) : m_window(window) {}
-  void SetTitle(const std::string& title) override { SDL_SetWindowTitle(m_window, title.c_str()); }
+  void SetTitle(const std::string& title) override {
+    SDL_SetWindowTitle(m_window, title.c_str());
+    pageOpened = true;
+  }
   void SetSize(int width, int height) override {
     SDL_SetWindowSize(m_window, width, height);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    pageOpened = true;
   }
   bool CloseRequested() const override { return closeRequested; }
 
   bool closeRequested = false;
+  // A page was opened (the dialog itself, or a second page): its first
+  // control takes the focus, shown as a system dialog shows its default button.
+  bool pageOpened = true;
 
  private:
   SDL_Window* m_window;
@@ -32,6 +43,10 @@ class SdlDialogFrame final : public ModalDialogFrame {
 
 // Owns everything one dialog run creates, released in reverse order.
 struct DialogResources {
+  // The context current before the dialog (the game's window, when a message
+  // comes while it is open), made current again at the end.
+  SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
   bool video = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -54,6 +69,9 @@ struct DialogResources {
     }
     if (window) {
       SDL_DestroyWindow(window);
+    }
+    if (previousContext) {
+      SDL_GL_MakeCurrent(previousWindow, previousContext);
     }
     if (video) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -118,6 +136,62 @@ int TabMove(const SDL_Event& event, bool* isTab) {
   return (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
 }
 
+// The display's refresh rate, 0 when unknown.
+int RefreshRate(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+    return 0;
+  }
+  return mode.refresh_rate;
+}
+
+// Focuses the window's first control with its highlight shown, once ImGui
+// has made the dialog its navigation window; false until then.
+bool FocusFirstControl() {
+  ImGuiContext& context = *GImGui;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (context.NavWindow != window) {
+    return false;
+  }
+  ImGui::NavInitWindow(window, true);
+  context.NavDisableHighlight = false;
+  return true;
+}
+
+// Sleeps until the pacer lets the next frame be drawn. A quit signal is no
+// event, so an idle wait looks at it every few milliseconds.
+void WaitForNextFrame(DialogPacer& pacer) {
+  constexpr int kSignalCheckMs = 50;
+  for (int wait; (wait = pacer.WaitMs(SDL_GetTicks())) > 0;) {
+    if (pacer.IsSettling()) {
+      SDL_Delay(static_cast<Uint32>(wait));
+      return;
+    }
+    if (QuitSignalled()) {
+      return;
+    }
+    if (SDL_WaitEventTimeout(nullptr, std::min(wait, kSignalCheckMs)) != 0) {
+      pacer.Wake();
+    }
+  }
+}
+
+// Takes the next event for this frame. This ImGui sees a key only as held or
+// not at each frame, so a release that would share a frame with its press
+// (a quick tap between two paced frames) waits for the next frame.
+// *keyWentDown starts false in each frame.
+bool NextEventOfThisFrame(SDL_Event* event, bool* keyWentDown) {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0 ||
+      (event->type == SDL_KEYUP && *keyWentDown)) {
+    return false;
+  }
+  SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  *keyWentDown = *keyWentDown || event->type == SDL_KEYDOWN;
+  return true;
+}
+
 }  // namespace
 
 bool DialogButton(const char* label, float width) {
@@ -135,12 +209,15 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     return ModalDialogEnd::kFailed;
   }
   SdlDialogFrame frame(r.window);
-  const Uint32 windowId = SDL_GetWindowID(r.window);
+  DialogPacer pacer(RefreshRate(r.window));
   for (;;) {
+    WaitForNextFrame(pacer);
     frame.closeRequested = QuitSignalled();
     int tabMove = 0;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    bool keyWentDown = false;
+    while (NextEventOfThisFrame(&event, &keyWentDown)) {
+      pacer.Wake();
       if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
         frame.closeRequested = true;
       }
@@ -152,9 +229,9 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
         continue;
       }
       ImGui_ImplSDL2_ProcessEvent(&event);
+      // Closing the game's window behind a message closes the message too.
       if (event.type == SDL_QUIT ||
-          (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
-           event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         frame.closeRequested = true;
       }
     }
@@ -170,6 +247,10 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     ImGui::Begin(
         "##dialog", nullptr,
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    if (frame.pageOpened && FocusFirstControl()) {
+      frame.pageOpened = false;
+      pacer.Wake();
+    }
     const bool keepGoing = drawFrame(frame);
     ImGui::End();
     ImGui::Render();
@@ -178,6 +259,7 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(r.window);
+    pacer.FrameDrawn(SDL_GetTicks());
     if (!keepGoing) {
       return ModalDialogEnd::kEnded;
     }

@@ -49,3 +49,18 @@ std::u32string DecodeUtf8(const std::string& utf8) {
   }
   return out;
 }
+
+TextStart ExamineTextStart(const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  TextStart start;
+  if (!bytes) {
+    return start;
+  }
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    start.markBytes = 3;
+  } else if (size >= 2 &&
+             ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    start.utf16 = true;
+  }
+  return start;
+}

@@ -32,7 +32,7 @@ void CPGameData::LoadStrings() {
   if (Failed(file.Load())) {
     return;
   }
-  CPTextReader text(file.GetData(), file.GetSize());
+  CPTextReader text(file.GetData(), file.GetSize(), "Data\\strings.txt");
   std::string line;
   while (text.ReadLine(line)) {
     CPTokenizer tokens(line, "~", true);

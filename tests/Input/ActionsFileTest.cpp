@@ -119,24 +119,103 @@ TEST_F(ActionsFileTest, WritingNormalisesTheText) {
   }
 }
 
-// Missing fields read as empty: short lines are actions too, kept and written
-// back, so the save at exit does not delete them.
-TEST_F(ActionsFileTest, ShortLinesAreKeptAndWrittenBack) {
-  EXPECT_EQ(RoundTrip("garbage\r\n"
-                      "fire;Fire\r\n"
-                      ";Nameless;Q;false\r\n"
-                      "nitro;Nitro;Space;false\r\n"),
-            "garbage;;;false\r\n"
-            "fire;Fire;;false\r\n"
-            ";Nameless;Q;false\r\n"
-            "nitro;Nitro;Space;false\r\n");
-  EXPECT_EQ(Input().GetActionNames(), (std::vector<std::string>{"garbage", "fire", "", "nitro"}));
-  // An action without a key binds no key; the empty name is an action like any other.
-  EXPECT_TRUE(Input().GetActionMap().at("fire").bound);
-  EXPECT_EQ(Input().GetActionMap().at("fire").target, "Fire");
-  EXPECT_EQ(Input().GetScanBinding(DIK_SPACE).target, "nitro");
-  EXPECT_TRUE(Input().GetScanBinding(DIK_Q).bound);
-  EXPECT_EQ(Input().GetScanBinding(DIK_Q).target, "");
+// A line that is no binding is skipped and named with its number; the rest of
+// the file still binds, and the file written back holds only bindings.
+TEST_F(ActionsFileTest, LinesThatAreNoBindingAreSkippedAndNamed) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+    std::string logged;  // "" for nothing
+  };
+  const Case cases[] = {
+      {"a lone word", "garbage\r\nnitro;Nitro;Space;false\r\n", "nitro;Nitro;Space;false\r\n",
+       "Actions.cfg: line 1: \"garbage\" names no key: no binding (action;label;key;flag), "
+       "skipped\n"},
+      {"no key field", "nitro;Nitro;Space;false\r\nfire;Fire\r\n", "nitro;Nitro;Space;false\r\n",
+       "Actions.cfg: line 2: \"fire;Fire\" names no key"},
+      {"no action name", ";Nameless;Q;false\r\nnitro;Nitro;Space;false\r\n",
+       "nitro;Nitro;Space;false\r\n", "Actions.cfg: line 1: \";Nameless;Q;false\" names no action"},
+      {"control bytes", "nitro;Nitro;Space;false\r\n\x01\x9B;\x1B[2J;Q;false\r\n",
+       "nitro;Nitro;Space;false\r\n", "Actions.cfg: line 2: control bytes"},
+      {"the missing flag reads as false", "b;B;W\r\n", "b;B;W;false\r\n", ""},
+      {"a code page 1251 label is a label", "fire;\xCE\xE3\xEE\xED\xFC;LCtrl;false\r\n",
+       "fire;\xCE\xE3\xEE\xED\xFC;LCtrl;false\r\n", ""},
+      {"a UTF-8 byte-order mark is not part of the first action",
+       "\xEF\xBB\xBF"
+       "accelerate;Accelerate;Up;false\r\n",
+       "accelerate;Accelerate;Up;false\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(RoundTrip(c.in), c.out) << c.name;
+    if (c.logged.empty()) {
+      EXPECT_EQ(log.Text(), "") << c.name;
+    } else {
+      EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": " << log.Text();
+    }
+  }
+  EXPECT_EQ(Input().GetScanBinding(DIK_UP).target, "accelerate");
+}
+
+// What the demo's player gets from a file that binds no key: the demo's own
+// bindings, said in the log, and written back in place of the junk (a UTF-16
+// file, which may hold the player's keys, is left as it is).
+TEST_F(ActionsFileTest, AFileThatBindsNoKeyGivesWayToTheDemosBindings) {
+  const std::string demo = "accelerate;Accelerate;Up;false\r\nfire;Fire;LCtrl;false\r\n";
+  std::string junk;
+  for (int i = 0; i < 300; ++i) {
+    junk += static_cast<char>((i * 7919) % 251 + 1);
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* logged;
+    bool kept;  // the file is left as it was
+  };
+  const Case cases[] = {
+      {"junk", junk,
+       "Actions.cfg holds no key binding: the demo's bindings (Data\\Actions.cfg) "
+       "are used and written back",
+       false},
+      {"empty", "", "the demo's bindings (Data\\Actions.cfg) are used and written back", false},
+      {"numeric bindings reach no key", "pad;Pad;3;true\r\n", "the demo's bindings", false},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "f\0;\0F\0;\0Q\0\r\0\n\0",
+                   16),
+       "the demo's bindings (Data\\Actions.cfg) are used; the file is left as it is", true},
+  };
+  for (const Case& c : cases) {
+    TempDir::WriteFile("Data/Actions.cfg", demo);
+    WriteActions(c.file);
+    m_input.reset();
+    LogCapture log;
+    ASSERT_TRUE(Input().Start()) << c.name;
+    EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": " << log.Text();
+    EXPECT_EQ(Input().GetScanBinding(DIK_UP).target, "accelerate") << c.name;
+    EXPECT_EQ(Input().HasUnsavedBindings(), !c.kept) << c.name;
+    Input().SaveActions();
+    EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), c.kept ? c.file : demo) << c.name;
+  }
+  // The player's own rebinding is written even over the refused file.
+  Input().SetAction("Fire", "Space", false);
+  EXPECT_TRUE(Input().HasUnsavedBindings());
+  Input().SaveActions();
+  EXPECT_FALSE(Input().HasUnsavedBindings());
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"),
+            "accelerate;Accelerate;Up;false\r\nfire;Fire;Space;false\r\n");
+}
+
+TEST_F(ActionsFileTest, WithoutTheDemosBindingsTheGameSaysNoKeyIsBound) {
+  WriteActions("junk\r\n");
+  LogCapture log;
+  ASSERT_TRUE(Input().Start());
+  EXPECT_FALSE(Input().HasKeyBinding());
+  EXPECT_TRUE(
+      log.Contains("Actions.cfg holds no key binding, nor do the demo's bindings "
+                   "(Data\\Actions.cfg)"))
+      << log.Text();
 }
 
 TEST_F(ActionsFileTest, BindingsDecideWhatKeysSend) {

@@ -126,9 +126,10 @@ TEST_F(RenderTest, FullScreenListsEachModeOnceAndPicksTheFormats) {
       {1024, 1280, FMT_X8R8G8B8},
   };
   EXPECT_EQ(render.GetVideoModes(), expected);
-  // The log's texts exactly: the title, one text per mode, a final line break.
-  EXPECT_TRUE(
-      m_log.Contains("\nДоступные видеорежимы800x600x16640x480x321024x768x321280x1024x32\n"))
+  // The log's texts exactly: the title, one text per mode, a final line break;
+  // the log gives each text without a line end a line of its own.
+  EXPECT_TRUE(m_log.Contains(
+      "\nДоступные видеорежимы\n800x600x16\n640x480x32\n1024x768x32\n1280x1024x32\n"))
       << m_log.Text();
   const PPresentParameters& p = m_system->lastParameters;
   EXPECT_FALSE(p.windowed);
@@ -164,7 +165,7 @@ TEST_F(RenderTest, ModesAreLoggedWithTheirRealDepth) {
     CPRender render;
     ASSERT_TRUE(render.Start());
     EXPECT_EQ(render.Get16BitFormat(), render.Get32BitFormat());
-    EXPECT_TRUE(m_log.Contains(std::string("видеорежимы") + c.logged + "\n")) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains(std::string("видеорежимы\n") + c.logged + "\n")) << m_log.Text();
   }
 }
 

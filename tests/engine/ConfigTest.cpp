@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "engine/Helpers.h"
 #include "engine/PTextReader.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -64,41 +66,117 @@ TEST_F(ConfigTest, LinesSetIntegerAndFloatKeys) {
     const char* line;
     const char* key;
     const char* value;  // the key's text afterwards
+    bool read;          // false: the line is refused (and would be logged)
   } cases[] = {
-      {"screenWidth=800", "screenWidth", "800"},
-      {"screenWidth = 1024\r", "screenWidth", "1024"},
-      {"+fullScreen", "fullScreen", "1"},
-      {"-startmenu", "startmenu", "0"},
-      {"bloom", "bloom", "0"},  // a bare key sets 0
-      {"+screenWidth = 800", "screenWidth", "800"},
-      {"-screenWidth=800", "screenWidth", "800"},
-      {"frequency = 44100abc", "frequency", "44100"},
-      {"texlod = -2", "texlod", "-2"},
-      {"distance =   +300", "distance", "300"},
-      {"screenWidth = abc", "screenWidth", "640"},  // no number: unchanged
-      {"screenWidth =", "screenWidth", "640"},
-      {"soundVolume=0.25", "soundVolume", "0.25"},
-      {"musicVolume = .75", "musicVolume", "0.75"},
-      {"mouse = -1.5e1", "mouse", "-15"},
-      {"aniso = 4x", "aniso", "4"},
-      {"plane = none", "plane", "0.5"},
-      {"+soundVolume", "soundVolume", "1"},
-      {"-musicVolume", "musicVolume", "0"},
-      {"static = 1", "static", "1"},
-      {" +fullScreen", "fullScreen", "0"},    // a blank before the sign: no such key
-      {"FullScreen = 1", "fullScreen", "0"},  // keys are case-sensitive
-      {"fullScreen = 1 = 2", "fullScreen", "1"},
-      {"   ", "screenWidth", "640"},
-      {"unknown = 5", "screenWidth", "640"},
+      {"screenWidth=800", "screenWidth", "800", true},
+      {"screenWidth = 1024\r", "screenWidth", "1024", true},
+      {"+fullScreen", "fullScreen", "1", true},
+      {"-startmenu", "startmenu", "0", true},
+      {"bloom", "bloom", "0", true},  // a bare key sets 0
+      {"+screenWidth = 800", "screenWidth", "800", true},
+      {"-screenWidth=800", "screenWidth", "800", true},
+      {"texlod = -2", "texlod", "-2", true},
+      {"distance =   +300", "distance", "300", true},
+      {"soundVolume=0.25", "soundVolume", "0.25", true},
+      {"musicVolume = .75", "musicVolume", "0.75", true},
+      {"mouse = -1.5e1", "mouse", "-15", true},
+      {"+soundVolume", "soundVolume", "1", true},
+      {"-musicVolume", "musicVolume", "0", true},
+      {"static = 1", "static", "1", true},
+      {"   ", "screenWidth", "640", true},
+      // Values are whole numbers of their kind or nothing: the setting keeps
+      // its value and the line is named in the log.
+      {"frequency = 44100abc", "frequency", "22050", false},
+      {"screenWidth = abc", "screenWidth", "640", false},
+      {"screenWidth =", "screenWidth", "640", false},
+      {"screenWidth = 1e3", "screenWidth", "640", false},
+      {"screenWidth = 99999999999", "screenWidth", "640", false},
+      {"aniso = 4x", "aniso", "0", false},
+      {"plane = none", "plane", "0.5", false},
+      {"soundVolume = nan", "soundVolume", "0.5", false},
+      {"soundVolume = 1e40", "soundVolume", "0.5", false},
+      {"fullScreen = 1 = 2", "fullScreen", "0", false},
+      {" +fullScreen", "fullScreen", "0", false},    // a blank before the sign: no such key
+      {"FullScreen = 1", "fullScreen", "0", false},  // keys are case-sensitive
+      {"unknown = 5", "screenWidth", "640", false},
+      {"=", "screenWidth", "640", false},
   };
   for (const auto& c : cases) {
     g_Settings = CPSettings();
     CPConfig config;
-    config.ParseLine(c.line);
+    std::string problem;
+    EXPECT_EQ(config.ParseLine(c.line, &problem), c.read) << c.line;
+    EXPECT_EQ(problem.empty(), c.read) << c.line << ": " << problem;
     std::string text;
     config.GetDator(c.key)->ToString(text);
     EXPECT_EQ(text, c.value) << c.line;
   }
+}
+
+// What a player meets with a damaged or oddly saved file: every line that
+// cannot be read is named with its number, everything else still applies.
+TEST_F(ConfigTest, FilesNameEveryLineTheyCannotRead) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> logged;  // in order
+    int32_t screenWidth;
+  } cases[] = {
+      {"a clean file logs nothing", "screenWidth = 800\r\n-startmenu\r\n\r\n", {}, 800},
+      {"bad lines among good ones",
+       "screenWidth = 800\r\nscreenHeight = tall\r\nnonsense\r\n// note\r\n",
+       {"config.cfg: line 2: \"tall\" is no value for screenHeight; it keeps its value\n",
+        "config.cfg: line 3: no setting is named \"nonsense\"; the line is skipped\n",
+        "config.cfg: line 4: no setting is named \"// note\"; the line is skipped\n"},
+       800},
+      {"control bytes reach the log escaped",
+       std::string("\x01\x02=\x7F\n", 5),
+       {"config.cfg: line 1: no setting is named \"\\x01\\x02\"; the line is skipped\n"},
+       640},
+      {"an overlong line",
+       "screenWidth = 800\n" + std::string(2000, '7') + "\n",
+       {"config.cfg: line 2: longer than 1023 characters\n"},
+       800},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBFscreenWidth = 800\r\n", {}, 800},
+      {"UTF-16 is not read",
+       std::string("\xFF\xFEs\0=\0"
+                   "8\0\r\0\n\0",
+                   12),
+       {"config.cfg is UTF-16 text, which the game does not read: save it as UTF-8; every "
+        "setting keeps its value\n"},
+       640},
+  };
+  for (const auto& c : cases) {
+    g_Settings = CPSettings();
+    TempDir::WriteFile("config.cfg", c.text);
+    LogCapture log;
+    CPConfig config;
+    config.Load("config.cfg");
+    std::string expected;
+    for (const std::string& line : c.logged) {
+      expected += line;
+    }
+    EXPECT_EQ(log.Text(), expected) << c.name;
+    EXPECT_EQ(g_Settings.screenWidth, c.screenWidth) << c.name;
+  }
+}
+
+// A file of junk is thousands of bad lines: the log names the first twenty
+// and counts the rest.
+TEST_F(ConfigTest, JunkFilesAreNamedLineByLineUpToABound) {
+  std::string junk;
+  for (int i = 0; i < 500; ++i) {
+    junk += "\x9A\xE3junk" + std::to_string(i) + "\n";
+  }
+  TempDir::WriteFile("config.cfg", junk);
+  LogCapture log;
+  CPConfig config;
+  config.Load("config.cfg");
+  EXPECT_TRUE(log.Contains("config.cfg: line 1: no setting is named \"\\x9A\\xE3junk0\""));
+  EXPECT_TRUE(log.Contains("config.cfg: line 20: "));
+  EXPECT_FALSE(log.Contains("config.cfg: line 21: "));
+  EXPECT_TRUE(log.Contains("config.cfg: 480 more lines skipped\n"));
+  EXPECT_EQ(g_Settings.screenWidth, 640);
 }
 
 TEST_F(ConfigTest, DatorsConvertCompareAndStep) {
@@ -206,6 +284,32 @@ TEST_F(ConfigTest, LoadReadsSwitchLinesAndIgnoresTheRest) {
   EXPECT_EQ(SavedLines(text).size(), 32u);
   EXPECT_EQ(text.find("somethingElse"), std::string::npos);
   EXPECT_NE(text.find("fullScreen = 1\r\n"), std::string::npos);
+}
+
+// The shell writes the file as soon as a setting changes; a UTF-16 file,
+// which may hold the player's settings, waits for a change.
+TEST_F(ConfigTest, ChangesSinceTheLastReadOrWriteAreKnown) {
+  TempDir::WriteFile("config.cfg", "screenWidth = 800\r\n");
+  CPConfig config;
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  config.Load("config.cfg");
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  g_Settings.soundVolume = 0.25f;
+  EXPECT_TRUE(config.HasUnsavedChanges());
+  ASSERT_EQ(config.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  g_Settings.soundVolume = std::nanf("");
+  ASSERT_EQ(config.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(config.HasUnsavedChanges()) << "a NaN is unchanged once saved";
+
+  TempDir::WriteFile("config.cfg", std::string("\xFE\xFF\0s", 4));
+  CPConfig refused;
+  refused.Load("config.cfg");
+  EXPECT_TRUE(refused.IsFileRefused());
+  EXPECT_FALSE(refused.HasUnsavedChanges());
+  g_Settings.bloom = 0;
+  ASSERT_EQ(refused.Save("config.cfg"), S_OK);
+  EXPECT_FALSE(refused.IsFileRefused());
 }
 
 TEST_F(ConfigTest, MissingFileKeepsTheDefaults) {

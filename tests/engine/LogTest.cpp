@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -103,4 +104,34 @@ TEST(LogSafety, LongLinesAreCutWithANoteAndLaterLinesStayWhole) {
 TEST_F(LogTest, WritesDataTextSafely) {
   CPLog::Instance().Write(0, "Cannot read %s\n", "bad\x1B]0;title\x07.tga");
   EXPECT_EQ(captured, "Cannot read bad\\x1B]0;title\\x07.tga\n");
+}
+
+// Some fixed texts carry no line end of their own ("Инициализация рендеринга",
+// the video mode list): the next message starts a line of its own all the same.
+TEST_F(LogTest, AMessageWithoutALineEndIsNeverGluedToTheNext) {
+  const struct {
+    const char* name;
+    std::vector<std::string> writes;
+    std::string logged;
+  } cases[] = {
+      // each ends its last line, so the next starts afresh
+      {"open line, then a report",
+       {"Инициализация рендеринга", "DXError if x on line 1\na\nb\n"},
+       "Инициализация рендеринга\nDXError if x on line 1\na\nb\n"},
+      {"open line, then a script error, which starts with its own line end",
+       {"Инициализация рендеринга", "\nScript Error!\nmain: boom\n"},
+       "Инициализация рендеринга\nScript Error!\nmain: boom\n"},
+      {"a list of open lines closed by a line end",
+       {"\nДоступные видеорежимы", "640x480x16", "800x600x32", "\n"},
+       "\nДоступные видеорежимы\n640x480x16\n800x600x32\n"},
+      {"closed lines stay as they are", {"a\n", "b\n", "\n", "c\n"}, "a\nb\n\nc\n"},
+      {"an empty message changes nothing", {"a", "", "b\n"}, "a\nb\n"},
+  };
+  for (const auto& c : cases) {
+    captured.clear();
+    for (const std::string& text : c.writes) {
+      CPLog::Instance().Write(0, "%s", text.c_str());
+    }
+    EXPECT_EQ(captured, c.logged) << c.name;
+  }
 }

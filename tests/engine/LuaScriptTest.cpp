@@ -151,6 +151,28 @@ TEST(LuaScript, RunTimeErrorsAreLoggedWithTheNameAndKillTheScript) {
   }
 }
 
+// The shell shows the player what stopped the script "main".
+TEST(LuaScript, TheErrorThatEndedTheScriptIsKept) {
+  const struct {
+    const char* text;
+    const char* error;  // the start of GetError after three slices; "" for none
+  } cases[] = {
+      {"while true do Update() end", ""},
+      {"while true do Update( end", "broken: [string \"broken\"]:1: "},
+      {"Update() error('boom', 0)", "broken: boom"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    auto script = MakeScript(c.text, "broken");
+    RunSlices(*script, 3);
+    EXPECT_EQ(script->GetError().rfind(c.error, 0), 0u) << c.text << ": " << script->GetError();
+    EXPECT_EQ(script->GetError().empty(), std::string(c.error).empty()) << c.text;
+    if (!script->GetError().empty()) {
+      EXPECT_TRUE(log.Contains("\nScript Error!\n" + script->GetError() + "\n")) << c.text;
+    }
+  }
+}
+
 TEST(LuaScript, NotStartedScriptGetsNoSlice) {
   auto script = MakeScript("n = 1");
   script->Update();

@@ -124,6 +124,30 @@ TEST_F(ScriptManagerTest, MissingScriptFileStopsTheList) {
   EXPECT_TRUE(log.Contains("missing"));
 }
 
+// A list saved by a Windows editor: a UTF-8 byte-order mark is not part of the
+// first script's name; UTF-16 is refused by name.
+TEST(ScriptManager, ListsSavedByWindowsEditors) {
+  const struct {
+    const char* name;
+    std::string list;
+    bool loaded;
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFmain t_system g\r\n", true},
+      {"UTF-16", std::string("\xFF\xFEm\0a\0i\0n\0\r\0\n\0", 14), false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteScript("main", kRecorder);
+    WriteList(c.list);
+    LogCapture log;
+    CPScriptManager manager;
+    manager.LoadList();
+    EXPECT_EQ(bool(manager.GetScript("main")), c.loaded) << c.name;
+    EXPECT_EQ(log.Contains("Data\\Scripts\\list.dat is UTF-16 text"), !c.loaded)
+        << c.name << ": " << log.Text();
+  }
+}
+
 TEST_F(ScriptManagerTest, MissingListLoadsNothing) {
   EXPECT_FALSE(manager.LoadList());
   EXPECT_FALSE(manager.GetScript("main"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/PTokenizer.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -59,10 +60,51 @@ TEST(TextReader, LinesCommentsAndSections) {
       {"NUL ends a line", std::string("a\0b\n", 4), {"a", "b"}},
       {"only comments", "// x\n/* y */\n\n", {}},
       {"empty text", "", {}},
+      {"UTF-8 byte-order mark is skipped", "\xEF\xBB\xBFkey=1\r\nb", {"key=1", "b"}},
+      {"mark before a section", "\xEF\xBB\xBF[Main]\n", {"[Main]"}},
+      {"mark alone", "\xEF\xBB\xBF", {}},
+      {"a mark inside the text is text",
+       "a\n\xEF\xBB\xBF"
+       "b",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
+      {"a cut mark is text", "\xEF\xBB", {"\xEF\xBB"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Lines(c.text), c.lines) << c.name;
   }
+}
+
+// Windows editors save "Unicode" as UTF-16 with a byte-order mark: refused
+// whole with a log line, never read as one-letter lines.
+TEST(TextReader, Utf16IsRefusedWithALogLine) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"little-endian", std::string("\xFF\xFE"
+                                    "a\0;\0b\0\r\0\n\0",
+                                    12)},
+      {"big-endian", std::string("\xFE\xFF\0a\0;\0b\0\r\0\n", 12)},
+      {"mark only", "\xFF\xFE"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    CPTextReader reader(c.text.data(), c.text.size(), "Actions.cfg");
+    std::string line;
+    EXPECT_FALSE(reader.ReadLine(line)) << c.name << ": " << line;
+    EXPECT_TRUE(reader.IsUtf16()) << c.name;
+    EXPECT_TRUE(
+        log.Contains("Actions.cfg is UTF-16 text, which the game does not read: save it "
+                     "as UTF-8\n"))
+        << c.name << ": " << log.Text();
+  }
+  LogCapture log;
+  const std::string utf8 = "\xEF\xBB\xBF" "a";
+  CPTextReader reader(utf8.data(), utf8.size());
+  EXPECT_FALSE(reader.IsUtf16());
+  EXPECT_EQ(log.Text(), "");
 }
 
 TEST(TextReader, PlainFlagFollowsTheLastLine) {

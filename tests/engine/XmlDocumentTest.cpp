@@ -90,6 +90,20 @@ TEST_F(XmlDocumentTest, FailuresLeaveTheRightError) {
   EXPECT_EQ(document.Column(), 0);
 }
 
+// Descriptions saved by Windows editors: a UTF-8 byte-order mark reads as
+// nothing; UTF-16 is refused by name.
+TEST_F(XmlDocumentTest, DescriptionsSavedByWindowsEditors) {
+  TempDir::WriteFile("marked.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><car power=\"3\"/>");
+  TempDir::WriteFile("wide.xml", std::string("\xFF\xFE<\0c\0/\0>\0", 10));
+  CPXmlDocument document;
+  ASSERT_TRUE(document.LoadFile("marked.xml"));
+  EXPECT_STREQ(document.RootElement()->Value(), "car");
+  EXPECT_EQ(log.Text(), "");
+  EXPECT_FALSE(document.LoadFile("wide.xml"));
+  EXPECT_TRUE(document.Error());
+  EXPECT_TRUE(log.Contains("wide.xml is UTF-16 text, which the game does not read")) << log.Text();
+}
+
 // Every failure says which file and, for a parse error, where: a car
 // description cut in half used to fail without a word.
 TEST_F(XmlDocumentTest, EveryFailureIsLoggedWithFileRowAndColumn) {

@@ -56,10 +56,16 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
   EXPECT_EQ(CountLines(config), 32) << config;
   for (const char* line : {"startmenu = 0\r\n", "screenWidth = 320\r\n", "screenHeight = 240\r\n",
                            "bloom = 1\r\n", "weather = 0\r\n", "soundVolume = 0.25\r\n",
-                           "frequency = 44100\r\n", "fullScreen = 0\r\n"}) {
+                           "frequency = 22050\r\n", "fullScreen = 0\r\n"}) {
     EXPECT_NE(config.find(line), std::string::npos) << line << " missing from\n" << config;
   }
   EXPECT_EQ(config.find("unknownKey"), std::string::npos);
+  // Lines that cannot be read are named; their settings keep their values.
+  const std::string log = TempDir::ReadFile("log.txt");
+  for (const char* line : {"config.cfg: line 4: no setting is named \"unknownKey\"",
+                           "config.cfg: line 8: \"44100abc\" is no value for frequency"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " missing from\n" << log;
+  }
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), actions);
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "GameProcess.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -68,28 +69,132 @@ TEST(FirstRunEndToEnd, WithoutADisplayItSaysSoAndFails) {
   EXPECT_EQ(TempDir::ReadFile("config.cfg"), "startmenu = 1\r\n");
 }
 
-TEST(FirstRunEndToEnd, AVideoModeThatDoesNotOpenGivesWayToTheDemoMode) {
-  TempDir dir;
-  // Far beyond any window or frame buffer the machine can make.
-  WriteGame(kEndingMain, "startmenu = 0\r\nscreenWidth = 100000\r\nscreenHeight = 80000\r\n");
-  const int status = RunGame();
-  const std::string log = TempDir::ReadFile("log.txt");
-  EXPECT_EQ(status, 0) << log;
-  EXPECT_TRUE(Has(log,
-                  "The video mode 100000x80000 in a window cannot be opened; trying "
-                  "1024x768 in a window."))
-      << log;
-  EXPECT_TRUE(Has(log, "Running in 1024x768 in a window in place of 100000x80000 in a window"))
-      << log;
-  const std::string config = TempDir::ReadFile("config.cfg");
-  EXPECT_TRUE(Has(config, "screenWidth = 1024\r\n")) << config;
-  EXPECT_TRUE(Has(config, "screenHeight = 768\r\n")) << config;
-  EXPECT_TRUE(Has(config, "fullScreen = 0\r\n")) << config;
+// The offscreen driver's desktop is 1024x768: every mode here is larger and
+// is not tried, so the demo mode opens and is kept for the next start.
+TEST(FirstRunEndToEnd, AVideoModeLargerThanTheDesktopGivesWayToTheDemoMode) {
+  const struct {
+    const char* config;
+    const char* mode;
+  } cases[] = {
+      {"screenWidth = 100000\r\nscreenHeight = 80000\r\n", "100000x80000 in a window"},
+      {"screenWidth = 1280\r\nscreenHeight = 1024\r\n", "1280x1024 in a window"},
+      {"screenWidth = 8000\r\nscreenHeight = 8000\r\nfullScreen = 1\r\n", "8000x8000 full screen"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteGame(kEndingMain, std::string("startmenu = 0\r\n") + c.config);
+    const int status = RunGame();
+    const std::string log = TempDir::ReadFile("log.txt");
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_TRUE(Has(
+        log, std::string("The video mode ") + c.mode + " is larger than the desktop (1024x768)."))
+        << log;
+    EXPECT_TRUE(Has(log, std::string("Running in 1024x768 in a window in place of ") + c.mode))
+        << log;
+    EXPECT_FALSE(Has(log, "cannot be opened")) << log;
+    const std::string config = TempDir::ReadFile("config.cfg");
+    EXPECT_TRUE(Has(config, "screenWidth = 1024\r\n")) << config;
+    EXPECT_TRUE(Has(config, "screenHeight = 768\r\n")) << config;
+    EXPECT_TRUE(Has(config, "fullScreen = 0\r\n")) << config;
 
-  // The next start opens the written mode directly.
-  std::filesystem::remove("log.txt");
+    // The next start opens the written mode directly.
+    std::filesystem::remove("log.txt");
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_FALSE(Has(TempDir::ReadFile("log.txt"), "larger than the desktop")) << c.mode;
+  }
+}
+
+// An end that writes nothing (the display connection lost ends the program
+// with status 1 from inside the window system; a kill is the same) loses no
+// setting: each file is written as soon as it changes.
+TEST(FirstRunEndToEnd, SettingsFilesAreWrittenWhenTheyChangeNotOnlyAtTheEnd) {
+  TempDir dir;
+  WriteGame("while true do Update() end\n",
+            "startmenu = 0\r\nscreenWidth = 100000\r\nscreenHeight = 80000\r\n");
+  const std::string demo = "accelerate;Accelerate;Up;false\r\nfire;Fire;LCtrl;false\r\n";
+  TempDir::WriteFile("Data/Actions.cfg", demo);
+  TempDir::WriteFile("Actions.cfg", "\x93\x01junk\nmore\x02 junk\n");
+  GameProcess game;
+  ASSERT_TRUE(game.Started());
+  EXPECT_TRUE(game.WaitForFileText("config.cfg", "screenWidth = 1024\r\n"))
+      << TempDir::ReadFile("stderr.txt");
+  EXPECT_TRUE(game.WaitFor([&] { return TempDir::ReadFile("Actions.cfg") == demo; }))
+      << TempDir::ReadFile("Actions.cfg");
+  game.Signal(SIGKILL);
+  game.WaitForExit();
+  EXPECT_TRUE(Has(TempDir::ReadFile("config.cfg"), "screenHeight = 768\r\n"));
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), demo);
+  const std::string log = TempDir::ReadFile("log.txt");
+  EXPECT_TRUE(Has(log, "Actions.cfg: line 1: control bytes")) << log;
+  EXPECT_TRUE(Has(log, "Actions.cfg: line 2: control bytes")) << log;
+  EXPECT_TRUE(Has(log, "the demo's bindings (Data\\Actions.cfg) are used and written back")) << log;
+}
+
+// A game that cannot go on says so in a message box, with the log's line, and
+// ends when the player closes it (SIGTERM closes it here, as the dialogs take
+// it for their close button).
+TEST(FirstRunEndToEnd, WhenTheGameCannotGoOnThePlayerIsToldAndItEnds) {
+  const struct {
+    const char* name;
+    const char* list;
+    const char* main;
+    const char* reason;  // as the log has it; the message shows it too
+  } cases[] = {
+      {"a syntax error in main", "main t_system\n", "while true do Update( end\n",
+       "\nScript Error!\nmain: [string \"main\"]:1: "},
+      {"a run-time error in main", "main t_system\n",
+       "Update() Update()\nlocal broken = nil\nbroken.x = 1\n",
+       "\nScript Error!\nmain: [string \"main\"]:3: attempt to index"},
+      {"a missing level", "main t_system\n",
+       "InitLevel('nolevel')\nStartLevel()\nwhile true do Update() end\n",
+       "Level \"nolevel\": the level file cannot be read: \"Data\\Levels\\nolevel.lvl\" is "
+       "missing or unreadable"},
+      {"no main script", "other t_system\n", "while true do Update() end\n",
+       "The script \"main\" is not in the script list (Data\\Scripts\\list.dat)."},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteGame(c.main, "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+    TempDir::WriteFile("Data/Scripts/list.dat", c.list);
+    TempDir::WriteFile("Data/Scripts/other.lua", c.main);
+    GameProcess game;
+    ASSERT_TRUE(game.Started());
+    EXPECT_TRUE(game.WaitForFileText("log.txt",
+                                     "The game cannot go on; it ends when the player "
+                                     "closes the message."))
+        << c.name << "\n"
+        << TempDir::ReadFile("log.txt");
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.WaitForExit(), 1) << c.name << "\n" << TempDir::ReadFile("stderr.txt");
+    const std::string log = TempDir::ReadFile("log.txt");
+    EXPECT_TRUE(Has(log, c.reason)) << c.name << "\n" << log;
+    EXPECT_TRUE(Has(TempDir::ReadFile("config.cfg"), "screenWidth = 320\r\n")) << c.name;
+  }
+}
+
+// Two copies in one game folder would share its settings files and its log.
+TEST(FirstRunEndToEnd, ASecondCopyInTheSameFolderSaysSoAndEnds) {
+  TempDir dir;
+  WriteGame("while true do Update() end\n",
+            "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  GameProcess first;
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.WaitForFileText("log.txt", "Инициализация рендеринга"));
+  const std::string logBefore = TempDir::ReadFile("log.txt");
+
+  GameProcess second({}, "second_out.txt", "second_err.txt");
+  EXPECT_EQ(second.WaitForExit(), 1);
+  EXPECT_TRUE(Has(TempDir::ReadFile("second_err.txt"), "The game already runs in this folder"))
+      << TempDir::ReadFile("second_err.txt");
+  EXPECT_FALSE(Has(TempDir::ReadFile("log.txt"), "already runs"));
+  EXPECT_EQ(TempDir::ReadFile("log.txt").substr(0, logBefore.size()), logBefore)
+      << "the first copy's log was written over";
+
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(), 0) << TempDir::ReadFile("stderr.txt");
+  // With the first copy gone the folder is free again.
+  TempDir::WriteFile("Data/Scripts/main.lua", kEndingMain);
   EXPECT_EQ(RunGame(), 0);
-  EXPECT_FALSE(Has(TempDir::ReadFile("log.txt"), "cannot be opened"));
 }
 
 TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/PConfig.h"
+#include "support/TempDir.h"
+
 namespace {
 
 OptionsValues Configured() {
@@ -42,6 +45,26 @@ TEST(OptionsDialog, OkStoresTheSelectedModeAndEveryValue) {
   EXPECT_EQ(stored.blur, 1);
   EXPECT_EQ(stored.shadows, 2);  // an untouched box keeps its value
   EXPECT_EQ(stored.psystems, 24);
+}
+
+// "OK" is kept at once: a game that later ends without its exit (the display
+// connection lost) still starts in the chosen mode next time.
+TEST(OptionsDialog, OkWritesTheConfigurationAtOnce) {
+  TempDir dir;
+  g_Settings = CPSettings();
+  CPConfig config;
+  COptionsDialog dialog(ReadOptions(g_Settings));
+  dialog.SelectVideoMode(4);  // 800x600x32
+  dialog.Values().bloom = 0;
+  StoreOptions(dialog, g_Settings, config);
+  EXPECT_EQ(g_Settings.screenWidth, 800);
+  const std::string written = TempDir::ReadFile("config.cfg");
+  for (const char* line :
+       {"screenWidth = 800\r\n", "screenHeight = 600\r\n", "screenBPP = 32\r\n", "bloom = 0\r\n"}) {
+    EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+  }
+  EXPECT_FALSE(config.HasUnsavedChanges());
+  g_Settings = CPSettings();
 }
 
 TEST(OptionsDialog, UnlistedConfiguredValuesAreKeptNotReadOutsideTheLists) {

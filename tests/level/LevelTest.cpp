@@ -12,6 +12,7 @@
 #include "Render/PAnimation.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
+#include "engine/GameStop.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
@@ -181,6 +182,11 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
     EXPECT_FALSE(level->Load("bad")) << c.what;
     EXPECT_FALSE(level->IsLoaded()) << c.what;
     EXPECT_TRUE(m_log.Contains("Level \"bad\": malformed level file")) << c.what;
+    // The game cannot go on without its level: the shell is told.
+    EXPECT_EQ(
+        TakeGameStop().rfind("Level \"bad\": malformed level file \"Data\\Levels\\bad.lvl\"", 0),
+        0u)
+        << c.what;
     EXPECT_EQ(level->GetPlayerObject(), nullptr);
     level->Start();
     EXPECT_TRUE(level->IsStopped()) << "an empty level does not start";
@@ -188,9 +194,12 @@ TEST_F(LevelTest, MalformedOrMissingLevelsFailWithALogLine) {
   CPLevel* level = CPLevel::Create();
   EXPECT_FALSE(level->Load("missing"));
   EXPECT_TRUE(m_log.Contains("Level \"missing\": the level file cannot be read"));
+  EXPECT_EQ(TakeGameStop(),
+            "Level \"missing\": the level file cannot be read: \"Data\\Levels\\missing.lvl\" is "
+            "missing or unreadable");
   EXPECT_TRUE(m_log.Contains(
-      "Level \"bad\": malformed level file: object 0 (\"player7\") has a position that is not a "
-      "number or lies out of range"));
+      "Level \"bad\": malformed level file \"Data\\Levels\\bad.lvl\": object 0 (\"player7\") has a "
+      "position that is not a number or lies out of range"));
 }
 
 TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {

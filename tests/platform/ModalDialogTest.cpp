@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -42,9 +43,11 @@ struct KeyStroke {
   Uint16 mod;
 };
 
-// Runs a dialog of three buttons, one key down or up per frame, and answers
+// Runs a dialog of three buttons, one key down or up per frame (both in one
+// frame, as a quick tap between two frames comes, when `tap` is set), and answers
 // which button was pressed first ("" for none) and whether a close was asked.
-std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequested) {
+std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequested,
+                          bool tap = false) {
   std::string pressed;
   int frame = 0;
   *closeRequested = false;
@@ -56,7 +59,10 @@ std::string PressWithKeys(const std::vector<KeyStroke>& keys, bool* closeRequest
     }
     *closeRequested |= dialog.CloseRequested();
     const size_t key = size_t(frame / 2);
-    if (key < keys.size()) {
+    if (key < keys.size() && tap && frame % 2 == 0) {
+      PushKey(SDL_KEYDOWN, keys[key].scancode, keys[key].mod);
+      PushKey(SDL_KEYUP, keys[key].scancode, keys[key].mod);
+    } else if (key < keys.size() && !tap) {
       PushKey(frame % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP, keys[key].scancode, keys[key].mod);
     }
     return ++frame < int(2 * keys.size()) + 4;
@@ -99,8 +105,65 @@ TEST(ModalDialog, TheKeyboardMovesBetweenButtonsAndPressesThem) {
       {"Escape", {{SDL_SCANCODE_ESCAPE, 0}}, "", true},
   };
   for (const auto& c : cases) {
-    bool close = false;
-    EXPECT_EQ(PressWithKeys(c.keys, &close), c.pressed) << c.name;
-    EXPECT_EQ(close, c.close) << c.name;
+    for (const bool tap : {false, true}) {
+      bool close = false;
+      EXPECT_EQ(PressWithKeys(c.keys, &close, tap), c.pressed) << c.name << (tap ? ", taps" : "");
+      EXPECT_EQ(close, c.close) << c.name << (tap ? ", taps" : "");
+    }
   }
+}
+
+// A start page of three buttons whose "Options" opens a second page (retitled
+// and resized) that Escape closes again, as the game's start dialog does.
+// Each key goes down in one frame and up in the next. Answers every button
+// pressed, in order, and whether the focused button showed its highlight in
+// the last frame.
+static std::vector<std::string> RunTwoPages(const std::vector<SDL_Scancode>& keys,
+                                            bool* highlighted) {
+  std::vector<std::string> pressed;
+  bool options = false;
+  int frame = 0;
+  *highlighted = false;
+  RunModalDialog("Demo", 200, 120, [&](ModalDialogFrame& dialog) {
+    if (options) {
+      if (dialog.CloseRequested() || DialogButton("OK", 100) || DialogButton("Cancel", 100)) {
+        pressed.push_back("closed options");
+        options = false;
+        dialog.SetTitle("Demo");
+        dialog.SetSize(200, 120);
+      }
+    } else {
+      for (const char* label : {"Start Game", "Options", "Exit"}) {
+        if (DialogButton(label, 100)) {
+          pressed.push_back(label);
+          if (std::string(label) == "Options") {
+            options = true;
+            dialog.SetTitle("Options");
+            dialog.SetSize(300, 200);
+          }
+        }
+        if (ImGui::IsItemFocused()) {
+          *highlighted = !GImGui->NavDisableHighlight;
+        }
+      }
+    }
+    const size_t key = size_t(frame / 2);
+    if (key < keys.size()) {
+      PushKey(frame % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP, keys[key]);
+    }
+    return ++frame < int(2 * keys.size()) + 4;
+  });
+  return pressed;
+}
+
+TEST(ModalDialog, ReturningFromASecondPageFocusesTheFirstButtonWithItsHighlight) {
+  bool highlighted = false;
+  EXPECT_EQ(RunTwoPages({}, &highlighted), std::vector<std::string>{});
+  EXPECT_TRUE(highlighted) << "the focused button shows it when the dialog opens";
+
+  const std::vector<std::string> pressed =
+      RunTwoPages({SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN},
+                  &highlighted);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"Options", "closed options", "Start Game"}));
+  EXPECT_TRUE(highlighted);
 }

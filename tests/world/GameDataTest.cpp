@@ -80,6 +80,29 @@ TEST(GameData, LoadsTheStringTable) {
   EXPECT_EQ(data.GetStringCount(), before + 1);
 }
 
+// A table saved by a Windows editor: the byte-order mark is not part of the
+// first key; UTF-16 is refused by name.
+TEST(GameData, StringTablesSavedByWindowsEditors) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* start;
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFstart~Go!\r\n", "Go!"},
+      {"UTF-16", std::string("\xFF\xFEs\0~\0G\0\r\0\n\0", 12), ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TempDir::WriteFile("Data/strings.txt", c.text);
+    LogCapture log;
+    CPGameData data;
+    data.LoadStrings();
+    EXPECT_EQ(data.GetString("start"), c.start) << c.name;
+    EXPECT_EQ(log.Contains("Data\\strings.txt is UTF-16 text"), std::string(c.start).empty())
+        << c.name;
+  }
+}
+
 TEST(GameData, MissingStringTableLeavesItEmpty) {
   TempDir dir;
   CPGameData data;

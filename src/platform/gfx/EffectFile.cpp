@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 enum class ValueKind : uint8_t {
@@ -602,7 +604,12 @@ const PEffectShaderDesc* PEffectDesc::FindShader(const std::string& name,
 
 bool ParseEffect(const char* text, size_t size, PEffectDesc* desc, std::string* error) {
   *desc = PEffectDesc();
-  Parser parser(text, size, desc);
+  const TextStart start = ExamineTextStart(text, size);
+  if (start.utf16) {
+    *error = "the file is UTF-16 text, which the game does not read: save it as UTF-8";
+    return false;
+  }
+  Parser parser(text + start.markBytes, size - start.markBytes, desc);
   if (!parser.Run(error)) {
     *desc = PEffectDesc();
     return false;

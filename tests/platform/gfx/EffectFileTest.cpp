@@ -125,6 +125,7 @@ TEST(EffectFile, ErrorsNameTheLine) {
       {"technique t\npass p\nvertex missing\n", "line 2: no vertex shader 'missing'"},
       {"glsl vertex f\nend\ntechnique t\npass p\nfragment f\n", "line 4: no fragment shader 'f'"},
       {"technique\n", "line 1"},
+      {"\xFF\xFEt\0", "UTF-16 text, which the game does not read: save it as UTF-8"},
   };
   for (const Case& c : cases) {
     PEffectDesc desc;
@@ -144,8 +145,8 @@ TEST(EffectFile, BuiltInErrorEffectParses) {
   EXPECT_EQ(BuiltinErrorEffect().techniques[0].passes.size(), 1u);
 }
 
-TEST(EffectFile, WindowsLineEndsAndMixedCaseKeywords) {
-  const std::string text = "Technique T\r\n  PASS P\r\n    ZEnable FALSE\r\n";
+TEST(EffectFile, WindowsLineEndsMixedCaseKeywordsAndAByteOrderMark) {
+  const std::string text = "\xEF\xBB\xBFTechnique T\r\n  PASS P\r\n    ZEnable FALSE\r\n";
   PEffectDesc desc;
   std::string error;
   ASSERT_TRUE(Parse(text, &desc, &error)) << error;
