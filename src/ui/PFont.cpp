@@ -177,7 +177,7 @@ void SPFontManager::LoadFonts() {
     CPLog::Instance().Write(0, "Fonts: %s cannot be read: no text is drawn\n", kFontList);
     return;
   }
-  CPTextReader text(list.GetData(), list.GetSize());
+  CPTextReader text(list.GetData(), list.GetSize(), kFontList);
   std::string line;
   while (text.ReadLine(line)) {
     LoadFont(line, text.GetLineNumber());

@@ -33,6 +33,7 @@ class LayoutReader {
   }
   int Line() const { return m_line; }
   const std::string& Why() const { return m_why; }
+  bool IsUtf16() const { return m_text.IsUtf16(); }
 
  private:
   CPTextReader m_text;
@@ -151,7 +152,9 @@ bool ReadTextLine(LayoutReader& reader, const std::string& line, CPLayoutElement
 bool ReadHeader(LayoutReader& reader, CPLayout& layout) {
   std::string line;
   if (!reader.Next(layout.script)) {
-    return reader.Fail("the listener script's name is missing");
+    return reader.Fail(
+        reader.IsUtf16() ? "the file is UTF-16 text, which the game does not read: save it as UTF-8"
+                         : "the listener script's name is missing");
   }
   std::vector<std::string> fields;
   if (!reader.Next(line)) {

@@ -123,6 +123,7 @@ TEST(LayoutFile, BadLayoutsNameTheirLine) {
     const char* why;
   } cases[] = {
       {"", 1, "script"},
+      {std::string("\xFF\xFEs\0\n\0", 6), 1, "UTF-16"},
       {"s\n", 2, "texture line is missing"},
       {"s\nt.tga, 256\noff\n", 2, "texture line"},
       {"s\nt.tga, 0, 256\noff\n", 2, "texture line"},
