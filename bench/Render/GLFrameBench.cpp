@@ -4,17 +4,21 @@
 // program's frame on its own context, which clears a framebuffer object of
 // the same size, blits it to the window and presents. Run with
 // --benchmark_repetitions=5: the medians give the ratios, the standard
-// deviations the spread.
+// deviations the spread. The GL calls the device makes per draw and the bytes
+// it sends per frame of boxes are counted in frames of their own, untimed.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "BoxScene.h"
+#include "GLCallCounter.h"
+#include "MinimalGLFrame.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
@@ -31,61 +35,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // Frames of each kind per iteration.
 constexpr int kFrames = 10;
-
-// A second window and context: the reference's own framebuffer object,
-// cleared, blitted upside down into the window (as the device presents its
-// back buffer) and swapped.
-class Reference {
- public:
-  Reference() {
-    m_window =
-        SDL_CreateWindow("reference", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    m_context = m_window ? SDL_GL_CreateContext(m_window) : nullptr;
-    if (!m_context) {
-      return;
-    }
-    // Presenting at once, as the device does.
-    SDL_GL_SetSwapInterval(0);
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glGenRenderbuffers(1, &m_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-    glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-  }
-  ~Reference() {
-    if (m_context) {
-      SDL_GL_DeleteContext(m_context);
-    }
-    if (m_window) {
-      SDL_DestroyWindow(m_window);
-    }
-  }
-  bool Valid() const { return m_context != nullptr; }
-  void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
-  void Frame() {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glClearColor(0.25f, 0.5f, 0.75f, 1);
-    glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SDL_GL_SwapWindow(m_window);
-  }
-
- private:
-  SDL_Window* m_window = nullptr;
-  SDL_GLContext m_context = nullptr;
-  GLuint m_texture = 0;
-  GLuint m_depth = 0;
-  GLuint m_framebuffer = 0;
-};
 
 class GLScene {
  public:
@@ -150,9 +99,25 @@ class GLScene {
 
 void GLFrames(benchmark::State& state) {
   GLScene scene;
-  Reference reference;
+  MinimalGLFrame reference(kWidth, kHeight);
   if (!scene.Started() || !reference.Valid()) {
     state.SkipWithError("no OpenGL device (run with SDL_VIDEODRIVER=offscreen)");
+    return;
+  }
+  // Counted after a frame of boxes has resolved every entry point it uses;
+  // the reference's context is current since it was made.
+  scene.MakeCurrent();
+  scene.Frame(true);
+  CGLCallCounter counter;
+  counter.Install();
+  scene.Frame(true);
+  counter.Clear();
+  scene.Frame(true);
+  const PGLCallCount count = counter.Count();
+  const bool counted = counter.AllInstalled();
+  counter.Remove();
+  if (!counted) {
+    state.SkipWithError("a GL entry point was resolved during the counted frame");
     return;
   }
   double empty = 0, boxes = 0, minimal = 0;
@@ -188,6 +153,11 @@ void GLFrames(benchmark::State& state) {
   state.counters["reference_cpu_us"] = minimal / frames;
   state.counters["empty/reference"] = empty / minimal;
   state.counters["boxes/reference"] = boxes / minimal;
+  state.counters["draws"] = double(count.draws);
+  state.counters["gl_calls"] = double(count.calls);
+  state.counters["gl_calls/draw"] =
+      double(count.calls) / double(std::max<uint64_t>(1, count.draws));
+  state.counters["KB_sent"] = double(count.bytes) / 1024;
 }
 BENCHMARK(GLFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,8 +1,9 @@
 // The cost of the script host per frame, each figure beside a reference
 // measured in the same kernel pass:
 // - 50 scripts each taking one command of two parameters, against the same
-//   handlers run on stub functions that hand each script one command and do
-//   nothing else, and against fifty bare lua_resume calls;
+//   handler code on stub functions that hand each script one command and do
+//   nothing else, run by bare lua_resume calls from C outside the host, and
+//   against fifty bare lua_resume calls of coroutines that only yield;
 // - 50 idle scripts (only "Update") against fifty bare lua_resume calls.
 // Run with --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
@@ -87,19 +88,23 @@ class Stamp : public CPTask {
   size_t m_index;
 };
 
-// A task calling fifty bare lua_resume on coroutines that only yield, each in
-// a state of its own as every script has.
+// A task calling fifty bare lua_resume on coroutines of the given code, each
+// in a state of its own as every script has; "Update" yields, and the stubs,
+// when given, stand for the engine's functions.
 class BareResumes : public CPTask {
  public:
-  explicit BareResumes(int priority) {
+  BareResumes(int priority, const char* code, const luaL_Reg* stubs = nullptr) {
     SetPriority(priority);
     for (int i = 0; i < kScripts; ++i) {
       lua_State* state = luaL_newstate();
       luaL_openlibs(state);
       lua_register(state, "Update", BareYield);
+      for (const luaL_Reg* stub = stubs; stub && stub->name; ++stub) {
+        lua_register(state, stub->name, stub->func);
+      }
       lua_State* thread = lua_newthread(state);
       luaL_ref(state, LUA_REGISTRYINDEX);
-      luaL_loadstring(thread, kIdle);
+      luaL_loadstring(thread, code);
       m_states.push_back(state);
       m_threads.push_back(thread);
     }
@@ -151,7 +156,7 @@ class Driver : public CPTask {
 };
 
 // One kernel pass: stamp, send and 50 handler scripts, stamp, 50 handlers on
-// stubs, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp.
+// stubs resumed from C, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp.
 void KernelPassWithFiftyScripts(benchmark::State& state) {
   TempDir dir;
   std::string list;
@@ -161,8 +166,6 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
     TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
   }
   TempDir::WriteFile("Data/Scripts/list.dat", list);
-  // The scripts made here outlive every holder of them.
-  std::vector<std::unique_ptr<CPLuaScript>> owned;
   CPKernel kernel;
   CPScriptManager manager;
   manager.LoadList();
@@ -173,15 +176,10 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
     handlers.push_back(manager.GetScript(names.back()));
     handlers.back()->SetPriority(20);
   }
-  // States created from now on see the stubs in place of the engine's functions.
-  manager.AddFunctionTable(EScriptFunctionTable::kSecondGame, kStubs);
-  std::vector<CPSmartPtr<CPLuaScript>> stubbed;
+  // The scripts made here outlive every holder of them.
+  std::vector<std::unique_ptr<CPLuaScript>> owned;
   std::vector<CPSmartPtr<CPLuaScript>> idle;
   for (int i = 0; i < kScripts; ++i) {
-    owned.push_back(std::make_unique<CPLuaScript>());
-    owned.back()->LoadText("stub" + std::to_string(i), kHandler, sizeof(kHandler) - 1);
-    owned.back()->SetPriority(40);
-    stubbed.push_back(owned.back().get());
     owned.push_back(std::make_unique<CPLuaScript>());
     owned.back()->LoadText("idle" + std::to_string(i), kIdle, sizeof(kIdle) - 1);
     owned.back()->SetPriority(80);
@@ -192,7 +190,8 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
   Stamp s0(1, stamps, 0), s1(30, stamps, 1), s2(50, stamps, 2), s3(70, stamps, 3),
       s4(90, stamps, 4);
   Driver driver(10, state, names);
-  BareResumes bare(60);
+  BareResumes stubbed(40, kHandler, kStubs);
+  BareResumes bare(60, kIdle);
   double handled = 0, stubs = 0, bares = 0, idles = 0;
   int passes = -1;  // the first pass warms up
   // Adds up the spans after the last stamp of each pass.
@@ -223,10 +222,10 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
   double* sums[4] = {&handled, &stubs, &bares, &idles};
   Totals totals(stamps, sums, passes);
   for (CPTask* task :
-       std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &driver, &bare, &totals}) {
+       std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &driver, &stubbed, &bare, &totals}) {
     kernel.AddTask(task);
   }
-  for (const auto& list : {handlers, stubbed, idle}) {
+  for (const auto& list : {handlers, idle}) {
     for (const auto& script : list) {
       kernel.AddTask(script);
     }

@@ -1,15 +1,19 @@
-// Peak resident memory of the game beside a minimal program, each run as its
-// own process for the same number of frames at the same size and measured by
-// the kernel (the children's ru_maxrss, their VmHWM at exit):
-// - the game program, headless, in a game directory of its own whose main
-//   script ends the loop after the frames;
+// Peak resident memory of the game on the demo level beside a minimal program
+// plus the bytes the level loads. The programs run as processes of their own
+// for the same number of frames at the same size, measured by the kernel (the
+// children's ru_maxrss, their VmHWM at exit):
+// - the game program, headless, in a game directory whose data is the
+//   build's demo data and whose main script loads and starts "level1" and
+//   ends the loop after the frames;
 // - this program started again as the reference: an SDL window with an
 //   OpenGL 3.3 context that clears a framebuffer object, blits it to the
 //   window and presents, every frame.
+// The level's bytes are those of the textures (every mip level, as stored)
+// and the static vertex and index buffers its load creates, counted here on
+// the null device. The ratio is game / (reference + level bytes).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,17 +21,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DemoLevelScene.h"
+#include "MinimalGLFrame.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+// The demo's own size.
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
 constexpr int kFrames = 300;
 
 // Runs a program to its end; its peak resident memory in KiB, or -1.
@@ -56,46 +65,82 @@ int RunReference() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context) {
-    return 1;
-  }
-  GLuint texture = 0;
-  GLuint depth = 0;
-  GLuint framebuffer = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  for (int frame = 0; frame < kFrames; ++frame) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+  {
+    MinimalGLFrame reference(kWidth, kHeight);
+    if (!reference.Valid()) {
+      return 1;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SDL_GL_SwapWindow(window);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+      }
+      reference.Frame();
+    }
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;
 }
 
-// A game directory whose main script lets the loop run kFrames passes.
+// The bytes of one texture as its creation names it: "CreateTexture <width>
+// <height> <levels> <format>[ cube]".
+uint64_t TextureBytes(const std::string& call) {
+  std::istringstream in(call.substr(std::strlen("CreateTexture ")));
+  uint32_t width = 0, height = 0, levels = 0;
+  std::string format, cube;
+  in >> width >> height >> levels >> format >> cube;
+  const uint64_t blockBytes = format == "dxt1" ? 8 : 16;
+  uint64_t bytes = 0;
+  for (uint32_t level = 0; level < levels; ++level) {
+    const uint64_t w = std::max(1u, width >> level);
+    const uint64_t h = std::max(1u, height >> level);
+    bytes += format == "rgba8" ? w * h * 4 : ((w + 3) / 4) * ((h + 3) / 4) * blockBytes;
+  }
+  return cube == "cube" ? bytes * 6 : bytes;
+}
+
+// The bytes of the textures and static buffers the demo level's load creates.
+uint64_t DemoLevelBytes() {
+  DemoLevelScene scene;
+  if (!scene.Ready()) {
+    return 0;
+  }
+  scene.Device().ClearRecord();
+  if (!scene.LoadAndStart()) {
+    return 0;
+  }
+  uint64_t bytes = 0;
+  for (const std::string& call : scene.Device().Calls()) {
+    std::istringstream in(call);
+    std::string name;
+    uint64_t length = 0;
+    uint32_t usage = 0;
+    in >> name;
+    if (name == "CreateTexture") {
+      bytes += TextureBytes(call);
+    } else if (name == "CreateVertexBuffer" || name == "CreateIndexBuffer") {
+      in >> length >> std::hex >> usage;
+      if (!(usage & USAGE_DYNAMIC)) {
+        bytes += length;
+      }
+    }
+  }
+  return bytes;
+}
+
+// A game directory whose data is the demo's and whose main script loads the
+// demo level and lets the loop run kFrames passes.
 void WriteGame() {
+  const std::filesystem::path data = std::filesystem::path(MUD_GAME_DIR) / "Data";
+  std::filesystem::create_directories("Data");
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().filename() != "Scripts") {
+      std::filesystem::create_symlink(entry.path(), "Data" / entry.path().filename());
+    }
+  }
   TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
   TempDir::WriteFile("Data/Scripts/main.lua",
+                     "InitLevel(\"level1\")\n"
+                     "StartLevel()\n"
                      "local passes = 0\n"
                      "while true do\n"
                      "  while SetNextCommand(globalObject) do end\n"
@@ -106,7 +151,8 @@ void WriteGame() {
                          "  Update()\n"
                          "end\n");
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = " + std::to_string(kWidth) +
-                                       "\r\nscreenHeight = " + std::to_string(kHeight) + "\r\n");
+                                       "\r\nscreenHeight = " + std::to_string(kHeight) +
+                                       "\r\nbloom = 1\r\n");
   TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
 }
 
@@ -115,6 +161,11 @@ std::string g_self;
 void PeakResidentMemory(benchmark::State& state) {
   long game = -1;
   long reference = -1;
+  const uint64_t levelBytes = DemoLevelBytes();
+  if (levelBytes == 0) {
+    state.SkipWithError("the demo level did not load on the null device");
+    return;
+  }
   for (auto _ : state) {
     TempDir dir;
     WriteGame();
@@ -127,7 +178,10 @@ void PeakResidentMemory(benchmark::State& state) {
   }
   state.counters["game_KiB"] = double(game);
   state.counters["reference_KiB"] = double(reference);
+  state.counters["level_KiB"] = double(levelBytes) / 1024;
   state.counters["game/reference"] = double(game) / double(reference);
+  state.counters["game/(reference+level)"] =
+      double(game) / (double(reference) + double(levelBytes) / 1024);
 }
 BENCHMARK(PeakResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -15,8 +15,6 @@
 // start), the read in ms, the ratio load / read, and whether the load meets
 // its target of 1 s.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "DemoLevelScene.h"
+#include "ReadWhole.h"
 #include "ThreadClock.h"
 
 namespace {
@@ -39,27 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Reads the whole file; the number of bytes read.
-size_t ReadWhole(const std::string& path, std::vector<char>& buffer) {
-  const int file = open(path.c_str(), O_RDONLY);
-  if (file < 0) {
-    return 0;
-  }
-  size_t total = 0;
-  for (;;) {
-    if (buffer.size() < total + 65536) {
-      buffer.resize(total + 65536);
-    }
-    const ssize_t got = read(file, buffer.data() + total, buffer.size() - total);
-    if (got <= 0) {
-      break;
-    }
-    total += size_t(got);
-  }
-  close(file);
-  return total;
 }
 
 void BM_LoadDemoLevelToFirstFrame(benchmark::State& state) {
@@ -100,7 +78,7 @@ void BM_LoadDemoLevelToFirstFrame(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     bytes = 0;
     for (const std::string& path : g_opened) {
-      bytes += ReadWhole(path, buffer);
+      bytes += ReadWhole(path.c_str(), buffer);
       benchmark::DoNotOptimize(buffer.data());
     }
     readMs += MillisecondsSince(start);

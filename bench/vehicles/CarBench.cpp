@@ -15,7 +15,7 @@
 #include "ThreadClock.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "platform/physics/BulletReferenceWorld.h"
+#include "support/BulletReferenceWorld.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/RoadMesh.h"

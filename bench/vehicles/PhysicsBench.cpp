@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/PGlobalTimer.h"
-#include "platform/physics/BulletReferenceWorld.h"
+#include "support/BulletReferenceWorld.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/RoadMesh.h"
 #include "world/PGameObject.h"

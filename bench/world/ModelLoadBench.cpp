@@ -1,16 +1,16 @@
-// Loading the demo car ("car.rdf": a body of a few thousand vertices and four
+// Loading the demo car ("gaz_3110_main.rdf": a body of a few thousand vertices and four
 // wheels) from the game directory, materials included, on the null device:
 // one iteration loads and deletes the model 100 times. The reference, in the
-// same run, reads the same description and mesh file bytes from the disk as
-// often; the ratio is load time over read time.
+// same run, reads the same description and mesh file bytes from the page
+// cache as often, with plain read calls into a buffer; the ratio is load time
+// over read time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "ReadWhole.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kLoads = 100;
 
-std::vector<char> ReadWhole(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void BM_LoadCar(benchmark::State& state) {
   CPLog::Instance().SetEchoToStderr(false);
   std::filesystem::current_path(MUD_GAME_DIR);
@@ -39,7 +34,7 @@ void BM_LoadCar(benchmark::State& state) {
   CPObjectLoader loader;
   size_t vertices = 0;
   {
-    CPGameObject* car = loader.Load("car.rdf", 20).Get();
+    CPGameObject* car = loader.Load("gaz_3110_main.rdf", 20).Get();
     std::vector<CPSmartPtr<CPGameObject>> parts;
     car->CollectObjects(parts);
     for (const auto& part : parts) {
@@ -53,17 +48,20 @@ void BM_LoadCar(benchmark::State& state) {
   double loadSeconds = 0;
   double readSeconds = 0;
   size_t bytes = 0;
+  std::vector<char> buffer;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kLoads; ++i) {
-      CPGameObject* car = loader.Load("car.rdf", 20).Get();
+      CPGameObject* car = loader.Load("gaz_3110_main.rdf", 20).Get();
       delete car;
     }
     loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < kLoads; ++i) {
-      bytes = ReadWhole("Data/Meshes/car.rdf").size() + ReadWhole("Data/Meshes/car.p3d").size();
-      benchmark::DoNotOptimize(bytes);
+      bytes = ReadWhole("Data/Meshes/gaz_3110_main.rdf", buffer);
+      benchmark::DoNotOptimize(buffer.data());
+      bytes += ReadWhole("Data/Meshes/car.p3d", buffer);
+      benchmark::DoNotOptimize(buffer.data());
     }
     readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }

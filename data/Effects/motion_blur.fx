@@ -1,21 +1,31 @@
 // Motion blur: the previous frame's picture (tex1), laid over the current one
-// with alpha 0.45 x SpeedRatio. The frame draws the result over the back
-// buffer blended by that alpha, so the picture becomes
-// (1 - 0.45 x SpeedRatio) x current + 0.45 x SpeedRatio x previous. With Forward
-// on, the previous picture is taken a little enlarged about the centre, so
-// that at speed the edges streak outwards. tex0 holds the current picture.
+// by its alpha. The frame draws the result over the back buffer blended by
+// that alpha, so the picture becomes (1 - a) x current + a x previous.
+// The trail fades by the same share every 1/60 s, whatever the frame rate:
+// a = (0.45 x SpeedRatio) ^ (60 x FrameTime), FrameTime (seconds) counted as
+// at least 1/60. A slow frame's previous picture lies far back, where the
+// car and the road stood a long way off: it is laid over with almost nothing,
+// never as a second, sharp copy. With Forward on, the previous picture is
+// taken smeared outwards from the centre, up to a little enlarged, so that
+// at speed the edges streak. tex0 holds the current picture.
 parameter texture tex0
 parameter texture tex1
 parameter float SpeedRatio 0
 parameter int Forward 1
+parameter float FrameTime 0
 
 glsl fragment trail
 // Forward is one value for the whole quad: a scale rather than a branch, so
 // the rasteriser runs no masked path per pixel.
 void main() {
-  float zoom = Forward != 0 ? 1.0 - 0.02 * SpeedRatio : 1.0;
-  vec2 uv = vec2(0.5) + (mud_vTex0 - vec2(0.5)) * zoom;
-  mud_FragColor = vec4(texture(tex1, uv).rgb, clamp(0.45 * SpeedRatio, 0.0, 1.0));
+  float reach = Forward != 0 ? 0.02 * SpeedRatio : 0.0;
+  vec2 d = mud_vTex0 - vec2(0.5);
+  vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
+  float perSixtieth = clamp(0.45 * SpeedRatio, 0.0, 1.0);
+  float alpha = pow(perSixtieth, max(FrameTime, 1.0 / 60.0) * 60.0);
+  mud_FragColor = vec4(previous, alpha);
 }
 end
 

@@ -1,13 +1,26 @@
 -- The demo's main script: it loads and starts the demo level, with the demo
--- music looping and the picture fading in, and drives the player's car from
--- the keys. The level tells the group "action_listener" the car's handle
--- ("player_car"); the input task sends every bound key as "key_action" with
--- the parameters action name and "1" when the key goes down, "0" when it
--- goes up.
+-- music looping and the picture fading in, opens the menus over it, drives
+-- the player's car from the keys while the race runs and turns the music and
+-- the sounds down and up (F5 to F8). The level tells the group
+-- "action_listener" the car's handle ("player_car"); the input task sends
+-- every bound key as "key_action" with the parameters action name and "1"
+-- when the key goes down, "0" when it goes up.
 -- Each frame the script takes the commands sent to it, then hands the frame
 -- back to the engine.
 PlayMusic("demo.ogg")
-SetFade(0)
+
+-- The picture fades in from a dim first frame of the level (never a black
+-- one after the loading screen); a long frame, such as the one that loaded
+-- the level, counts as a short one, so the fade takes its time.
+local kFadeStart = 0.25
+local kFadeRate = 0.6
+local kLongestFadeStep = 0.1
+local fade = kFadeStart
+SetFade(fade)
+-- The player's car setup, the difficulty and the car model the level loads.
+InitPlayer()
+SetDifficult(false)
+SetPlayerName("gaz_3110_main")
 
 local car = nil
 -- Keys held down, by action name.
@@ -31,6 +44,14 @@ local function Drive()
   SetCarParams(car, throttle, steering)
 end
 
+-- Keys that turn the music and the sounds down or up a tenth.
+local kVolumeKeys = {
+  music_down = { name = "Music volume", get = GetMusicVolume, set = SetMusicVolume, step = -0.1 },
+  music_up = { name = "Music volume", get = GetMusicVolume, set = SetMusicVolume, step = 0.1 },
+  sound_down = { name = "Sound volume", get = GetSoundVolume, set = SetSoundVolume, step = -0.1 },
+  sound_up = { name = "Sound volume", get = GetSoundVolume, set = SetSoundVolume, step = 0.1 },
+}
+
 local function KeyAction(action, state)
   local down = state == "1"
   held[action] = down
@@ -43,6 +64,11 @@ local function KeyAction(action, state)
     if down then PlayerNitro(kNitroStrength, kNitroSeconds) end
   elseif action == "camera" then
     if down then ChangeGameCamera() end
+  elseif down and kVolumeKeys[action] then
+    local key = kVolumeKeys[action]
+    local volume = math.max(0, math.min(1, key.get() + key.step))
+    key.set(volume)
+    print(string.format("%s: %d%%", key.name, volume * 100 + 0.5))
   end
 end
 
@@ -52,6 +78,8 @@ local kFinishX = 570
 local kRestartSeconds = 4
 local finishedFor = nil
 
+-- The race itself is the car's own script ("jeep"). The level starts in the
+-- frame that loaded it: the first frame after the loading screen shows it.
 local function StartRace()
   InitLevel("level1")
   StartLevel()
@@ -80,12 +108,13 @@ StartRace()
 -- script when the race runs ("race" with "1" or "0") and when it starts
 -- again ("restart"); the keys drive the car only while it runs. Layouts
 -- exist for the screen widths the start dialog offers; at any other width
--- the screens would be empty, so the race runs at once, without menus.
+-- the screens would be empty, so none is made and the race runs at once,
+-- without menus or messages.
 local kMenuWidths = {[640] = true, [800] = true, [1024] = true}
 local racing = not kMenuWidths[GetCurrentResolution()]
 local pauseMenu = nil
-SilentActivateInterface(CreateInterface("message", 0))
 if not racing then
+  SilentActivateInterface(CreateInterface("message", 0))
   pauseMenu = CreateInterface("pause", 0)
   ActivateInterface(CreateInterface("mainmenu", 0))
 end
@@ -108,7 +137,6 @@ local function MenuCommand(command)
   end
 end
 
-local fade = 0
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
@@ -123,9 +151,11 @@ while true do
       MenuCommand(command)
     end
   end
+  -- Held keys drive again once the countdown lets the car go.
+  Drive()
   CheckRestart()
   if fade < 1 then
-    fade = math.min(1, fade + GetDeltaTime() * 0.7)
+    fade = math.min(1, fade + math.min(GetDeltaTime(), kLongestFadeStep) * kFadeRate)
     SetFade(fade)
   end
   Update()

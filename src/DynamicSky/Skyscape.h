@@ -75,7 +75,9 @@ class Skyscape : public VertexObject, public CPSky {
   // One frame: Advance(frameTime x speed, 0).
   void Update(float frameTime) override;
   // The frame's work with a weather step (seconds x speed) and a keyframe
-  // step (seconds); steps that are negative or not finite count as 0.
+  // step (seconds); steps that are negative or not finite count as 0. The
+  // sky paints the whole background: the horizon's colour, then the dome and
+  // its reflection below the rim, its layers and the clouds.
   void Advance(float weatherStep, float keyframeStep);
   // Current values and overcast target from the keyframe at the keyframe
   // index, rates towards the next one, the layers' effects and textures.
@@ -113,6 +115,14 @@ class Skyscape : public VertexObject, public CPSky {
   PVector3 Mix(const PVector3& current, const PVector3& target) const;
   float BlendFactor() const;
   void MoveValues(float keyframeStep);
+  // The dome reaches only a little below the horizon: below its rim and
+  // beyond the scenery the background takes the horizon band's colour, never
+  // what the back buffer held from an earlier frame or the loading screen.
+  void FillBackground() const;
+  // The dome drawn again, reflected in the plane of its rim: below the
+  // horizon, where the scenery ends short of the rim, the sky's colours go
+  // on from the rim without an edge.
+  void DrawMirroredDome(float keyframeStep);
   void ColourDome();
   void DrawLayers(float keyframeStep);
 
@@ -152,8 +162,10 @@ void SetSkyAmbient(float red, float green, float blue);
 // The fog colour, channels 0..255, stored in the renderer and set on the
 // device; the fog range stays the renderer's.
 void SetSkyFog(float red, float green, float blue, float start, float end);
-// The sun light (g_SunLight) along `direction` with the colour (0..1 each),
-// submitted to the renderer's light list, whose lights then go on the device.
+// The sun light (g_SunLight) along `direction` with the colour (0..1 each);
+// the sun light target, when there is one, takes the same direction and
+// colours and submits its light, else g_SunLight goes to the renderer's
+// light list; the list's lights then go on the device.
 void SetSunLight(const PVector3& direction, const PVector4& colour);
 // Clears the device's depth buffer to 1.
 void ClearSkyDepth();

@@ -5,6 +5,7 @@
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
+#include "DynamicSky/SunLightTarget.h"
 #include "Render/PDevice.h"
 #include "Render/PRender.h"
 #include "platform/Random.h"
@@ -60,6 +61,25 @@ float SafeStep(float step) {
 }
 
 }  // namespace
+
+void Skyscape::FillBackground() const {
+  if (!g_Device || m_current.bandColours.empty()) {
+    return;
+  }
+  const PVector3 horizon = Clamp255(Mix(m_current.bandColours[0], m_overcastTarget.bandColours[0]));
+  g_Device->Clear(CLEAR_TARGET, ColourWord(horizon.x, horizon.y, horizon.z), 1.0f);
+}
+
+void Skyscape::DrawMirroredDome(float keyframeStep) {
+  if (!g_Device) {
+    return;
+  }
+  // z' = 2 c - z: the reflection in the plane of the rim.
+  const PMatrix mirror = MatrixScaling(1, 1, -1) * MatrixTranslation(0, 0, 2 * m_domeCentre.z);
+  g_Device->SetTransform(PTransform::World, mirror);
+  Draw(keyframeStep);
+  g_Device->SetTransform(PTransform::World, PMatrix());
+}
 
 void Skyscape::Update(float frameTime) {
   // The keyframe clock stands still: the sky holds its start keyframe.
@@ -190,6 +210,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   const float ws = SafeStep(weatherStep);
   const float ks = SafeStep(keyframeStep);
   MoveValues(ks);
+  FillBackground();
   ColourDome();
   m_timeInKeyframe += ks;
   m_weatherClock += ws;
@@ -199,6 +220,7 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   SetSecondEffect(false);
   SetGeometry(m_source, m_indices, false);
   Draw(ks);
+  DrawMirroredDome(ks);
   DrawLayers(ks);
   ClearSkyDepth();
 
@@ -351,7 +373,13 @@ void SetSunLight(const PVector3& direction, const PVector4& colour) {
   if (!render) {
     return;
   }
-  if (render->GetLightCount() < CPRender::kMaxLights) {
+  if (CPSunLightTarget* target = GetSunLightTarget()) {
+    PLight& light = target->GetSunLight();
+    light.direction = g_SunLight.direction;
+    light.diffuse = c;
+    light.specular = c;
+    target->SubmitSunLight();
+  } else if (render->GetLightCount() < CPRender::kMaxLights) {
     render->GetLights()[size_t(render->GetLightCount())] = g_SunLight;
     render->SetLightCount(render->GetLightCount() + 1);
   }

@@ -7,6 +7,7 @@
 #include "Render/PDevice.h"
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
 
 namespace {
 
@@ -246,6 +247,8 @@ void CPBloom::RenderMotionBlur() {
     effect->SetTexture(effect->GetParameterByName("tex1"), previous);
     effect->SetFloat(effect->GetParameterByName("SpeedRatio"), speedRatio);
     effect->SetInt(effect->GetParameterByName("Forward"), 1);
+    // The trail's mix depends on how long ago the previous picture was made.
+    effect->SetFloat(effect->GetParameterByName("FrameTime"), g_FrameTime);
     for (uint32_t pass = 0; pass < passes; ++pass) {
       if (GfxFailed(effect->BeginPass(pass))) {
         continue;

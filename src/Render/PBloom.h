@@ -7,7 +7,7 @@
 // buffer. Every pass reads one small target and draws into the other (they
 // take turns), so no pass samples the target it draws into. Motion blur lays
 // the previous frame's picture over the current one by the player's speed
-// ("motion_blur.fx"). Both lay their result over the back buffer with
+// and the frame time ("motion_blur.fx"). Both lay their result over the back buffer with
 // "post_composite.fx". The effects come from the effect manager and fall back
 // as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and

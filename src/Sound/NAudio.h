@@ -59,6 +59,9 @@ class CNAudio {
   // Deletes every sound of the table and empties it (shut-down).
   void ClearSoundTable();
   size_t GetSoundTableSize() const { return m_soundTable.size(); }
+  const std::unordered_map<std::string, CPSmartPtr<CNSound>>& GetSoundTable() const {
+    return m_soundTable;
+  }
   // The device; null before Init or after a failed one.
   IAudioDevice* GetDevice() const { return m_device.get(); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
@@ -43,9 +44,9 @@ using Sender = void (CPScriptManager::*)(const std::string&, const std::string&,
 // A script or group name, a command and its parameters, all required strings.
 template <Sender send>
 int SendCommand(lua_State* L) {
-  const char* target = luaL_checkstring(L, 1);
-  const char* command = luaL_checkstring(L, 2);
-  const char* params = luaL_checkstring(L, 3);
+  const char* target = ScriptCheckString(L, 1);
+  const char* command = ScriptCheckString(L, 2);
+  const char* params = ScriptCheckString(L, 3);
   if (CPScriptManager* manager = GetScriptManager()) {
     (manager->*send)(target, command, params);
   }
@@ -58,74 +59,60 @@ int SendCommandByObject(lua_State* L) {
   if (!owner) {
     return 0;
   }
-  const char* command = luaL_checkstring(L, 2);
-  const char* params = luaL_checkstring(L, 3);
+  const char* command = ScriptCheckString(L, 2);
+  const char* params = ScriptCheckString(L, 3);
   if (CPScriptManager* manager = GetScriptManager()) {
     manager->SendCommandToObject(owner->GetScript(), command, params);
   }
   return 0;
 }
 
-// The script a handle argument names; a script's own handle (its
-// "globalObject") without a lookup. Only scripts make states with themselves
-// as the allocator's data.
-CPLuaScript* ScriptArgument(lua_State* L, int index) {
-  if (void* owner = OwnHandleOwner(L, index)) {
-    return static_cast<CPLuaScript*>(owner);
-  }
-  return ScriptObject<CPLuaScript>(L, index);
-}
-
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptArgument(L, 1);
+  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptArgument(L, 1);
+  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 
+// The command's name and parameters are copied before anything is pushed: a
+// push can collect garbage, and the record belongs to the queue, which other
+// code may change meanwhile.
 int GetCurrentCommand(lua_State* L) {
-  const CPScriptCommand* current = CurrentCommand(L);
-  if (!current) {
-    return 0;
+  int pushed = 0;
+  if (const CPScriptCommand* current = CurrentCommand(L)) {
+    const std::string command = current->command;
+    pushed = ScriptPushString(L, command);
   }
-  lua_pushlstring(L, current->command.data(), current->command.size());
-  return 1;
+  return pushed < 0 ? lua_error(L) : pushed;
 }
 
 int GetCurrentParams(lua_State* L) {
-  const CPScriptCommand* current = CurrentCommand(L);
-  if (!current) {
-    return 0;
+  int pushed = 0;
+  if (const CPScriptCommand* current = CurrentCommand(L)) {
+    const std::vector<std::string> params = current->params;
+    pushed = ScriptPushStrings(L, params, "too many command parameters");
   }
-  const int count = static_cast<int>(current->params.size());
-  // A C function always has LUA_MINSTACK free slots.
-  if (count > LUA_MINSTACK) {
-    luaL_checkstack(L, count, "too many command parameters");
-  }
-  for (const std::string& param : current->params) {
-    lua_pushlstring(L, param.data(), param.size());
-  }
-  return count;
+  return pushed < 0 ? lua_error(L) : pushed;
 }
 
 int PointerToString(lua_State* L) {
-  const std::string text = HandleToString(ScriptHandle(L, 1));
-  lua_pushlstring(L, text.data(), text.size());
+  PushHandleText(L, ScriptHandle(L, 1));
   return 1;
 }
 
 int StringToPointer(lua_State* L) {
-  const char* text = luaL_checkstring(L, 1);
-  PushHandle(L, StringToHandle(text));
+  const char* text = ScriptCheckString(L, 1);
+  const void* handle = StringToHandle(text);
+  PushHandle(L, handle);
   return 1;
 }
 
 int CheckString(lua_State* L) {
-  luaL_checkstring(L, 1);
+  ScriptCheckString(L, 1);
   // The top argument, which is the checked string when there is only one.
   return 1;
 }
@@ -133,26 +120,16 @@ int CheckString(lua_State* L) {
 int SplitString(lua_State* L) {
   size_t textSize = 0;
   size_t delimiterSize = 0;
-  const char* text = luaL_checklstring(L, 1, &textSize);
-  const char* delimiter = luaL_checklstring(L, 2, &delimiterSize);
-  int count = 0;
-  bool full = false;
+  const char* text = ScriptCheckString(L, 1, &textSize);
+  const char* delimiter = ScriptCheckString(L, 2, &delimiterSize);
+  int pushed = 0;
   {
-    CPTokenizer tokenizer(std::string(text, textSize), std::string(delimiter, delimiterSize), true);
-    std::string token;
-    while (tokenizer.Next(token)) {
-      if (!lua_checkstack(L, 1)) {
-        full = true;
-        break;
-      }
-      lua_pushlstring(L, token.data(), token.size());
-      ++count;
-    }
+    std::vector<std::string> tokens;
+    SplitFields(std::string_view(text, textSize), std::string_view(delimiter, delimiterSize), true,
+                tokens);
+    pushed = ScriptPushStrings(L, tokens, "SplitString: too many tokens");
   }
-  if (full) {
-    return luaL_error(L, "SplitString: too many tokens");
-  }
-  return count;
+  return pushed < 0 ? lua_error(L) : pushed;
 }
 
 int KillAllTasks(lua_State*) {

@@ -1,6 +1,7 @@
 #include "engine/ObjectHandle.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 const void* ScriptHandle(lua_State* L, int index) {
@@ -15,8 +16,28 @@ void PushObjectHandle(lua_State* L, const CPObject* object) {
   PushHandle(L, GetObjectHandle(object));
 }
 
+namespace {
+
+// Room for "%llu" of any 64-bit value.
+using HandleText = char[24];
+
+void FormatHandle(const void* handle, HandleText& text) {
+  std::snprintf(text, sizeof(text), "%llu",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
+}
+
+}  // namespace
+
 std::string HandleToString(const void* handle) {
-  return std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
+  HandleText text;
+  FormatHandle(handle, text);
+  return text;
+}
+
+void PushHandleText(lua_State* L, const void* handle) {
+  HandleText text;
+  FormatHandle(handle, text);
+  lua_pushstring(L, text);
 }
 
 const void* StringToHandle(const std::string& text) {
@@ -26,11 +47,4 @@ const void* StringToHandle(const std::string& text) {
 
 CPObject* FindHandleObject(const void* handle) {
   return FindLiveObjectBase(handle);
-}
-
-void* OwnHandleOwner(lua_State* L, int index) {
-  void* owner = nullptr;
-  lua_getallocf(L, &owner);
-  const void* handle = ScriptHandle(L, index);
-  return handle && handle == owner ? owner : nullptr;
 }

@@ -22,18 +22,14 @@ void PushObjectHandle(lua_State* L, const CPObject* object);
 
 // "%llu" of the handle; "0" for null.
 std::string HandleToString(const void* handle);
+// Pushes HandleToString's text (with no C++ object alive while it pushes).
+void PushHandleText(lua_State* L, const void* handle);
 // Leading decimal digits read with strtoull; 0 (null) when there are none.
 const void* StringToHandle(const std::string& text);
 
 // The one lookup of a handle: the live object it names, or null when it names
 // none (null, stale, or never an object).
 CPObject* FindHandleObject(const void* handle);
-
-// The owner of the calling state (the user data its allocator was made with)
-// when the handle argument at `index` is that owner's own handle, else null.
-// A state's owner outlives every call made in it: its own handle needs no
-// lookup.
-void* OwnHandleOwner(lua_State* L, int index);
 
 // The live object of class T that a handle argument names; null when the
 // argument is no userdata, or its object is gone or of another class.

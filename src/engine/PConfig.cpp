@@ -55,9 +55,11 @@ constexpr KeyRow kKeys[] = {
     {"blur", &CPSettings::blur, nullptr},
     {"contrast", &CPSettings::contrast, nullptr},
     {"aniso", nullptr, &CPSettings::aniso},
+    {"scriptSeconds", &CPSettings::scriptSeconds, nullptr},
+    {"scriptMegabytes", &CPSettings::scriptMegabytes, nullptr},
 };
 constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
-static_assert(kKeyCount == 32);
+static_assert(kKeyCount == 34);
 
 // The store's own reference to each of its dators, dropped by ReleaseKeys.
 CPSmartPtr<CPDator> s_keyDators[kKeyCount];

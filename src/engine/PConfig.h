@@ -59,6 +59,10 @@ struct CPSettings {
   int32_t blur = 1;       // the motion-blur pass
   int32_t contrast = 1;
   float aniso = 0.0f;  // above 0: anisotropic filtering
+  // A script's slice that runs longer is stopped as a script error, seconds.
+  int32_t scriptSeconds = 10;
+  // What one script's Lua state may allocate, megabytes.
+  int32_t scriptMegabytes = 512;
 };
 
 extern CPSettings g_Settings;

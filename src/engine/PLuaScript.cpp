@@ -3,18 +3,23 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "engine/EngineScriptFunctions.h"
 #include "engine/ObjectHandle.h"
+#include "engine/PConfig.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
 #include "engine/Result.h"
 #include "engine/ScriptFileAccess.h"
+#include "engine/ScriptSandbox.h"
+#include "engine/ScriptValues.h"
+#include "platform/Clock.h"
 #include "platform/Random.h"
 
 namespace {
@@ -23,33 +28,48 @@ namespace {
 // when it gave control back with this number.
 constexpr double kContinue = 7.0;
 
-// The standard allocator; the user data carries the script so that the panic
-// handler can name it.
-void* Allocate(void*, void* block, size_t, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
-}
-
+// The error value on top of the stack as text, allocating nothing in the state
+// (its allocator may refuse everything at this point).
 std::string ErrorText(lua_State* L) {
-  const char* text = lua_tostring(L, -1);
-  if (text) {
-    return text;
+  switch (lua_type(L, -1)) {
+    case LUA_TSTRING: {
+      size_t size = 0;
+      const char* text = lua_tolstring(L, -1, &size);
+      return std::string(text, size);
+    }
+    case LUA_TNUMBER: {
+      char number[LUAI_MAXNUMBER2STR];
+      std::snprintf(number, sizeof(number), LUA_NUMBER_FMT, lua_tonumber(L, -1));
+      return number;
+    }
+    default:
+      return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
   }
-  return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
 }
 
-// Reached only by an error outside any protected call (out of memory while the
-// state is built); Lua ends the process after it returns.
-int Panic(lua_State* L) {
-  void* data = nullptr;
-  lua_getallocf(L, &data);
-  const auto* script = static_cast<const CPLuaScript*>(data);
-  const std::string message = (script ? script->GetName() + ": " : "") + ErrorText(L);
-  ReportScriptError(message.c_str());
-  return 0;
+// The settings' values, or their defaults where they make no sense.
+size_t MemoryLimit() {
+  const int32_t megabytes =
+      g_Settings.scriptMegabytes > 0 ? g_Settings.scriptMegabytes : CPSettings().scriptMegabytes;
+  return static_cast<size_t>(megabytes) << 20;
+}
+
+double SliceLimitSeconds() {
+  return g_Settings.scriptSeconds > 0 ? g_Settings.scriptSeconds : CPSettings().scriptSeconds;
+}
+
+// Says once per run that a setting was replaced by its default.
+void ReportBadLimits() {
+  static bool reported = false;
+  if (reported || (g_Settings.scriptSeconds > 0 && g_Settings.scriptMegabytes > 0)) {
+    return;
+  }
+  reported = true;
+  CPLog::Instance().Write(0,
+                          "config.cfg: scriptSeconds = %d, scriptMegabytes = %d; a value below 1 "
+                          "is replaced by the default (%d s, %d MB)\n",
+                          g_Settings.scriptSeconds, g_Settings.scriptMegabytes,
+                          CPSettings().scriptSeconds, CPSettings().scriptMegabytes);
 }
 
 int Yield(lua_State* L) {
@@ -97,6 +117,36 @@ int MathRandom(lua_State* L) {
   }
 }
 
+// print writes one line to the game's log, headed by the script's name, so
+// that what a script reports lands where its errors do. Values are parted by
+// a blank (the log writes a tab as an escape).
+int Print(lua_State* L) {
+  const int count = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  const int tostring = count + 1;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) {
+      luaL_addchar(&buffer, ' ');
+    }
+    lua_pushvalue(L, tostring);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (!lua_isstring(L, -1)) {
+      return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+    }
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  void* data = nullptr;
+  lua_getallocf(L, &data);
+  const auto* script = static_cast<const CPLuaScript*>(data);
+  CPLog::Instance().Write(0, "%s: %s\n", script ? script->GetName().c_str() : "",
+                          lua_tostring(L, -1));
+  return 0;
+}
+
 int MathRandomSeed(lua_State* L) {
   SRand(static_cast<uint32_t>(CheckInt(L, 1)));
   return 0;
@@ -108,50 +158,97 @@ void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
   lua_call(L, 1, 0);
 }
 
-void RegisterFunction(lua_State* L, const char* name, lua_CFunction function) {
-  lua_pushstring(L, name);
-  lua_pushcclosure(L, function, 0);
-  lua_settable(L, LUA_GLOBALSINDEX);
-}
-
 void RegisterTable(lua_State* L, const luaL_Reg* table) {
   for (; table && table->name; ++table) {
-    RegisterFunction(L, table->name, table->func);
+    RegisterScriptFunction(L, table->name, table->func);
   }
+}
+
+// Instructions between two looks at the clock: a few microseconds of script.
+constexpr int kHookInstructions = 10000;
+
+CPLuaScript& ScriptOf(lua_State* L) {
+  void* script = nullptr;
+  lua_getallocf(L, &script);
+  return *static_cast<CPLuaScript*>(script);
 }
 
 }  // namespace
 
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
-int64_t CPLuaScript::s_sliceStart = 0;
 
-namespace {
-
-// Instructions between two looks at the clock: a few microseconds of script.
-constexpr int kHookInstructions = 10000;
-
-int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+  auto& script = *static_cast<CPLuaScript*>(self);
+  const size_t held = block ? oldSize : 0;
+  if (newSize == 0) {
+    std::free(block);
+    script.m_allocated -= held;
+    return nullptr;
+  }
+  if (newSize > held) {
+    const size_t limit = MemoryLimit();
+    if (!script.m_stopReason.empty() || newSize > limit ||
+        script.m_allocated - held > limit - newSize) {
+      script.m_collectAfterRefusal = script.m_stopReason.empty();
+      return nullptr;
+    }
+  }
+  void* moved = std::realloc(block, newSize);
+  if (!moved) {
+    // Lua counts on a block that shrinks never failing; the old one still fits.
+    if (newSize > held) {
+      return nullptr;
+    }
+    moved = block;
+  }
+  script.m_allocated = script.m_allocated - held + newSize;
+  return moved;
 }
 
-}  // namespace
+int CPLuaScript::Panic(lua_State* L) {
+  ScriptOf(L).ReportFailure(ErrorText(L));
+  return 0;
+}
+
+void CPLuaScript::StopSlice(lua_State* L, CPLuaScript& script, const char* reason) {
+  if (script.m_stopReason.empty()) {
+    script.m_stopReason = reason;
+  }
+  // The hook of this thread now runs before every instruction.
+  lua_sethook(L, InterruptHook, LUA_MASKCOUNT, 1);
+  // Refused by the allocator: a memory error, which calls no error handler
+  // (an error raised here would run the handler of an xpcall with the hooks
+  // off, out of the hook's reach).
+  lua_newtable(L);
+}
 
 void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
-  if (!s_interruptCheck || SteadyNow() - s_sliceStart < int64_t(kSliceGraceMs) * 1000 * 1000 ||
-      !s_interruptCheck()) {
+  CPLuaScript& script = ScriptOf(L);
+  if (!script.m_inSlice) {
     return;
   }
-  // From now on every instruction fails, so a pcall inside the loop cannot
-  // catch the error for long.
-  lua_sethook(L, InterruptHook, LUA_MASKCOUNT, 1);
-  luaL_error(L, "stopped: the program is closing and the script did not give back its frame");
+  if (!script.m_stopReason.empty()) {
+    StopSlice(L, script, nullptr);
+    return;
+  }
+  if (script.m_collectAfterRefusal) {
+    script.m_collectAfterRefusal = false;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+  }
+  const double seconds = ClockSeconds() - script.m_sliceStart;
+  if (seconds * 1000 >= kSliceGraceMs && s_interruptCheck && s_interruptCheck()) {
+    StopSlice(L, script,
+              "stopped: the program is closing and the script did not give back its frame");
+  } else if (seconds >= script.m_sliceLimit) {
+    StopSlice(L, script,
+              "stopped: the script ran past the bound of a slice without giving back its frame");
+  }
 }
 
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
+  LogDrops(true);
   CloseState();
 }
 
@@ -163,37 +260,58 @@ void CPLuaScript::CloseState() {
   m_thread = nullptr;
 }
 
-void CPLuaScript::CreateState() {
-  m_state = lua_newstate(Allocate, this);
+int CPLuaScript::BuildState(lua_State* L) {
+  auto& script = *static_cast<CPLuaScript*>(ScriptJobData(L));
   // 5.0's io library also opened os; 5.1 needs it opened on its own.
-  OpenLibrary(m_state, luaopen_base, "");
-  OpenLibrary(m_state, luaopen_io, LUA_IOLIBNAME);
-  OpenLibrary(m_state, luaopen_os, LUA_OSLIBNAME);
-  OpenLibrary(m_state, luaopen_string, LUA_STRLIBNAME);
-  OpenLibrary(m_state, luaopen_math, LUA_MATHLIBNAME);
-  lua_getglobal(m_state, LUA_MATHLIBNAME);
-  lua_pushcfunction(m_state, MathRandom);
-  lua_setfield(m_state, -2, "random");
-  lua_pushcfunction(m_state, MathRandomSeed);
-  lua_setfield(m_state, -2, "randomseed");
-  lua_pop(m_state, 1);
-  OpenLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
-  ConfineScriptFiles(m_state);
-  lua_atpanic(m_state, Panic);
+  OpenLibrary(L, luaopen_base, "");
+  RegisterScriptFunction(L, "print", Print);
+  OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+  OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
+  OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+  OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+  lua_getglobal(L, LUA_MATHLIBNAME);
+  lua_pushcfunction(L, MathRandom);
+  lua_setfield(L, -2, "random");
+  lua_pushcfunction(L, MathRandomSeed);
+  lua_setfield(L, -2, "randomseed");
+  lua_pop(L, 1);
+  OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+  RestrictScriptLibraries(L);
+  ConfineScriptFiles(L);
+  InstallScriptRunner(L);
 
-  RegisterFunction(m_state, "Update", Yield);
-  RegisterTable(m_state, EngineScriptFunctions());
+  RegisterScriptFunction(L, "Update", Yield);
+  RegisterTable(L, EngineScriptFunctions());
   if (const CPScriptManager* manager = GetScriptManager()) {
     for (const luaL_Reg* table : manager->GetFunctionTables()) {
-      RegisterTable(m_state, table);
+      RegisterTable(L, table);
     }
   }
+  PushObjectHandle(L, &script);
+  lua_setglobal(L, "globalObject");
 
   // The thread shares the globals; a reference in the registry keeps the
   // collector from freeing it.
-  lua_sethook(m_state, InterruptHook, LUA_MASKCOUNT, kHookInstructions);
-  m_thread = lua_newthread(m_state);
-  luaL_ref(m_state, LUA_REGISTRYINDEX);
+  lua_sethook(L, InterruptHook, LUA_MASKCOUNT, kHookInstructions);
+  script.m_thread = lua_newthread(L);
+  luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+bool CPLuaScript::CreateState() {
+  m_state = lua_newstate(Allocate, this);
+  if (!m_state) {
+    ReportFailure("not enough memory");
+    return false;
+  }
+  lua_atpanic(m_state, Panic);
+  if (lua_cpcall(m_state, BuildState, this) != 0) {
+    const std::string message = ErrorText(m_state);
+    CloseState();
+    ReportFailure(message);
+    return false;
+  }
+  return true;
 }
 
 int32_t CPLuaScript::Load(const std::string& name) {
@@ -211,20 +329,21 @@ int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t 
   m_className = "CPLuaScript-" + name;
   m_text.assign(text, text + size);
   CloseState();
-  CreateState();
   m_coroutine = ECoroutine::kRunnable;
   m_error.clear();
-
-  if (luaL_loadbuffer(m_thread, m_text.data(), m_text.size(), m_name.c_str()) != 0) {
-    const std::string message = ErrorText(m_thread);
-    lua_settop(m_thread, 0);
-    m_coroutine = ECoroutine::kFailed;
-    m_error = m_name + ": " + message;
-    ReportScriptError(m_error.c_str());
+  if (!CreateState()) {
     return 0;
   }
-  PushObjectHandle(m_state, this);
-  lua_setglobal(m_state, "globalObject");
+  std::string_view body(m_text.data(), m_text.size());
+  if (const char* refusal = CheckScriptText(body)) {
+    ReportFailure(refusal);
+    return 0;
+  }
+  if (luaL_loadbuffer(m_thread, body.data(), body.size(), m_name.c_str()) != 0) {
+    const std::string message = ErrorText(m_thread);
+    lua_settop(m_thread, 0);
+    ReportFailure(message);
+  }
   return 0;
 }
 
@@ -236,16 +355,21 @@ bool CPLuaScript::Start() {
   return true;
 }
 
-void CPLuaScript::Fail(const std::string& message) {
+void CPLuaScript::ReportFailure(const std::string& message) {
   m_coroutine = ECoroutine::kFailed;
-  m_finished = true;
-  SetKill(true);
   m_error = m_name + ": " + message;
   ReportScriptError(m_error.c_str());
 }
 
+void CPLuaScript::Fail(const std::string& message) {
+  ReportFailure(message);
+  m_finished = true;
+  SetKill(true);
+}
+
 void CPLuaScript::Update() {
-  if (m_finished || !m_thread) {
+  LogDrops(false);
+  if (m_finished) {
     return;
   }
   switch (m_coroutine) {
@@ -260,9 +384,23 @@ void CPLuaScript::Update() {
       SetKill(true);
       return;
   }
+  if (!m_thread) {
+    return;
+  }
 
-  s_sliceStart = SteadyNow();
+  ReportBadLimits();
+  m_sliceLimit = SliceLimitSeconds();
+  m_sliceStart = ClockSeconds();
+  m_inSlice = true;
   const int status = lua_resume(m_thread, 0);
+  m_inSlice = false;
+  if (!m_stopReason.empty()) {
+    const std::string reason = std::move(m_stopReason);
+    m_stopReason.clear();
+    lua_settop(m_thread, 0);
+    Fail(reason);
+    return;
+  }
   if (status != 0 && status != LUA_YIELD) {
     const std::string message = ErrorText(m_thread);
     lua_settop(m_thread, 0);
@@ -284,22 +422,42 @@ void CPLuaScript::ReleaseAll() {
   }
 }
 
+namespace {
+
+// What a queued command holds, as the budget counts it.
+size_t CommandBytes(const CPScriptCommand& record) {
+  size_t bytes = sizeof(CPScriptCommand) + record.command.size();
+  for (const std::string& param : record.params) {
+    bytes += sizeof(std::string) + param.size();
+  }
+  return bytes;
+}
+
+// What a record keeps allocated.
+size_t RecordCapacity(const CPScriptCommand& record) {
+  size_t bytes = record.command.capacity() + record.params.capacity() * sizeof(std::string);
+  for (const std::string& param : record.params) {
+    bytes += param.capacity();
+  }
+  return bytes;
+}
+
+// A record that keeps more than this after use lets it go, so that idle
+// records hold little whatever passed through them.
+constexpr size_t kKeptRecordBytes = 1024;
+
+void LetLargeStorageGo(CPScriptCommand& record) {
+  if (RecordCapacity(record) > kKeptRecordBytes) {
+    record = CPScriptCommand();
+  }
+}
+
+}  // namespace
+
 CPScriptCommand& CPLuaScript::NewCommand() {
   if (m_queued >= kMaxQueuedCommands) {
-    // Drop the oldest command that is not the current one. Records are held by
-    // pointer, so swapping keeps the current record where the script sees it.
-    const size_t next = m_oldest + 1 == m_queue.size() ? 0 : m_oldest + 1;
-    if (m_hasCurrent) {
-      std::swap(m_queue[m_oldest], m_queue[next]);
-    }
-    m_oldest = next;
-    --m_queued;
-    if (!m_overflowLogged) {
-      m_overflowLogged = true;
-      CPLog::Instance().Write(0,
-                              "Script %s: more than %zu commands queued; the oldest are dropped\n",
-                              m_name.c_str(), kMaxQueuedCommands);
-    }
+    DropOldest();
+    CountDrop();
   }
   if (m_queued == m_queue.size()) {
     // Full: put the oldest first and add free records after the newest.
@@ -315,18 +473,79 @@ CPScriptCommand& CPLuaScript::NewCommand() {
   return record;
 }
 
+void CPLuaScript::AdmitNewest() {
+  CPScriptCommand& newest = *m_queue[(m_oldest + m_queued - 1) % m_queue.size()];
+  const size_t bytes = CommandBytes(newest);
+  const size_t kept = m_hasCurrent ? 1 : 0;
+  const size_t keptBytes = m_hasCurrent ? CommandBytes(*m_queue[m_oldest]) : 0;
+  if (keptBytes + bytes > kMaxQueuedBytes) {
+    // Too large even for a queue holding nothing else.
+    --m_queued;
+    LetLargeStorageGo(newest);
+    CountDrop();
+    return;
+  }
+  while (m_queuedBytes + bytes > kMaxQueuedBytes && m_queued > kept + 1) {
+    DropOldest();
+    CountDrop();
+  }
+  m_queuedBytes += bytes;
+}
+
+void CPLuaScript::Retire(CPScriptCommand& record) {
+  m_queuedBytes -= std::min(m_queuedBytes, CommandBytes(record));
+  LetLargeStorageGo(record);
+}
+
+void CPLuaScript::DropOldest() {
+  // Records are held by pointer, so swapping keeps the current record where
+  // the script sees it.
+  const size_t next = m_oldest + 1 == m_queue.size() ? 0 : m_oldest + 1;
+  if (m_hasCurrent) {
+    std::swap(m_queue[m_oldest], m_queue[next]);
+  }
+  Retire(*m_queue[m_oldest]);
+  m_oldest = next;
+  --m_queued;
+}
+
+void CPLuaScript::CountDrop() {
+  ++m_unloggedDrops;
+  LogDrops(!m_dropLogged);
+}
+
+void CPLuaScript::LogDrops(bool now) {
+  if (m_unloggedDrops == 0) {
+    return;
+  }
+  const double time = ClockSeconds();
+  if (!now && time - m_lastDropLog < 1.0) {
+    return;
+  }
+  CPLog::Instance().Write(0,
+                          "Script %s: the command queue is full (at most %zu commands, %zu "
+                          "bytes); commands dropped: %zu\n",
+                          m_name.c_str(), kMaxQueuedCommands, kMaxQueuedBytes, m_unloggedDrops);
+  m_unloggedDrops = 0;
+  m_lastDropLog = time;
+  m_dropLogged = true;
+}
+
 void CPLuaScript::PushCommand(const CPScriptCommand& command) {
   CPScriptCommand& record = NewCommand();
   record.command = command.command;
   record.params = command.params;
+  AdmitNewest();
 }
 
 void CPLuaScript::PushCommand(std::string_view command, std::string_view params) {
   NewCommand().Assign(command, params);
+  AdmitNewest();
 }
 
 bool CPLuaScript::NextCommand() {
   if (m_hasCurrent) {
+    Retire(*m_queue[m_oldest]);
     m_oldest = m_oldest + 1 == m_queue.size() ? 0 : m_oldest + 1;
     --m_queued;
     m_hasCurrent = false;

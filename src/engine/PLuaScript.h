@@ -5,7 +5,18 @@
 // script enter the front of its queue; the script consumes them from the back
 // (first in, first out) through the engine's script functions. Script and
 // compile errors are written to the log and end the script: the kernel removes
-// it, and its coroutine is never resumed again. Main thread only.
+// it, and its coroutine is never resumed again. Every such error is reported
+// by one method, ReportFailure. A script's "print" writes one line to the
+// log, headed by the script's name. Main thread only.
+//
+// A script is outside input and cannot break the game: its libraries are
+// restricted (ScriptSandbox.h, ScriptFileAccess.h), its state allocates at
+// most "scriptMegabytes" (config.cfg) before the allocator fails with Lua's
+// "not enough memory", a slice that runs longer than "scriptSeconds" is
+// stopped as a script error, and so is a slice still running
+// kSliceGraceMs after the program was asked to quit. A stop cannot reach a
+// script inside one long call of a library function; it comes when the call
+// returns to Lua.
 #pragma once
 
 #include <cstddef>
@@ -63,12 +74,16 @@ class CPLuaScript : public CPTask {
   // gave control back with 7).
   bool AcceptsCommands() const { return IsStarted() && !IsDead() && !m_finished; }
 
-  // The most commands a queue holds; a script that stops reading its commands
-  // must not grow without bound.
+  // The most commands, and the most bytes of names and parameters, a queue
+  // holds; a script that stops reading its commands must not grow without
+  // bound.
   static constexpr size_t kMaxQueuedCommands = 4096;
+  static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
 
   // Enters a command at the front of the queue. A full queue first drops its
-  // oldest command that is not the current one (logged once per script).
+  // oldest commands that are not the current one; a command larger than the
+  // whole budget is dropped itself. Drops are logged, the first at once, then
+  // counted in one line a second at most.
   void PushCommand(const CPScriptCommand& command);
   // The same for a command built from its name and parameter string (split as
   // CPScriptCommand does), written into a recycled record.
@@ -81,15 +96,20 @@ class CPLuaScript : public CPTask {
     return m_hasCurrent ? m_queue[m_oldest].get() : nullptr;
   }
   size_t GetQueueSize() const { return m_queued; }
+  // Bytes the queued commands hold, as the budget counts them.
+  size_t GetQueuedBytes() const { return m_queuedBytes; }
 
-  // The script's main state; null before loading.
+  // The script's main state; null before loading, or when it could not be
+  // built (reported as a script error).
   lua_State* GetState() const { return m_state; }
+  // Bytes the state holds now.
+  size_t GetAllocatedBytes() const { return m_allocated; }
 
   // A slice that runs longer than kSliceGraceMs asks this check, every few
   // thousand Lua instructions, whether the program should quit (window closed,
-  // SIGTERM); when it answers true the running script fails with an error, so
-  // that a script that never gives back its frame cannot hold the program.
-  // Empty (the default): no script is ever stopped.
+  // SIGTERM); when it answers true the running script is stopped, so that a
+  // script that never gives back its frame cannot hold the program. Empty
+  // (the default): only the slice bound stops a script.
   using InterruptCheck = bool (*)();
   static void SetInterruptCheck(InterruptCheck check) { s_interruptCheck = check; }
   static constexpr int kSliceGraceMs = 100;
@@ -97,21 +117,50 @@ class CPLuaScript : public CPTask {
  private:
   enum class ECoroutine { kRunnable, kEnded, kFailed };
 
-  void CreateState();
+  // Builds the state in protected mode; false (reported, no state) when it
+  // cannot be built.
+  bool CreateState();
   void CloseState();
-  // Logs the error with the script's name, marks the coroutine failed and the
-  // task killed.
+  // The one report of a script's error: logs it as "Script Error!" with the
+  // script's name and marks the coroutine failed, never to run again.
+  void ReportFailure(const std::string& message);
+  // ReportFailure, and the task finished and killed.
   void Fail(const std::string& message);
-  // The Lua count hook behind SetInterruptCheck.
+
+  // Lua's allocator for the state: counts its bytes and fails past the limit,
+  // and fails every growth once the running slice is stopped.
+  static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+  // Opens the libraries, registers the functions and makes the thread; run
+  // by lua_cpcall with the script as its argument.
+  static int BuildState(lua_State* L);
+  // Reached only by an error outside any protected call; Lua ends the process
+  // after it returns.
+  static int Panic(lua_State* L);
+  // The Lua count hook: stops a slice past its bound or when the program
+  // quits.
   static void InterruptHook(lua_State* L, struct lua_Debug* debug);
+  // Ends the running slice: every later allocation and instruction of the
+  // state fails with a memory error, which no error handler of the script sees
+  // and no pcall holds for more than one instruction.
+  static void StopSlice(lua_State* L, CPLuaScript& script, const char* reason);
 
   static InterruptCheck s_interruptCheck;
-  // When the running slice began (steady clock, nanoseconds).
-  static int64_t s_sliceStart;
 
   // A record at the front of the queue to be written; records are kept and
   // reused after the script has taken them.
   CPScriptCommand& NewCommand();
+  // Counts the newest record's bytes in, dropping the oldest commands (or the
+  // newest, when it alone is over the budget) to stay within it.
+  void AdmitNewest();
+  // Drops the oldest queued command that is not the current one.
+  void DropOldest();
+  // A record leaves the queue: its bytes are counted out and a large one lets
+  // its storage go.
+  void Retire(CPScriptCommand& record);
+  void CountDrop();
+  // Writes the count of drops since the last line, when there are any and the
+  // last line is a second old (or `now`).
+  void LogDrops(bool now);
 
   int32_t m_kind = 0;
   std::string m_name;
@@ -127,7 +176,24 @@ class CPLuaScript : public CPTask {
   std::vector<std::unique_ptr<CPScriptCommand>> m_queue;
   size_t m_oldest = 0;
   size_t m_queued = 0;
+  size_t m_queuedBytes = 0;
   bool m_hasCurrent = false;
-  bool m_overflowLogged = false;
+  // Drops not yet logged, and when the last drop line was written.
+  size_t m_unloggedDrops = 0;
+  double m_lastDropLog = 0;
+  bool m_dropLogged = false;
+
+  // Bytes the state holds.
+  size_t m_allocated = 0;
+  // Set while a slice runs: when it began and how long it may run (seconds).
+  bool m_inSlice = false;
+  double m_sliceStart = 0;
+  double m_sliceLimit = 0;
+  // Why the running slice was stopped; empty while it runs on.
+  std::string m_stopReason;
+  // A growth was refused at the limit: the hook collects garbage once, as
+  // Lua 5.1 does not, so that memory the script let go becomes usable.
+  bool m_collectAfterRefusal = false;
+  // The error that ended the script, as ReportFailure logged it.
   std::string m_error;
 };

@@ -1,6 +1,7 @@
 #include "game/PApplication.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "DynamicSky/Skyscape.h"
 #include "Input/NInput.h"
@@ -19,6 +20,7 @@
 #include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
+#include "game/PEndAfterGameTime.h"
 #include "game/ShellWatch.h"
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
@@ -44,6 +46,8 @@ constexpr int32_t kMusicPriority = 12;
 constexpr int32_t kAnimationPriority = 15;
 constexpr int32_t kMainScriptPriority = 20;
 constexpr int32_t kInputPriority = 12;
+// Right after the timer, whose frame time it counts.
+constexpr int32_t kEndHookPriority = 11;
 constexpr int32_t kRenderPriority = 10000;
 
 }  // namespace
@@ -190,6 +194,13 @@ void CPApplication::Run() {
   m_watch->SetPriority(CShellWatch::kPriority);
   m_kernel->AddTask(m_watch);
   m_render->DrawLoadingScreen(100);
+
+  if (const std::optional<double> seconds = CPEndAfterGameTime::FromEnvironment()) {
+    m_endHook = std::make_unique<CPEndAfterGameTime>(
+        *seconds, [this] { OnWindowMessage({WindowMessageType::kClose}); });
+    m_endHook->SetPriority(kEndHookPriority);
+    m_kernel->AddTask(m_endHook.get());
+  }
 
   m_kernel->Run();
   // The last frame's batches belong to render blocks that are going away.

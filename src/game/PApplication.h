@@ -15,6 +15,7 @@ class AppWindow;
 class CNAudio;
 class CPAnimationManager;
 class CPConfig;
+class CPEndAfterGameTime;
 class CPGameData;
 class CPPhysics;
 class CPGlobalTimer;
@@ -101,6 +102,8 @@ class CPApplication {
   CPPhysics* m_physics = nullptr;
   // Makes the level's player car a driven vehicle.
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
+  // The test hook that ends the game after a game time; null unless asked for.
+  std::unique_ptr<CPEndAfterGameTime> m_endHook;
   // One copy of the game per game folder.
   InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;

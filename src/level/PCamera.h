@@ -30,15 +30,26 @@ class CPCamera : public CPObject {
   const char* GetClassName() const override { return "CPCamera"; }
 
   // One frame: the fixed pose when fixed (and dirty), else the yaw spring,
-  // height lag and look-ahead, then eye, target and up of both cameras.
+  // height lag and look-ahead, then eye, target and up of both cameras. The
+  // springs advance by the frame time, at most 0.1 s. Whatever pose it is
+  // given, the eye stays 1.5 m above the physics world's terrain under it
+  // and the picture keeps the world's up: a roll r about the viewing
+  // direction shows as sin(r), and the tilt stops short of a quarter turn.
   void Update();
   void BindViewCamera(int32_t layer);
   void BindFarCamera(int32_t layer);
   CPSmartPtr<CPPerspectiveCamera> GetViewCamera() const { return m_viewCamera.get(); }
   CPPerspectiveCamera* GetFarCamera() const { return m_farCamera.get(); }
 
-  // distance += (target - distance) x frame time x 3.
+  // distance += (target - distance) x frame time x 3, the frame time at most
+  // 0.1 s as in Update.
   void ApproachDistance(float target);
+  // The distance at once: a new car is seen from where the chase keeps it,
+  // not from inside it while the spring opens.
+  void SetDistance(float distance) {
+    m_distance = distance;
+    m_dirty = true;
+  }
   void SetYaw(float angle) {
     m_yaw = angle;
     m_dirty = true;
@@ -92,6 +103,10 @@ class CPCamera : public CPObject {
   const PVector3& GetFixedTarget() const { return m_fixedTarget; }
 
  private:
+  // Both cameras take the pose, the eye kept above the terrain and the up
+  // kept upright.
+  void Place(const PVector3& eye, const PVector3& target, const PVector3& up);
+
   float m_distance = 0;
   float m_yaw = -1.5707964f;
   float m_yawTarget = 0;

@@ -14,6 +14,7 @@
 #include "engine/PLog.h"
 #include "engine/PObjUpdater.h"
 #include "level/PCamera.h"
+#include "level/PCheckpointPointer.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "vehicles/PCarBodyBoxes.h"
@@ -180,13 +181,19 @@ CPLevel::~CPLevel() {
   if (!m_stopped) {
     Stop();
   }
+  ReleaseSunLightTarget(this);
+  m_checkpointPointer.reset();
   m_tree.reset();
   m_quadTree.reset();
   m_camera.reset();
+  CPPhysics* physics = GetPhysics();
   // Every object the level made goes at the end of the kernel pass, since
   // this frame's submissions may still name it.
   for (auto& object : m_owned) {
     if (CPGameObject* live = object.Get()) {
+      if (physics && physics->GetPlayerCar() == live) {
+        physics->SetPlayerCar(nullptr);
+      }
       live->Deactivate();
       DeferDelete(live);
     }
@@ -281,6 +288,9 @@ bool CPLevel::Load(const std::string& name) {
   m_sunLight.direction = PVector3(0, 0, -1);
   m_sunLight.diffuse = PColorValue{0.99609375f, 0.99609375f, 0.99609375f, 1.0f};
   m_sunLight.specular = m_sunLight.diffuse;
+  // From the next sky frame on the sky writes this light and the level
+  // submits it.
+  SetSunLightTarget(this);
   m_extentX = m_extentY = kLevelExtent;
 
   if (render) {
@@ -301,6 +311,7 @@ bool CPLevel::Load(const std::string& name) {
   std::vector<CPSmartPtr<CPGameObject>> scenery;
   LoadRecords(file, byName, scenery);
   BuildCables(file, byName);
+  MakeCheckpointPointer();
 
   m_levelModel = LoadModel(name + ".rdf", kLevelModelLayer);
   // A negative "quadlevels" means no quadtree, as 0 does.
@@ -475,6 +486,26 @@ void CPLevel::AddCheckpoint(const std::string& shortName, const PVector3& positi
   m_checkpoints.push_back({digits, number, marker});
 }
 
+void CPLevel::MakeCheckpointPointer() {
+  if (m_checkpoints.empty()) {
+    return;
+  }
+  // Without its model the pointer has no parts (the loader would put its
+  // stand-in box there instead) and only draws the shown marker.
+  CPGameObject* pointer = nullptr;
+  CPFileReader model("Data\\Meshes\\pointer.rdf", false);
+  if (model.Load() == S_OK) {
+    pointer = LoadModel("pointer.rdf", kPropLayer);
+  }
+  if (pointer) {
+    ClearShadows(*pointer);
+    pointer->SetStatic(false);
+    pointer->SetVisible(false);
+  }
+  m_checkpointPointer = std::make_unique<CPCheckpointPointer>(
+      pointer, pointer ? pointer->FindChild("glow").Get() : nullptr);
+}
+
 void CPLevel::BuildCables(const CPLevelFileData& file,
                           const std::unordered_map<std::string, CPGameObject*>& byName) {
   CPRender* render = GetRender();
@@ -587,6 +618,11 @@ void CPLevel::MakePlayer() {
   }
   m_owned.push_back(player);
   m_player = player;
+  // The ground under the player's car is what the chase camera's height lag
+  // measures from.
+  if (CPPhysics* physics = GetPhysics()) {
+    physics->SetPlayerCar(player);
+  }
   // Two cars carry lights their level does not show (a missing child is
   // skipped).
   const auto hide = [&](const char* name) {
@@ -609,7 +645,7 @@ void CPLevel::MakePlayer() {
   const float heading = HeadingOf(player->GetOrientation());
   m_camera->SetYaw(heading);
   SetCameraMode(0);
-  m_camera->ApproachDistance(m_currentDistance);
+  m_camera->SetDistance(m_currentDistance);
 }
 
 void CPLevel::ReadCameraSettings() {

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "DynamicSky/SunLightTarget.h"
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxTypes.h"
@@ -33,6 +34,7 @@
 #include "world/PLevelFile.h"
 
 class CPCamera;
+class CPCheckpointPointer;
 class CPLevelBranch;
 class CPObjUpdater;
 class CPQuadTree;
@@ -72,7 +74,7 @@ struct CPLevelCheckpoint {
   CPSmartPtr<CPGameObject> marker;
 };
 
-class CPLevel : public IPCarLevel {
+class CPLevel : public IPCarLevel, public CPSunLightTarget {
  public:
   // Deletes the existing level, if any, and makes a new empty one.
   static CPLevel* Create();
@@ -100,12 +102,16 @@ class CPLevel : public IPCarLevel {
   void SetPlayerCarKey(const std::string& key) { m_playerCarKey = key; }
 
   // ---- The running level (PLevel_Update.cpp) ----
+  // Puts the level's tasks into the kernel; nothing for a level that did not
+  // load or already runs.
   void Start();
   void Update();
   void UpdateObstacles(int sign);
   void SetCameraMode(int mode);
   void Stop();
-  void SubmitSunLight();
+  // The sky's sun light of this frame to the renderer's light list (the
+  // level is the sky's sun light target while it exists).
+  void SubmitSunLight() override;
   // Every car of the car list from the sixth on is shown, made to collide
   // and set down at height 3 where it stands.
   void ResetOpponents() override;
@@ -119,6 +125,9 @@ class CPLevel : public IPCarLevel {
                             std::vector<CPGameObject*>& out) const;
   void CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
                                   std::vector<CPGameObject*>& out) const;
+  // Shows the current checkpoint's marker (the first: nothing advances it)
+  // and makes it the checkpoint pointer's target; past the last checkpoint
+  // the pointer loses its target.
   void ShowCheckPoint();
   CPSmartPtr<CPCamera> GetCamera() const;
 
@@ -144,6 +153,8 @@ class CPLevel : public IPCarLevel {
   const std::string& GetPlayerCarKey() const { return m_playerCarKey; }
 
   CPGameObject* GetPlayerObject() const { return m_player.Get(); }
+  // The computer cars (and the player's car while "rolling" is set).
+  const std::vector<CPSmartPtr<CPGameObject>>& GetCars() const { return m_cars; }
   CPCamera* GetCameraObject() const { return m_camera.get(); }
   // The static scenery: in the tree, or with a positive "quadlevels" in the
   // renderer's quadtree (then the tree is null and ray tests and sphere
@@ -178,7 +189,9 @@ class CPLevel : public IPCarLevel {
   const PVector3& GetPlayerStart() const { return m_playerStart; }
   const PQuaternion& GetPlayerStartRotation() const { return m_playerStartRotation; }
   const PLight& GetSunLight() const { return m_sunLight; }
-  PLight& GetSunLight() { return m_sunLight; }
+  PLight& GetSunLight() override { return m_sunLight; }
+  // Made at loading when the level has checkpoints; null otherwise.
+  CPCheckpointPointer* GetCheckpointPointer() const { return m_checkpointPointer.get(); }
   float GetExtentX() const { return m_extentX; }
   float GetExtentY() const { return m_extentY; }
 
@@ -227,6 +240,7 @@ class CPLevel : public IPCarLevel {
   void LoadRoadPhysics();
   void MakePlayer();
   void ReadCameraSettings();
+  void MakeCheckpointPointer();
   float HeadingOf(const PQuaternion& orientation) const;
   void DrawFrame();
 
@@ -247,6 +261,7 @@ class CPLevel : public IPCarLevel {
   std::vector<CPLevelCheckpoint> m_checkpoints;
   size_t m_currentCheckpoint = 0;
   CPSmartPtr<CPGameObject> m_shownCheckpoint;
+  std::unique_ptr<CPCheckpointPointer> m_checkpointPointer;
   std::unique_ptr<CPObjUpdater> m_updater;
   CPSmartPtr<CPGameObject> m_levelModel;
   CPSmartPtr<CPGameObject> m_roadPhysics;

@@ -7,6 +7,7 @@
 
 #include "engine/PScriptManager.h"
 #include "level/PCamera.h"
+#include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
 #include "world/PLevelBranch.h"
 
@@ -132,15 +133,18 @@ void CPLevel::CollectObjectsBetweenLines(const PVector3& line1, const PVector3& 
 void CPLevel::ShowCheckPoint() {
   if (m_currentCheckpoint >= m_checkpoints.size()) {
     m_shownCheckpoint = nullptr;
-    return;
+  } else {
+    CPGameObject* marker = m_checkpoints[m_currentCheckpoint].marker.Get();
+    m_shownCheckpoint = marker;
+    if (marker) {
+      marker->SetVisible(true);
+    }
+    if (CPScriptManager* scripts = GetScriptManager()) {
+      scripts->SendCommandToGroup("main", "say_show", "");
+    }
   }
-  CPGameObject* marker = m_checkpoints[m_currentCheckpoint].marker.Get();
-  m_shownCheckpoint = marker;
-  if (marker) {
-    marker->SetVisible(true);
-  }
-  if (CPScriptManager* scripts = GetScriptManager()) {
-    scripts->SendCommandToGroup("main", "say_show", "");
+  if (m_checkpointPointer) {
+    m_checkpointPointer->SetTarget(m_shownCheckpoint.Get());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/PObjUpdater.h"
 #include "engine/PScriptManager.h"
 #include "level/PCamera.h"
+#include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Clock.h"
@@ -40,6 +41,10 @@ constexpr float kHeightWindow = 30;
 constexpr float kBonusReachSquared = 12;
 constexpr float kBonusHiddenSeconds = 5;
 constexpr int32_t kStreamedCollisionId = 1;
+// The checkpoint pointer hovers this high over its checkpoint and turns at
+// this rate (radians per second of the level clock).
+constexpr float kPointerHeight = 1.5f;
+constexpr float kPointerTurn = 2.0f;
 
 // The angle brought into [0, turn) by whole turns (fmod, so that no value
 // loops for long).
@@ -61,7 +66,9 @@ bool InsideWindow(const CPGameObject& player, const CPGameObject& prop) {
 }  // namespace
 
 void CPLevel::Start() {
-  if (!m_loaded) {
+  // A running level keeps its updater: a second one would replace the task
+  // the kernel still runs.
+  if (!m_loaded || !m_stopped) {
     return;
   }
   g_FrameTime = 0;
@@ -191,6 +198,9 @@ void CPLevel::Update() {
     m_heading = heading;
     m_camera->Update();
   }
+  if (m_checkpointPointer) {
+    m_checkpointPointer->Update(kPointerHeight, WrapTurns(m_levelClock * kPointerTurn));
+  }
   DrawFrame();
 }
 
@@ -234,6 +244,9 @@ void CPLevel::DrawFrame() {
   }
   if (block && player && !m_rolling) {
     GetPlayerFactory().Draw(*player, *block);
+  }
+  if (block && m_checkpointPointer) {
+    m_checkpointPointer->Draw(*block);
   }
   if (block && m_quadTree) {
     m_quadTree->Draw(*view, m_staticBlock ? m_staticBlock.Get() : block.Get());

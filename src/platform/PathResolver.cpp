@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -240,7 +241,47 @@ std::optional<std::string> ResolveDirectories(const SplitPath& split, size_t cou
   return current;
 }
 
+// The path with every link followed, or nothing when it cannot be resolved.
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!real) {
+    return std::nullopt;
+  }
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+bool IsBelow(const std::string& path, const std::string& root) {
+  if (path.compare(0, root.size(), root) != 0) {
+    return false;
+  }
+  return path.size() == root.size() || root == "/" || path[root.size()] == '/';
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
+
+bool StaysBelowCurrentDirectory(const std::string& diskPath, LinkScope scope) {
+  const auto root = RealPath(".");
+  if (!root) {
+    return false;
+  }
+  struct stat info;
+  if (scope == LinkScope::Target && lstat(diskPath.c_str(), &info) == 0) {
+    const auto real = RealPath(diskPath);
+    return real && IsBelow(*real, *root);
+  }
+  const auto directory = RealPath(DirectoryOf(diskPath));
+  return !directory || IsBelow(*directory, *root);
+}
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {

@@ -51,6 +51,20 @@ std::optional<std::string> ResolveDirectory(std::string_view path,
 // never into pack archives.
 bool FileExistsOnDisk(std::string_view path, PathSource source = PathSource::Data);
 
+// What StaysBelowCurrentDirectory follows.
+enum class LinkScope {
+  Target,  // the object the path leads to (reading, writing)
+  Entry,   // only the directory holding the last name (removing, renaming)
+};
+
+// Whether a disk path (as the Resolve functions return it) stays below the
+// current directory once every symbolic link on it is followed: the path is
+// looked at as spelled, the open follows links, so a link inside the folder
+// could lead anywhere. A last name that does not exist yet is judged by its
+// directory; a dangling link or a loop at the target stays nowhere (false).
+// A directory that cannot be resolved reaches nothing, so its paths pass.
+bool StaysBelowCurrentDirectory(const std::string& diskPath, LinkScope scope);
+
 struct DirectoryEntry {
   std::string name;
   bool directory = false;

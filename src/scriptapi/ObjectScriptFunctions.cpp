@@ -33,7 +33,7 @@ int SetPTransformation(lua_State* L) {
 
 int GetChildObject(lua_State* L) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, 2, &size);
+  const char* text = ScriptCheckString(L, 2, &size);
   const void* found = nullptr;
   if (CPGameObject* object = GameObject(L, 1)) {
     const std::string name(text, size);
@@ -66,8 +66,8 @@ int SetCollision(lua_State* L) {
 
 int LoadRenderObject(lua_State* L) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
-  luaL_checknumber(L, 2);
+  const char* text = ScriptCheckString(L, 1, &size);
+  ScriptCheckNumber(L, 2);
   const int32_t layer = ScriptInt(L, 2);
   CPObjectLoader* loader = CPObjectLoader::Instance();
   CScriptObjectStore* store = CScriptObjectStore::Instance();

@@ -1,5 +1,6 @@
-// Number arguments of the script functions: read with lua_tonumber, so a
-// missing or non-numeric argument reads as 0; and vector results.
+// Number and string arguments of the script functions (numbers read with
+// lua_tonumber, so a missing or non-numeric argument reads as 0), and vector
+// results.
 #pragma once
 
 #include <lua.hpp>
@@ -7,14 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/Math3D.h"
 
-// The argument truncated toward zero; values beyond the int range are
-// clamped to it and not-a-number reads as 0, so no script value can make an
-// undefined conversion.
-inline int32_t ScriptInt(lua_State* L, int index) {
-  const double value = std::trunc(lua_tonumber(L, index));
+// A number truncated toward zero, clamped to the int range; not-a-number
+// gives 0.
+inline int32_t TruncateToInt(double value) {
+  value = std::trunc(value);
   if (std::isnan(value)) {
     return 0;
   }
@@ -27,9 +28,33 @@ inline int32_t ScriptInt(lua_State* L, int index) {
   return static_cast<int32_t>(value);
 }
 
+// The argument truncated toward zero; values beyond the int range are
+// clamped to it and not-a-number reads as 0, so no script value can make an
+// undefined conversion.
+inline int32_t ScriptInt(lua_State* L, int index) {
+  return TruncateToInt(lua_tonumber(L, index));
+}
+
 // The argument narrowed to a float.
 inline float ScriptFloat(lua_State* L, int index) {
   return static_cast<float>(lua_tonumber(L, index));
+}
+
+// Three number arguments from `first` on as a vector.
+inline PVector3 ScriptVector(lua_State* L, int first) {
+  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
+}
+
+// The argument's bytes (NUL bytes kept) when it is a string or a number;
+// false, leaving `out` alone, for anything else.
+inline bool ScriptString(lua_State* L, int index, std::string& out) {
+  if (!lua_isstring(L, index)) {
+    return false;
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, index, &size);
+  out.assign(text, size);
+  return true;
 }
 
 // Pushes a vector as three numbers, x, y and z.

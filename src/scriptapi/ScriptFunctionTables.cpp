@@ -10,6 +10,8 @@
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/LevelScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
+#include "scriptapi/ProfileScriptFunctions.h"
+#include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/VehicleScriptFunctions.h"
 
 namespace {
@@ -100,7 +102,8 @@ const luaL_Reg* EngineScriptTable() {
 const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
       VehicleScriptFunctions(), InterfaceScriptFunctions(), CameraScriptFunctions(),
-      LevelScriptFunctions(), kFirstNoOperations};
+      SoundScriptFunctions(),   LevelScriptFunctions(),     ProfileScriptFunctions(),
+      kFirstNoOperations};
   return tables;
 }
 

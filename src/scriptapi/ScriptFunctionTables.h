@@ -13,9 +13,11 @@
 // new topic table into the list at its topic's place:
 //   first game table: player, vehicles, weapons and objects
 //   (VehicleScriptFunctions), interface screens (InterfaceScriptFunctions),
-//   cameras, view, light and blur (CameraScriptFunctions), levels, races and
-//   timers (LevelScriptFunctions), then the names bound to the shared
-//   no-operation function ("SetBrightness", "DumpAIInfo", "DrawArrow");
+//   cameras, view, light and blur (CameraScriptFunctions), sounds, music and
+//   key bindings (SoundScriptFunctions), levels, races and timers
+//   (LevelScriptFunctions), the player's profile (ProfileScriptFunctions),
+//   then the names bound to the shared no-operation function
+//   ("SetBrightness", "DumpAIInfo", "DrawArrow");
 //   second game table: interface screens ("SetCursor", "GetWindowPosition",
 //   which replace the first table's names), then the video names bound to
 //   the no-operation function ("PlayVideo", "PlayVideoNoSound", "PlayVideo1",

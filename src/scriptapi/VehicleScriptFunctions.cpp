@@ -1,16 +1,27 @@
 #include "scriptapi/VehicleScriptFunctions.h"
 
+#include <algorithm>
+#include <string>
+
 #include "Render/PRender.h"
+#include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
+#include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
+#include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
+#include "world/PPhysicData.h"
 
 namespace {
 
 constexpr uint32_t kLineColour = 0xFFFF0000;
+constexpr float kWreckedDamage = 100;
+constexpr float kStopImpulse = -4;
+constexpr int32_t kLastTuningIndex = 18;
 
 // Asset keys of the car models and the keys the scripts know them by.
 constexpr const char* kCarKeys[][2] = {
@@ -18,15 +29,45 @@ constexpr const char* kCarKeys[][2] = {
     {"volswagen_toureg", "volk_t"}, {"uaz", "uaz_469"},  {"zil_130_", "zil_130"},
 };
 
+// The asset key of a display key; a key outside the table stays as it is.
+std::string AssetKey(const std::string& display) {
+  for (const auto& keys : kCarKeys) {
+    if (display == keys[1]) {
+      return keys[0];
+    }
+  }
+  return display;
+}
+
 // The level's player vehicle; null without a level or a vehicle.
 CPVehicle* PlayerVehicle() {
   CPLevel* level = GetLevel();
   return level ? dynamic_cast<CPVehicle*>(level->GetPlayerObject()) : nullptr;
 }
 
+CPVehicle* Vehicle(lua_State* L, int index) {
+  return ScriptObject<CPVehicle>(L, index);
+}
+
+PVector3 Forward3(const CPVehicle& car) {
+  const PVector4 forward = car.GetCarForward();
+  return PVector3(forward.x, forward.y, forward.z);
+}
+
+// (0, -1, 0) turned by the car's orientation, unit length.
+PVector3 Heading(const CPGameObject& car) {
+  return Vec3Normalize(
+      Vec3TransformCoord(PVector3(0, -1, 0), MatrixRotationQuaternion(car.GetOrientation())));
+}
+
+float Mass(const CPGameObject* car) {
+  const CPPhysicData* data = car ? car->GetPhysicData() : nullptr;
+  return data ? data->GetMass() : 0.0f;
+}
+
 // "SetCarParams"(car, throttle, steering).
 int SetCarParams(lua_State* L) {
-  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+  if (CPVehicle* car = Vehicle(L, 1)) {
     car->SetDriveInput(ScriptFloat(L, 2), ScriptFloat(L, 3));
   }
   return 0;
@@ -45,6 +86,34 @@ int GetActiveCar(lua_State* L) {
   return 1;
 }
 
+// "ActivateAbilities"() -> the player car's ability count and the maximum.
+int ActivateAbilities(lua_State* L) {
+  const CPVehicle* car = PlayerVehicle();
+  const CPGameData* data = GetGameData();
+  if (!car || !data) {
+    return 0;
+  }
+  lua_pushnumber(L, car->abilityCount);
+  lua_pushnumber(L, data->maxAbilityCount);
+  return 2;
+}
+
+int GetPlayerSpeed(lua_State* L) {
+  const CPLevel* level = GetLevel();
+  lua_pushnumber(L, level ? level->GetPlayerSpeed() : 0.0f);
+  return 1;
+}
+
+int SetTemp(lua_State* L) {
+  g_TimeScale = ScriptFloat(L, 1);
+  return 0;
+}
+
+int GetTemp(lua_State* L) {
+  lua_pushnumber(L, g_TimeScale);
+  return 1;
+}
+
 // "PlayerNitro"(strength [, duration]): one push, or with a duration a run.
 int PlayerNitro(lua_State* L) {
   CPVehicle* car = PlayerVehicle();
@@ -59,37 +128,358 @@ int PlayerNitro(lua_State* L) {
   return 0;
 }
 
-// "SetBrake"(car, on).
-int SetBrake(lua_State* L) {
-  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
-    car->Brake(lua_toboolean(L, 2) != 0);
+// "PlayerApplyImpulse"([x, y, z,] ix, iy, iz).
+int PlayerApplyImpulse(lua_State* L) {
+  CPVehicle* car = PlayerVehicle();
+  if (!car) {
+    return 0;
+  }
+  if (lua_gettop(L) >= 4) {
+    car->ApplyImpulse(ScriptVector(L, 1), ScriptVector(L, 4));
+  } else {
+    car->ApplyImpulse(car->GetPosition(), ScriptVector(L, 1));
   }
   return 0;
 }
 
-int SetTemp(lua_State* L) {
-  g_TimeScale = ScriptFloat(L, 1);
-  return 0;
+// True when the player's car travels away from the chase camera, within a
+// right angle of the camera's line of sight.
+int IsPlayerMoveForward(lua_State* L) {
+  CPLevel* level = GetLevel();
+  const CPVehicle* car = PlayerVehicle();
+  const CPCamera* camera = level ? level->GetCameraObject() : nullptr;
+  if (!car || !camera) {
+    return 0;
+  }
+  const PVector3& eye = camera->GetViewCamera()->GetEye();
+  const PVector3& target = camera->IsFixed() ? camera->GetFixedTarget() : camera->GetFocus();
+  const float angle = SafeAcos(Vec3Dot(Vec3Normalize(Forward3(*car)), Vec3Normalize(target - eye)));
+  lua_pushboolean(L, angle + kPi / 2 <= kPi);
+  return 1;
 }
 
-int GetTemp(lua_State* L) {
-  lua_pushnumber(L, g_TimeScale);
+int IsPlayerMovingBackwards(lua_State* L) {
+  const CPLevel* level = GetLevel();
+  if (!level) {
+    return 0;
+  }
+  lua_pushboolean(L, level->IsPlayerMovingBackwards());
   return 1;
 }
 
 int DrawLine(lua_State* L) {
   if (CPRender* render = GetRender()) {
-    render->AddLine(kLineColour, PVector3(ScriptFloat(L, 1), ScriptFloat(L, 2), ScriptFloat(L, 3)),
-                    PVector3(ScriptFloat(L, 4), ScriptFloat(L, 5), ScriptFloat(L, 6)));
+    render->AddLine(kLineColour, ScriptVector(L, 1), ScriptVector(L, 4));
   }
   return 0;
 }
 
+int StopPlayerCar(lua_State*) {
+  if (CPVehicle* car = PlayerVehicle()) {
+    car->ApplyImpulse(car->GetPosition(), Forward3(*car) * kStopImpulse);
+  }
+  return 0;
+}
+
+int GetPlayerDirection(lua_State* L) {
+  const CPVehicle* car = PlayerVehicle();
+  if (!car) {
+    return 0;
+  }
+  ScriptPushVector(L, Heading(*car));
+  return 3;
+}
+
+// "GetPlayerMass"([car]): with an argument that car's mass (0 for a missing
+// car), else the player car's.
+int GetPlayerMass(lua_State* L) {
+  const CPVehicle* player = PlayerVehicle();
+  if (!player) {
+    return 0;
+  }
+  lua_pushnumber(L, Mass(lua_gettop(L) >= 1 ? Vehicle(L, 1) : player));
+  return 1;
+}
+
+int SetAbilitiesCount(lua_State* L) {
+  if (CPVehicle* car = PlayerVehicle()) {
+    car->abilityCount = ScriptInt(L, 1);
+  }
+  return 0;
+}
+
+void Lock(CPGameObject* object, bool on) {
+  if (auto* car = dynamic_cast<CPVehicle*>(object)) {
+    car->Lock(on);
+  }
+}
+
+int LockPlayers(lua_State* L) {
+  CPLevel* level = GetLevel();
+  if (!level) {
+    return 0;
+  }
+  const bool on = lua_toboolean(L, 1) != 0;
+  Lock(level->GetPlayerObject(), on);
+  for (const CPSmartPtr<CPGameObject>& car : level->GetCars()) {
+    Lock(car.Get(), on);
+  }
+  return 0;
+}
+
+int LockPlayer(lua_State* L) {
+  if (CPVehicle* car = PlayerVehicle()) {
+    car->Lock(lua_toboolean(L, 1) != 0);
+  }
+  return 0;
+}
+
+// "ThrowPlayer"(car): a light-side car is thrown up from behind its middle.
+int ThrowPlayer(lua_State* L) {
+  CPVehicle* car = Vehicle(L, 1);
+  if (!car || !(car->GetFlags() & kVehicleLightSide)) {
+    return 0;
+  }
+  const PVector3 forward = Heading(*car);
+  const float mass = Mass(car);
+  if (car->modelName == "zil_130_") {
+    car->ApplyImpulse(car->GetPosition() - forward * 2, PVector3(0, 0, 31.25f * mass));
+  } else {
+    car->ApplyImpulse(car->GetPosition() - forward, PVector3(0, 0, 62.5f * mass));
+  }
+  return 0;
+}
+
+int GetPlayerDamage(lua_State* L) {
+  const CPVehicle* car = PlayerVehicle();
+  if (!car) {
+    return 0;
+  }
+  lua_pushnumber(L, car->damageLevel);
+  return 1;
+}
+
+int SetMaxAbilityCount(lua_State* L) {
+  if (CPGameData* data = GetGameData()) {
+    data->maxAbilityCount = ScriptInt(L, 1);
+  }
+  return 0;
+}
+
+int GetPlayerMana(lua_State* L) {
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  lua_pushnumber(L, data->mana);
+  return 1;
+}
+
+int SetPlayerMana(lua_State* L) {
+  if (CPGameData* data = GetGameData()) {
+    data->mana = ScriptInt(L, 1);
+  }
+  return 0;
+}
+
+// "IsDead"() -> the player car is wrecked; true without one.
+int IsDead(lua_State* L) {
+  const CPVehicle* car = PlayerVehicle();
+  lua_pushboolean(L, !car || car->wrecked);
+  return 1;
+}
+
+// "IsPlayerDead"([display key]) -> the player car's, or the named car's,
+// damage has reached 100.
+int IsPlayerDead(lua_State* L) {
+  CPLevel* level = GetLevel();
+  if (!level) {
+    return 0;
+  }
+  const CPVehicle* player = PlayerVehicle();
+  std::string display;
+  if (lua_gettop(L) < 1) {
+    lua_pushboolean(L, player && player->damageLevel >= kWreckedDamage);
+    return 1;
+  }
+  ScriptString(L, 1, display);
+  const std::string key = AssetKey(display);
+  const CPVehicle* found = nullptr;
+  for (const CPSmartPtr<CPGameObject>& object : level->GetCars()) {
+    const auto* car = dynamic_cast<const CPVehicle*>(object.Get());
+    if (car && car->modelName == key) {
+      found = car;
+      break;
+    }
+  }
+  if (!found && player && player->modelName == key) {
+    found = player;
+  }
+  lua_pushboolean(L, found && found->damageLevel >= kWreckedDamage);
+  return 1;
+}
+
+int IsInGloom(lua_State* L) {
+  const CPVehicle* car = Vehicle(L, 1);
+  lua_pushboolean(L, car && car->inGloom);
+  return 1;
+}
+
+// "IsDamageMsg"() -> the player crossed the finish, or was announced beaten.
+int IsDamageMsg(lua_State* L) {
+  const CPLevel* level = GetLevel();
+  const CPVehicle* car = PlayerVehicle();
+  lua_pushboolean(L, level && (level->IsFinished() || (car && car->defeatAnnounced)));
+  return 1;
+}
+
+int GetNitro(lua_State* L) {
+  const CPVehicle* car = PlayerVehicle();
+  const CPCar* model = car ? car->GetCar() : nullptr;
+  if (!model) {
+    return 0;
+  }
+  lua_pushnumber(L, model->GetNitroCharge());
+  return 1;
+}
+
+int Pup(lua_State*) {
+  if (CPRender* render = GetRender()) {
+    render->SetTuningIndex(std::max(render->GetTuningIndex() - 1, 0));
+  }
+  return 0;
+}
+
+int Pdown(lua_State*) {
+  if (CPRender* render = GetRender()) {
+    render->SetTuningIndex(std::min(render->GetTuningIndex() + 1, kLastTuningIndex));
+  }
+  return 0;
+}
+
+// The player car's value that the tuning index selects, and its step.
+float* TuningValue(CPCarTuning& t, int32_t index, float* step) {
+  struct Entry {
+    float CPCarTuning::*value;
+    float step;
+  };
+  static const Entry kEntries[kLastTuningIndex + 1] = {
+      {&CPCarTuning::sensorXOffset, 0.01f},
+      {&CPCarTuning::sensorHeight, 0.01f},
+      {&CPCarTuning::sensorLength, 0.01f},
+      {&CPCarTuning::wheelRadius, 0.01f},
+      {&CPCarTuning::frontMinRadius, 0.01f},
+      {&CPCarTuning::backMinRadius, 0.01f},
+      {&CPCarTuning::frontSpring, 1},
+      {&CPCarTuning::backSpring, 1},
+      {&CPCarTuning::damping, 10},
+      {&CPCarTuning::maxFrontSpeed, 1},
+      {&CPCarTuning::maxRearSpeed, 1},
+      {&CPCarTuning::frontFriction, 1},
+      {&CPCarTuning::backFriction, 1},
+      {&CPCarTuning::slide, 0.05f},
+      {&CPCarTuning::forwardAcceleration, 1},
+      {&CPCarTuning::reverseAcceleration, 1},
+      {&CPCarTuning::brake, 0.1f},
+      {&CPCarTuning::yawInertia, 0.05f},
+      {&CPCarTuning::pitchInertia, 0.05f},
+  };
+  if (index < 0 || index > kLastTuningIndex) {
+    return nullptr;
+  }
+  *step = kEntries[index].step;
+  return &(t.*kEntries[index].value);
+}
+
+// Steps the selected tuning value of the player's car by `sign` steps.
+void Tune(float sign) {
+  CPVehicle* car = PlayerVehicle();
+  CPCar* model = car ? car->GetCar() : nullptr;
+  CPRender* render = GetRender();
+  float step = 0;
+  float* value =
+      model && render ? TuningValue(model->GetTuning(), render->GetTuningIndex(), &step) : nullptr;
+  if (value) {
+    *value += sign * step;
+  }
+}
+
+int Pleft(lua_State*) {
+  Tune(-1);
+  return 0;
+}
+
+int Pright(lua_State*) {
+  Tune(1);
+  return 0;
+}
+
+// "SetBrake"(car, on).
+int SetBrake(lua_State* L) {
+  if (CPVehicle* car = Vehicle(L, 1)) {
+    car->Brake(lua_toboolean(L, 2) != 0);
+  }
+  return 0;
+}
+
+int Spawn(lua_State* L) {
+  if (CPVehicle* car = Vehicle(L, 1)) {
+    car->Respawn(true);
+  }
+  return 0;
+}
+
+using namespace scriptfn;
+
 const luaL_Reg kFunctions[] = {
-    {"SetCarParams", SetCarParams}, {"GetActiveCar", GetActiveCar},
-    {"SetTemp", SetTemp},           {"GetTemp", GetTemp},
-    {"PlayerNitro", PlayerNitro},   {"DrawLine", DrawLine},
-    {"SetBrake", SetBrake},         {nullptr, nullptr},
+    {"CrossPlayerRay", CrossPlayerRay},
+    {"CrossInterfaceRay", CrossInterfaceRay},
+    {"SetCarParams", SetCarParams},
+    {"GetActiveCar", GetActiveCar},
+    {"ActivateAbilities", ActivateAbilities},
+    {"GetPlayerSpeed", GetPlayerSpeed},
+    {"GetObjectSpeed", GetObjectSpeed},
+    {"SetTemp", SetTemp},
+    {"GetTemp", GetTemp},
+    {"SetPosition", scriptfn::SetPosition},
+    {"GetPosition", GetPosition},
+    {"SetRotation", SetRotation},
+    {"GetBBoxInfo", GetBBoxInfo},
+    {"PlayerNitro", PlayerNitro},
+    {"PlayerApplyImpulse", PlayerApplyImpulse},
+    {"IsPlayerMoveForward", IsPlayerMoveForward},
+    {"IsPlayerMovingBackwards", IsPlayerMovingBackwards},
+    {"DrawLine", DrawLine},
+    {"StopPlayerCar", StopPlayerCar},
+    {"GetPlayerDirection", GetPlayerDirection},
+    {"GetPlayerMass", GetPlayerMass},
+    {"SetAbilitiesCount", SetAbilitiesCount},
+    {"LockPlayers", LockPlayers},
+    {"LockPlayer", LockPlayer},
+    {"ThrowPlayer", ThrowPlayer},
+    {"ApplyImpulse", scriptfn::ApplyImpulse},
+    {"GetPlayerDamage", GetPlayerDamage},
+    {"SetMaxAbilityCount", SetMaxAbilityCount},
+    {"GetPlayerMana", GetPlayerMana},
+    {"SetPlayerMana", SetPlayerMana},
+    {"Clone", Clone},
+    {"IsDead", IsDead},
+    {"IsPlayerDead", IsPlayerDead},
+    {"IsInGloom", IsInGloom},
+    {"IsDamageMsg", IsDamageMsg},
+    {"GetNitro", GetNitro},
+    {"Pup", Pup},
+    {"Pdown", Pdown},
+    {"Pleft", Pleft},
+    {"Pright", Pright},
+    {"FindObject", FindObject},
+    {"SetObjectVisible", SetObjectVisible},
+    {"StartAnimation", StartAnimation},
+    {"IsRigid", IsRigid},
+    {"Jump", Jump},
+    {"SetBrake", SetBrake},
+    {"Spawn", Spawn},
+    {nullptr, nullptr},
 };
 
 }  // namespace

@@ -1,14 +1,22 @@
-// The game's script functions for the player, the vehicles, the weapons and
-// scene objects, in their order of the first game table. So far:
-// "SetCarParams"(car, throttle, steering) sets a car's drive input (none
-// while the car is locked; throttle 0 while its nitro is held);
-// "GetActiveCar"() answers the display key of the player's car ("" for a
-// model without one); "SetTemp"(scale) sets the global time scale, "GetTemp"()
-// answers it (no level needed); "PlayerNitro"(strength [, seconds]) gives the
-// level's player car one nitro push, or with a duration starts a nitro run;
-// "DrawLine"(x1, y1, z1, x2, y2, z2) adds an opaque red line to the frame;
-// "SetBrake"(car, on) works a car's brake. A car handle that names no live
-// vehicle does nothing.
+// The game's script functions for the player, the vehicles and scene
+// objects, in their order of the first game table (the scene-object ones are
+// in SceneObjectScriptFunctions.h).
+//
+// The player's car is the level's player vehicle: "GetPlayerSpeed",
+// "GetPlayerDirection", "GetPlayerMass", "GetPlayerDamage", "GetNitro",
+// "ActivateAbilities", "SetAbilitiesCount", "PlayerNitro",
+// "PlayerApplyImpulse", "StopPlayerCar", "LockPlayer", "LockPlayers",
+// "IsDead", "IsDamageMsg", "IsPlayerMoveForward", "IsPlayerMovingBackwards",
+// "IsPlayerDead", "GetActiveCar", and the tuning aid "Pup", "Pdown", "Pleft",
+// "Pright". Without a level or a player car a function that answers a value
+// answers nothing (or the fixed default: "GetPlayerSpeed" 0, "IsDead" true,
+// "IsDamageMsg" false) and the others do nothing. Any car by handle:
+// "SetCarParams", "SetBrake", "Spawn", "ThrowPlayer", "IsInGloom". The game
+// data: "SetMaxAbilityCount", "GetPlayerMana", "SetPlayerMana". The time
+// scale: "SetTemp", "GetTemp". "DrawLine" adds an opaque red line to the
+// frame.
+//
+// A car handle that names no live vehicle is a missing car.
 #pragma once
 
 struct luaL_Reg;

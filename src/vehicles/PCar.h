@@ -105,6 +105,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
   void UpdateWheelVisuals(int32_t wheel, float step);
 
   const CPCarTuning& GetTuning() const { return m_tuning; }
+  // The tuning aid's script functions step values here.
+  CPCarTuning& GetTuning() { return m_tuning; }
   CPGameObject* GetOwner() const { return m_owner; }
   // The level given at set-up, or null.
   IPCarLevel* GetLevel() const { return m_level; }

@@ -101,7 +101,11 @@ void CPPhysics::Shutdown() {
 }
 
 void CPPhysics::Stop() {
-  Shutdown();
+  // The kernel stops a killed task once more when it removes it; by then a
+  // new level may have built its world, which must survive that call.
+  if (!IsKilled()) {
+    Shutdown();
+  }
   CPTask::Stop();
 }
 

@@ -80,7 +80,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // most kMaxPhysicsFrame) plus what was left over, then the free list
   // countdown and the pose copy. Nothing happens while the fed time is 0.
   void Update() override;
-  // Shuts down, then marks the task killed.
+  // Shuts down, then marks the task killed. The kernel's own Stop of the
+  // killed task leaves alone the world a new level built meanwhile.
   void Stop() override;
 
   // Creates the level's simulator (shutting down an earlier one): gravity
@@ -145,7 +146,12 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // car), and that height: the z of the first vertex of the first valid
   // candidate of its last query.
   void SetPlayerCar(CPGameObject* car) { m_playerCar = car; }
+  CPGameObject* GetPlayerCar() const { return m_playerCar; }
   float GetGroundHeight() const { return m_groundHeight; }
+  // The terrain's height straight under (x, y): the highest of the grid's
+  // triangles there. False where no triangle lies under the point (off the
+  // terrain, or no terrain).
+  bool FindTerrainHeight(float x, float y, float* height) const;
 
   // The grid: (column, row) of a point, clamped to the grid; the triangle list
   // of a cell; whether a cell lists a triangle.

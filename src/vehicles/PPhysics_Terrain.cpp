@@ -244,6 +244,48 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
   answer->vertexCount = int32_t(m_vertices.size());
 }
 
+bool CPPhysics::FindTerrainHeight(float x, float y, float* height) const {
+  if (m_nx <= 0 || m_ny <= 0 || !std::isfinite(x) || !std::isfinite(y)) {
+    return false;
+  }
+  const PVector2 index = GetCellIndex(PVector3(x, y, 0));
+  const std::vector<int32_t>* cell = GetCell(int32_t(index.x), int32_t(index.y));
+  if (!cell) {
+    return false;
+  }
+  bool found = false;
+  for (int32_t t : *cell) {
+    const PVector4* v[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t i = m_triangles[size_t(t)].indices[k];
+      if (i < 0 || size_t(i) >= m_vertices.size()) {
+        break;
+      }
+      v[k] = &m_vertices[size_t(i)];
+    }
+    if (!v[2]) {
+      continue;
+    }
+    // Barycentric weights of (x, y) in the triangle seen from above.
+    const float d =
+        (v[1]->y - v[2]->y) * (v[0]->x - v[2]->x) + (v[2]->x - v[1]->x) * (v[0]->y - v[2]->y);
+    if (std::fabs(d) < 1e-12f) {
+      continue;
+    }
+    const float a = ((v[1]->y - v[2]->y) * (x - v[2]->x) + (v[2]->x - v[1]->x) * (y - v[2]->y)) / d;
+    const float b = ((v[2]->y - v[0]->y) * (x - v[2]->x) + (v[0]->x - v[2]->x) * (y - v[2]->y)) / d;
+    const float c = 1 - a - b;
+    constexpr float kEdge = -1e-4f;
+    if (a < kEdge || b < kEdge || c < kEdge) {
+      continue;
+    }
+    const float z = a * v[0]->z + b * v[1]->z + c * v[2]->z;
+    *height = found ? std::max(*height, z) : z;
+    found = true;
+  }
+  return found;
+}
+
 PVector3 CPPhysics::GetTerrainVertex(size_t index) const {
   const PVector4& v = m_vertices[index];
   return {v.x, v.y, v.z};

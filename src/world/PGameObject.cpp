@@ -287,14 +287,14 @@ void CPGameObject::AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t
 }
 
 void CPGameObject::SetScript(const CPSmartPtr<CPLuaScript>& script) {
-  if (!script) {
-    return;
-  }
+  // An empty script (a name the script manager does not know) clears the
+  // object's script like any other.
   m_script = script;
-  std::vector<CPSmartPtr<CPGameObject>> tree;
-  CollectObjects(tree);
-  for (const auto& object : tree) {
-    object->m_isStatic = false;
+  m_isStatic = false;
+  for (const auto& child : m_children) {
+    if (child) {
+      child->m_isStatic = false;
+    }
   }
 }
 
@@ -552,13 +552,8 @@ void CPGameObject::AddAnimation(const std::string& name, CPPartAnimation* animat
   m_isStatic = false;
   if (name == "idle" && animation) {
     m_currentAnimation = animation;
+    // An object already active starts it at its next activation.
     animation->SetLoop(true);
-    // An object already active runs its new idle animation at once.
-    CPKernel* kernel = GetKernel();
-    if (m_active && kernel) {
-      animation->SetPriority(m_activePriority);
-      kernel->AddTask(animation);
-    }
   }
 }
 

@@ -144,8 +144,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t distance);
   const std::vector<CPAttachment>& GetAttachments() const { return m_lodList; }
 
-  // The object's script: stored (not owned), and with a script the object
-  // and its descendants stop being static.
+  // The object's script: stored (not owned; an empty one clears it), and the
+  // object and its direct children stop being static.
   void SetScript(const CPSmartPtr<CPLuaScript>& script);
   CPSmartPtr<CPLuaScript> GetScript() const override;
   // The object itself when it has a script, else its parent's script owner;

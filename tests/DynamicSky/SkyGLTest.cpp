@@ -73,7 +73,7 @@ class SkyGLTest : public GLSceneTest {
   }
 
   void Save(const std::vector<uint32_t>& pixels, const char* name) const {
-    SavePicture(pixels, std::filesystem::path(MUD_SKY_PICTURES) / name);
+    SavePicture(pixels, name);
   }
 };
 

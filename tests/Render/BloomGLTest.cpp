@@ -93,6 +93,20 @@ class BloomGLTest : public GLSceneTest {
     return ReadFrame();
   }
 
+  // A square drawn on black at `from` for two frames, then at `to`: the
+  // last frame's pixels.
+  std::vector<uint32_t> JumpingSquare(const PVector3& from, const PVector3& to) {
+    Square(1);
+    CPGameObject& square = *m_objects.back();
+    std::vector<uint32_t> pixels;
+    for (const PVector3& at : {from, from, to}) {
+      square.SetPosition(at);
+      square.UpdateTransform();
+      pixels = Frame(0xFF000000);
+    }
+    return pixels;
+  }
+
   // The column of the square's right edge on the centre row.
   int RightEdge(const std::vector<uint32_t>& pixels) const {
     int edge = kWidth / 2;
@@ -111,10 +125,10 @@ TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
   Square(1.5f);
   g_Settings.bloom = 0;
   const std::vector<uint32_t> off = Frame(kDark);
-  SavePicture(off, m_startDir / "bloom_off.tga");
+  SavePicture(off, "bloom_off.tga");
   g_Settings.bloom = 1;
   const std::vector<uint32_t> on = Frame(kDark);
-  SavePicture(on, m_startDir / "bloom_on.tga");
+  SavePicture(on, "bloom_on.tga");
 
   const int edge = RightEdge(off);
   ASSERT_GT(edge, kWidth / 2 + 20) << "the square is there";
@@ -156,18 +170,44 @@ TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
 
   // A square that jumped leaves a trail where it was.
   speed = 25;
-  Square(1);
-  CPGameObject& square = *m_objects.back();
-  square.SetPosition(PVector3(2, 0, 0));
-  square.UpdateTransform();
-  Frame(0xFF000000);
-  Frame(0xFF000000);
-  square.SetPosition(PVector3(-2, 0, 0));
-  square.UpdateTransform();
-  const std::vector<uint32_t> moved = Frame(0xFF000000);
-  SavePicture(moved, m_startDir / "motion_blur.tga");
+  const std::vector<uint32_t> moved = JumpingSquare(PVector3(2, 0, 0), PVector3(-2, 0, 0));
+  SavePicture(moved, "motion_blur.tga");
   EXPECT_NEAR(Red(At(moved, PVector3(2, 0, 0))), 115, 4) << "the trail";
   EXPECT_NEAR(Red(At(moved, PVector3(-2, 0, 0))), 140, 4) << "the square, 0.55 of it";
+}
+
+TEST_F(BloomGLTest, MotionBlurFadesByTheSecondNotByTheFrame) {
+  // At full speed (ratio 1) a black frame after white ones keeps 0.45 of the
+  // white per 1/60 s: 0.45 ^ (60 x frame time). At low frame rates the
+  // previous picture, which shows the car far from where it is now, once
+  // came through at 0.45 whatever the frame time: a second, offset copy.
+  g_Settings.bloom = 1;
+  g_Settings.blur = 1;
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(25, 0, 0, 0);
+    return true;
+  });
+  struct Case {
+    float frameTime;
+    int expected;  // red of a black frame after a white one
+  };
+  const Case cases[] = {{0, 115},  {1.0f / 60, 115}, {1.0f / 30, 52}, {1.0f / 20, 23},
+                        {0.1f, 2}, {0.2f, 0},        {0.5f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameTime);
+    g_FrameTime = c.frameTime;
+    Frame(0xFFFFFFFF);
+    Frame(0xFFFFFFFF);
+    const std::vector<uint32_t> black = Frame(0xFF000000);
+    EXPECT_NEAR(Red(At(black, kWidth / 2, kHeight / 2)), c.expected, 3);
+  }
+
+  // A square that jumped at 5 frames a second leaves nothing where it was
+  // (at 60 a second its trail is there: the test above).
+  g_FrameTime = 0.2f;
+  const std::vector<uint32_t> moved = JumpingSquare(PVector3(2, 0, 0), PVector3(-2, 0, 0));
+  EXPECT_LE(Red(At(moved, PVector3(2, 0, 0))), 2) << "no copy where the square was";
+  EXPECT_GE(Red(At(moved, PVector3(-2, 0, 0))), 250) << "the square, whole";
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   EXPECT_NEAR(int((At(pixels, PVector3(0, 0, -3)) >> 16) & 0xFF), 128, 2);
 
   // Kept for people to look at: the scene, half faded.
-  SavePicture(pixels, m_startDir / "frame_scene.tga");
+  SavePicture(pixels, "frame_scene.tga");
 
   // Black at 0.
   m_render->SetFade(0);

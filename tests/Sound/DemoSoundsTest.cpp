@@ -2,14 +2,13 @@
 // through the sound table of data/ and play.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "SoundFixtures.h"
 #include "engine/PConfig.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -36,17 +35,14 @@ TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
 
   ASSERT_EQ(music.Play("demo.ogg", true), S_OK);
   ASSERT_TRUE(music.Start());
-  // The stream plays on the device's own thread: wait until it got past
-  // 0.1 s, for at most ten seconds (a loaded machine is slow).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The stream plays on the device's own thread: wait until it got past 0.1 s.
   double position = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(music.GetStream()->GetPosition(&position), kAudioOk);
-    if (position > 0.1) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  AudioResult result = kAudioOk;
+  WaitUntil([&] {
+    result = music.GetStream()->GetPosition(&position);
+    return result != kAudioOk || position > 0.1;
+  });
+  EXPECT_EQ(result, kAudioOk);
   EXPECT_GT(position, 0.1);
 }
 

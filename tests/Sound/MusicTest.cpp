@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <lua.hpp>
-#include <thread>
 
 #include "Sound/MusicScriptFunctions.h"
 #include "Sound/NSound.h"
@@ -12,10 +10,9 @@
 #include "engine/PKernel.h"
 #include "engine/PScriptManager.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // The music task with a script "main" that takes commands, and short tracks
 // under "Data\Music". Tracks play in real time on the null output.
@@ -47,18 +44,13 @@ class MusicTest : public ::testing::Test {
     return commands;
   }
 
-  // Runs the task's update every few milliseconds until `done` or the limit.
+  // Runs the task's update every few milliseconds until `done`.
   template <class Done>
-  bool UpdateUntil(Done done, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+  bool UpdateUntil(Done done) {
+    return WaitUntil([&] {
       m_music.Update();
-      if (done()) {
-        return true;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+      return done();
+    });
   }
 
   double StreamPosition() {
@@ -138,7 +130,7 @@ TEST_F(MusicTest, ATrackPlayedOnceButNotStartedIsDroppedAtTheNextUpdate) {
 TEST_F(MusicTest, StopEndsTheTrackWithoutACommand) {
   ASSERT_EQ(m_music.Play("long.wav", false), S_OK);
   ASSERT_TRUE(m_music.Start());
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitUntil([&] { return StreamPosition() > 0; }));
   m_music.Stop();
   EXPECT_FALSE(m_music.IsLoaded());
   EXPECT_FALSE(m_music.IsRunning());
@@ -155,8 +147,7 @@ TEST_F(MusicTest, StopEndsTheTrackWithoutACommand) {
 TEST_F(MusicTest, TheTrackPlaysOnWithoutUpdates) {
   ASSERT_EQ(m_music.Play("long.wav", false), S_OK);
   ASSERT_TRUE(m_music.Start());
-  std::this_thread::sleep_for(600ms);
-  EXPECT_GT(StreamPosition(), 0.3);
+  EXPECT_TRUE(WaitUntil([&] { return StreamPosition() > 0.3; }));
 }
 
 TEST_F(MusicTest, TheVolumeFollowsTheCurveAndWaitsForTheTrack) {

@@ -5,13 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "Sound/NSound.h"
 #include "Sound/NWaveFile.h"
 #include "SoundFixtures.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -30,7 +29,17 @@ TEST(WaveOutputChild, PlaysAToneToTheRight) {
   ASSERT_TRUE(sound.IsCreated());
   ASSERT_EQ(CNSound::SetPosition(&sound, {4, 0, 0}, {}), S_OK);
   ASSERT_EQ(sound.Play(0, kSoundPlayLooping), S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The mixer has written the tone for 0.4 s once the play cursor got there
+  // (or went round the one-second loop).
+  constexpr uint32_t kBytes = 22050 * 2 * 4 / 10;
+  uint32_t cursor = 0, last = 0;
+  AudioResult result = kAudioOk;
+  EXPECT_TRUE(WaitUntil([&] {
+    last = cursor;
+    result = sound.GetBuffer()->GetCurrentPosition(&cursor);
+    return result != kAudioOk || cursor >= kBytes || cursor < last;
+  }));
+  EXPECT_EQ(result, kAudioOk);
   ASSERT_EQ(sound.Stop(), S_OK);
 }
 

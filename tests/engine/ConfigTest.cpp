@@ -44,20 +44,26 @@ TEST_F(ConfigTest, DefaultsOfEveryKeyAreSavedOneLineEach) {
   ASSERT_EQ(config.Save("config.cfg"), S_OK);
   const std::string text = TempDir::ReadFile("config.cfg");
   const std::map<std::string, std::string> expected = {
-      {"screenWidth", "640"}, {"screenHeight", "480"}, {"screenBPP", "16"},
-      {"fullScreen", "0"},    {"weight_div", "0"},     {"static", "0"},
-      {"rolling", "0"},       {"texlod", "-1"},        {"quadlevels", "0"},
-      {"bboxes", "0"},        {"channels", "2"},       {"frequency", "22050"},
-      {"bitrate", "8"},       {"soundVolume", "0.5"},  {"musicVolume", "0.5"},
-      {"mouse", "0"},         {"plane", "0.5"},        {"cam_speed", "0"},
-      {"distance", "200"},    {"startmenu", "1"},      {"friction", "0.2"},
-      {"restitution", "0"},   {"shadows", "1"},        {"bloom", "1"},
-      {"lensflare", "1"},     {"dust", "1"},           {"wheel", "1"},
-      {"psystems", "25"},     {"weather", "1"},        {"blur", "1"},
-      {"contrast", "1"},      {"aniso", "0"},
+      {"screenWidth", "640"},  {"screenHeight", "480"},
+      {"screenBPP", "16"},     {"fullScreen", "0"},
+      {"weight_div", "0"},     {"static", "0"},
+      {"rolling", "0"},        {"texlod", "-1"},
+      {"quadlevels", "0"},     {"bboxes", "0"},
+      {"channels", "2"},       {"frequency", "22050"},
+      {"bitrate", "8"},        {"soundVolume", "0.5"},
+      {"musicVolume", "0.5"},  {"mouse", "0"},
+      {"plane", "0.5"},        {"cam_speed", "0"},
+      {"distance", "200"},     {"startmenu", "1"},
+      {"friction", "0.2"},     {"restitution", "0"},
+      {"shadows", "1"},        {"bloom", "1"},
+      {"lensflare", "1"},      {"dust", "1"},
+      {"wheel", "1"},          {"psystems", "25"},
+      {"weather", "1"},        {"blur", "1"},
+      {"contrast", "1"},       {"aniso", "0"},
+      {"scriptSeconds", "10"}, {"scriptMegabytes", "512"},
   };
   EXPECT_EQ(SavedLines(text), expected);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 34);
   EXPECT_EQ(text.substr(0, 19), "screenWidth = 640\r\n");
 }
 
@@ -238,7 +244,7 @@ TEST_F(ConfigTest, ListDatorsGetEveryItemByMode) {
   config.ParseLine("list =");
   config.ParseLine("+list");
   EXPECT_EQ(list.calls, "=a;=b;+c;-d;- e;=;+1;");
-  EXPECT_EQ(config.GetKeyCount(), 33u);
+  EXPECT_EQ(config.GetKeyCount(), 35u);
 }
 
 TEST_F(ConfigTest, SaveAndLoadRoundTrip) {
@@ -281,7 +287,7 @@ TEST_F(ConfigTest, LoadReadsSwitchLinesAndIgnoresTheRest) {
 
   ASSERT_EQ(config.Save("config.cfg"), S_OK);
   const std::string text = TempDir::ReadFile("config.cfg");
-  EXPECT_EQ(SavedLines(text).size(), 32u);
+  EXPECT_EQ(SavedLines(text).size(), 34u);
   EXPECT_EQ(text.find("somethingElse"), std::string::npos);
   EXPECT_NE(text.find("fullScreen = 1\r\n"), std::string::npos);
 }

@@ -115,6 +115,9 @@ TEST(EngineScriptFunctions, HandlesAsText) {
       {"PointerToString(StringToPointer('abc'))", "0"},
       {"PointerToString(StringToPointer('18446744073709551615'))", "18446744073709551615"},
       {"PointerToString(StringToPointer(' 12x'))", "12"},
+      // Decimal only: a leading zero is no octal, "0x" no hexadecimal.
+      {"PointerToString(StringToPointer('010'))", "10"},
+      {"PointerToString(StringToPointer('0x10'))", "0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
@@ -126,6 +129,50 @@ TEST(EngineScriptFunctions, HandlesAsText) {
   EXPECT_EQ(Global(*script, "r"), std::to_string(script->GetSerial()));
   EXPECT_EQ(Global(*script, "r"), HandleToString(handle));
   EXPECT_EQ(StringToHandle(HandleToString(handle)), handle);
+}
+
+// A script's own address is no handle, even for its own queue: only the
+// serial lookup answers.
+TEST(EngineScriptFunctions, AScriptsAddressIsNoHandle) {
+  auto script = LoadChunk(
+      "byAddress = tostring(SetNextCommand(StringToPointer(address))) "
+      "own = tostring(SetNextCommand(globalObject))");
+  script->PushCommand(CPScriptCommand("mine", ""));
+  script->PushCommand(CPScriptCommand("second", ""));
+  const std::string address =
+      std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(script.get())));
+  lua_pushstring(script->GetState(), address.c_str());
+  lua_setglobal(script->GetState(), "address");
+  script->Update();
+  EXPECT_EQ(Global(*script, "byAddress"), "false");
+  EXPECT_EQ(Global(*script, "own"), "true");
+  EXPECT_EQ(script->GetCurrentCommand()->command, "mine");
+}
+
+// Lua names a function called through pcall '?'; the game's functions carry
+// their names, so their argument errors name them however they are called.
+TEST(EngineScriptFunctions, ArgumentErrorsNameTheFunctionThroughPcall) {
+  const Case cases[] = {
+      {"select(2, pcall(SendCommandByName, 'a'))",
+       "bad argument #2 to 'SendCommandByName' (string expected, got no value)"},
+      {"select(2, pcall(SendCommandByCategory, 'a', {}))",
+       "bad argument #2 to 'SendCommandByCategory' (string expected, got table)"},
+      {"select(2, pcall(SplitString, 'a'))",
+       "bad argument #2 to 'SplitString' (string expected, got no value)"},
+      {"select(2, pcall(CheckString))",
+       "bad argument #1 to 'CheckString' (string expected, got no value)"},
+      {"select(2, pcall(StringToPointer, true))",
+       "bad argument #1 to 'StringToPointer' (string expected, got boolean)"},
+      // Under another name, and called directly.
+      {"select(2, pcall(function() local send = SendCommandByName send('a', 'b') end))",
+       "[string \"probe\"]:1: bad argument #3 to 'SendCommandByName' (string expected, got no "
+       "value)"},
+      // A number is a string to these functions, as to Lua's own.
+      {"CheckString(5) .. select('#', SplitString(12, 2))", "51"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+  }
 }
 
 TEST(EngineScriptFunctions, MissingRequiredArgumentsEndTheScript) {
@@ -344,6 +391,141 @@ TEST_F(SendingTest, ByObject) {
   EXPECT_EQ(Global(*probe, "done"), "1");
   EXPECT_TRUE(probe->IsKilled());
   EXPECT_TRUE(log.Contains("bad argument #2 to 'SendCommandByObject'"));
+}
+
+namespace {
+
+// Each native function that pushes strings, called in rounds while garbage
+// with hostile finalizers is collected at every allocation. A finalizer runs
+// inside whatever call allocates: "refill" takes the next command and sends
+// new ones (reassigning the record a function may be reading), "raise"
+// raises an error (which must not skip C++ destructors on its way out).
+const char kHostileRounds[] = R"lua(
+collectgarbage("setpause", 0) collectgarbage("setstepmul", 100000000)
+local function list(p, n)
+  local t = {} for i = 1, n do t[i] = p .. string.rep("x", 40) .. i end
+  return table.concat(t, ",")
+end
+local refill = list("r", 300)
+local hostile = {
+  refill = function()
+    SetNextCommand(globalObject)
+    for i = 1, 16 do SendCommandByName("probe", string.rep("R", 1000) .. i, refill) end
+  end,
+  raise = function() error("finalizer") end,
+}
+local own = PointerToString(globalObject)
+-- Results land in a table made beforehand: making one here would collect
+-- garbage before the native function runs rather than inside it.
+local results = {}
+local function keep(...)
+  for i = 1, #results do results[i] = nil end
+  for i = 1, select("#", ...) do results[i] = select(i, ...) end
+  return select("#", ...)
+end
+local function isList(prefix, n)
+  if #results ~= n then return false end
+  for k = 1, n do
+    if results[k] ~= prefix .. string.rep("x", 40) .. k then return false end
+  end
+  return true
+end
+local text = list("s", 200)
+-- loadfile and loadstring answer an error (a finalizer's too) as nil and the
+-- message.
+local function compiled(f, message)
+  if not f then error(message, 0) end
+  return f
+end
+local checks = {
+  -- The command current when the function was called, whole, even though
+  -- the finalizer takes the next one while the strings are pushed.
+  GetCurrentCommand = function(round)
+    local command = GetCurrentCommand(globalObject)
+    return command == string.rep("V", 100) .. round
+  end,
+  GetCurrentParams = function(round)
+    keep(GetCurrentParams(globalObject))
+    return isList("v" .. round, 100)
+  end,
+  PointerToString = function() return PointerToString(globalObject) == own end,
+  SplitString = function()
+    keep(SplitString(text, ","))
+    return isList("s", 200)
+  end,
+  ["io.open"] = function()
+    local f = io.open("Data\\Scripts\\value.lua") local line = f:read("*l") f:close()
+    return line == "return 42"
+  end,
+  ["io.lines"] = function()
+    for line in io.lines("Data\\Scripts\\value.lua") do return line == "return 42" end
+  end,
+  ["os.rename"] = function()
+    return os.rename("Data\\Scripts\\value.lua", "Data\\Scripts\\moved.lua")
+           and os.rename("Data\\Scripts\\moved.lua", "Data\\Scripts\\value.lua")
+  end,
+  loadfile = function() return compiled(loadfile("Data\\Scripts\\value.lua"))() == 42 end,
+  dofile = function() return dofile("Data\\Scripts\\value.lua") == 42 end,
+  loadstring = function() return compiled(loadstring("\239\187\191return 7"))() == 7 end,
+}
+local check = checks[native]
+local round = 0
+local function play()
+  SendCommandByName("probe", string.rep("V", 100) .. round, list("v" .. round, 100))
+  SetNextCommand(globalObject)
+  MakeFinalized(hostile[kind])
+  return check(round)
+end
+local function drain() while SetNextCommand(globalObject) do end end
+-- Nothing below allocates outside a pcall: a raising finalizer runs inside
+-- whatever call allocates.
+rounds, wrong, raised = 0, 0, 0
+for r = 1, 30 do
+  round = r
+  local ok, result = pcall(play)
+  if ok and not result then wrong = wrong + 1 lastWrong = round end
+  if not ok then
+    if string.find(result, "finalizer", 1, true) then raised = raised + 1
+    else wrong = wrong + 1 lastWrong = result end
+  end
+  pcall(drain)
+  rounds = rounds + 1
+end
+)lua";
+
+}  // namespace
+
+TEST(EngineScriptFunctionsWithFinalizers, NativeFunctionsHoldAgainstHostileFinalizers) {
+  TempDir dir;
+  LogCapture log;
+  WriteList("probe t_system\n");
+  WriteScript("probe", kHostileRounds);
+  WriteScript("value", "return 42\n");
+  for (const char* kind : {"refill", "raise"}) {
+    for (const char* native :
+         {"GetCurrentCommand", "GetCurrentParams", "PointerToString", "SplitString", "io.open",
+          "io.lines", "os.rename", "loadfile", "dofile", "loadstring"}) {
+      SCOPED_TRACE(std::string(kind) + " finalizers, " + native);
+      CPScriptManager manager;
+      ASSERT_TRUE(manager.LoadList());
+      CPSmartPtr<CPLuaScript> probe = manager.GetScript("probe");
+      GiveFinalizers(*probe);
+      lua_State* L = probe->GetState();
+      lua_pushstring(L, kind);
+      lua_setglobal(L, "kind");
+      lua_pushstring(L, native);
+      lua_setglobal(L, "native");
+      probe->Start();
+      probe->Update();
+      EXPECT_FALSE(probe->IsKilled()) << log.Text();
+      EXPECT_EQ(Global(*probe, "rounds"), "30");
+      EXPECT_EQ(Global(*probe, "wrong"), "0") << Global(*probe, "lastWrong");
+      if (std::string(kind) == "raise") {
+        // The finalizers did raise inside the calls, and the rounds went on.
+        EXPECT_NE(Global(*probe, "raised"), "0");
+      }
+    }
+  }
 }
 
 TEST(EngineScriptFunctionsWithoutManager, SendersDoNothing) {

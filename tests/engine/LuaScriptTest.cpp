@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "platform/Random.h"
+#include "support/FakeClock.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {
@@ -149,6 +150,21 @@ TEST(LuaScript, RunTimeErrorsAreLoggedWithTheNameAndKillTheScript) {
     EXPECT_TRUE(script->IsKilled());
     EXPECT_EQ(log.Text(), reported);
   }
+}
+
+// "print" writes its values, as tostring gives them and parted by blanks, to
+// the log in one line headed by the script's name.
+TEST(LuaScript, PrintWritesOneLogLine) {
+  LogCapture log;
+  auto script = MakeScript("print('race time', 1.5, nil, true)\nprint()", "race");
+  RunSlices(*script, 1);
+  EXPECT_FALSE(script->IsKilled());
+  EXPECT_EQ(log.Text(), "race: race time 1.5 nil true\nrace: \n");
+  // A value tostring cannot turn into a string is the script's error.
+  auto faulty = MakeScript("tostring = function() return {} end\nprint(1)", "faulty");
+  RunSlices(*faulty, 1);
+  EXPECT_TRUE(faulty->IsKilled());
+  EXPECT_TRUE(log.Contains("must return a string")) << log.Text();
 }
 
 // The shell shows the player what stopped the script "main".
@@ -367,50 +383,189 @@ struct InterruptCheckScope {
   ~InterruptCheckScope() { CPLuaScript::SetInterruptCheck(nullptr); }
 };
 
-double SecondsOfOneSlice(CPLuaScript& script) {
-  script.Start();
-  const auto start = std::chrono::steady_clock::now();
-  script.Update();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The process clock for one test, moving a fixed step at every reading: a
+// script looping in one slice sees time pass each time the host looks.
+class SteppingClock final : public IClock {
+ public:
+  explicit SteppingClock(double stepSeconds) : m_step(Microseconds(stepSeconds)) { SetClock(this); }
+  ~SteppingClock() override { SetClock(nullptr); }
+
+  int64_t CounterFrequency() override { return 1000000; }
+  int64_t Counter() override { return m_now += m_step; }
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(Counter() / 1000); }
+
+  // Where the clock stands, without moving it.
+  double Seconds() const { return m_now / 1e6; }
+  void Advance(double seconds) { m_now += Microseconds(seconds); }
+
+ private:
+  static int64_t Microseconds(double seconds) { return static_cast<int64_t>(seconds * 1e6 + 0.5); }
+
+  int64_t m_step;
+  int64_t m_now = 0;
+};
+
+SteppingClock* g_steppingClock = nullptr;
+
+// "SlowCall()": a native call that takes 30 s of the clock before it returns
+// to Lua, as a long library call would.
+int SlowCall(lua_State*) {
+  g_steppingClock->Advance(30);
+  return 0;
+}
+
+// Saves the settings a test changes.
+struct SettingsScope {
+  SettingsScope() : saved(g_Settings) {}
+  ~SettingsScope() { g_Settings = saved; }
+  CPSettings saved;
+};
+
+// The loops a script can make to keep its slice, each defining "spin" first.
+struct LoopCase {
+  const char* name;
+  const char* code;
+};
+
+const char kSpin[] = "local function spin() while true do end end ";
+
+const LoopCase kLoops[] = {
+    {"plain", "while true do end"},
+    {"counting", "n = 0 while true do n = n + 1 end"},
+    {"pcall", "while true do pcall(spin) end"},
+    {"pcall of pcall", "while true do pcall(pcall, spin) end"},
+    // The handler of an error raised by the stop itself would run with the
+    // hooks off.
+    {"xpcall handler of the stop", "xpcall(spin, spin)"},
+    {"xpcall handler of an error", "while true do xpcall(function() error('x') end, spin) end"},
+    {"handler catching in a loop", "xpcall(spin, function() while true do pcall(spin) end end)"},
+    {"coroutines", "while true do coroutine.resume(coroutine.create(spin)) end"},
+    {"wrapped coroutine", "while true do pcall(coroutine.wrap(spin)) end"},
+    {"gsub callback", "while true do pcall(string.gsub, 'aaa', 'a', spin) end"},
+    {"sort comparator", "table.sort({3, 2, 1}, spin)"},
+    {"tostring metamethod", "tostring(setmetatable({}, {__tostring = spin}))"},
+    {"allocating", "local t = {} while true do t[#t + 1] = {} end"},
+    {"long call, then a loop", "SlowCall() while true do end"},
+    // Scripts get no finalizers: these fail at once.
+    {"finalizer",
+     "local u = newproxy(true) getmetatable(u).__gc = spin u = nil "
+     "collectgarbage() while true do end"},
+    {"file finalizer",
+     "getmetatable(io.stdout).__gc = spin io.open('x.txt', 'w') "
+     "collectgarbage() while true do end"},
+    {"__index file finalizer",
+     "io.stdout.__index.__gc = spin io.open('x.txt', 'w') "
+     "collectgarbage() while true do end"},
+};
+
+constexpr double kStep = 0.01;
+
+// Runs one slice of each loop with the clock moving kStep a reading: each
+// ends with the reason, within two readings of the bound.
+void RunEveryLoop(const char* expectedReason, double bound) {
+  for (const LoopCase& loop : kLoops) {
+    SCOPED_TRACE(loop.name);
+    TempDir dir;
+    SteppingClock clock(kStep);
+    g_steppingClock = &clock;
+    LogCapture log;
+    auto script = MakeScript(std::string(kSpin) + loop.code, "stuck");
+    lua_register(script->GetState(), "SlowCall", SlowCall);
+    script->Start();
+    const double start = clock.Seconds();
+    script->Update();
+    const double seconds = clock.Seconds() - start;
+    EXPECT_TRUE(script->IsDead());
+    EXPECT_TRUE(script->IsKilled());
+    EXPECT_TRUE(log.Contains("\nScript Error!\nstuck: ")) << log.Text();
+    const bool refused = std::string_view(loop.name).ends_with("finalizer");
+    if (refused) {
+      EXPECT_LT(seconds, 3 * kStep);
+      EXPECT_TRUE(log.Contains("attempt to")) << log.Text();
+    } else if (std::string_view(loop.name).starts_with("long call")) {
+      // The call itself cannot be stopped; the loop after it at the first look.
+      EXPECT_LE(seconds, 30 + 2 * kStep);
+      EXPECT_TRUE(log.Contains(expectedReason)) << log.Text();
+    } else {
+      EXPECT_GE(seconds, bound);
+      EXPECT_LE(seconds, bound + 2 * kStep);
+      EXPECT_TRUE(log.Contains(expectedReason)) << log.Text();
+    }
+    g_steppingClock = nullptr;
+  }
 }
 
 }  // namespace
 
 // A script that never gives back its frame is stopped once the program wants
-// to quit, also when it catches errors itself; it is reported and never runs again.
-TEST(LuaScript, AStuckSliceEndsWhenTheProgramQuits) {
+// to quit, whatever loop it runs and whatever errors it catches; it is
+// reported and never runs again.
+TEST(LuaScript, EveryLoopEndsWhenTheProgramQuits) {
   InterruptCheckScope quit(true);
-  for (const char* text :
-       {"while true do end", "while true do pcall(function() while true do end end) end",
-        "n = 0 while true do n = n + 1 end"}) {
-    LogCapture log;
-    auto script = MakeScript(text, "stuck");
-    const double seconds = SecondsOfOneSlice(*script);
-    EXPECT_GE(seconds, CPLuaScript::kSliceGraceMs / 1000.0 * 0.9) << text;
-    EXPECT_LT(seconds, 1.0) << text;
-    EXPECT_TRUE(script->IsDead()) << text;
-    EXPECT_TRUE(script->IsKilled()) << text;
-    EXPECT_TRUE(log.Contains("Script Error!\nstuck:")) << log.Text();
-    EXPECT_TRUE(log.Contains("the program is closing")) << log.Text();
-  }
+  RunEveryLoop("stopped: the program is closing and the script did not give back its frame",
+               CPLuaScript::kSliceGraceMs / 1000.0);
 }
 
-// Short slices are never interrupted, even while a quit is pending (the
-// scripts get their "release_all" slice at shut-down), and a long slice runs
-// on as long as nobody wants to quit.
+// With nobody quitting, a slice past "scriptSeconds" is stopped the same way
+// and the kernel goes on with the other tasks.
+TEST(LuaScript, EveryLoopEndsAtTheSliceBound) {
+  SettingsScope settings;
+  g_Settings.scriptSeconds = 1;
+  RunEveryLoop("stopped: the script ran past the bound of a slice", 1.0);
+}
+
+TEST(LuaScript, TheGameGoesOnAfterAStoppedSlice) {
+  SettingsScope settings;
+  SteppingClock clock(0.5);
+  LogCapture log;
+  auto stuck = MakeScript("while true do end", "stuck");
+  auto counter = MakeScript("n = 0 while true do n = n + 1 Update() end", "counter");
+  CPKernel kernel;
+  ASSERT_TRUE(kernel.AddTask(stuck.get()));
+  ASSERT_TRUE(kernel.AddTask(counter.get()));
+  RunPasses(kernel, 4);
+  EXPECT_TRUE(stuck->IsDead());
+  EXPECT_EQ(Global(*counter, "n"), "4");
+  EXPECT_TRUE(log.Contains("Script Error!\nstuck: stopped: the script ran past the bound"))
+      << log.Text();
+  // A value below 1 gives the default, with a line saying so.
+  g_Settings.scriptSeconds = 0;
+  auto again = MakeScript("while true do end", "again");
+  RunSlices(*again, 1);
+  EXPECT_TRUE(again->IsDead());
+  EXPECT_TRUE(log.Contains("config.cfg: scriptSeconds = 0")) << log.Text();
+}
+
+// A slice that gives back its frame is never stopped, however long a call in
+// it took; short slices run on while a quit is pending (the scripts get their
+// "release_all" slice at shut-down); a long slice runs on as long as nobody
+// wants to quit and the bound is not reached.
 TEST(LuaScript, SlicesRunOnWhileNobodyQuits) {
   {
+    SteppingClock clock(kStep);
+    g_steppingClock = &clock;
+    auto script = MakeScript("SlowCall() while true do n = 1 Update() end");
+    lua_register(script->GetState(), "SlowCall", SlowCall);
+    RunSlices(*script, 3);
+    EXPECT_FALSE(script->IsDead());
+    g_steppingClock = nullptr;
+  }
+  {
     InterruptCheckScope quit(true);
+    FakeClock still;
     auto script = MakeScript("n = 0 while true do for i = 1, 100000 do n = n + 1 end Update() end");
     RunSlices(*script, 3);
     EXPECT_EQ(Global(*script, "n"), "300000");
     EXPECT_FALSE(script->IsDead());
   }
   InterruptCheckScope quit(false);
-  auto script = MakeScript(
-      "local t = os.clock() while os.clock() - t < 0.4 do end done = 1 Update()", "busy");
+  SteppingClock clock(kStep);
+  auto script = MakeScript("for i = 1, 1000000 do end done = 1 Update()", "busy");
   script->Start();
   script->Update();
+  // A million rounds take about a second of this clock: far past the grace,
+  // short of the bound.
+  EXPECT_GT(clock.Seconds(), 5 * CPLuaScript::kSliceGraceMs / 1000.0);
   EXPECT_EQ(Global(*script, "done"), "1");
   EXPECT_FALSE(script->IsDead());
   EXPECT_GT(g_quitChecks, 0);
@@ -454,6 +609,11 @@ TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
       {R"(r = "" for l in io.lines("Data\\Scripts\\list.dat") do r = r .. l end)", "main t_system"},
       {R"(dofile("Data\\Scripts\\other.lua") r = loaded)", "other"},
       {R"(r = type(loadfile("DATA\\Scripts\\other.lua")))", "function"},
+      // Append mode creates the file inside the folder.
+      {R"(local f = io.open("DATA\\SCRIPTS\\new.log", "a") f:write("a") f:close()
+          f = io.open("Data\\Scripts\\new.log", "a") f:write("b") f:close()
+          local g = io.open("data\\scripts\\NEW.LOG") r = g:read("*a") g:close())",
+       "ab"},
       {R"(r = tostring(os.rename("Data\\Scripts\\new.txt", "Data\\Scripts\\old.txt"))
           .. tostring(os.remove("data\\scripts\\old.txt")))",
        "truetrue"},
@@ -469,7 +629,9 @@ TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
       {R"(r = pcall(os.remove, "..\\secret.txt"))", "false"},
       {R"(r = pcall(os.rename, "..\\secret.txt", "stolen.txt"))", "false"},
       {R"(r = pcall(os.rename, "Data\\Scripts\\other.lua", "..\\dropped.lua"))", "false"},
-      {"r = tostring(os.execute) .. tostring(io.popen)", "nilnil"},
+      {"r = tostring(os.execute) .. tostring(io.popen) .. tostring(os.tmpname) .. "
+       "tostring(io.tmpfile)",
+       "nilnilnilnil"},
       {R"(local ok, message = pcall(io.open, "/etc/passwd") r = message)",
        "/etc/passwd: only files inside the game folder can be used"},
   };
@@ -482,4 +644,48 @@ TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
   EXPECT_EQ(TempDir::ReadFile("../secret.txt"), "outside");
   EXPECT_TRUE(std::filesystem::exists("Data/Scripts/other.lua"));
   EXPECT_FALSE(std::filesystem::exists("stolen.txt"));
+  EXPECT_EQ(TempDir::ReadFile("Data/Scripts/new.log"), "ab");
+}
+
+// Past "scriptMegabytes" the allocator fails: the script gets Lua's "not
+// enough memory", can catch it, and the state stays usable once the memory is
+// let go; uncaught, it ends the script like any error.
+TEST(LuaScript, AStateAllocatesNoMoreThanItsLimit) {
+  SettingsScope settings;
+  g_Settings.scriptMegabytes = 16;
+  const size_t limit = size_t(16) << 20;
+  LogCapture log;
+  auto script = MakeScript(R"(
+    ok, message = pcall(string.rep, "x", 2^30)
+    local t = {}
+    caught = pcall(function() for i = 1, 2^31 do t[i] = i .. "" end end)
+    t = nil
+    local u = {}
+    for i = 1, 100000 do u[i] = {} end
+    after = #u
+    Update()
+    local s = string.rep("z", 2^30)
+  )",
+                           "greedy");
+  RunSlices(*script, 1);
+  EXPECT_EQ(Global(*script, "ok"), "false");
+  EXPECT_EQ(Global(*script, "message"), "not enough memory");
+  EXPECT_EQ(Global(*script, "caught"), "false");
+  EXPECT_EQ(Global(*script, "after"), "100000");
+  EXPECT_LE(script->GetAllocatedBytes(), limit);
+  EXPECT_FALSE(script->IsDead());
+  script->Update();
+  EXPECT_TRUE(script->IsKilled());
+  EXPECT_TRUE(log.Contains("\nScript Error!\ngreedy: not enough memory\n")) << log.Text();
+  EXPECT_LE(script->GetAllocatedBytes(), limit);
+
+  // A limit too small for the libraries: the state is not built, and that is
+  // a script error too.
+  g_Settings.scriptMegabytes = 1;
+  auto tiny = std::make_unique<CPLuaScript>();
+  const std::string text = "local t = {} for i = 1, 2^20 do t[i] = i end";
+  tiny->LoadText("tiny", text.data(), text.size());
+  RunSlices(*tiny, 1);
+  EXPECT_TRUE(tiny->IsKilled());
+  EXPECT_TRUE(log.Contains("\nScript Error!\ntiny: not enough memory\n")) << log.Text();
 }

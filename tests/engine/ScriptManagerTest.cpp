@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/PKernel.h"
+#include "support/FakeClock.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {
@@ -345,13 +346,38 @@ TEST(ScriptManager, TwentyLifetimesLeaveNoObjectBehind) {
   EXPECT_EQ(GetLiveObjectCount(), before);
 }
 
-TEST_F(ScriptManagerTest, ARunningScriptsQueueIsBounded) {
-  WriteScripts("deaf t_system\n", {});
-  WriteScript("deaf", "while true do Update() end");
-  ASSERT_TRUE(manager.LoadList());
-  auto script = Script("deaf");
-  script->Start();
-  script->Update();
+namespace {
+
+// The counts of the drop lines in the log, in order.
+std::vector<std::string> DropCounts(const std::string& log) {
+  const std::string mark = "commands dropped: ";
+  std::vector<std::string> counts;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    counts.push_back(log.substr(start, log.find('\n', start) - start));
+  }
+  return counts;
+}
+
+// A running script that never reads its commands.
+class DeafScriptTest : public ScriptManagerTest {
+ protected:
+  CPSmartPtr<CPLuaScript> StartDeafScript() {
+    WriteScripts("deaf t_system\n", {});
+    WriteScript("deaf", "while true do Update() end");
+    EXPECT_TRUE(manager.LoadList());
+    auto script = Script("deaf");
+    script->Start();
+    script->Update();
+    return script;
+  }
+};
+
+}  // namespace
+
+TEST_F(DeafScriptTest, ARunningScriptsQueueIsBounded) {
+  FakeClock clock;
+  CPSmartPtr<CPLuaScript> script = StartDeafScript();
   const size_t limit = CPLuaScript::kMaxQueuedCommands;
   for (size_t i = 0; i < limit + 10; ++i) {
     manager.SendCommandToScript("deaf", "c" + std::to_string(i), "");
@@ -366,10 +392,65 @@ TEST_F(ScriptManagerTest, ARunningScriptsQueueIsBounded) {
   EXPECT_EQ(script->GetCurrentCommand()->command, "c10");
   ASSERT_TRUE(script->NextCommand());
   EXPECT_EQ(script->GetCurrentCommand()->command, "c12");
-  const std::string text = log.Text();
-  const size_t first = text.find("Script deaf: more than");
-  ASSERT_NE(first, std::string::npos) << text;
-  EXPECT_EQ(text.find("Script deaf: more than", first + 1), std::string::npos) << "logged once";
+  // The first drop is logged at once; the ten after it within the same second
+  // are counted, and their count is written a second later.
+  EXPECT_TRUE(
+      log.Contains("Script deaf: the command queue is full (at most 4096 commands, "
+                   "4194304 bytes); commands dropped: 1\n"))
+      << log.Text();
+  EXPECT_EQ(DropCounts(log.Text()), std::vector<std::string>{"1"});
+  clock.AdvanceSeconds(0.5);
+  script->Update();
+  EXPECT_EQ(DropCounts(log.Text()), std::vector<std::string>{"1"});
+  clock.AdvanceSeconds(0.5);
+  script->Update();
+  EXPECT_EQ(DropCounts(log.Text()), (std::vector<std::string>{"1", "10"}));
+  // A drop after a quiet second is written at once.
+  clock.AdvanceSeconds(1);
+  manager.SendCommandToScript("deaf", "fills", "");
+  manager.SendCommandToScript("deaf", "overflows", "");
+  EXPECT_EQ(DropCounts(log.Text()), (std::vector<std::string>{"1", "10", "1"}));
+}
+
+TEST_F(DeafScriptTest, QueueHoldsABoundedNumberOfBytes) {
+  FakeClock clock;
+  CPSmartPtr<CPLuaScript> script = StartDeafScript();
+  const std::string big(256 * 1024, 'p');
+  const size_t budget = CPLuaScript::kMaxQueuedBytes;
+  const size_t fit = budget / big.size();  // whole commands of this size in the budget
+  for (int i = 0; i < 100; ++i) {
+    manager.SendCommandToScript("deaf", "big" + std::to_string(i), big);
+    ASSERT_LE(script->GetQueuedBytes(), budget);
+  }
+  EXPECT_LT(script->GetQueueSize(), fit);
+  EXPECT_GE(script->GetQueueSize(), fit - 1);
+  // The newest stay, in order; the current one stays while newer ones push
+  // the rest out.
+  ASSERT_TRUE(script->NextCommand());
+  const size_t firstLeft = 100 - script->GetQueueSize();
+  EXPECT_EQ(script->GetCurrentCommand()->command, "big" + std::to_string(firstLeft));
+  for (int i = 100; i < 200; ++i) {
+    manager.SendCommandToScript("deaf", "big" + std::to_string(i), big);
+  }
+  EXPECT_EQ(script->GetCurrentCommand()->command, "big" + std::to_string(firstLeft));
+  EXPECT_EQ(script->GetCurrentCommand()->params, std::vector<std::string>{big});
+  EXPECT_LE(script->GetQueuedBytes(), budget);
+  ASSERT_TRUE(script->NextCommand());
+  EXPECT_EQ(script->GetCurrentCommand()->command, "big" + std::to_string(200 - fit + 2));
+
+  // A command larger than the whole budget is dropped itself, with its line.
+  const size_t before = script->GetQueueSize();
+  clock.AdvanceSeconds(1);
+  script->Update();  // writes the count of the drops above
+  log.Clear();
+  clock.AdvanceSeconds(1);
+  manager.SendCommandToScript("deaf", "huge", std::string(budget + 1, 'h'));
+  EXPECT_EQ(script->GetQueueSize(), before);
+  EXPECT_EQ(DropCounts(log.Text()), std::vector<std::string>{"1"});
+  while (script->NextCommand()) {
+    EXPECT_NE(script->GetCurrentCommand()->command, "huge");
+  }
+  EXPECT_EQ(script->GetQueuedBytes(), 0u);
 }
 
 namespace {

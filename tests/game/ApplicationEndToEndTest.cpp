@@ -53,7 +53,7 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
 
   const std::string config = TempDir::ReadFile("config.cfg");
-  EXPECT_EQ(CountLines(config), 32) << config;
+  EXPECT_EQ(CountLines(config), 34) << config;
   for (const char* line : {"startmenu = 0\r\n", "screenWidth = 320\r\n", "screenHeight = 240\r\n",
                            "bloom = 1\r\n", "weather = 0\r\n", "soundVolume = 0.25\r\n",
                            "frequency = 22050\r\n", "fullScreen = 0\r\n"}) {

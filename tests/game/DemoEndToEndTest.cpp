@@ -1,9 +1,10 @@
-// The real game program running the demo's own data headless for a few
-// seconds: the demo starts its level at once, so the frame it presents last
-// shows the dusk sky above, the terrain below and the red player car that
-// the chase camera follows, not the clear colour. The program keeps its last presented frame
-// in a TGA file when MUD_LAST_FRAME_FILE names one (a test hook of the GL
-// device).
+// The real game program running the demo's own data headless: the demo
+// starts its level at once, so the frame it presents last shows the dusk sky
+// above, the terrain below and the red player car that the chase camera
+// follows, not the clear colour. The program ends itself after a game time
+// when MUD_END_AFTER_SECONDS names one, and keeps its last presented frame in
+// a TGA file when MUD_LAST_FRAME_FILE names one (test hooks of the shell and
+// of the GL device).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -69,26 +70,50 @@ int Count(const Frame& frame, int top, int bottom, Test test) {
   return count;
 }
 
+constexpr char kSmallWindow[] = "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n";
+
+// The demo's game folder, without the start dialog and with the settings
+// given (by default a window too small for the menus), as the current
+// directory. The key bindings are the demo's own: the game directory may keep
+// an older file.
+void CopyDemoGame(const std::string& config = kSmallWindow) {
+  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+                        std::filesystem::copy_options::recursive);
+  TempDir::WriteFile("Actions.cfg", TempDir::ReadFile(std::string(MUD_DATA_DIR) + "/Actions.cfg"));
+  TempDir::WriteFile("config.cfg", config);
+}
+
+// Puts a probe before the demo's main script: it runs first and wraps the
+// frame's "Update" to act and take notes.
+void ProbeTheMainScript(const std::string& probe) {
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+}
+
+// Runs the program with the environment settings given; it ends itself
+// (MUD_END_AFTER_SECONDS or its script). The time bound only keeps a hung
+// program from outliving the test: reaching it fails the test (status 124).
+int RunDemo(const std::string& environment) {
+  const std::string command =
+      environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  return std::system(command.c_str());
+}
+
+// The program ended by itself with status 0; else its output says why.
+testing::AssertionResult EndedCleanly(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "status " << status << "\n"
+                                     << TempDir::ReadFile("output.txt");
+}
+
 }  // namespace
 
 TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
-
-  // The demo runs until the signal, which closes it as its window would. The
-  // time leaves room for a loaded machine and the sanitizer build, where
-  // starting up alone can take several seconds. "--foreground" signals the
-  // program alone, once: timeout would otherwise signal its process group as
-  // well, and a second signal ends the program before it closes.
-  const std::string command = std::string("MUD_LAST_FRAME_FILE=last_frame.tga ") +
-                              "timeout --foreground --preserve-status -s TERM 25 " +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  CopyDemoGame();
+  // Long enough for the fade-in and for the car dropped at the start to land.
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_LAST_FRAME_FILE=last_frame.tga MUD_END_AFTER_SECONDS=3")));
 
   Frame frame;
   ASSERT_TRUE(ReadTga(TempDir::ReadFile("last_frame.tga"), &frame)) << TempDir::ReadFile("log.txt");
@@ -147,10 +172,7 @@ float Distance(const float* a, const float* b) {
 // behind the clock), then ends the program.
 TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  CopyDemoGame();
   const std::string probe =
       "local out = io.open('drive_probe.txt', 'w')\n"
       "local function Note(tag)\n"
@@ -177,15 +199,11 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
       "  end\n"
       "  return FrameDone()\n"
       "end\n";
-  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+  ProbeTheMainScript(probe);
 
-  // The probe ends the program; the time bound is for a loaded machine and
-  // the sanitizer build.
-  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 90 ") +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  // The probe ends the program; the game time bound ends it should the probe
+  // never get there.
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_END_AFTER_SECONDS=60")));
 
   const std::string notes = TempDir::ReadFile("drive_probe.txt");
   Probe before, after;
@@ -205,16 +223,14 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
 
 // At a screen width the menus have layouts for, the demo opens on its main
 // menu: the keys do not drive the car until the menu's "start" button was
-// clicked (the probe sends the menu script the command the click sends);
-// Escape then pauses the race (time scale 0) and the pause screen's
-// "continue" resumes it. The probe counts frames, since game time stands
-// still while the race is paused.
+// clicked (the probe sends the menu script the command the click sends) and
+// the car's countdown has let it go; Escape then pauses the race (time scale
+// 0) and the pause screen's "continue" resumes it, its "restart" starts the
+// race again at the start line. The probe counts frames, since game time
+// stands still while the race is paused.
 TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
+  CopyDemoGame("startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
   const std::string probe =
       "local out = io.open('menu_probe.txt', 'w')\n"
       "local function Note(tag)\n"
@@ -239,7 +255,7 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
       "    Note('ignored')\n"
       "    SendCommandByName('mainmenu', 'button', 'start')\n"
       "    Next()\n"
-      "  elseif stage == 2 and frames > 5 then\n"
+      "  elseif stage == 2 and frames > 5 and IsRaceStarted() then\n"
       "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
       "    Next()\n"
       "  elseif stage == 3 and clock > 2 then\n"
@@ -255,19 +271,21 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
       "    Next()\n"
       "  elseif stage == 6 and frames > 10 then\n"
       "    Note('resumed')\n"
+      "    SendCommandByCategory('action_listener', 'standart_action', 'escape,1')\n"
+      "    Next()\n"
+      "  elseif stage == 7 and frames > 10 then\n"
+      "    SendCommandByName('pausemenu', 'button', 'restart')\n"
+      "    Next()\n"
+      "  elseif stage == 8 and frames > 10 then\n"
+      "    Note('restarted')\n"
       "    out:close()\n"
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n"
       "  return FrameDone()\n"
       "end\n";
-  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
-
-  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 90 ") +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  ProbeTheMainScript(probe);
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
 
   const std::string notes = TempDir::ReadFile("menu_probe.txt");
   const auto read = [&notes](const std::string& tag, float* x, float* scale) {
@@ -276,10 +294,12 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
            std::sscanf(notes.c_str() + at + tag.size(), "%f %f", x, scale) == 2;
   };
   float menuX = 0, ignoredX = 0, racedX = 0, pausedX = 0, stillX = 0, resumedX = 0;
-  float scale = 0, pausedScale = 0, resumedScale = 0;
+  float restartedX = 0;
+  float scale = 0, pausedScale = 0, resumedScale = 0, restartedScale = 0;
   ASSERT_TRUE(read("menu", &menuX, &scale) && read("ignored", &ignoredX, &scale) &&
               read("raced", &racedX, &scale) && read("paused", &pausedX, &pausedScale) &&
-              read("still", &stillX, &scale) && read("resumed", &resumedX, &resumedScale))
+              read("still", &stillX, &scale) && read("resumed", &resumedX, &resumedScale) &&
+              read("restarted", &restartedX, &restartedScale))
       << notes << TempDir::ReadFile("log.txt");
   // Under the menu the car stands; after "start" it drives.
   EXPECT_LT(std::fabs(ignoredX - menuX), 1) << notes;
@@ -289,8 +309,82 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
   EXPECT_EQ(scale, 0) << notes;
   EXPECT_EQ(stillX, pausedX) << notes;
   EXPECT_EQ(resumedScale, 1) << notes;
+  // The pause screen's "restart" starts the race again from the start line.
+  EXPECT_LT(std::fabs(restartedX - menuX), 1) << notes;
+  EXPECT_EQ(restartedScale, 1) << notes;
   const std::string log = TempDir::ReadFile("log.txt");
   EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Fonts:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+}
+
+// The demo's race, driven by a probe before the demo's main script: once
+// the countdown has let the car go it puts the car past each checkpoint arch
+// of the mission in turn and then into the finish band, presses the music's
+// "louder" key, and ends the program. The car's script counts down, marks
+// the checkpoints in order and logs the race time at the finish; the volume
+// goes to "config.cfg"; the scripts know the car by its display key.
+TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
+  TempDir dir;
+  CopyDemoGame(std::string(kSmallWindow) + "musicVolume = 0.5\r\n");
+  const std::string probe =
+      "local out = io.open('race_probe.txt', 'w')\n"
+      "local probeCar = nil\n"
+      "local RealSetCarParams = SetCarParams\n"
+      "function SetCarParams(car, ...)\n"
+      "  probeCar = car\n"
+      "  return RealSetCarParams(car, ...)\n"
+      "end\n"
+      "local stops = { -277, -77, 3, 363, 560 }\n"
+      "local FrameDone = Update\n"
+      "local clock, stage, lockedSeen = 0, 0, false\n"
+      "function Update()\n"
+      "  clock = clock + GetDeltaTime()\n"
+      "  if stage == 0 and probeCar and not IsRaceStarted() then\n"
+      "    lockedSeen = true\n"
+      "  elseif stage == 0 and lockedSeen and IsRaceStarted() then\n"
+      "    stage, clock = 1, 0\n"
+      "  elseif stage >= 1 and stage <= #stops and clock > 0.5 then\n"
+      "    SetPosition(probeCar, stops[stage], 0, 1)\n"
+      "    stage, clock = stage + 1, 0\n"
+      "  elseif stage == #stops + 1 and clock > 1 then\n"
+      "    out:write(string.format('finished %s %s\\n', tostring(IsDamageMsg()), "
+      "GetActiveCar()))\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'music_up,1')\n"
+      "    stage, clock = stage + 1, 0\n"
+      "  elseif stage == #stops + 2 and clock > 0.5 then\n"
+      "    out:close()\n"
+      "    stage = stage + 1\n"
+      "    KillAllTasks()\n"
+      "  elseif stage == 0 and clock > 60 then\n"
+      "    out:write('the race never started\\n')\n"
+      "    out:close()\n"
+      "    stage = 99\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  ProbeTheMainScript(probe);
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  // The demo car is known to the scripts by its display key.
+  EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true gaz_z110\n");
+
+  // The log holds the race's lines in their order.
+  const std::string log = TempDir::ReadFile("log.txt");
+  size_t at = 0;
+  for (const char* line : {"jeep: Race: 5 checkpoints, the start in 3 s\n", "jeep: Race: 3\n",
+                           "jeep: Race: 2\n", "jeep: Race: 1\n", "jeep: Race: go!\n",
+                           "jeep: Race: checkpoint 1 at 0:", "jeep: Race: checkpoint 2 at 0:",
+                           "jeep: Race: checkpoint 3 at 0:", "jeep: Race: checkpoint 4 at 0:",
+                           "jeep: Race: finish, race time 0:", "main: Music volume: 60%\n"}) {
+    SCOPED_TRACE(line);
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << log;
+    at = found + 1;
+  }
+  EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+  // A window too small for the menus gets no screens, so no layout is missed.
+  EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
+  EXPECT_NE(TempDir::ReadFile("config.cfg").find("musicVolume = 0.6"), std::string::npos)
+      << TempDir::ReadFile("config.cfg");
 }

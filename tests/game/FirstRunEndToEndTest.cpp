@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "GameProcess.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -199,9 +199,15 @@ TEST(FirstRunEndToEnd, ASecondCopyInTheSameFolderSaysSoAndEnds) {
 
 TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
   TempDir dir;
+  // The script says from inside its endless loop that it is stuck there.
   WriteGame(
-      "local f = io.open(\"started.txt\", \"w\") f:write(\"x\") f:close()\n"
-      "while true do end\n",
+      "local turns = 0\n"
+      "while true do\n"
+      "  turns = turns + 1\n"
+      "  if turns == 100000 then\n"
+      "    local f = io.open(\"stuck.txt\", \"w\") f:write(\"x\") f:close()\n"
+      "  end\n"
+      "end\n",
       "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -213,37 +219,35 @@ TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
   ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  const auto waitFor = [&](double seconds, int* status) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(child, status, WNOHANG) == child) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  };
   int status = 0;
-  for (int i = 0; i < 6000 && !std::filesystem::exists("started.txt"); ++i) {
-    ASSERT_NE(waitpid(child, &status, WNOHANG), child) << TempDir::ReadFile("stderr.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool exited = false;
+  const auto hasExited = [&] {
+    exited = exited || waitpid(child, &status, WNOHANG) == child;
+    return exited;
+  };
+  // The bounds only keep a program that hangs from outliving the test.
+  constexpr std::chrono::seconds kBound(60);
+  const auto endChild = [&] {
+    if (!hasExited()) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+  };
+  const bool stuck =
+      WaitUntil([&] { return hasExited() || std::filesystem::exists("stuck.txt"); }, kBound) &&
+      !exited;
+  if (!stuck) {
+    endChild();
   }
-  ASSERT_TRUE(std::filesystem::exists("started.txt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(stuck) << TempDir::ReadFile("stderr.txt");
 
-  const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(child, SIGTERM), 0);
   // The script is stopped a tenth of a second after the signal; the rest is
   // the ordinary shut-down, which the sanitizer build on a loaded machine can
   // stretch to seconds. A script that kept the game alive would never end.
-  const bool ended = waitFor(10.0, &status);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "still running after " << seconds << " s";
+  const bool ended = WaitUntil(hasExited, kBound);
+  endChild();
+  ASSERT_TRUE(ended) << "still running " << kBound.count() << " s after the signal";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string log = TempDir::ReadFile("log.txt");
   EXPECT_TRUE(Has(log, "the program is closing")) << log;

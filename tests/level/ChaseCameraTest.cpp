@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "LevelFixture.h"
+#include "vehicles/RoadMesh.h"
 
 using namespace levelfixture;
 
@@ -99,6 +100,175 @@ TEST_F(ChaseCameraTest, TheYawSpringTurnsTheShortWayWithinTheFrameLimit) {
   EXPECT_NEAR(camera.GetYawVelocity(), velocity - 15.7f * velocity * 0.1f, 1e-4f);
 }
 
+TEST_F(ChaseCameraTest, ALongFrameMovesTheDistanceAsATenthOfASecond) {
+  // From 0 towards 7 in one frame: 7 x 3 x the frame time, that frame time
+  // at most 0.1 s, so that a stall never throws the camera past its target
+  // (a frame of 5 s once put it at 105 m).
+  struct Case {
+    float frameTime;
+    float distance;
+  };
+  const Case cases[] = {{1.0f / 60, 0.35f}, {0.1f, 2.1f}, {0.5f, 2.1f}, {1, 2.1f},
+                        {5, 2.1f},          {0, 0},       {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameTime);
+    CPCamera camera;
+    g_FrameTime = c.frameTime;
+    camera.ApproachDistance(7);
+    EXPECT_NEAR(camera.GetDistance(), c.distance, 1e-4f);
+    // However long the frames, the distance closes on its target and stays.
+    for (int i = 0; i < 600; ++i) {
+      camera.ApproachDistance(7);
+      camera.Update();
+      ASSERT_LE(camera.GetDistance(), 7.0001f);
+    }
+    if (c.frameTime > 0) {
+      EXPECT_NEAR(camera.GetDistance(), 7, 0.01f);
+    }
+  }
+}
+
+namespace {
+
+// How the world's up lies on the picture: the angle (radians) between the
+// screen's up and the world's z as the camera's view shows it, positive
+// clockwise; the world's z points down on a picture turned upside down.
+float PictureRoll(const CPPerspectiveCamera& view) {
+  const PVector3 up = Vec3TransformNormal(PVector3(0, 0, 1), view.GetView());
+  return std::atan2(up.x, up.y);
+}
+
+}  // namespace
+
+TEST_F(ChaseCameraTest, ThePictureKeepsTheWorldsUp) {
+  // The chase camera: a tilt beyond a quarter turn (speed over a small angle
+  // divisor: 3 m/s over 1 in the second camera mode) once swung the eye over
+  // the car and turned the picture over. At the demo car's tilt the picture
+  // stands straight; however steep, it never turns a quarter.
+  struct Tilt {
+    float tilt;
+    float maxRoll;
+  };
+  const Tilt tilts[] = {{0.26f, 0.1f},   {1.0f, 0.35f},    {1.5707964f, 1.0001f}, {2.0f, 1.0001f},
+                        {3.0f, 1.0001f}, {10.0f, 1.0001f}, {-3.0f, 1.0001f}};
+  for (const Tilt& t : tilts) {
+    SCOPED_TRACE(t.tilt);
+    CPCamera camera;
+    g_FrameTime = 1.0f / 60;
+    camera.SetTilt(t.tilt);
+    camera.SetFocus(PVector3(10, 0, 2));
+    for (int i = 0; i < 120; ++i) {
+      camera.ApproachDistance(7);
+      camera.Update();
+    }
+    const float roll = PictureRoll(*camera.GetViewCamera());
+    EXPECT_LE(std::fabs(roll), t.maxRoll);
+    EXPECT_NEAR(PictureRoll(*camera.GetFarCamera()), roll, 1e-4f);
+  }
+
+  // The fixed camera hangs on the car and takes the car's up: a roll r of
+  // the car about the viewing direction shows as sin(r), so that a little
+  // roll stays and a car on its side or roof never turns the picture over.
+  struct Case {
+    float carRoll;
+    float pictureRoll;
+  };
+  const Case cases[] = {{0, 0},
+                        {0.3f, std::sin(0.3f)},
+                        {-0.5f, std::sin(-0.5f)},
+                        {1.5707964f, 1},
+                        {2.5f, std::sin(2.5f)},
+                        {3.1415927f, 0},
+                        {-2.8f, std::sin(-2.8f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.carRoll);
+    CPCamera camera;
+    // Looking along +x; the car's up rolled about x.
+    const PVector3 up(0, -std::sin(c.carRoll), std::cos(c.carRoll));
+    camera.SetFixedPose(PVector3(0, 0, 3), PVector3(1, 0, 3), up);
+    camera.SetFixed(true);
+    camera.Update();
+    EXPECT_NEAR(std::fabs(PictureRoll(*camera.GetViewCamera())), std::fabs(c.pictureRoll), 1e-3f);
+    EXPECT_LE(std::fabs(PictureRoll(*camera.GetViewCamera())), 1.0001f);
+  }
+  // Looking straight down along the car's up, the picture keeps that up.
+  CPCamera camera;
+  camera.SetFixedPose(PVector3(0, 0, 30), PVector3(0, 0, 0), PVector3(1, 0, 0));
+  camera.SetFixed(true);
+  camera.Update();
+  ExpectNear(camera.GetViewCamera()->GetUp(), PVector3(1, 0, 0), "up looking down");
+}
+
+namespace {
+
+// The chase camera over a terrain in the physics world: flat at 0 for
+// x < 0, a wall rising to 30 between x = 0 and x = 5 and a plateau beyond.
+class CameraOverTerrainTest : public ChaseCameraTest {
+ protected:
+  void SetUp() override {
+    ChaseCameraTest::SetUp();
+    m_road = MakeRoad(-100, -50, 21, 20, 5, [](float x, float) { return x > 0 ? 30.0f : 0.0f; });
+    ASSERT_TRUE(m_physics.BuildTerrainGrid(m_road.get()));
+  }
+
+  void ExpectAboveTerrain(const CPCamera& camera, const char* what) {
+    for (CPPerspectiveCamera* view : {camera.GetViewCamera().Get(), camera.GetFarCamera()}) {
+      const PVector3 eye = view->GetEye();
+      float ground = 0;
+      ASSERT_TRUE(m_physics.FindTerrainHeight(eye.x, eye.y, &ground)) << what;
+      EXPECT_GE(eye.z, ground + 1.5f - 1e-3f) << what;
+    }
+  }
+
+  CPPhysics m_physics;
+  std::unique_ptr<CPGameObject> m_road;
+};
+
+}  // namespace
+
+TEST_F(CameraOverTerrainTest, TheEyeStaysAboveTheTerrainUnderIt) {
+  struct Case {
+    const char* name;
+    PVector3 focus;
+  };
+  // The eye sits behind the focus (-x) and beside it (+y).
+  const Case cases[] = {
+      {"the car fallen below the world", PVector3(-20, 0, -60)},
+      {"the car at the foot of the wall, the eye inside it", PVector3(2, 0, 2)},
+      {"the car on open ground", PVector3(-40, 0, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPCamera camera;
+    g_FrameTime = 1.0f / 60;
+    camera.SetTilt(0.2f);
+    camera.SetFocus(c.focus);
+    for (int i = 0; i < 60; ++i) {
+      camera.ApproachDistance(12);
+      camera.Update();
+      ExpectAboveTerrain(camera, c.name);
+    }
+  }
+  // Open ground leaves the eye where the chase puts it.
+  CPCamera camera;
+  camera.SetTilt(0);
+  camera.SetFocus(PVector3(-40, 0, 2));
+  g_FrameTime = 1.0f / 60;
+  for (int i = 0; i < 600; ++i) {
+    camera.ApproachDistance(10);
+    camera.Update();
+  }
+  EXPECT_NEAR(camera.GetViewCamera()->GetEye().z, 2, 1e-3f);
+
+  // The fixed camera of a car lying on its roof would look from under the
+  // ground.
+  camera.SetFixedPose(PVector3(-30, 0, -2), PVector3(-29, 0, -2), PVector3(0, 0, -1));
+  camera.SetFixed(true);
+  camera.Update();
+  ExpectAboveTerrain(camera, "fixed");
+  ExpectNear(camera.GetViewCamera()->GetEye(), PVector3(-30, 0, 1.5f), "fixed eye raised");
+}
+
 TEST_F(ChaseCameraTest, FixedModeUsesTheGivenPoseOnBothCameras) {
   CPCamera camera;
   camera.SetFixedPose(PVector3(1, 2, 3), PVector3(4, 2, 3), PVector3(0, 0, 1));
@@ -124,6 +294,9 @@ TEST_F(LevelCameraTest, TheLevelDrivesFollowOrbitAndFixedModes) {
   level->Start();
   CPCamera* camera = level->GetCameraObject();
   CPGameObject* player = level->GetPlayerObject();
+  // A new car is seen from its chase distance from the first frame on, not
+  // from inside it while the distance opens out.
+  EXPECT_FLOAT_EQ(camera->GetDistance(), level->GetCurrentDistance());
   // The record's quarter turn about z takes the car's (0, -1, 0) to +x:
   // heading 0.
   g_FrameTime = 1.0f / 30;
@@ -159,4 +332,17 @@ TEST_F(LevelCameraTest, TheLevelDrivesFollowOrbitAndFixedModes) {
   level->SetCameraMode(1);
   EXPECT_FALSE(camera->IsFixed());
   EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 5);
+}
+
+TEST_F(LevelCameraTest, TheLevelGivesThePhysicsWorldItsPlayerCar) {
+  // The ground the chase camera's height lag measures from is the one under
+  // the player's car, which the physics world knows only when told.
+  WriteLevel("fixture", EveryKind());
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("fixture"));
+  ASSERT_NE(level->GetPlayerObject(), nullptr);
+  EXPECT_EQ(m_physics.GetPlayerCar(), level->GetPlayerObject());
+  CPLevel::Destroy();
+  EXPECT_EQ(m_physics.GetPlayerCar(), nullptr) << "the level's car went with it";
+  FlushDeferredDeletes();
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
@@ -108,6 +110,21 @@ inline void WriteModels() {
                      "  <camera2 distance=\"5\" height=\"1.5\" angle=\"20\" angle_div=\"0\"/>\n"
                      "  <camera3 distance=\"-2\" height=\"1\" blur=\"0.4\"/>\n"
                      "</car>\n");
+}
+
+// The demo car of the game directory (its model, mesh, shadow and
+// description) as the fixture's stand-in car "car.rdf".
+inline void CopyDemoCar(const std::filesystem::path& game) {
+  const std::pair<const char*, const char*> files[] = {
+      {"Meshes/gaz_3110_main.rdf", "data/meshes/car.rdf"},
+      {"Meshes/car.p3d", "data/meshes/car.p3d"},
+      {"Meshes/shadow.rdf", "data/meshes/shadow.rdf"},
+      {"Meshes/shadow.p3d", "data/meshes/shadow.p3d"},
+      {"Descriptions/car.xml", "data/descriptions/car.xml"}};
+  for (const auto& [from, to] : files) {
+    std::filesystem::copy_file(game / "Data" / from, to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 // A level with every record kind.

@@ -5,6 +5,7 @@
 // whole arena goes to "level1_map.tga".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DynamicSky/Skyscape.h"
@@ -105,7 +106,8 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
     return {};
   }
   EXPECT_GE(level->GetTree()->GetObjects().size(), 20u);
-  EXPECT_EQ(level->GetCheckpoints().size(), 4u);
+  // One arch: the race moves it on from checkpoint to checkpoint.
+  EXPECT_EQ(level->GetCheckpoints().size(), 1u);
   EXPECT_EQ(level->GetBonuses().size(), 3u);
   EXPECT_FALSE(m_render->GetWires().empty());
   level->Start();
@@ -122,9 +124,7 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SavePicture(pixels,
-              std::filesystem::path(MUD_LEVEL_PICTURES) /
-                  (g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga"));
+  SavePicture(pixels, g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga");
 
   // The sky at the top is bluish; the ground at the bottom is not.
   const uint32_t sky = At(pixels, kWidth / 2, 5);
@@ -136,6 +136,33 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   }
   EXPECT_GT(greenish, kWidth / 20) << "the ground below the camera is green";
   return pixels;
+}
+
+TEST_F(LevelGLTest, EveryFramePaintsTheWholePicture) {
+  // The first frame of the level, with the car still high over the start
+  // where the level drops it, showed a black band under the sky, and the
+  // frame after a restart old pictures there: where neither the sky's dome
+  // nor the scenery lies, the frame left what the back buffer held. A
+  // marker colour in the back buffer must be gone after each frame.
+  const uint32_t marker = 0xFFFF00FF;
+  for (const char* when : {"the first frame", "the frame after a restart"}) {
+    SCOPED_TRACE(when);
+    CPLevel* level = LoadByDay();
+    ASSERT_TRUE(level->IsLoaded());
+    level->Start();
+    g_FrameTime = 1.0f / 30;
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      ASSERT_EQ(g_Device->Clear(CLEAR_TARGET, marker, 1.0f), kGfxOk);
+      const std::vector<uint32_t> pixels = Frame();
+      const auto left = std::count_if(pixels.begin(), pixels.end(), [&](uint32_t argb) {
+        return (argb & 0xFFFFFFu) == (marker & 0xFFFFFFu);
+      });
+      EXPECT_EQ(left, 0);
+    }
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
 }
 
 TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
@@ -156,7 +183,7 @@ TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   for (int i = 0; i < 60; ++i) {
     pixels = Frame();
   }
-  SavePicture(pixels, std::filesystem::path(MUD_LEVEL_PICTURES) / "level1_map.tga");
+  SavePicture(pixels, "level1_map.tga");
   // Grass on the hills and the grey road ring.
   int grass = 0, road = 0;
   for (uint32_t argb : pixels) {

@@ -23,14 +23,7 @@ class PlayerVehicleTest : public LevelTestBase {
     g_Settings.weight_div = 1;
     // The demo car, its shadow and its description replace the fixture's
     // stand-in car.
-    const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
-    for (const char* mesh : {"car.rdf", "car.p3d", "shadow.rdf", "shadow.p3d"}) {
-      std::filesystem::copy_file(game / "Meshes" / mesh,
-                                 std::filesystem::path("data/meshes") / mesh,
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::copy_file(game / "Descriptions" / "car.xml", "data/descriptions/car.xml",
-                               std::filesystem::copy_options::overwrite_existing);
+    CopyDemoCar(MUD_GAME_DIR);
     CPLevel::SetPlayerFactory(&m_factory);
   }
   void TearDown() override {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -76,7 +75,6 @@ class ParticlesTest : public ::testing::Test {
   }
   CPParticleType& Type(const std::string& name) { return *m_manager->FindType(name); }
 
-  std::filesystem::path m_startDir = std::filesystem::current_path();
   TempDir m_dir;
   LogCapture m_log;
   CPPerspectiveCamera m_camera;

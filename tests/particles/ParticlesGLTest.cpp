@@ -3,7 +3,6 @@
 // frame is written to "particles_fountain.tga" beside the test program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "Render/PBaseCamera.h"
@@ -56,7 +55,6 @@ class FountainOwner : public IPParticleOwner {
 }  // namespace
 
 TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
-  const std::filesystem::path startDir = m_startDir;
   g_Settings = CPSettings();
   g_Settings.screenWidth = kWidth;
   g_Settings.screenHeight = kHeight;
@@ -118,7 +116,7 @@ TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
   EXPECT_EQ(brightBelow, 0) << "nothing below the ground plane";
 
   // Kept for people to look at.
-  SaveTestPicture(pixels, kWidth, kHeight, startDir / "particles_fountain.tga");
+  SaveTestPicture(pixels, kWidth, kHeight, "particles_fountain.tga");
 
   render->SetLayerCamera(19, nullptr);
   m_manager.reset();

@@ -123,6 +123,18 @@ TEST_F(ObjectScriptFunctions, GetChildObjectSearchesTheTreeInPreOrder) {
   EXPECT_FALSE(ExecWithObjects("GetChildObject(root, {})"));
 }
 
+// The game's functions carry their names: an argument error names them also
+// when a script calls them through pcall, where Lua itself says '?'.
+TEST_F(ObjectScriptFunctions, ArgumentErrorsNameTheFunctionThroughPcall) {
+  ASSERT_TRUE(
+      ExecWithObjects("child = select(2, pcall(GetChildObject, root))\n"
+                      "model = select(2, pcall(LoadRenderObject, 'box.rdf'))\n"
+                      "name = select(2, pcall(LoadRenderObject, {}, 1))"));
+  EXPECT_EQ(Get("child"), "bad argument #2 to 'GetChildObject' (string expected, got no value)");
+  EXPECT_EQ(Get("model"), "bad argument #2 to 'LoadRenderObject' (number expected, got no value)");
+  EXPECT_EQ(Get("name"), "bad argument #1 to 'LoadRenderObject' (string expected, got table)");
+}
+
 TEST_F(ObjectScriptFunctions, VisibleAndCollisionFlagsFollowLuaTruth) {
   struct Case {
     const char* value;

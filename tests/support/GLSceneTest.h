@@ -92,15 +92,13 @@ class GLSceneTest : public ::testing::Test {
     return At(pixels, x, y);
   }
 
-  // Kept for people to look at after the tests.
-  void SavePicture(const std::vector<uint32_t>& pixels, const std::filesystem::path& file) const {
-    SaveTestPicture(pixels, m_width, m_height, file);
+  // Kept for people to look at after the tests, beside the test program.
+  void SavePicture(const std::vector<uint32_t>& pixels, const std::string& name) const {
+    SaveTestPicture(pixels, m_width, m_height, name);
   }
 
   const int m_width;
   const int m_height;
-  // Where the test program started: its pictures go there.
-  std::filesystem::path m_startDir = std::filesystem::current_path();
   TempDir m_dir;
   LogCapture m_log;
   AppWindow m_window;

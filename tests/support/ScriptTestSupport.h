@@ -62,3 +62,17 @@ inline void RunPasses(CPKernel& kernel, int passes) {
   kernel.AddTask(&limit);
   kernel.Run();
 }
+
+// Gives a script state the finalizers that scripts are denied, so that tests
+// can hold the native functions against them: "MakeFinalized(f)" answers a
+// fresh userdata whose collection calls f.
+inline void GiveFinalizers(const CPLuaScript& script) {
+  lua_register(script.GetState(), "MakeFinalized", [](lua_State* L) {
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    return 1;
+  });
+}

@@ -108,13 +108,43 @@ TEST(LevelDescription, TheRoadLiesOnTheTerrainAndBothFaceUp) {
   }
 }
 
+TEST(LevelDescription, AWallRisesFromItsFootAndStaysAtItsTop) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(
+      levelgen::ParseLevelDescription("level walled\ncourse -100 100 12\n"
+                                      "bump -20 40 5\nwall -105 -115 40\n",
+                                      description, error))
+      << error;
+  ASSERT_EQ(description.course.walls.size(), 1u);
+  const levelgen::Course& course = description.course;
+  struct Case {
+    float x;
+    float height;
+  };
+  // Beyond the top, all the way to the terrain's edge, it stays at its
+  // height; on the course it changes nothing.
+  const Case cases[] = {{-300, 40}, {-115, 40}, {-110, 20}, {-105, 0}, {-100, 0}, {-20, 5}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(levelgen::RoadHeight(c.x, course), c.height, 1e-4f) << c.x;
+  }
+  float last = levelgen::RoadHeight(-105, course);
+  for (float x = -106; x >= -115; x -= 1) {
+    const float height = levelgen::RoadHeight(x, course);
+    EXPECT_GT(height, last) << "rises all the way, at " << x;
+    last = height;
+  }
+}
+
 TEST(LevelDescription, BadStatementsNameTheirLine) {
   const struct {
     const char* line;
   } cases[] = {
-      {"course 100 -100 12"},                   // ends before it starts
-      {"course -100 100 0"},                    // no width
-      {"bump 0 0 3"},                           // no length
+      {"course 100 -100 12"},  // ends before it starts
+      {"course -100 100 0"},   // no width
+      {"bump 0 0 3"},          // no length
+      {"wall -105 -105 40"},   // no run
+      {"wall -105 -110"},
       {"terrain hills.msh 300 100 300 300 5"},  // more vertices than 16-bit indices reach
       {"terrain hills.msh 300 100 0 20 5"},
       {"road"},

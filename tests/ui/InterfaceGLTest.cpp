@@ -108,7 +108,7 @@ TEST_F(InterfaceGLTest, LatinAndCyrillicGlyphsLandWhereTheMetricsPutThem) {
   const float y = 200.5f;
   m_fonts->DrawText(m_text.get(), x, y, "menu", latin + "^" + cyrillic);
   const std::vector<uint32_t> pixels = Draw(m_text.get());
-  SavePicture(pixels, m_startDir / "font_glyphs.tga");
+  SavePicture(pixels, "font_glyphs.tga");
 
   // For every character: where the pen put it, and within its quad the
   // glyph's solid texel, a bright pixel on the black frame.
@@ -158,7 +158,7 @@ TEST_F(InterfaceGLTest, MainMenuWithAHoveredButton) {
   CPInputScreen::MouseMoveAll(overX, overY);
   ASSERT_EQ(m_screen->GetHovered(), start);
   const std::vector<uint32_t> pixels = Draw(m_screen.get());
-  SavePicture(pixels, m_startDir / "menu_hovered.tga");
+  SavePicture(pixels, "menu_hovered.tga");
 
   // Near the left end of each button, below its label: amber under the
   // mouse, steel blue on the other.

@@ -12,6 +12,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "support/LogCapture.h"
+#include "support/RecordingSimulator.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
 
@@ -216,6 +217,21 @@ TEST_F(PhysicsWorldTest, ShutdownLeavesNoHandleBehind) {
   EXPECT_TRUE(m_physics.GetSimulator()->IsBody(box->GetPhysicData()->GetRigidBody()));
 }
 
+// A level stops the world (the task is killed); the next level builds a new
+// one before the kernel removes the killed task, which stops it once more:
+// the new world stays.
+TEST_F(PhysicsWorldTest, TheKernelsStopOfAKilledWorldLeavesTheNextLevelsWorld) {
+  StartLevel();
+  m_physics.Stop();
+  EXPECT_EQ(m_physics.GetSimulator(), nullptr);
+  StartLevel();
+  CPGameObject* box = MakeObject("box", {1, 1, 1}, 1, {0, 0, 3});
+  box->GetPhysicData()->Attach(4);
+  m_physics.Stop();
+  ASSERT_NE(m_physics.GetSimulator(), nullptr);
+  EXPECT_TRUE(m_physics.GetSimulator()->IsBody(box->GetPhysicData()->GetRigidBody()));
+}
+
 TEST_F(PhysicsWorldTest, DestroyedObjectsLeaveTheWorld) {
   StartLevel();
   CPGameObject* box = MakeObject("box", {1, 1, 1}, 1, {0, 0, 3});
@@ -298,6 +314,39 @@ TEST_F(PhysicsWorldTest, GridSpansTheMeshsOwnBounds) {
     EXPECT_EQ(m_physics.GetGridColumns(), c.nx);
     EXPECT_EQ(m_physics.GetGridRows(), c.ny);
     EXPECT_EQ(m_physics.GetTerrainTriangleCount(), size_t(c.columns * c.rows * 2));
+  }
+}
+
+TEST_F(PhysicsWorldTest, TheTerrainHeightUnderAPointIsTheTriangleThere) {
+  float height = 0;
+  EXPECT_FALSE(m_physics.FindTerrainHeight(0, 0, &height)) << "no terrain yet";
+  // A slope rising 0.5 per metre along x and 0.25 along y, and a wall of 30
+  // at x >= 40: every triangle is flat, so heights between points are exact.
+  auto road = MakeRoad(-50, -20, 10, 4, 10,
+                       [](float x, float y) { return x >= 40 ? 30.0f : 0.5f * x + 0.25f * y; });
+  ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
+  struct Case {
+    const char* name;
+    float x, y;
+    bool found;
+    float height;
+  };
+  const Case cases[] = {
+      {"inside a cell", -12.5f, 3.5f, true, -6.25f + 0.875f},
+      {"on a grid point", 10, 10, true, 7.5f},
+      {"on the mesh's corner", -50, -20, true, -30},
+      {"on the wall's top", 45, 0, true, 30},
+      {"off the mesh beside it", 0, 25, false, 0},
+      {"off the mesh beyond its end", 60, 0, false, 0},
+      {"not a number", NAN, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    height = -1;
+    EXPECT_EQ(m_physics.FindTerrainHeight(c.x, c.y, &height), c.found);
+    if (c.found) {
+      EXPECT_NEAR(height, c.height, 1e-4f);
+    }
   }
 }
 

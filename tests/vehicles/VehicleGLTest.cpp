@@ -1,6 +1,7 @@
 // The demo car loaded from the built game directory as the player's vehicle,
 // settled on a flat road and drawn with its ground shadow on the real OpenGL
-// device. The frame is written to "vehicle_scene.tga" beside the test program.
+// device: a body with a cabin, arches over round wheels with hubs. The frame
+// is written to "vehicle_scene.tga" beside the test program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +51,7 @@ class VehicleGLTest : public GLSceneTest {
 
   // The level loader's steps for the player's car.
   CPVehicle* MakePlayer(const PVector3& position) {
-    CPSmartPtr<CPGameObject> model = m_loader.Load("car.rdf", 20);
+    CPSmartPtr<CPGameObject> model = m_loader.Load("gaz_3110_main.rdf", 20);
     EXPECT_TRUE(model);
     if (!model) {
       return nullptr;
@@ -108,10 +109,36 @@ TEST_F(VehicleGLTest, DemoCarSettlesOnItsWheelsAndIsDrawnWithItsShadow) {
   EXPECT_FALSE(shadow->GetLocalVertices().empty()) << "laid over the road";
   m_render->RenderFrame();
   const std::vector<uint32_t> pixels = ReadFrame();
-  // The body's flank is the car's red.
-  const uint32_t body = At(pixels, vehicle->GetPosition() + PVector3(0, -0.9f, 0.6f));
-  EXPECT_GT(Red(body), 2 * Green(body)) << std::hex << body;
-  SavePicture(pixels, m_startDir / "vehicle_scene.tga");
+  SavePicture(pixels, "vehicle_scene.tga");
+  // It reads as a car from the side: its red flank, the dark glass of the
+  // cabin above it and the red roof on top (points in the car's own space;
+  // the camera sees its left, -x).
+  const auto atCar = [&](const PVector3& p) {
+    return At(pixels, Vec3TransformCoord(p, vehicle->GetWorldMatrix()));
+  };
+  const uint32_t flank = atCar(PVector3(-0.9f, 0, 0.3f));
+  EXPECT_GT(Red(flank), 2 * Green(flank)) << std::hex << flank;
+  const uint32_t glass = atCar(PVector3(-0.78f, 0.3f, 0.72f));
+  EXPECT_GT(Blue(glass), Red(glass)) << std::hex << glass;
+  EXPECT_LT(Brightness(glass), 200) << std::hex << glass;
+  const uint32_t roof = atCar(PVector3(-0.6f, 0.6f, 1.0f));
+  EXPECT_GT(Red(roof), 2 * Green(roof)) << std::hex << roof;
+  // The near wheels are whole: a light hub ringed by dark tyre above and
+  // below it (not only the lower half of a ring), under the red arch that
+  // joins wheel and body (seen from a little above: its top).
+  for (int i : {1, 3}) {
+    SCOPED_TRACE(i);
+    const CPGameObject* wheel = car->GetWheel(i).model.Get();
+    ASSERT_TRUE(wheel);
+    const PVector3 centre = Vec3TransformCoord(PVector3(-0.13f, 0, 0), wheel->GetWorldMatrix());
+    const uint32_t hub = At(pixels, centre);
+    const uint32_t above = At(pixels, centre + PVector3(0, 0, 0.21f));
+    const uint32_t below = At(pixels, centre + PVector3(0, 0, -0.21f));
+    const uint32_t arch = At(pixels, centre + PVector3(0, 0, 0.42f));
+    EXPECT_GT(Brightness(hub), Brightness(above) + 150) << std::hex << hub << " " << above;
+    EXPECT_GT(Brightness(hub), Brightness(below) + 150) << std::hex << hub << " " << below;
+    EXPECT_GT(Red(arch), 2 * Green(arch)) << std::hex << arch;
+  }
 }
 
 TEST_F(VehicleGLTest, BlinkingVehicleSkipsOneFrameInFour) {

@@ -284,7 +284,7 @@ TEST(DemoAnimationsTest, DemoModelsCarryTheirAnimationsByName) {
     CPObjectLoader loader;
     std::unique_ptr<CPGameObject> flag(loader.Load("flag.rdf", 20).Get());
     std::unique_ptr<CPGameObject> crate(loader.Load("crate.rdf", 20).Get());
-    std::unique_ptr<CPGameObject> car(loader.Load("car.rdf", 20).Get());
+    std::unique_ptr<CPGameObject> car(loader.Load("gaz_3110_main.rdf", 20).Get());
     ASSERT_TRUE(flag && crate && car);
     auto* cloth = dynamic_cast<CPAnimatedObject*>(flag->GetChild("flag")->GetRenderObject());
     ASSERT_TRUE(cloth);

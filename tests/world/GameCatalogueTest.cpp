@@ -249,9 +249,14 @@ TEST(GameCatalogue, DemoDataIsComplete) {
   EXPECT_EQ(data.GetDamageFactor(), 1.0f);
 
   const std::string mission = ReadGameFile("Data/Levels/level1.txt");
-  const CPNamedSources sources = {{"a", PVector3(10, 0, 0)}, {"b", PVector3(20, 0, 0)}};
+  // The demo level's one named source, "src_spawn1".
+  const CPNamedSources sources = {{"spawn", PVector3(10, 0, 0)}};
   data.ReadMissionInfo(mission.data(), mission.size(), "level1.txt", &sources);
-  EXPECT_EQ(data.GetCheckpoints().size(), 3u);
+  ASSERT_EQ(data.GetCheckpoints().size(), 5u);
+  // The race reads the arch positions from values 2 and 3, along the track.
+  for (size_t i = 1; i < data.GetCheckpoints().size(); ++i) {
+    EXPECT_GT(data.GetCheckpoints()[i].value2, data.GetCheckpoints()[i - 1].value2);
+  }
   EXPECT_EQ(data.GetEnemySources().size(), 2u);
   EXPECT_EQ(log.Text(), "");
 }

@@ -68,6 +68,32 @@ CPRay Ray(const PVector3& origin, const PVector3& direction, float length) {
 
 }  // namespace
 
+// A script, or the empty script of a name the script manager does not know,
+// makes the object and its direct children dynamic; an empty one also takes
+// the object's script away.
+TEST_F(ScriptedObjectTest, ScriptsMakeTheObjectAndItsChildrenDynamic) {
+  for (const bool withScript : {true, false}) {
+    SCOPED_TRACE(withScript ? "a script" : "no script");
+    CPGameObject root("root");
+    auto* child = new CPGameObject("child");
+    auto* grandchild = new CPGameObject("grandchild");
+    root.AddChild(child);
+    child->AddChild(grandchild);
+    root.SetScript(script);
+    if (!withScript) {
+      root.SetScript(nullptr);
+    }
+    EXPECT_EQ(root.GetScript().Get(), withScript ? script.Get() : nullptr);
+    EXPECT_FALSE(root.IsStatic());
+    EXPECT_FALSE(child->IsStatic());
+    EXPECT_TRUE(grandchild->IsStatic());
+  }
+  CPGameObject unknown("unknown");
+  unknown.SetScript(scripts.GetScript("nosuchscript"));
+  EXPECT_FALSE(unknown.IsStatic());
+  EXPECT_FALSE(unknown.GetScript());
+}
+
 TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   CPGameObject root("root");
   auto* part = new CPGameObject("part");
@@ -76,7 +102,7 @@ TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   part->SetRenderObject(RENDERKIND_PSYSTEM, system);
   root.SetScript(script);
   EXPECT_FALSE(root.IsStatic());
-  EXPECT_FALSE(part->IsStatic()) << "a script makes the whole tree dynamic";
+  EXPECT_FALSE(part->IsStatic()) << "a script makes its object's children dynamic";
   EXPECT_EQ(part->GetScriptOwner(), &root);
 
   root.Activate(200);

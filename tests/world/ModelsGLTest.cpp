@@ -83,14 +83,19 @@ class ModelsGLTest : public GLSceneTest {
 TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   CPGameObject* crate = Place("crate.rdf", PVector3(0, 0, 0));
   CPGameObject* lamp = Place("lamppost.rdf", PVector3(-1.5f, 2.5f, -2.6f));
-  Place("car.rdf", PVector3(3, 6, 0));
+  Place("gaz_3110_main.rdf", PVector3(3, 6, 0));
   ASSERT_TRUE(crate && lamp);
   ASSERT_TRUE(crate->GetChild("lid"));
   ASSERT_TRUE(lamp->FindChild("glow"));
+  // The lamp's own light, a few metres off, would light every face of the
+  // crate alike: the sun alone shades it here.
+  ASSERT_TRUE(lamp->FindChild("lamp"));
+  lamp->FindChild("lamp")->SetVisible(false);
 
   const std::vector<uint32_t> pixels = Draw();
 
-  // The face towards the sun (+x) against the one it grazes (-y).
+  // The face towards the sun (+x) against the one it grazes (-y); both are
+  // the crate's near faces, drawn from outside.
   const uint32_t sunny = At(pixels, PVector3(0.6f, 0, 0.4f));
   const uint32_t shaded = At(pixels, PVector3(0, -0.6f, 0.4f));
   EXPECT_GT(Brightness(sunny), Brightness(shaded) + 90)
@@ -115,7 +120,7 @@ TEST_F(ModelsGLTest, DemoModelsDrawnWithLitFacesAndASprite) {
   const uint32_t rim = At(pixels, head + PVector3(0, 0, -0.38f));
   EXPECT_LT(Brightness(rim), Brightness(glow) - 200) << std::hex << rim;
 
-  SavePicture(pixels, m_startDir / "models_scene.tga");
+  SavePicture(pixels, "models_scene.tga");
 }
 
 TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
@@ -155,5 +160,5 @@ TEST_F(ModelsGLTest, LidOpenedByItsPartAnimationAndWavingFlagDrawn) {
   const int red = int((flagPixel >> 16) & 0xFF);
   EXPECT_GT(red, 2 * int((flagPixel >> 8) & 0xFF)) << std::hex << flagPixel << " the flag is red";
   EXPECT_GT(red, int(background >> 16 & 0xFF) + 10) << std::hex << flagPixel;
-  SavePicture(pixels, m_startDir / "animated_scene.tga");
+  SavePicture(pixels, "animated_scene.tga");
 }

@@ -6,6 +6,7 @@
 
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
+#include "engine/PKernel.h"
 #include "engine/PScriptManager.h"
 #include "partanim/PartAnimWriter.h"
 #include "support/ScriptTestSupport.h"
@@ -239,6 +240,27 @@ TEST(PartAnimationFileTest, MalformedFilesAddNothing) {
 }
 
 namespace {
+
+// An "idle" animation given to an object that is already active waits for
+// its next activation, as any current animation does.
+TEST_F(PartAnimationTest, IdleAddedToAnActiveObjectStartsAtTheNextActivation) {
+  CPKernel kernel;
+  CountingObject object;
+  object.Activate(200);
+  CPPartAnimation* idle = Keys({1, 1}, false);
+  idle->SetOwner(&object);
+  object.AddAnimation("idle", idle);
+  EXPECT_EQ(object.GetCurrentAnimation(), idle);
+  EXPECT_TRUE(idle->IsLooping());
+  EXPECT_FALSE(idle->IsStarted());
+  EXPECT_TRUE(kernel.GetRunningTasks().empty());
+  object.Deactivate();
+  object.Activate(150);
+  EXPECT_TRUE(idle->IsStarted());
+  EXPECT_EQ(idle->GetPriority(), 150);
+  object.Deactivate();
+  kernel.RemoveTask(idle);
+}
 
 // A crate with a lid and a second node also called "lid" under it, the
 // "animation" key on the crate's section.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/PConfig.h"
+#include "support/RecordingSimulator.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicsWorldLink.h"
 

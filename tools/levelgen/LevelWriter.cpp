@@ -79,6 +79,11 @@ float RoadHeight(float x, const Course& course) {
       height += bump.height * 0.5f * (1 + std::cos(kPi * d / half));
     }
   }
+  for (const Wall& wall : course.walls) {
+    const float run = wall.topX - wall.footX;
+    const float t = run != 0 ? std::clamp((x - wall.footX) / run, 0.0f, 1.0f) : 0.0f;
+    height += wall.height * t * t * (3 - 2 * t);
+  }
   return height;
 }
 
@@ -301,6 +306,10 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
       Bump bump;
       ok = bool(in >> bump.centreX >> bump.length >> bump.height) && bump.length > 0;
       out.course.bumps.push_back(bump);
+    } else if (statement == "wall") {
+      Wall wall;
+      ok = bool(in >> wall.footX >> wall.topX >> wall.height) && wall.topX != wall.footX;
+      out.course.walls.push_back(wall);
     } else if (statement == "terrain") {
       TerrainGrid& grid = out.terrain;
       ok = bool(in >> out.terrainFile >> grid.length >> grid.width >> grid.cellsX >> grid.cellsY >>

@@ -46,14 +46,23 @@ struct Bump {
   float length = 0;  // the bump rises and falls over this many metres
   float height = 0;
 };
+// A wall across the whole terrain: the ground rises from its foot to its top
+// along x in a smooth step of `height` and stays that high beyond the top.
+struct Wall {
+  float footX = 0;
+  float topX = 0;
+  float height = 0;
+};
 struct Course {
   float startX = 0;
   float endX = 0;
   float width = 10;
   std::vector<Bump> bumps;
+  std::vector<Wall> walls;
 };
 
-// The road's height at x: each bump is a raised cosine.
+// The road's height at x: each bump is a raised cosine, each wall a smooth
+// step.
 float RoadHeight(float x, const Course& course);
 // The terrain's height at (x, y): the road's height on and near the course,
 // hills rising away from it.
@@ -98,6 +107,7 @@ struct LevelDescription {
 //   cables <name> <name> ...                  one cable group
 //   course <start x> <end x> <width>          the road along +x
 //   bump <centre x> <length> <height>         a rise of the road
+//   wall <foot x> <top x> <height>            a wall across the terrain
 //   terrain <mesh file> <length> <width> <cells x> <cells y> <hill height>
 //   road <mesh file>                          the road over the terrain's grid
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds

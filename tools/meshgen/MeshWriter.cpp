@@ -52,14 +52,28 @@ void Node::AddQuad(const float corners[4][3], const float normal[3], uint32_t co
   for (int i = 0; i < 4; ++i) {
     vertices.push_back(Vertex(corners[i], normal, color, uv[i][0], uv[i][1]));
   }
-  for (uint16_t i : {0, 1, 2, 0, 2, 3}) {
-    indices.push_back(uint16_t(base + i));
+  // The game's front faces turn clockwise on the screen; in its left-handed
+  // world that is a triangle (a, b, c) whose (b - a) x (c - a) points to the
+  // viewer. The diagonals' cross product gives the quad's turn, also for a
+  // quad with two corners together (a triangle).
+  float d1[3], d2[3];
+  for (int k = 0; k < 3; ++k) {
+    d1[k] = corners[2][k] - corners[0][k];
+    d2[k] = corners[3][k] - corners[1][k];
+  }
+  const float turn = (d1[1] * d2[2] - d1[2] * d2[1]) * normal[0] +
+                     (d1[2] * d2[0] - d1[0] * d2[2]) * normal[1] +
+                     (d1[0] * d2[1] - d1[1] * d2[0]) * normal[2];
+  static constexpr uint16_t kAsGiven[6] = {0, 1, 2, 0, 2, 3};
+  static constexpr uint16_t kReversed[6] = {0, 2, 1, 0, 3, 2};
+  const uint16_t* order = turn >= 0 ? kAsGiven : kReversed;
+  for (int i = 0; i < 6; ++i) {
+    indices.push_back(uint16_t(base + order[i]));
   }
 }
 
 void Node::AddBox(float x, float y, float z, float sx, float sy, float sz, uint32_t color) {
   const float hx = sx / 2, hy = sy / 2, hz = sz / 2;
-  // Each face: corners clockwise seen from outside (Direct3D's front faces).
   const float faces[6][4][3] = {
       {{x - hx, y - hy, z + hz},
        {x - hx, y + hy, z + hz},
@@ -127,26 +141,120 @@ void Node::AddWedge(float x, float y, float z, float sx, float sy, float sz, uin
   AddQuad(side2, plusY, color);
 }
 
-void Node::AddCylinder(float x, float y, float z, float diameter, float height, int segments,
-                       uint32_t color) {
-  const float r = diameter / 2, hz = height / 2;
+void Node::AddCylinder(float x, float y, float z, float diameter, float length, int axis,
+                       int segments, uint32_t color) {
+  const float r = diameter / 2, h = length / 2;
   const float pi = 3.14159265f;
+  // The axis w and the two directions u, v across it.
+  const int w = std::clamp(axis, 0, 2), u = (w + 1) % 3, v = (w + 2) % 3;
+  const float centre[3] = {x, y, z};
+  const auto at = [&](float angle, float along, float radius, float* p) {
+    for (int k = 0; k < 3; ++k) {
+      p[k] = centre[k];
+    }
+    p[u] += radius * std::cos(angle);
+    p[v] += radius * std::sin(angle);
+    p[w] += along;
+  };
   for (int i = 0; i < segments; ++i) {
-    const float a0 = 2 * pi * i / segments, a1 = 2 * pi * (i + 1) / segments;
-    const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-    const float side[4][3] = {{x + r * c0, y + r * s0, z - hz},
-                              {x + r * c0, y + r * s0, z + hz},
-                              {x + r * c1, y + r * s1, z + hz},
-                              {x + r * c1, y + r * s1, z - hz}};
-    const float am = (a0 + a1) / 2;
-    const float n[3] = {std::cos(am), std::sin(am), 0};
+    const float a0 = 2 * pi * float(i) / float(segments);
+    const float a1 = 2 * pi * float(i + 1) / float(segments);
+    float side[4][3];
+    at(a0, -h, r, side[0]);
+    at(a0, h, r, side[1]);
+    at(a1, h, r, side[2]);
+    at(a1, -h, r, side[3]);
+    float n[3] = {0, 0, 0};
+    n[u] = std::cos((a0 + a1) / 2);
+    n[v] = std::sin((a0 + a1) / 2);
     AddQuad(side, n, color);
-    const float cap[4][3] = {{x, y, z + hz},
-                             {x, y, z + hz},
-                             {x + r * c1, y + r * s1, z + hz},
-                             {x + r * c0, y + r * s0, z + hz}};
-    const float upN[3] = {0, 0, 1};
-    AddQuad(cap, upN, color);
+    for (float end : {-h, h}) {
+      float cap[4][3];
+      at(0, end, 0, cap[0]);
+      at(0, end, 0, cap[1]);
+      at(a1, end, r, cap[2]);
+      at(a0, end, r, cap[3]);
+      float outward[3] = {0, 0, 0};
+      outward[w] = end > 0 ? 1.0f : -1.0f;
+      AddQuad(cap, outward, color);
+    }
+  }
+}
+
+void Node::AddArch(float x, float y, float z, float inner, float outer, float length, int segments,
+                   uint32_t color) {
+  const float pi = 3.14159265f;
+  const float x0 = x - length / 2, x1 = x + length / 2;
+  const float minusX[3] = {-1, 0, 0}, plusX[3] = {1, 0, 0}, down[3] = {0, 0, -1};
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = pi * float(i) / float(segments);
+    const float a1 = pi * float(i + 1) / float(segments);
+    const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+    const float am = (a0 + a1) / 2;
+    const float out[3] = {0, std::cos(am), std::sin(am)};
+    const float outerFace[4][3] = {{x0, y + outer * c0, z + outer * s0},
+                                   {x1, y + outer * c0, z + outer * s0},
+                                   {x1, y + outer * c1, z + outer * s1},
+                                   {x0, y + outer * c1, z + outer * s1}};
+    AddQuad(outerFace, out, color);
+    if (inner > 0) {
+      const float in[3] = {0, -out[1], -out[2]};
+      const float innerFace[4][3] = {{x0, y + inner * c0, z + inner * s0},
+                                     {x1, y + inner * c0, z + inner * s0},
+                                     {x1, y + inner * c1, z + inner * s1},
+                                     {x0, y + inner * c1, z + inner * s1}};
+      AddQuad(innerFace, in, color);
+    }
+    for (float side : {x0, x1}) {
+      const float face[4][3] = {{side, y + inner * c0, z + inner * s0},
+                                {side, y + outer * c0, z + outer * s0},
+                                {side, y + outer * c1, z + outer * s1},
+                                {side, y + inner * c1, z + inner * s1}};
+      AddQuad(face, side == x0 ? minusX : plusX, color);
+    }
+  }
+  // The two feet, flat underneath.
+  for (float end : {1.0f, -1.0f}) {
+    const float foot[4][3] = {{x0, y + end * inner, z},
+                              {x1, y + end * inner, z},
+                              {x1, y + end * outer, z},
+                              {x0, y + end * outer, z}};
+    AddQuad(foot, down, color);
+  }
+}
+
+void Node::AddPrism(float x0, float x1, const float corners[4][2], uint32_t color) {
+  // The cross-section's turn in the y-z plane decides which side of each
+  // edge is outside.
+  float area = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float* a = corners[i];
+    const float* b = corners[(i + 1) % 4];
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  const float sign = area >= 0 ? 1.0f : -1.0f;
+  for (int i = 0; i < 4; ++i) {
+    const float* a = corners[i];
+    const float* b = corners[(i + 1) % 4];
+    const float dy = b[0] - a[0], dz = b[1] - a[1];
+    const float length = std::sqrt(dy * dy + dz * dz);
+    if (length <= 0) {
+      continue;
+    }
+    const float n[3] = {0, sign * dz / length, -sign * dy / length};
+    const float face[4][3] = {
+        {x0, a[0], a[1]}, {x1, a[0], a[1]}, {x1, b[0], b[1]}, {x0, b[0], b[1]}};
+    AddQuad(face, n, color);
+  }
+  const float minusX[3] = {-1, 0, 0}, plusX[3] = {1, 0, 0};
+  for (float side : {x0, x1}) {
+    float face[4][3];
+    for (int i = 0; i < 4; ++i) {
+      face[i][0] = side;
+      face[i][1] = corners[i][0];
+      face[i][2] = corners[i][1];
+    }
+    AddQuad(face, side == x0 ? minusX : plusX, color);
   }
 }
 
@@ -302,6 +410,9 @@ std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
   return out;
 }
 
+// Sides of a round shape.
+constexpr int kSegments = 16;
+
 bool ParseMeshDescription(const std::string& text,
                           std::vector<std::pair<std::string, MeshFile>>& files,
                           std::string& error) {
@@ -384,10 +495,24 @@ bool ParseMeshDescription(const std::string& text,
         node.AddBox(v[0], v[1], v[2], v[3], v[4], v[5], c);
       else
         node.AddWedge(v[0], v[1], v[2], v[3], v[4], v[5], c);
-    } else if (word == "cylinder") {
+    } else if (word == "cylinder" || word == "xcylinder") {
       if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]))
-        return fail("bad cylinder");
-      node.AddCylinder(v[0], v[1], v[2], v[3], v[4], 16, colour());
+        return fail("bad " + word);
+      node.AddCylinder(v[0], v[1], v[2], v[3], v[4], word == "cylinder" ? 2 : 0, kSegments,
+                       colour());
+    } else if (word == "arch") {
+      if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5]) || v[3] < 0 || v[4] <= v[3])
+        return fail("bad arch");
+      node.AddArch(v[0], v[1], v[2], v[3], v[4], v[5], kSegments / 2, colour());
+    } else if (word == "prism") {
+      float corners[4][2];
+      if (!(in >> v[0] >> v[1]))
+        return fail("bad prism");
+      for (auto& corner : corners) {
+        if (!(in >> corner[0] >> corner[1]))
+          return fail("bad prism");
+      }
+      node.AddPrism(v[0], v[1], corners, colour());
     } else if (word == "grid") {
       int n = 0;
       if (!(in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> n) || n <= 0 || n > 100)

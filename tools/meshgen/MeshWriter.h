@@ -58,11 +58,22 @@ struct Node {
 
   // Geometry appended to the node, centred at (x, y, z) in its space, with
   // the diffuse colour (ARGB) and texture coordinates from 0 to 1 per face.
+  // Every face's front (the side drawn when back faces are culled) is its
+  // outside.
   // An axis-aligned box of full sizes sx, sy, sz.
   void AddBox(float x, float y, float z, float sx, float sy, float sz, uint32_t color);
-  // An upright cylinder (axis along z) of the diameter and height.
-  void AddCylinder(float x, float y, float z, float diameter, float height, int segments,
+  // A cylinder of the diameter and length, closed at both ends, its axis
+  // along x (axis 0), y (1) or z (2).
+  void AddCylinder(float x, float y, float z, float diameter, float length, int axis, int segments,
                    uint32_t color);
+  // The upper half of a ring lying along x (a wheel arch): radii inner and
+  // outer about the centre, `length` long along x; an inner radius of 0 makes
+  // a half disc.
+  void AddArch(float x, float y, float z, float inner, float outer, float length, int segments,
+               uint32_t color);
+  // A prism along x from x0 to x1 whose cross-section is the quadrilateral of
+  // the four (y, z) corners, taken in turn around its edge.
+  void AddPrism(float x0, float x1, const float corners[4][2], uint32_t color);
   // A wedge: a box whose top slopes from full height at -x to 0 at +x.
   void AddWedge(float x, float y, float z, float sx, float sy, float sz, uint32_t color);
   // A flat grid of n x n quads in the z = 0 plane facing up.
@@ -70,7 +81,8 @@ struct Node {
   // A vertical sheet in the x-z plane (width along x, height along z) of
   // n x n quads, seen from both sides.
   void AddCloth(float x, float y, float z, float width, float height, int n, uint32_t color);
-  // A quad from four corners in clockwise order seen from the front.
+  // A quad from four corners taken in turn around its edge; its front is the
+  // side the normal points to, whichever way the corners turn.
   void AddQuad(const float corners[4][3], const float normal[3], uint32_t color);
 };
 
@@ -113,6 +125,10 @@ std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount);
 //   node <name> ... end            a node; nodes nest
 //   position x y z | rotation x y z w | physics a b c mass
 //   box x y z sx sy sz [colour]   | cylinder x y z diameter height [colour]
+//   xcylinder x y z diameter length [colour]     a cylinder lying along x (a wheel)
+//   arch x y z inner outer length [colour]       the upper half of a ring along x
+//   prism x0 x1 y1 z1 y2 z2 y3 z3 y4 z4 [colour] a prism along x, the (y, z)
+//                                                corners of its cross-section in turn
 //   wedge x y z sx sy sz [colour] | grid x y z sx sy n [colour]
 //   shapebox a b c x y z mass     | shapecylinder diameter height x y z mass
 //   boxrecord cx cy cz hx hy hz

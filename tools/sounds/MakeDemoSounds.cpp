@@ -2,7 +2,7 @@
 //   <game>/Data/Sounds/tone.wav    a short beep (mono, 16-bit)
 //   <game>/Data/Sounds/noise.wav   a decaying noise burst (mono, 8-bit)
 //   <game>/Data/Sounds/engine.wav  an engine hum that loops without a seam
-//   <game>/Data/Sounds/car_main.wav the demo car's engine (the same hum)
+//   <game>/Data/Sounds/gaz_3110_main_main.wav the demo car's engine (the same hum)
 //   <game>/Data/Sounds/cheer.wav   a stunt's cheer, a rising arpeggio
 //   <game>/Data/Sounds/nitro.wav   the nitro's roar, noise rising in pitch
 //   <game>/Data/Music/demo.ogg     an eight-second tune (Ogg Vorbis, stereo)
@@ -156,12 +156,13 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(data / "Sounds", error);
   std::filesystem::create_directories(data / "Music", error);
-  const bool ok = WriteWave(data / "Sounds" / "tone.wav", 22050, 16, Tone(22050)) &&
-                  WriteWave(data / "Sounds" / "noise.wav", 11025, 8, NoiseBurst(11025)) &&
-                  WriteWave(data / "Sounds" / "engine.wav", 22050, 16, EngineHum(22050)) &&
-                  WriteWave(data / "Sounds" / "car_main.wav", 22050, 16, EngineHum(22050)) &&
-                  WriteWave(data / "Sounds" / "cheer.wav", 22050, 16, Cheer(22050)) &&
-                  WriteWave(data / "Sounds" / "nitro.wav", 22050, 16, NitroWhoosh(22050)) &&
-                  WriteOgg(data / "Music" / "demo.ogg", 44100, Tune(44100));
+  const bool ok =
+      WriteWave(data / "Sounds" / "tone.wav", 22050, 16, Tone(22050)) &&
+      WriteWave(data / "Sounds" / "noise.wav", 11025, 8, NoiseBurst(11025)) &&
+      WriteWave(data / "Sounds" / "engine.wav", 22050, 16, EngineHum(22050)) &&
+      WriteWave(data / "Sounds" / "gaz_3110_main_main.wav", 22050, 16, EngineHum(22050)) &&
+      WriteWave(data / "Sounds" / "cheer.wav", 22050, 16, Cheer(22050)) &&
+      WriteWave(data / "Sounds" / "nitro.wav", 22050, 16, NitroWhoosh(22050)) &&
+      WriteOgg(data / "Music" / "demo.ogg", 44100, Tune(44100));
   return ok ? 0 : 1;
 }

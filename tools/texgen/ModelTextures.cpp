@@ -1,5 +1,7 @@
-// The textures of the demo models: the crate's planks, the lamp's glow and
-// the car's shadow.
+// The textures of the demo models: the crate's planks, the lamp's glow, the
+// car's paint, glass, trim, chrome and lamps (the loader paints every vertex
+// white: each part's colour is its texture), its shadow and the plain colours
+// (metal, leaves, the checkpoint pointer's yellow).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,8 +109,15 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
   return WriteLevel(folder / "crate.tga", Crate()) &&
          WriteLevel(folder / "lamp_glow.tga", Glow()) &&
          WriteLevel(folder / "car_paint.tga", Plain(190, 40, 30)) &&
+         WriteLevel(folder / "glass.tga", Plain(30, 42, 55)) &&
+         WriteLevel(folder / "trim.tga", Plain(38, 38, 40)) &&
+         WriteLevel(folder / "chrome.tga", Plain(205, 205, 210)) &&
+         WriteLevel(folder / "headlight.tga", Plain(250, 245, 205)) &&
+         WriteLevel(folder / "lamp_off.tga", Plain(110, 25, 20)) &&
+         WriteLevel(folder / "lamp_on.tga", Plain(250, 40, 30)) &&
          WriteLevel(folder / "tyre.tga", Tread()) &&
          WriteLevel(folder / "metal.tga", Plain(110, 115, 120)) &&
          WriteLevel(folder / "leaves.tga", Plain(50, 130, 45)) &&
+         WriteLevel(folder / "pointer.tga", Plain(250, 200, 40)) &&
          WriteLevel(folder / "car_shadow.tga", CarShadow());
 }

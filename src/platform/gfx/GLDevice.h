@@ -11,15 +11,21 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/EffectRuntime.h"
 #include "platform/gfx/GLShaders.h"
+#include "platform/gfx/GLStateCache.h"
 #include "platform/gfx/GfxState.h"
 
 class CGLDevice;
+
+// An ARGB word as red, green, blue and alpha in 0..1.
+void ColorToFloats(uint32_t argb, float out[4]);
 
 // A GL object name that is deleted only while its device lives.
 class CGLResource {
@@ -189,6 +195,8 @@ class CGLDevice : public CGfxDeviceBase {
   void ForgetTarget(const IGfxTexture* texture);
   // The texture units must be bound again before the next draw.
   void MarkTexturesDirty() { m_dirty |= DIRTY_TEXTURE; }
+  // Every GL state the device sets goes through here.
+  CGLStateCache& GLState() { return m_gl; }
 
  private:
   bool CreateBackBuffer(std::string* error);
@@ -198,6 +206,8 @@ class CGLDevice : public CGfxDeviceBase {
   void UploadFixedBlock();
   void ApplyRasterState();
   void BindTextures();
+  // The sampler object of one unit's states, made on first need.
+  GLuint Sampler(const std::array<uint32_t, kSamplerStateCount>& states, bool oneLevel);
   void SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stride);
 
   // Test hook: with the environment variable MUD_LAST_FRAME_FILE set, every
@@ -222,7 +232,10 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_fixedBuffer = 0;
   GLuint m_fixedProgram = 0;
   GLuint m_currentProgram = 0;
-  GLuint m_samplers[kMaxTextureStages + 1] = {};
+  // Sampler objects by their parameters: wrap s, t, r, border colour,
+  // magnification, minification, anisotropy, minimum level of detail, bias.
+  std::map<std::array<uint32_t, 9>, GLuint> m_samplers;
+  CGLStateCache m_gl;
   GLuint m_white2D = 0;
   GLuint m_whiteCube = 0;
   uint32_t m_maxAnisotropy = 1;
@@ -230,4 +243,7 @@ class CGLDevice : public CGfxDeviceBase {
   bool m_inScene = false;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
+  // The bytes of the block the buffer holds (lights past the count are not read).
+  PGLFixedBlock m_uploadedBlock{};
+  size_t m_uploadedBytes = 0;
 };

@@ -251,8 +251,3 @@ PVector3 CylinderInertiaTensor(float diameter, float height, float mass);
 // The Bullet simulator; gravity in world units per second squared.
 std::unique_ptr<IPhysicsSimulator> CreatePhysicsSimulator(const PPhysicsSizeInfo& sizes,
                                                           const PVector3& gravity);
-
-// A simulator that writes one line per call that changes the world (name and
-// arguments, "%g" numbers) to `calls` and then hands the call to `inner`.
-std::unique_ptr<IPhysicsSimulator> CreateRecordingSimulator(
-    std::unique_ptr<IPhysicsSimulator> inner, std::vector<std::string>* calls);

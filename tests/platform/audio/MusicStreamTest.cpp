@@ -5,23 +5,22 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "sounds/WaveWriter.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Streams play in real time on the null output; waits are bounded generously.
+// Streams play in real time on the null output: the tests wait for what a
+// stream reports, and measure stillness against another stream that plays.
 class MusicStreamTest : public ::testing::Test {
  protected:
   // A stereo 16-bit tone of the given length.
@@ -37,16 +36,36 @@ class MusicStreamTest : public ::testing::Test {
     return path;
   }
 
-  static bool WaitForCompletion(IMusicStream& stream, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    EMusicEvent event;
-    while (std::chrono::steady_clock::now() < end) {
-      if (stream.GetEvent(&event)) {
-        return event == EMusicEvent::kComplete;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+  static bool WaitForCompletion(IMusicStream& stream) {
+    EMusicEvent event{};
+    return WaitUntil([&] { return stream.GetEvent(&event); }) && event == EMusicEvent::kComplete;
+  }
+
+  // Seconds from the start; -1 when the stream cannot say.
+  static double Position(IMusicStream& stream) {
+    double seconds = 0;
+    return stream.GetPosition(&seconds) == kAudioOk ? seconds : -1;
+  }
+
+  static bool WaitUntilPlaying(IMusicStream& stream) {
+    return WaitUntil([&] { return Position(stream) > 0; });
+  }
+
+  // Another stream playing a long track on the same output: its position is
+  // the output's clock.
+  std::unique_ptr<IMusicStream> StartOutputClock() {
+    std::unique_ptr<IMusicStream> clock;
+    EXPECT_EQ(CreateMusicStream(&clock), kAudioOk);
+    EXPECT_EQ(clock->Open(WriteTrack("clock.wav", 2.0)), kAudioOk);
+    EXPECT_EQ(clock->Run(), kAudioOk);
+    return clock;
+  }
+
+  // Lets the output play `seconds`: the time in which a stream's own thread
+  // services it several times over.
+  void LetTheOutputPlay(double seconds) {
+    const std::unique_ptr<IMusicStream> clock = StartOutputClock();
+    ASSERT_TRUE(WaitUntil([&] { return Position(*clock) >= seconds; }));
   }
 
   TempDir m_dir;
@@ -61,14 +80,14 @@ TEST_F(MusicStreamTest, ATrackPlaysToItsEndAndCompletesOnce) {
   EXPECT_EQ(state, EMusicState::kStopped);
 
   ASSERT_EQ(stream->Run(), kAudioOk);
-  ASSERT_TRUE(WaitForCompletion(*stream, 5000ms));
+  ASSERT_TRUE(WaitForCompletion(*stream));
   double position = 0;
   ASSERT_EQ(stream->GetPosition(&position), kAudioOk);
   EXPECT_NEAR(position, 0.25, 0.01);
   // The stream stays running after its end, and completes only once.
   ASSERT_EQ(stream->GetState(&state), kAudioOk);
   EXPECT_EQ(state, EMusicState::kRunning);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_NO_FATAL_FAILURE(LetTheOutputPlay(0.05));
   EMusicEvent event;
   EXPECT_FALSE(stream->GetEvent(&event));
 
@@ -78,7 +97,7 @@ TEST_F(MusicStreamTest, ATrackPlaysToItsEndAndCompletesOnce) {
   ASSERT_EQ(stream->GetPosition(&position), kAudioOk);
   EXPECT_EQ(position, 0);
   ASSERT_EQ(stream->Run(), kAudioOk);
-  EXPECT_TRUE(WaitForCompletion(*stream, 5000ms));
+  EXPECT_TRUE(WaitForCompletion(*stream));
 }
 
 TEST_F(MusicStreamTest, StopHaltsWhereTheTrackIs) {
@@ -86,15 +105,12 @@ TEST_F(MusicStreamTest, StopHaltsWhereTheTrackIs) {
   ASSERT_EQ(CreateMusicStream(&stream), kAudioOk);
   ASSERT_EQ(stream->Open(WriteTrack("long.wav", 3.0)), kAudioOk);
   ASSERT_EQ(stream->Run(), kAudioOk);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitUntilPlaying(*stream));
   ASSERT_EQ(stream->Stop(), kAudioOk);
-  double halted = 0;
-  ASSERT_EQ(stream->GetPosition(&halted), kAudioOk);
+  const double halted = Position(*stream);
   EXPECT_GT(halted, 0.0);
-  std::this_thread::sleep_for(100ms);
-  double later = 0;
-  ASSERT_EQ(stream->GetPosition(&later), kAudioOk);
-  EXPECT_EQ(later, halted);
+  ASSERT_NO_FATAL_FAILURE(LetTheOutputPlay(0.1));
+  EXPECT_EQ(Position(*stream), halted);
   EMusicEvent event;
   EXPECT_FALSE(stream->GetEvent(&event));
 }
@@ -104,8 +120,11 @@ TEST_F(MusicStreamTest, APositionPastTheEndCompletesAtOnce) {
   ASSERT_EQ(CreateMusicStream(&stream), kAudioOk);
   ASSERT_EQ(stream->Open(WriteTrack("track.wav", 1.0)), kAudioOk);
   ASSERT_EQ(stream->SetPosition(10.0), kAudioOk);
+  const std::unique_ptr<IMusicStream> clock = StartOutputClock();
   ASSERT_EQ(stream->Run(), kAudioOk);
-  EXPECT_TRUE(WaitForCompletion(*stream, 1000ms));
+  EXPECT_TRUE(WaitForCompletion(*stream));
+  // Played through from its start, the track would have taken its second.
+  EXPECT_LT(Position(*clock), 0.5);
   EXPECT_EQ(stream->SetPosition(-1.0), kAudioErrInvalidParam);
 }
 
@@ -158,7 +177,7 @@ TEST_F(MusicStreamTest, AStreamStillPlayingAtExitLetsTheProcessEndCleanly) {
     ASSERT_EQ(CreateMusicStream(&stream), kAudioOk);
     ASSERT_EQ(stream->Open(track), kAudioOk);
     ASSERT_EQ(stream->Run(), kAudioOk);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntilPlaying(*stream));
     stream.release();  // never destroyed, like the music task's
     fs::remove_all(m_dir.Path());
     std::exit(0);

@@ -538,3 +538,73 @@ TEST_F(GLDeviceTest, MakingOrAdjustingOtherTexturesKeepsTheBoundOne) {
   EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
   EXPECT_EQ(Pixel(pixels, 20, 4), 0xFF0000u);
 }
+
+// The device skips GL calls for state it already set: a texture or buffer
+// made in place of a deleted one must still be bound for its draw (a driver
+// may hand out the freed name again; Mesa's software one does not), and a
+// stream offset of whole vertices or not must read the same vertices.
+TEST_F(GLDeviceTest, ObjectsMadeAfterDeletedOnesAndStreamOffsetsDrawTheirOwnData) {
+  const auto makeQuads = [&](uint32_t color, uint32_t pad) {
+    std::unique_ptr<IGfxVertexBuffer> buffer;
+    EXPECT_EQ(m_device->CreateVertexBuffer(pad + 8 * sizeof(ScreenVertex), USAGE_WRITEONLY,
+                                           kScreenFvf, &buffer),
+              kGfxOk);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), kGfxOk);
+    std::memset(data, 0, pad);
+    auto* v = reinterpret_cast<ScreenVertex*>(static_cast<uint8_t*>(data) + pad);
+    // Two quads of 8x8 pixels, at x 0 and x 8 of their row.
+    for (int i = 0; i < 8; ++i) {
+      v[i] = {float(i / 4) * 8 + float(i % 2) * 8 - 0.5f,
+              float(i % 4 / 2) * 8 - 0.5f,
+              0.5f,
+              1,
+              color,
+              0,
+              0};
+    }
+    EXPECT_EQ(buffer->Unlock(), kGfxOk);
+    return buffer;
+  };
+  auto red = MakeTexture(*m_device, 1, 1, {0xFFFF0000});
+  auto first = makeQuads(0xFFFFFFFF, 0);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  TexturedStates(*m_device, red.get());
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(first.get(), 0, sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxOk);
+  m_device->SetTexture(0, nullptr);
+  m_device->SetStreamSource(nullptr, 0, 0);
+  red.reset();
+  first.reset();
+  auto green = MakeTexture(*m_device, 1, 1, {0xFF00FF00});
+  auto second = makeQuads(0xFF0000FF, 0);
+  TexturedStates(*m_device, green.get());
+  m_device->SetTextureStageState(0, PTextureStageState::ColorOp, TOP_ADD);
+  m_device->SetTextureStageState(0, PTextureStageState::ColorArg2, TA_DIFFUSE);
+  m_device->SetFVF(kScreenFvf);
+  // The second quad by a whole-vertex offset.
+  m_device->SetStreamSource(second.get(), 4 * sizeof(ScreenVertex), sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxOk);
+  m_device->EndScene();
+  auto pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 4, 4), 0xFF0000u);
+  EXPECT_EQ(Pixel(pixels, 12, 4), 0x00FFFFu);
+
+  // A stream offset that is not whole vertices: the quads start 4 bytes in.
+  auto padded = makeQuads(0xFFFFFF00, 4);
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(padded.get(), 4 + 4 * sizeof(ScreenVertex), sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxOk);
+  m_device->SetStreamSource(padded.get(), 4, sizeof(ScreenVertex));
+  EXPECT_EQ(m_device->DrawPrimitive(PPrimitive::TriangleStrip, 0, 2), kGfxOk);
+  m_device->EndScene();
+  pixels = Pixels();
+  EXPECT_EQ(Pixel(pixels, 4, 4), 0xFFFF00u);
+  EXPECT_EQ(Pixel(pixels, 12, 4), 0xFFFF00u);
+  EXPECT_EQ(Pixel(pixels, 20, 4), 0u);
+}

@@ -5,6 +5,7 @@
 
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsTestScene.h"
+#include "support/RecordingSimulator.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsTestScene.h"
-#include "platform/physics/BulletReferenceWorld.h"
+#include "support/BulletReferenceWorld.h"
 
 namespace {
 

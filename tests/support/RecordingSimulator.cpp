@@ -1,9 +1,7 @@
-// A simulator that writes down every call that changes the world, then hands
-// it on, so tests can see what the game asked of the kit.
+#include "support/RecordingSimulator.h"
+
 #include <cstdarg>
 #include <cstdio>
-
-#include "platform/physics/PhysicsKit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/physics/BulletReferenceWorld.h"
+#include "support/BulletReferenceWorld.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>

@@ -1,7 +1,7 @@
 // The yardstick of the physics benchmark: a scene of boxes on a triangle
 // ground in a bare Bullet world (a BVH triangle mesh, one compound box per
 // body, Bullet's own damping and friction), without any of the kit's rules.
-// Lives here because only this folder sees Bullet.
+// Only this file's source sees Bullet; its callers see the kit's types.
 #pragma once
 
 #include <cstddef>

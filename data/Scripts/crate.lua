@@ -1,0 +1,33 @@
+-- The crates by the road: each crate's lid swings open as the player's car
+-- comes within reach along the track, and shuts once the car is well past.
+-- The level hands each crate over as it becomes active ("add_object") and
+-- takes it back as it leaves ("delete_object").
+
+local kOpenAhead = 30
+local kCloseBehind = 40
+
+-- The crates by handle: true while the lid is open.
+local crates = {}
+
+while true do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      crates[StringToPointer(GetCurrentParams(globalObject))] = false
+    elseif command == "delete_object" then
+      crates[StringToPointer(GetCurrentParams(globalObject))] = nil
+    end
+  end
+  local carX = GetPlayerPosition()
+  for crate, open in pairs(crates) do
+    local x = GetPosition(crate)
+    if x and not open and carX > x - kOpenAhead and carX < x then
+      StartAnimation(crate, "open", 1)
+      crates[crate] = true
+    elseif x and open and carX > x + kCloseBehind then
+      StartAnimation(crate, "close", 1)
+      crates[crate] = false
+    end
+  end
+  Update()
+end

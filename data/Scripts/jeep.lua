@@ -1,0 +1,130 @@
+-- The demo's race, the script of the player's car: the level gives it the
+-- car ("add_object") as the car is made, and tells it when the car crosses
+-- the finish ("game_over"). It reads the mission's checkpoints, holds the car
+-- for a three-second countdown while the camera circles it, then releases it
+-- and starts the race clock; the checkpoint arch (with the pointer over it)
+-- moves on to the next checkpoint each time the car passes one, and the
+-- times go to the log ("print").
+
+local kMission = "level1.txt"
+local kCountdownSeconds = 3
+
+local car = nil
+-- "idle", "countdown", "race" or "finished".
+local state = "idle"
+local countdown = 0
+local beeps = 0
+-- The arch positions, in the mission's order; the last is the finish line.
+local checkpoints = {}
+local nextCheckpoint = 1
+
+local function FormattedTime()
+  return string.format("%d:%02d.%02d", GetTime())
+end
+
+-- The mission's checkpoints: values 2 and 3 of each are where its arch
+-- stands.
+local function ReadCheckpoints()
+  LoadMissionInfo(kMission)
+  checkpoints = {}
+  for i = 0, GetCheckPointsCount() - 1 do
+    local x, y = GetCheckPointInfo(i)
+    checkpoints[i + 1] = { x = x, y = y }
+  end
+  nextCheckpoint = 1
+end
+
+local function MarkCheckpoint(index)
+  local checkpoint = checkpoints[index]
+  if checkpoint then
+    ChangeCheckpointPosition(checkpoint.x, checkpoint.y)
+  end
+end
+
+local function StartCountdown(handle)
+  car = handle
+  ReadCheckpoints()
+  ShowCheckPoint()
+  MarkCheckpoint(1)
+  LockPlayer(true)
+  SetLevelStarted(false)
+  SetUpdateTime(false)
+  ClearLevelTimers()
+  -- The start shot: the camera circles the car, looking at it from its
+  -- middle.
+  SetCamera(true)
+  local x, y, z = GetPosition(car)
+  if x then
+    SetCameraPos(x, y, z + 1)
+  end
+  countdown = 0
+  beeps = 0
+  state = "countdown"
+  print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
+end
+
+local function Go()
+  LockPlayer(false)
+  SetLevelStarted(true)
+  ClearLevelTimers()
+  SetUpdateTime(true)
+  SetCamera(false)
+  PlaySpecialSound("bonus_fast")
+  state = "race"
+  print("Race: go!")
+end
+
+-- One beep a second, then the start.
+local function Countdown(frameTime)
+  countdown = countdown + frameTime
+  if beeps < kCountdownSeconds and countdown >= beeps then
+    print("Race: " .. (kCountdownSeconds - beeps))
+    PlaySpecialSound("tone")
+    beeps = beeps + 1
+  end
+  if countdown >= kCountdownSeconds then
+    Go()
+  end
+end
+
+-- A checkpoint is passed when the car's x reaches its arch; the finish line
+-- (the last) is the level's to report.
+local function Race()
+  if nextCheckpoint >= #checkpoints then
+    return
+  end
+  local x = GetPlayerPosition()
+  if x >= checkpoints[nextCheckpoint].x then
+    print("Race: checkpoint " .. nextCheckpoint .. " at " .. FormattedTime())
+    PlaySpecialSound("tone")
+    nextCheckpoint = nextCheckpoint + 1
+    MarkCheckpoint(nextCheckpoint)
+  end
+end
+
+local function Finish()
+  state = "finished"
+  print("Race: finish, race time " .. FormattedTime())
+end
+
+while true do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      StartCountdown(StringToPointer(GetCurrentParams(globalObject)))
+    elseif command == "delete_object" then
+      if StringToPointer(GetCurrentParams(globalObject)) == car then
+        car = nil
+        state = "idle"
+      end
+    elseif command == "game_over" and state == "race" then
+      Finish()
+    end
+  end
+  if state == "countdown" then
+    Countdown(GetDeltaTime())
+  elseif state == "race" then
+    Race()
+  end
+  Update()
+end

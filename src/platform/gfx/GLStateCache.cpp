@@ -1,0 +1,208 @@
+#include "platform/gfx/GLStateCache.h"
+
+#include <algorithm>
+
+namespace {
+
+// Sets `known` to `value`; whether it differed.
+bool Change(uint32_t& known, uint32_t value) {
+  if (known == value) {
+    return false;
+  }
+  known = value;
+  return true;
+}
+
+}  // namespace
+
+void CGLStateCache::Reset() {
+  m_enabled.fill(kUnknown);
+  m_depthFunc = m_depthMask = m_blendSource = m_blendDestination = m_blendEquation = kUnknown;
+  m_frontFace = m_cullFace = m_colorMask = m_polygonMode = m_activeUnit = kUnknown;
+  m_texture2D.fill(kUnknown);
+  m_textureCube.fill(kUnknown);
+  m_sampler.fill(kUnknown);
+  m_buffer.fill(kUnknown);
+  m_attributes.fill(Attribute{});
+}
+
+void CGLStateCache::Enable(GLenum capability, bool on) {
+  Capability index = kCapabilityCount;
+  switch (capability) {
+    case GL_DEPTH_TEST:
+      index = kDepthTest;
+      break;
+    case GL_BLEND:
+      index = kBlend;
+      break;
+    case GL_CULL_FACE:
+      index = kCullFace;
+      break;
+    case GL_SCISSOR_TEST:
+      index = kScissorTest;
+      break;
+    default:
+      break;
+  }
+  if (index == kCapabilityCount || Change(m_enabled[index], on ? 1 : 0)) {
+    if (on) {
+      glEnable(capability);
+    } else {
+      glDisable(capability);
+    }
+  }
+}
+
+void CGLStateCache::DepthFunc(GLenum function) {
+  if (Change(m_depthFunc, function)) {
+    glDepthFunc(function);
+  }
+}
+
+void CGLStateCache::DepthMask(bool write) {
+  if (Change(m_depthMask, write ? 1 : 0)) {
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+  }
+}
+
+void CGLStateCache::BlendFunc(GLenum source, GLenum destination) {
+  const bool changed = m_blendSource != source || m_blendDestination != destination;
+  m_blendSource = source;
+  m_blendDestination = destination;
+  if (changed) {
+    glBlendFunc(source, destination);
+  }
+}
+
+void CGLStateCache::BlendEquation(GLenum equation) {
+  if (Change(m_blendEquation, equation)) {
+    glBlendEquation(equation);
+  }
+}
+
+void CGLStateCache::FrontFace(GLenum face) {
+  if (Change(m_frontFace, face)) {
+    glFrontFace(face);
+  }
+}
+
+void CGLStateCache::CullFace(GLenum face) {
+  if (Change(m_cullFace, face)) {
+    glCullFace(face);
+  }
+}
+
+void CGLStateCache::ColorMask(uint32_t channels) {
+  if (Change(m_colorMask, channels & 15)) {
+    glColorMask(channels & 1, (channels >> 1) & 1, (channels >> 2) & 1, (channels >> 3) & 1);
+  }
+}
+
+void CGLStateCache::PolygonMode(GLenum mode) {
+  if (Change(m_polygonMode, mode)) {
+    glPolygonMode(GL_FRONT_AND_BACK, mode);
+  }
+}
+
+void CGLStateCache::ActiveTexture(uint32_t unit) {
+  if (Change(m_activeUnit, unit)) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+  }
+}
+
+void CGLStateCache::BindTexture(uint32_t unit, GLenum target, GLuint name) {
+  if (unit >= kUnits) {
+    ActiveTexture(unit);
+    glBindTexture(target, name);
+    return;
+  }
+  uint32_t& known = target == GL_TEXTURE_CUBE_MAP ? m_textureCube[unit] : m_texture2D[unit];
+  if (Change(known, name)) {
+    ActiveTexture(unit);
+    glBindTexture(target, name);
+  }
+}
+
+void CGLStateCache::BindSampler(uint32_t unit, GLuint sampler) {
+  if (unit >= kUnits || Change(m_sampler[unit], sampler)) {
+    glBindSampler(unit, sampler);
+  }
+}
+
+void CGLStateCache::BindBuffer(GLenum target, GLuint name) {
+  BufferTarget index = kBufferTargetCount;
+  switch (target) {
+    case GL_ARRAY_BUFFER:
+      index = kArray;
+      break;
+    case GL_ELEMENT_ARRAY_BUFFER:
+      index = kElement;
+      break;
+    case GL_UNIFORM_BUFFER:
+      index = kUniform;
+      break;
+    case GL_COPY_WRITE_BUFFER:
+      index = kCopyWrite;
+      break;
+    default:
+      break;
+  }
+  if (index == kBufferTargetCount || Change(m_buffer[index], name)) {
+    glBindBuffer(target, name);
+  }
+}
+
+void CGLStateCache::AttributePointer(GLuint index, GLuint buffer, GLint size, GLenum type,
+                                     GLboolean normalised, GLsizei stride, uintptr_t offset) {
+  if (index >= kAttributes) {
+    return;
+  }
+  Attribute& known = m_attributes[index];
+  if (known.enabled != 1) {
+    glEnableVertexAttribArray(index);
+  } else if (known.buffer == buffer && known.size == size && known.type == type &&
+             known.normalised == normalised && known.stride == stride && known.offset == offset) {
+    return;
+  }
+  known.enabled = 1;
+  known.buffer = buffer;
+  known.size = size;
+  known.type = type;
+  known.normalised = normalised;
+  known.stride = stride;
+  known.offset = offset;
+  BindBuffer(GL_ARRAY_BUFFER, buffer);
+  glVertexAttribPointer(index, size, type, normalised, stride,
+                        reinterpret_cast<const void*>(offset));
+}
+
+void CGLStateCache::DisableAttribute(GLuint index, float x, float y, float z, float w) {
+  if (index >= kAttributes) {
+    return;
+  }
+  Attribute& known = m_attributes[index];
+  const std::array<float, 4> constant{x, y, z, w};
+  if (known.enabled != 0) {
+    glDisableVertexAttribArray(index);
+  } else if (known.constant == constant) {
+    return;
+  }
+  known.enabled = 0;
+  known.constant = constant;
+  glVertexAttrib4f(index, x, y, z, w);
+}
+
+void CGLStateCache::ForgetTexture(GLuint name) {
+  std::replace(m_texture2D.begin(), m_texture2D.end(), uint32_t(name), kUnknown);
+  std::replace(m_textureCube.begin(), m_textureCube.end(), uint32_t(name), kUnknown);
+}
+
+void CGLStateCache::ForgetBuffer(GLuint name) {
+  std::replace(m_buffer.begin(), m_buffer.end(), uint32_t(name), kUnknown);
+  for (Attribute& attribute : m_attributes) {
+    // The attribute keeps reading the deleted buffer's name until it is pointed again.
+    if (attribute.enabled == 1 && attribute.buffer == name) {
+      attribute.enabled = kUnknown;
+    }
+  }
+}

@@ -1,0 +1,27 @@
+// The demo's game folder for the tests that run the real program on it.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+// The built game folder's data and bindings at 320x240 without the start
+// dialog, copied into the current directory.
+inline void CopyDemoGame() {
+  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+}
+
+// Runs the program with the environment settings given, its output in
+// "output.txt"; it ends itself (its script does). The time bound only keeps a
+// hung program from outliving the test: reaching it fails the test (status
+// 124).
+inline int RunDemo(const std::string& environment) {
+  const std::string command =
+      environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  return std::system(command.c_str());
+}

@@ -1,0 +1,140 @@
+// The demo level "level1" from the built game directory with the demo car as
+// the player's vehicle, driven by the level's step and the physics world on
+// the null device, as a player drives it: held in reverse from the start, the
+// car stays on the world (a wall stands behind the start line) and the chase
+// camera never looks from under the ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "Render/PRender.h"
+#include "engine/PConfig.h"
+#include "engine/PGlobalTimer.h"
+#include "level/PCamera.h"
+#include "level/PLevel.h"
+#include "level/PVehicleFactory.h"
+#include "platform/physics/PhysicsKit.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "vehicles/PPhysics.h"
+#include "vehicles/PVehicle.h"
+#include "world/PGameData.h"
+#include "world/PObjectLoader.h"
+
+namespace {
+
+// The frame rate the level runs at: the physics world steps in fixed steps,
+// but a long frame feeds it many at once between the car's own updates.
+class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_Settings.weight_div = 1;
+    g_FrameTime = 0;
+    std::filesystem::current_path(MUD_GAME_DIR);
+    CPLevel::ResetObstaclePasses();
+    m_physics.SetSimulatorFactory(
+        [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
+    CPLevel::SetPlayerFactory(&m_factory);
+  }
+  void TearDown() override {
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+    m_physics.Shutdown();
+    CPLevel::SetPlayerFactory(nullptr);
+    g_FrameTime = 0;
+    g_Settings = CPSettings();
+    std::filesystem::current_path(m_start);
+  }
+
+  // One frame at the test's rate: the physics world, then the level's step
+  // (which drives the car and the camera), as the kernel orders them.
+  void Frame(CPLevel* level) {
+    g_FrameTime = 1.0f / float(GetParam());
+    m_clock.AdvanceMilliseconds(1000 / GetParam());
+    ++g_FrameCount;
+    m_physics.Update();
+    level->Update();
+  }
+  // Frames for the seconds of game time given.
+  int Frames(float seconds) const { return int(seconds * float(GetParam())); }
+
+  // Reverse held for 40 s of game time from wherever the car is: long
+  // enough to cross the whole road backwards.
+  void ReverseHeld(CPLevel& level, CPVehicle& vehicle, const PVector3& start);
+
+  // The eye of the chase camera against the terrain under it.
+  void ExpectEyeAboveTheGround(const CPLevel& level, float seconds) {
+    const PVector3 eye = level.GetCameraObject()->GetViewCamera()->GetEye();
+    float ground = 0;
+    if (m_physics.FindTerrainHeight(eye.x, eye.y, &ground)) {
+      ASSERT_GE(eye.z, ground + 1.4f) << "after " << seconds << " s";
+    }
+  }
+
+  std::filesystem::path m_start = std::filesystem::current_path();
+  LogCapture m_log;
+  FakeClock m_clock;
+  CPRender m_render;
+  CPObjectLoader m_loader;
+  CPGameData m_gameData;
+  CPPhysics m_physics;
+  CPVehiclePlayerFactory m_factory;
+};
+
+}  // namespace
+
+TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  level->Start();
+  auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(vehicle, nullptr);
+  EXPECT_EQ(m_physics.GetPlayerCar(), vehicle);
+  for (int i = 0; i < Frames(2); ++i) {
+    Frame(level);
+  }
+  const PVector3 start = vehicle->GetPosition();
+  ASSERT_LT(start.z, 1.5f) << "the car landed at the start";
+
+  // Held in reverse for 40 s of game time: it backs off the road and
+  // against the wall, and stays there (it once ran off the world's end and
+  // fell, with the camera inside the ground until the restart). The same
+  // from full speed: after a run of 12 s along the road it meets the wall
+  // going backwards at its fastest; at 10 frames a second as well.
+  for (const float runUp : {0.0f, 12.0f}) {
+    SCOPED_TRACE(runUp);
+    vehicle->SetDriveInput(1, 0);
+    for (int i = 0; i < Frames(runUp); ++i) {
+      Frame(level);
+    }
+    ASSERT_NO_FATAL_FAILURE(ReverseHeld(*level, *vehicle, start));
+  }
+}
+
+void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle, const PVector3& start) {
+  vehicle.SetDriveInput(-1, 0);
+  float lowest = start.z;
+  float westmost = start.x;
+  for (int i = 0; i < Frames(40); ++i) {
+    Frame(&level);
+    const PVector3 at = vehicle.GetPosition();
+    lowest = std::min(lowest, at.z);
+    westmost = std::min(westmost, at.x);
+    ASSERT_NO_FATAL_FAILURE(ExpectEyeAboveTheGround(level, float(i) / float(GetParam())));
+  }
+  EXPECT_GT(lowest, -2.0f);
+  EXPECT_LT(westmost, start.x - 30) << "it did back off the road";
+  float ground = 0;
+  EXPECT_TRUE(m_physics.FindTerrainHeight(westmost, 0, &ground)) << "still over the terrain";
+  const PVector3 end = vehicle.GetPosition();
+  EXPECT_TRUE(m_physics.FindTerrainHeight(end.x, end.y, &ground)) << end.x << " " << end.y;
+  EXPECT_LT(std::fabs(end.z - ground), 3) << "on the ground, not flying off";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DemoLevelDriveTest, ::testing::Values(60, 10),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "PerSecond";
+                         });

@@ -1,0 +1,153 @@
+// The demo's own level scripts, read from the game directory, run in the
+// script world against the fixture level: the car's script counts down with
+// the start shot, lets the car go with the engine running and moves the
+// checkpoint arch on; the crates' script opens and shuts the lids as the car
+// comes by and goes past.
+#include <gtest/gtest.h>
+
+#include "GameWorldFixture.h"
+#include "level/PCamera.h"
+#include "vehicles/PCar.h"
+#include "world/PPartAnimation.h"
+
+namespace {
+
+class DemoScripts : public GameWorldTest {
+ protected:
+  void SetUp() override {
+    GameWorldTest::SetUp();
+    // The player car's engine (named after its model, "car") and the demo's
+    // mission.
+    WriteTone("data/sounds/car_main.wav", 4000);
+    TempDir::WriteFile("data/levels/level1.txt",
+                       TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Levels/level1.txt"));
+    ASSERT_NE(StartFixtureLevel(), nullptr);
+    ASSERT_NE(Player(), nullptr);
+    ASSERT_NE(Player()->GetCar(), nullptr);
+    // Let the car land on the road.
+    for (int i = 0; i < 120; ++i) {
+      RunPass(1.0f / 60);
+    }
+  }
+
+  // Loads the demo's script of that name and hands it an object as the level
+  // does ("add_object" with the object's handle).
+  void LoadDemoScript(const char* name, const CPObject* object) {
+    Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/" + name + ".lua"));
+    m_script->PushCommand("add_object", HandleToString(GetObjectHandle(object)));
+  }
+  // Frames of 1/60 s, the script's slice first as in the kernel.
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      m_script->Update();
+      RunPass(1.0f / 60);
+    }
+  }
+  void MovePlayer(float x) {
+    PVector3 at = Player()->GetPosition();
+    at.x = x;
+    Player()->SetPosition(at);
+    Player()->UpdateTransform();
+  }
+};
+
+}  // namespace
+
+TEST_F(DemoScripts, TheCarIsHeldForTheCountdownWithTheStartShotThenRaces) {
+  CPLevel* level = GetLevel();
+  CPVehicle* car = Player();
+  CNSound* engine = car->GetCar()->GetSounds().engine.Get();
+  ASSERT_NE(engine, nullptr);
+  LoadDemoScript("jeep", car);
+
+  // The first slice: the car held, the race not started, the camera
+  // circling the car about its middle, the first arch marked.
+  m_script->Update();
+  ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+  EXPECT_TRUE(car->locked);
+  EXPECT_FALSE(m_gameData.levelStarted);
+  EXPECT_EQ(level->GetCameraBehaviour(), 1);
+  const PVector3 focus = level->GetCameraObject()->GetFocus();
+  EXPECT_NEAR(focus.x, car->GetPosition().x, 1e-3f);
+  EXPECT_NEAR(focus.z, car->GetPosition().z + 1, 1e-3f);
+  CPGameObject* arch = level->GetShownCheckpoint();
+  ASSERT_NE(arch, nullptr);
+  EXPECT_EQ(arch->GetPosition(), PVector3(-280, 0, 0));
+  EXPECT_TRUE(m_log.Contains("Race: 5 checkpoints, the start in 3 s")) << m_log.Text();
+
+  // Still held just before three seconds; the engine waits for the start.
+  RunPass(1.0f / 60);
+  Frames(170);
+  EXPECT_TRUE(car->locked);
+  EXPECT_FALSE(m_gameData.levelStarted);
+  EXPECT_FALSE(engine->IsPlaying());
+  EXPECT_FALSE(m_log.Contains("Race: go!"));
+
+  // Then let go: the race clock runs, the camera follows, the engine sounds.
+  Frames(20);
+  EXPECT_FALSE(car->locked);
+  EXPECT_TRUE(m_gameData.levelStarted);
+  EXPECT_EQ(level->GetCameraBehaviour(), 0);
+  EXPECT_TRUE(engine->IsPlaying());
+  Frames(30);
+  EXPECT_GT(m_gameData.levelTime, 0.4f);
+  for (const char* line : {"Race: 3", "Race: 2", "Race: 1", "Race: go!"}) {
+    EXPECT_TRUE(m_log.Contains(line)) << line;
+  }
+
+  // The fixture car starts past the first three arches: they are passed one
+  // a frame, in order, and the mark stands on the fourth; past that, on the
+  // finish line.
+  size_t at = 0;
+  for (const char* line :
+       {"Race: checkpoint 1 at 0:", "Race: checkpoint 2 at 0:", "Race: checkpoint 3 at 0:"}) {
+    at = m_log.Text().find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << m_log.Text();
+  }
+  EXPECT_EQ(arch->GetPosition(), PVector3(360, 0, 0));
+  MovePlayer(365);
+  Frames(2);
+  EXPECT_TRUE(m_log.Contains("Race: checkpoint 4 at 0:")) << m_log.Text();
+  EXPECT_EQ(arch->GetPosition(), PVector3(560, 0, 0));
+}
+
+TEST_F(DemoScripts, CrateLidsOpenAsTheCarComesAndShutBehindIt) {
+  auto* crate = new CPGameObject("crate");
+  auto* lid = new CPGameObject("lid");
+  crate->AddChild(lid);
+  CPPartAnimation* swings[2] = {};
+  const char* names[2] = {"open", "close"};
+  for (int i = 0; i < 2; ++i) {
+    swings[i] = new CPPartAnimation();
+    swings[i]->SetKeys({PMatrix(), MatrixTranslation(0, 0, 1), MatrixTranslation(0, 0, 1)},
+                       {0.5f, 0, 0});
+    swings[i]->SetOwner(lid);
+    lid->AddAnimation(names[i], swings[i]);
+  }
+  const float crateX = Player()->GetPosition().x + 100;
+  crate->SetPosition(PVector3(crateX, 10, 0));
+  crate->UpdateTransform();
+  GetLevel()->GetExtraObjects().push_back(crate);
+  crate->Activate(200);
+  LoadDemoScript("crate", crate);
+
+  struct Step {
+    float carX;
+    bool open, close;
+  };
+  // Far off, then within reach ahead, then well past it.
+  const Step steps[] = {
+      {crateX - 60, false, false}, {crateX - 20, true, false}, {crateX + 60, false, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.carX - crateX);
+    MovePlayer(step.carX);
+    Frames(2);
+    ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    EXPECT_EQ(swings[0]->IsStarted(), step.open);
+    EXPECT_EQ(swings[1]->IsStarted(), step.close);
+    Frames(60);
+  }
+  crate->Deactivate();
+  GetLevel()->GetExtraObjects().clear();
+  delete crate;
+}

@@ -1,0 +1,141 @@
+// Sounds by name, music, the volume and mouse settings and the key bindings,
+// through the script functions.
+#include <gtest/gtest.h>
+
+#include "GameWorldFixture.h"
+
+namespace {
+
+using SoundScriptFunctions = GameWorldTest;
+
+}  // namespace
+
+TEST_F(SoundScriptFunctions, VolumesAndSettingsAreStoredAndApplied) {
+  struct Case {
+    const char* set;
+    const char* get;
+    float CPSettings::*setting;
+    const char* value;
+    float stored;
+  };
+  const Case cases[] = {
+      {"SetSoundVolume", "GetSoundVolume", &CPSettings::soundVolume, "0.25", 0.25f},
+      {"SetMusicVolume", "GetMusicVolume", &CPSettings::musicVolume, "0.75", 0.75f},
+      {"SetMouse", "GetMouse", &CPSettings::mouse, "3", 3.0f},
+      {"SetSoundVolume", "GetSoundVolume", &CPSettings::soundVolume, "'x'", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    ASSERT_TRUE(Exec(std::string(c.set) + "(" + c.value + ")\nv = " + c.get + "()"));
+    EXPECT_FLOAT_EQ(g_Settings.*c.setting, c.stored);
+    EXPECT_FLOAT_EQ(std::stof(Get("v")), c.stored);
+  }
+  // Applied at once: every sound and the music take the new volume.
+  ASSERT_TRUE(Exec("SetSoundVolume(0.5)\nSetMusicVolume(0.125)"));
+  EXPECT_FLOAT_EQ(g_soundVolumeApplied, 0.5f);
+  EXPECT_FLOAT_EQ(m_music.GetVolume(), 0.125f);
+  g_Settings.plane = 0.75f;
+  ASSERT_TRUE(Exec("b = GetBrightness()"));
+  EXPECT_EQ(Get("b"), "0.75");
+}
+
+TEST_F(SoundScriptFunctions, NamedSoundsPlayStopAndMove) {
+  CNSound* tone = m_audio.GetSound("tone").Get();
+  ASSERT_NE(tone, nullptr);
+  ASSERT_TRUE(Exec("PlaySpecialSound('tone')\nplaying = IsSpecialSoundPlaying('tone')"));
+  EXPECT_EQ(Get("playing"), "true");
+  EXPECT_TRUE(tone->IsPlaying());
+
+  // Playing with noRestart: false, and still moved. The number 1 is no
+  // boolean: no loop, no noRestart.
+  struct Case {
+    const char* extra;
+    const char* result;
+  };
+  for (const Case& c : {Case{", false, true", "false"}, Case{", 1, 1", "true"}}) {
+    SCOPED_TRACE(c.extra);
+    ASSERT_TRUE(Exec(std::string("r = PlaySpecialSound3D('tone', 4, 5, 6") + c.extra + ")"));
+    EXPECT_EQ(Get("r"), c.result);
+    EXPECT_TRUE(tone->IsPlaying());
+  }
+  ASSERT_TRUE(
+      Exec("StopSpecialSound('tone')\nplaying = IsSpecialSoundPlaying('tone')\n"
+           "unknown = PlaySpecialSound3D('nosuchsound', 1, 2, 3)\n"
+           "other = IsSpecialSoundPlaying('nosuchsound')\n"
+           "UpdateSoundPosition('nosuchsound', 1, 2, 3, 4, 5, 6)\nUpdateSoundPosition()\n"
+           "UpdateSoundPosition('tone', 1, 2, 3, 4, 5)"));
+  EXPECT_EQ(Get("playing"), "false");
+  EXPECT_EQ(Get("unknown"), "true");
+  EXPECT_EQ(Get("other"), "false");
+  // A required name that is missing is the script's error.
+  EXPECT_FALSE(Exec("PlaySpecialSound()"));
+
+  ASSERT_TRUE(
+      Exec("PlaySpecialSound('tone')\nStopSounds()\nplaying = IsSpecialSoundPlaying('tone')"));
+  EXPECT_EQ(Get("playing"), "false");
+}
+
+TEST_F(SoundScriptFunctions, MusicOnceAndItsName) {
+  WriteTone("data/music/track.wav", 22050);
+  ASSERT_TRUE(Exec("PlayMusicNoLoop('track.wav')\nname = GetMusicName()"));
+  EXPECT_EQ(Get("name"), "track.wav");
+  EXPECT_TRUE(m_music.IsLoaded());
+  EXPECT_FALSE(m_music.IsLooping());
+  ASSERT_TRUE(Exec("StopPlayingMusic()\nPlayMusicNoLoop('..\\\\track.wav')\nPlayMusicNoLoop(5)"));
+  EXPECT_FALSE(m_music.IsRunning());
+}
+
+TEST_F(SoundScriptFunctions, BindingsAreChangedSavedAndLoadedBack) {
+  ASSERT_TRUE(
+      Exec("count, keys, labels = GetActionNames()\n"
+           "k = table.concat(keys, ',')\nl = table.concat(labels, ',')"));
+  EXPECT_EQ(Get("count"), "3");
+  EXPECT_EQ(Get("k"), "Up,Down,LShift");
+  EXPECT_EQ(Get("l"), "Accelerate,Brake,Nitro");
+
+  // "Down" moves to Accelerate; Brake keeps no key. Saved, it is the file.
+  ASSERT_TRUE(
+      Exec("SetAction('Accelerate', 'Down', true)\nSaveActions()\n"
+           "count, keys = GetActionNames()\nk = table.concat(keys, ',')"));
+  EXPECT_EQ(Get("k"), "Down,undefined key,LShift");
+  EXPECT_EQ(TempDir::ReadFile("Actions.cfg"),
+            "accelerate;Accelerate;Down;false\r\nbrake;Brake;undefined key;false\r\n"
+            "nitro;Nitro;LShift;false\r\n");
+
+  // Another file of the game folder replaces the bindings; the saved ones
+  // come back with "LoadActions" of the saved file.
+  TempDir::WriteFile("data/other.cfg", "fire;Fire;Space;false\r\n");
+  ASSERT_TRUE(
+      Exec("LoadActions('data\\\\other.cfg')\ncount, keys = GetActionNames()\n"
+           "k = table.concat(keys, ',')"));
+  EXPECT_EQ(Get("count"), "1");
+  EXPECT_EQ(Get("k"), "Space");
+  ASSERT_TRUE(
+      Exec("LoadActions('Actions.cfg')\ncount, keys = GetActionNames()\n"
+           "k = table.concat(keys, ',')\nUpdateActions()"));
+  EXPECT_EQ(Get("k"), "Down,undefined key,LShift");
+
+  // Files outside the game folder, or named with a NUL byte, are refused;
+  // the bindings stay.
+  m_log.Clear();
+  for (const char* name :
+       {"'../Actions.cfg'", "'/etc/passwd'", "'Actions.cfg\\0x'", "'missing.cfg'"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Exec(std::string("LoadActions(") + name +
+                     ")\ncount, keys = GetActionNames()\nk = table.concat(keys, ',')"));
+    EXPECT_EQ(Get("k"), "Down,undefined key,LShift");
+  }
+  EXPECT_TRUE(m_log.Contains("LoadActions: \"../Actions.cfg\" is no file of the game folder"))
+      << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("LoadActions: \"missing.cfg\" cannot be read"));
+}
+
+TEST_F(SoundScriptFunctions, ActionsAndKeyAssignment) {
+  g_FrameTime = 0.5f;
+  ASSERT_TRUE(Exec("SetActions(false)"));
+  EXPECT_EQ(m_input->actionsEnabled, 0);
+  EXPECT_EQ(g_FrameTime, 0);
+  ASSERT_TRUE(Exec("SetActions(0)\nSetAssignKey()"));
+  EXPECT_EQ(m_input->actionsEnabled, 1) << "the number 0 is true";
+  EXPECT_EQ(m_input->assignMode, 1);
+}
