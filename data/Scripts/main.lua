@@ -119,19 +119,24 @@ if not racing then
   ActivateInterface(CreateInterface("mainmenu", 0))
 end
 
+-- A menu coming or going lets go of every key, the brake included.
+local function ReleaseKeys()
+  held = {}
+  Drive()
+  if car then SetBrake(car, false) end
+end
+
 local function MenuCommand(command)
   if command == "race" then
     racing = GetCurrentParams(globalObject) == "1"
-    held = {}
-    Drive()
+    ReleaseKeys()
   elseif command == "restart" then
     StartRace()
   elseif command == "standart_action" then
     local key, state = GetCurrentParams(globalObject)
     if racing and pauseMenu and key == "escape" and state == "1" then
       racing = false
-      held = {}
-      Drive()
+      ReleaseKeys()
       ActivateInterface(pauseMenu)
     end
   end
