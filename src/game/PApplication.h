@@ -30,6 +30,7 @@ class CPParticlesManager;
 class CPScriptManager;
 class CPVehiclePlayerFactory;
 class CScriptObjectStore;
+class SPFontManager;
 class CShellWatch;
 struct WindowMessage;
 
@@ -110,6 +111,8 @@ class CPApplication {
   CPMusic* m_music = nullptr;
   CPGlobalTimer* m_timer = nullptr;
   CNInput* m_input = nullptr;
+  // Made once the input task runs; deleted first at shut-down.
+  SPFontManager* m_fonts = nullptr;
   // Writes the settings files as they change and stops a game that cannot go on.
   CShellWatch* m_watch = nullptr;
   // Owned by the script manager.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/gfx/ImageWriter.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -131,14 +131,7 @@ AlphaCanvas Scorch(uint32_t size) {
 }
 
 bool Write(const std::filesystem::path& folder, const char* name, const AlphaCanvas& canvas) {
-  const std::vector<uint8_t> bytes = EncodeTga(canvas.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "texgen: cannot write %s\n", (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / name, canvas.Level(), "texgen");
 }
 
 }  // namespace
