@@ -12,10 +12,12 @@ local function FocusFirstButton()
   IMenuRight()
 end
 
--- The level already stands behind the menu: the race runs from here.
+-- The level already stands behind the menu, its countdown run out: the race
+-- starts again from the start line, so its clock counts from this press.
 local function StartRace()
   DeactivateInterface(screen)
   SendCommandByName("main", "race", "1")
+  SendCommandByName("main", "restart", "")
 end
 
 while true do

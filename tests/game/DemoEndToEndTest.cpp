@@ -256,6 +256,7 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
       "    SendCommandByName('mainmenu', 'button', 'start')\n"
       "    Next()\n"
       "  elseif stage == 2 and frames > 5 and IsRaceStarted() then\n"
+      "    out:write(string.format('countdown %f\\n', clock))\n"
       "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
       "    Next()\n"
       "  elseif stage == 3 and clock > 2 then\n"
@@ -301,6 +302,13 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
               read("still", &stillX, &scale) && read("resumed", &resumedX, &resumedScale) &&
               read("restarted", &restartedX, &restartedScale))
       << notes << TempDir::ReadFile("log.txt");
+  // "Start race" starts the race from the line: its whole countdown runs
+  // after the press, never the one that ran out behind the menu.
+  float countdown = 0;
+  const size_t countdownAt = notes.find("countdown ");
+  ASSERT_NE(countdownAt, std::string::npos) << notes;
+  EXPECT_EQ(std::sscanf(notes.c_str() + countdownAt + 10, "%f", &countdown), 1);
+  EXPECT_GT(countdown, 2.5f) << notes;
   // Under the menu the car stands; after "start" it drives.
   EXPECT_LT(std::fabs(ignoredX - menuX), 1) << notes;
   EXPECT_GT(racedX - ignoredX, 5) << notes;
