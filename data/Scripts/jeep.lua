@@ -74,10 +74,13 @@ local function Go()
   print("Race: go!")
 end
 
--- One beep a second, then the start.
+-- One beep a second, then the start. A long frame (the one that loaded the
+-- level, on a slow machine) counts as a short one, so the countdown is seen
+-- whole; every second still gets its beep.
+local kLongestCountdownStep = 0.25
 local function Countdown(frameTime)
-  countdown = countdown + frameTime
-  if beeps < kCountdownSeconds and countdown >= beeps then
+  countdown = countdown + math.min(frameTime, kLongestCountdownStep)
+  while beeps < kCountdownSeconds and countdown >= beeps do
     print("Race: " .. (kCountdownSeconds - beeps))
     PlaySpecialSound("tone")
     beeps = beeps + 1

@@ -1,9 +1,10 @@
 -- The demo's main script: it loads and starts the demo level, with the demo
--- music looping and the picture fading in, drives the player's car from the
--- keys and turns the music and the sounds down and up (F5 to F8). The level tells the group "action_listener" the car's handle
--- ("player_car"); the input task sends every bound key as "key_action" with
--- the parameters action name and "1" when the key goes down, "0" when it
--- goes up.
+-- music looping and the picture fading in, opens the menus over it, drives
+-- the player's car from the keys while the race runs and turns the music and
+-- the sounds down and up (F5 to F8). The level tells the group
+-- "action_listener" the car's handle ("player_car"); the input task sends
+-- every bound key as "key_action" with the parameters action name and "1"
+-- when the key goes down, "0" when it goes up.
 -- Each frame the script takes the commands sent to it, then hands the frame
 -- back to the engine.
 PlayMusic("demo.ogg")
@@ -102,6 +103,46 @@ end
 
 StartRace()
 
+-- The interface screens: the main menu over the level, the pause screen that
+-- Escape opens during the race, and the race's messages (their scripts are
+-- mainmenu.lua, pausemenu.lua and game_interface.lua). The menus tell this
+-- script when the race runs ("race" with "1" or "0") and when it starts
+-- again ("restart"); the keys drive the car only while it runs. Layouts
+-- exist for the screen widths the start dialog offers; at any other width
+-- the screens would be empty, so none is made and the race runs at once,
+-- without menus or messages.
+local kMenuWidths = {[640] = true, [800] = true, [1024] = true}
+local racing = not kMenuWidths[GetCurrentResolution()]
+local pauseMenu = nil
+if not racing then
+  SilentActivateInterface(CreateInterface("message", 0))
+  pauseMenu = CreateInterface("pause", 0)
+  ActivateInterface(CreateInterface("mainmenu", 0))
+end
+
+-- A menu coming or going lets go of every key, the brake included.
+local function ReleaseKeys()
+  held = {}
+  Drive()
+  if car then SetBrake(car, false) end
+end
+
+local function MenuCommand(command)
+  if command == "race" then
+    racing = GetCurrentParams(globalObject) == "1"
+    ReleaseKeys()
+  elseif command == "restart" then
+    StartRace()
+  elseif command == "standart_action" then
+    local key, state = GetCurrentParams(globalObject)
+    if racing and pauseMenu and key == "escape" and state == "1" then
+      racing = false
+      ReleaseKeys()
+      ActivateInterface(pauseMenu)
+    end
+  end
+end
+
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
@@ -109,7 +150,11 @@ while true do
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
     elseif command == "key_action" then
-      KeyAction(GetCurrentParams(globalObject))
+      if racing then
+        KeyAction(GetCurrentParams(globalObject))
+      end
+    else
+      MenuCommand(command)
     end
   end
   -- Held keys drive again once the countdown lets the car go.

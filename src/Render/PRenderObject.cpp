@@ -148,6 +148,14 @@ void CPRenderObject::UpdateWorldVertices() {
   }
 }
 
+void CPRenderObject::RefreshWorldVertices() {
+  if (m_static) {
+    return;
+  }
+  m_worldVertices = m_localVertices;
+  UpdateWorldVertices();
+}
+
 void CPRenderObject::AddTexAnim(CPTexAnim* anim) {
   if (anim) {
     m_texAnims.emplace_back(anim);

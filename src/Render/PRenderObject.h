@@ -65,7 +65,12 @@ class CPRenderObject : public CPRenderable {
   // boxes-follow flag is set. Nothing for a static object.
   void UpdateWorldVertices();
 
-  // The mesh data. Whoever refills them calls UpdateWorldVertices after.
+  // A world-space copy made anew from the local vertices, colours and texture
+  // coordinates included, then moved as UpdateWorldVertices moves it. (That
+  // one moves positions and normals only.)
+  void RefreshWorldVertices();
+
+  // The mesh data. Whoever refills them calls RefreshWorldVertices after.
   std::vector<CPVertex>& GetLocalVertices() { return m_localVertices; }
   std::vector<uint16_t>& GetIndices() { return m_indices; }
   std::vector<CPVertex>& GetWorldVertices() { return m_worldVertices; }

@@ -49,6 +49,15 @@ int UnicodeToCp1251(uint32_t codePoint) {
   return -1;
 }
 
+bool IsCp1251AlphaNumeric(uint8_t byte) {
+  const uint32_t cp = Cp1251ToUnicode(byte);
+  if (cp < 0x80) {
+    return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+  }
+  // Every character of the Cyrillic block the code page holds is a letter.
+  return (cp >= 0x0400 && cp <= 0x04FF) || cp == 0x00B5;
+}
+
 uint32_t Cp1251ToUnicode(uint8_t byte) {
   if (byte < 0x80) {
     return byte;

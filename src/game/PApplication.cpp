@@ -30,6 +30,7 @@
 #include "platform/QuitSignal.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
+#include "ui/PFont.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
@@ -192,6 +193,8 @@ void CPApplication::Run() {
                             "the game.");
   }
   m_render->DrawLoadingScreen(85);
+  m_fonts = new SPFontManager();
+  m_fonts->LoadFonts();
   m_watch = new CShellWatch(*m_config, m_input, m_mainScript.Get());
   m_watch->SetPriority(CShellWatch::kPriority);
   m_kernel->AddTask(m_watch);
@@ -219,8 +222,11 @@ void CPApplication::Run() {
 }
 
 void CPApplication::ShutDown(ShutDownFrom from) {
-  // The scripts' last slice ("release_all") comes first, while every service
-  // they may call still exists; deleting the manager deletes the scripts.
+  // The fonts go first; then the scripts' last slice ("release_all"), while
+  // every other service they may call still exists; deleting the manager
+  // deletes the scripts.
+  delete m_fonts;
+  m_fonts = nullptr;
   delete m_scriptManager;
   m_scriptManager = nullptr;
   m_mainScript = nullptr;
@@ -254,8 +260,10 @@ void CPApplication::DeleteServices() {
     m_kernel->SetMessagePump(nullptr);
     m_kernel->SetWindow(nullptr);
   }
-  // The level and the scripts' models before the services their visuals and
-  // bodies use.
+  delete m_fonts;
+  m_fonts = nullptr;
+  // The level and the scripts' models and screens before the services their
+  // visuals and bodies use.
   CPLevel::Destroy();
   delete m_scriptObjects;
   m_scriptObjects = nullptr;

@@ -31,6 +31,7 @@ class CPScriptManager;
 class CPVehiclePlayerFactory;
 class CPWeaponsSystem;
 class CScriptObjectStore;
+class SPFontManager;
 class CShellWatch;
 struct WindowMessage;
 
@@ -113,6 +114,8 @@ class CPApplication {
   CPMusic* m_music = nullptr;
   CPGlobalTimer* m_timer = nullptr;
   CNInput* m_input = nullptr;
+  // Made once the input task runs; deleted first at shut-down.
+  SPFontManager* m_fonts = nullptr;
   // Writes the settings files as they change and stops a game that cannot go on.
   CShellWatch* m_watch = nullptr;
   // Owned by the script manager.

@@ -8,6 +8,7 @@
 #include "engine/ScriptValues.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptObjectStore.h"
+#include "ui/PInterface.h"
 #include "world/PObjectLoader.h"
 
 namespace {
@@ -138,13 +139,32 @@ int SetFade(lua_State* L) {
   return 0;
 }
 
-// Interface screens hold no buttons yet, so every name (and a missing or
-// non-string one) names a missing button, which neither call changes.
-int LockButton(lua_State*) {
+// The screen of argument 1 and the button name of argument 2; a name that is
+// no string names no button.
+CPInterface* ButtonScreen(lua_State* L, std::string& name) {
+  CPInterface* screen = ScriptObject<CPInterface>(L, 1);
+  if (!screen || lua_type(L, 2) != LUA_TSTRING) {
+    return nullptr;
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, 2, &size);
+  name.assign(text, size);
+  return screen;
+}
+
+int LockButton(lua_State* L) {
+  std::string name;
+  if (CPInterface* screen = ButtonScreen(L, name)) {
+    screen->LockButton(name);
+  }
   return 0;
 }
 
-int UnlockButton(lua_State*) {
+int UnlockButton(lua_State* L) {
+  std::string name;
+  if (CPInterface* screen = ButtonScreen(L, name)) {
+    screen->UnlockButton(name);
+  }
   return 0;
 }
 

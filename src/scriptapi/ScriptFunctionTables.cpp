@@ -108,7 +108,8 @@ const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
 }
 
 const std::vector<const luaL_Reg*>& SecondGameScriptTables() {
-  static const std::vector<const luaL_Reg*> tables = {kSecondNoOperations};
+  static const std::vector<const luaL_Reg*> tables = {SecondTableInterfaceScriptFunctions(),
+                                                      kSecondNoOperations};
   return tables;
 }
 

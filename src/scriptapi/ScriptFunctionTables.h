@@ -18,8 +18,10 @@
 //   (LevelScriptFunctions), the player's profile (ProfileScriptFunctions),
 //   then the names bound to the shared no-operation function
 //   ("SetBrightness", "DumpAIInfo", "DrawArrow");
-//   second game table: the video names bound to the no-operation function
-//   ("PlayVideo", "PlayVideoNoSound", "PlayVideo1", "StopVideo", "StopVideo1").
+//   second game table: interface screens ("SetCursor", "GetWindowPosition",
+//   which replace the first table's names), then the video names bound to
+//   the no-operation function ("PlayVideo", "PlayVideoNoSound", "PlayVideo1",
+//   "StopVideo", "StopVideo1").
 #pragma once
 
 #include <vector>

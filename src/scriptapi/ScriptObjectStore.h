@@ -1,11 +1,12 @@
 // What the script functions make on behalf of the scripts and own: the models
-// "LoadRenderObject" loads and the menu camera "SetDefaultCamera" makes.
-// Scripts hold only handles and have no call that deletes a model, so the
-// store keeps every loaded model until it is deleted itself; the shell makes
+// "LoadRenderObject" and "CreateArrow" load, the interface screens
+// "CreateInterface" makes and the menu camera "SetDefaultCamera" makes.
+// Scripts hold only handles and have no call that deletes a model or a
+// screen, so the store keeps every one until it is deleted itself; the shell makes
 // it before the scripts run and deletes it after the script manager and
 // before the renderer, the object loader and the material manager. Without a
-// store "LoadRenderObject" loads nothing and "SetDefaultCamera" makes no
-// camera. Main thread only.
+// store "LoadRenderObject" and "CreateArrow" load nothing, "CreateInterface"
+// makes no screen and "SetDefaultCamera" makes no camera. Main thread only.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,7 @@ class CScriptObjectStore {
 
   static CScriptObjectStore* Instance() { return s_instance; }
 
-  // Takes over a loaded root (and with it its tree).
+  // Takes over a loaded root or a screen (and with it its tree).
   void Keep(CPGameObject* object);
   size_t GetObjectCount() const { return m_objects.size(); }
 

@@ -79,6 +79,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   virtual void CollectObjects(std::vector<CPSmartPtr<CPGameObject>>& objects);
 
   const std::string& GetName() const { return m_name; }
+  // A parent keeps the object filed under the name it had when it was added.
+  void SetName(const std::string& name) { m_name = name; }
 
   // Makes this the child's parent (and owner), appends the child and files
   // it under its name (replacing an earlier child of that name in the name

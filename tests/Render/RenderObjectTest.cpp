@@ -77,6 +77,18 @@ TEST_F(RenderObjectTest, WorldVerticesAreRecomputedOnlyAfterAMove) {
   FillInto(mesh, 0, &v, &i);
   EXPECT_EQ(v[1].x, 2);
   EXPECT_EQ(v[2].x, -999);
+  // A refill of the same length with new texture coordinates and colours is
+  // taken once the copy is refreshed; moving the copy keeps what it had.
+  mesh.GetLocalVertices()[1].tv0 = 0.75f;
+  mesh.GetLocalVertices()[1].diffuse = 0xFF00FF00u;
+  mesh.UpdateWorldVertices();
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_NE(v[1].tv0, 0.75f);
+  mesh.RefreshWorldVertices();
+  FillInto(mesh, 0, &v, &i);
+  EXPECT_EQ(v[1].tv0, 0.75f);
+  EXPECT_EQ(v[1].diffuse, 0xFF00FF00u);
+  EXPECT_EQ(v[1].x, 2);
 }
 
 TEST_F(RenderObjectTest, StaticOrEmptyObjectsWriteNothing) {

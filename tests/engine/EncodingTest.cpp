@@ -45,3 +45,30 @@ TEST(Encoding, Utf8Conversions) {
             (std::u32string{0xFFFD, 0xFFFD, U'x'}));
   EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), std::u32string{0x1F600});
 }
+
+TEST(Encoding, Cp1251LettersAndDigits) {
+  int count = 0;
+  for (int b = 0; b < 256; ++b) {
+    count += IsCp1251AlphaNumeric(static_cast<uint8_t>(b)) ? 1 : 0;
+  }
+  // 10 digits, 52 Latin letters, А to я, 30 more Cyrillic letters (Ё and ё
+  // among them) and the micro sign.
+  EXPECT_EQ(count, 10 + 52 + 64 + 30 + 1);
+  const struct {
+    uint8_t byte;
+    bool alnum;
+  } cases[] = {
+      {'0', true},   {'z', true},  {0xC0, true},   // А
+      {0xFF, true},                                // я
+      {0xA8, true},                                // Ё
+      {0xB5, true},                                // µ
+      {' ', false},  {'_', false}, {0x88, false},  // €
+      {0xB9, false},                               // №
+      {0x98, false},                               // unassigned
+      {0xA0, false},                               // no-break space
+      {8, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsCp1251AlphaNumeric(c.byte), c.alnum) << int(c.byte);
+  }
+}

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/FontFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,6 +67,58 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
     EXPECT_NE(log.find(line), std::string::npos) << line << " missing from\n" << log;
   }
   EXPECT_EQ(TempDir::ReadFile("Actions.cfg"), actions);
+}
+
+// The shell loads the fonts before the loop; a script's screens draw texts
+// in them, and at the end the fonts go first, the screens with the script
+// object store: texts set in the scripts' last slice draw nothing.
+TEST(ApplicationEndToEnd, ScreensDrawInTheFontsAndGoAtTheEnd) {
+  TempDir dir;
+  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\nmenu t_interface interface\n");
+  TempDir::WriteFile("Data/Scripts/main.lua",
+                     "local screen = CreateInterface('menu', 0)\n"
+                     "ActivateInterface(screen)\n"
+                     "local passes = 0\n"
+                     "while true do\n"
+                     "  while SetNextCommand(globalObject) do end\n"
+                     "  SetText(screen, 'title', 'Hello')\n"
+                     "  UpdateInterface(screen)\n"
+                     "  passes = passes + 1\n"
+                     "  if passes == 5 then KillAllTasks() end\n"
+                     "  Update()\n"
+                     "end\n");
+  TempDir::WriteFile("Data/Scripts/menu.lua",
+                     "local screen = nil\n"
+                     "while true do\n"
+                     "  while SetNextCommand(globalObject) do\n"
+                     "    local command = GetCurrentCommand(globalObject)\n"
+                     "    if command == 'add_object' then\n"
+                     "      screen = StringToPointer(GetCurrentParams(globalObject))\n"
+                     "    elseif command == 'release_all' then\n"
+                     "      SetText(screen, 'title', 'Goodbye')\n"
+                     "      UpdateInterface(screen)\n"
+                     "    end\n"
+                     "  end\n"
+                     "  Update()\n"
+                     "end\n");
+  TempDir::WriteFile("Data/Interface/menu320.int",
+                     "menu\nmenu.tga,64,64\noff\nwindow\npanel 0,0,64,64,0,0,64,64\n"
+                     "text\ntitle small,10,10,title\n");
+  // A listed font without its files shows that the list was read.
+  TempDir::WriteFile("Data/Fonts/fonts.dat", "small\nabsent\n");
+  TempDir::WriteFile("Data/Fonts/small.fnt", FontText(256, 256, 16, 16, AsciiGlyphs(8)));
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
+
+  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  const std::string log = TempDir::ReadFile("log.txt");
+  EXPECT_NE(log.find("Fonts: Data\\Fonts\\absent.fnt cannot be read"), std::string::npos) << log;
+  EXPECT_EQ(log.find("small"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
 }
 
 TEST(ApplicationEndToEnd, WithoutBindingsThereIsNoMainLoopButBothFilesAreWritten) {

@@ -70,13 +70,23 @@ int Count(const Frame& frame, int top, int bottom, Test test) {
   return count;
 }
 
-// The demo's game folder at 320x240 without the start dialog, as the current
-// directory.
-void CopyDemoGame() {
+constexpr char kSmallWindow[] = "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n";
+
+// The demo's game folder, without the start dialog and with the settings
+// given (by default a window too small for the menus), as the current
+// directory. The key bindings are the demo's own: the game directory may keep
+// an older file.
+void CopyDemoGame(const std::string& config = kSmallWindow) {
   std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
+  TempDir::WriteFile("Actions.cfg", TempDir::ReadFile(std::string(MUD_DATA_DIR) + "/Actions.cfg"));
+  TempDir::WriteFile("config.cfg", config);
+}
+
+// Puts a probe before the demo's main script: it runs first and wraps the
+// frame's "Update" to act and take notes.
+void ProbeTheMainScript(const std::string& probe) {
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
 }
 
 // Runs the program with the environment settings given; it ends itself
@@ -88,15 +98,22 @@ int RunDemo(const std::string& environment) {
   return std::system(command.c_str());
 }
 
+// The program ended by itself with status 0; else its output says why.
+testing::AssertionResult EndedCleanly(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "status " << status << "\n"
+                                     << TempDir::ReadFile("output.txt");
+}
+
 }  // namespace
 
 TEST(DemoEndToEnd, TheDemoShowsTheLevelAndThePlayerCar) {
   TempDir dir;
   CopyDemoGame();
   // Long enough for the fade-in and for the car dropped at the start to land.
-  const int status = RunDemo("MUD_LAST_FRAME_FILE=last_frame.tga MUD_END_AFTER_SECONDS=3");
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_LAST_FRAME_FILE=last_frame.tga MUD_END_AFTER_SECONDS=3")));
 
   Frame frame;
   ASSERT_TRUE(ReadTga(TempDir::ReadFile("last_frame.tga"), &frame)) << TempDir::ReadFile("log.txt");
@@ -182,13 +199,11 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
       "  end\n"
       "  return FrameDone()\n"
       "end\n";
-  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+  ProbeTheMainScript(probe);
 
   // The probe ends the program; the game time bound ends it should the probe
   // never get there.
-  const int status = RunDemo("MUD_END_AFTER_SECONDS=60");
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_END_AFTER_SECONDS=60")));
 
   const std::string notes = TempDir::ReadFile("drive_probe.txt");
   Probe before, after;
@@ -206,6 +221,111 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   EXPECT_GT(after.eye[0] - before.eye[0], 20) << notes;
 }
 
+// At a screen width the menus have layouts for, the demo opens on its main
+// menu: the keys do not drive the car until the menu's "start" button was
+// clicked (the probe sends the menu script the command the click sends) and
+// the car's countdown has let it go; Escape then pauses the race (time scale
+// 0) and the pause screen's "continue" resumes it, its "restart" starts the
+// race again at the start line. The probe counts frames, since game time
+// stands still while the race is paused.
+TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
+  TempDir dir;
+  CopyDemoGame("startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
+  const std::string probe =
+      "local out = io.open('menu_probe.txt', 'w')\n"
+      "local function Note(tag)\n"
+      "  local x = GetPlayerPosition()\n"
+      "  out:write(string.format('%s %f %f\\n', tag, x, GetTemp()))\n"
+      "  out:flush()\n"
+      "end\n"
+      "local FrameDone = Update\n"
+      "local clock, frames, stage = 0, 0, 0\n"
+      "local function Next()\n"
+      "  stage, clock, frames = stage + 1, 0, 0\n"
+      "end\n"
+      "function Update()\n"
+      "  clock = clock + GetDeltaTime()\n"
+      "  frames = frames + 1\n"
+      "  local x, y, z = GetPlayerPosition()\n"
+      "  if stage == 0 and clock > 1 and z < 1.5 then\n"
+      "    Note('menu')\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and clock > 1 then\n"
+      "    Note('ignored')\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "    Next()\n"
+      "  elseif stage == 2 and frames > 5 and IsRaceStarted() then\n"
+      "    out:write(string.format('countdown %f\\n', clock))\n"
+      "    SendCommandByCategory('action_listener', 'key_action', 'accelerate,1')\n"
+      "    Next()\n"
+      "  elseif stage == 3 and clock > 2 then\n"
+      "    Note('raced')\n"
+      "    SendCommandByCategory('action_listener', 'standart_action', 'escape,1')\n"
+      "    Next()\n"
+      "  elseif stage == 4 and frames > 10 then\n"
+      "    Note('paused')\n"
+      "    Next()\n"
+      "  elseif stage == 5 and frames > 10 then\n"
+      "    Note('still')\n"
+      "    SendCommandByName('pausemenu', 'button', 'continue')\n"
+      "    Next()\n"
+      "  elseif stage == 6 and frames > 10 then\n"
+      "    Note('resumed')\n"
+      "    SendCommandByCategory('action_listener', 'standart_action', 'escape,1')\n"
+      "    Next()\n"
+      "  elseif stage == 7 and frames > 10 then\n"
+      "    SendCommandByName('pausemenu', 'button', 'restart')\n"
+      "    Next()\n"
+      "  elseif stage == 8 and frames > 10 then\n"
+      "    Note('restarted')\n"
+      "    out:close()\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  ProbeTheMainScript(probe);
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+
+  const std::string notes = TempDir::ReadFile("menu_probe.txt");
+  const auto read = [&notes](const std::string& tag, float* x, float* scale) {
+    const size_t at = notes.find(tag + " ");
+    return at != std::string::npos &&
+           std::sscanf(notes.c_str() + at + tag.size(), "%f %f", x, scale) == 2;
+  };
+  float menuX = 0, ignoredX = 0, racedX = 0, pausedX = 0, stillX = 0, resumedX = 0;
+  float restartedX = 0;
+  float scale = 0, pausedScale = 0, resumedScale = 0, restartedScale = 0;
+  ASSERT_TRUE(read("menu", &menuX, &scale) && read("ignored", &ignoredX, &scale) &&
+              read("raced", &racedX, &scale) && read("paused", &pausedX, &pausedScale) &&
+              read("still", &stillX, &scale) && read("resumed", &resumedX, &resumedScale) &&
+              read("restarted", &restartedX, &restartedScale))
+      << notes << TempDir::ReadFile("log.txt");
+  // "Start race" starts the race from the line: its whole countdown runs
+  // after the press, never the one that ran out behind the menu.
+  float countdown = 0;
+  const size_t countdownAt = notes.find("countdown ");
+  ASSERT_NE(countdownAt, std::string::npos) << notes;
+  EXPECT_EQ(std::sscanf(notes.c_str() + countdownAt + 10, "%f", &countdown), 1);
+  EXPECT_GT(countdown, 2.5f) << notes;
+  // Under the menu the car stands; after "start" it drives.
+  EXPECT_LT(std::fabs(ignoredX - menuX), 1) << notes;
+  EXPECT_GT(racedX - ignoredX, 5) << notes;
+  // Paused, nothing moves; "continue" brings the time back.
+  EXPECT_EQ(pausedScale, 0) << notes;
+  EXPECT_EQ(scale, 0) << notes;
+  EXPECT_EQ(stillX, pausedX) << notes;
+  EXPECT_EQ(resumedScale, 1) << notes;
+  // The pause screen's "restart" starts the race again from the start line.
+  EXPECT_LT(std::fabs(restartedX - menuX), 1) << notes;
+  EXPECT_EQ(restartedScale, 1) << notes;
+  const std::string log = TempDir::ReadFile("log.txt");
+  EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fonts:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+}
+
 // The demo's race, driven by a probe before the demo's main script: once
 // the countdown has let the car go it puts the car past each checkpoint arch
 // of the mission in turn and then into the finish band, presses the music's
@@ -214,13 +334,7 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
 // goes to "config.cfg"; the scripts know the car by its display key.
 TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
   TempDir dir;
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
-                        std::filesystem::copy_options::recursive);
-  // The demo's own bindings: the game directory may keep an older file.
-  TempDir::WriteFile("Actions.cfg", TempDir::ReadFile(std::string(MUD_DATA_DIR) + "/Actions.cfg"));
-  TempDir::WriteFile("config.cfg",
-                     "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n"
-                     "musicVolume = 0.5\r\n");
+  CopyDemoGame(std::string(kSmallWindow) + "musicVolume = 0.5\r\n");
   const std::string probe =
       "local out = io.open('race_probe.txt', 'w')\n"
       "local probeCar = nil\n"
@@ -258,13 +372,8 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
       "  end\n"
       "  return FrameDone()\n"
       "end\n";
-  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
-
-  const std::string command = std::string("timeout --foreground --preserve-status -s TERM 120 ") +
-                              MUDCRUSHER_PATH + " >output.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
+  ProbeTheMainScript(probe);
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
   // The demo car is known to the scripts by its display key.
   EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true gaz_z110\n");
 
@@ -282,6 +391,8 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
     at = found + 1;
   }
   EXPECT_EQ(log.find("Script Error"), std::string::npos) << log;
+  // A window too small for the menus gets no screens, so no layout is missed.
+  EXPECT_EQ(log.find("Interface:"), std::string::npos) << log;
   EXPECT_NE(TempDir::ReadFile("config.cfg").find("musicVolume = 0.6"), std::string::npos)
       << TempDir::ReadFile("config.cfg");
 }

@@ -111,6 +111,22 @@ TEST_F(DemoScripts, TheCarIsHeldForTheCountdownWithTheStartShotThenRaces) {
   EXPECT_EQ(arch->GetPosition(), PVector3(560, 0, 0));
 }
 
+// Frames of seconds (a slow machine, the frame that loaded the level) still
+// give every second of the countdown its beep, in order, before the start.
+TEST_F(DemoScripts, LongFramesStillCountEverySecondDown) {
+  LoadDemoScript("jeep", Player());
+  m_script->Update();
+  for (int i = 0; i < 20; ++i) {
+    RunPass(3.5f);
+    m_script->Update();
+  }
+  size_t at = 0;
+  for (const char* line : {"Race: 3", "Race: 2", "Race: 1", "Race: go!"}) {
+    at = m_log.Text().find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << m_log.Text();
+  }
+}
+
 TEST_F(DemoScripts, CrateLidsOpenAsTheCarComesAndShutBehindIt) {
   auto* crate = new CPGameObject("crate");
   auto* lid = new CPGameObject("lid");

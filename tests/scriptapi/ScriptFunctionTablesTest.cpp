@@ -322,8 +322,9 @@ TEST_F(ScriptFunctionTables, GameNamesStandInTheirTopicsOrder) {
     EXPECT_GE(index, next[topic]) << name << " stands before a name it follows";
     next[topic] = index + 1;
   }
-  const std::vector<std::string> second = {"PlayVideo", "PlayVideoNoSound", "PlayVideo1",
-                                           "StopVideo", "StopVideo1"};
+  const std::vector<std::string> second = {"SetCursor",        "GetWindowPosition", "PlayVideo",
+                                           "PlayVideoNoSound", "PlayVideo1",        "StopVideo",
+                                           "StopVideo1"};
   EXPECT_EQ(Names(SecondGameScriptTables()), second);
 
   // Installed: the engine table, then the first table's topics, then the

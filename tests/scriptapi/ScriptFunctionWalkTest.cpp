@@ -155,7 +155,11 @@ TEST_F(ScriptFunctionWalk, EveryRegisteredFunctionWithHostileArguments) {
     SetGlobalHandleValue(*m_script, "stale", stale);
     Run();
 
-    ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    // "StopScript" handed the walking script's own handle stops it, as asked;
+    // the walk still runs to its end.
+    if (name != "StopScript") {
+      ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    }
     EXPECT_EQ(Get("done"), "true");
     EXPECT_EQ(Get("selfResults"), "0") << "more results reported than pushed";
     EXPECT_NE(Get("calls"), "0");

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Input/PInputScreen.h"
 #include "engine/PScriptManager.h"
 #include "support/TempDir.h"
-#include "ui/PInterface.h"
 
 // Everything the task caused, in order: "command params" for a command the
 // script received, "screen:Operation args" for a broadcast a screen received.
@@ -45,7 +45,7 @@ class EventRecord {
   std::vector<std::string> m_events;
 };
 
-class RecordingScreen : public CPInterface {
+class RecordingScreen : public CPInputScreen {
  public:
   RecordingScreen(std::string name, EventRecord& record)
       : m_name(std::move(name)), m_record(record) {}

@@ -1,16 +1,15 @@
 // The canvas the demo's see-through textures are drawn on: colour and alpha
-// from 0 to 1 a pixel, written as an RLE-compressed TGA. Shared by the
+// from 0 to 1 a pixel, written as a TGA file. Shared by the
 // particle textures of texgen and the weapons' textures of weapontexgen.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/gfx/ImageWriter.h"
+#include "texgen/TgaFile.h"
 
 struct Rgba {
   float r, g, b, a;
@@ -47,12 +46,5 @@ class AlphaCanvas {
 // when it cannot be written.
 inline bool WriteCanvas(const std::filesystem::path& folder, const char* name,
                         const AlphaCanvas& canvas, const char* tool) {
-  const std::vector<uint8_t> bytes = EncodeTga(canvas.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write %s\n", tool, (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / name, canvas.Level(), tool);
 }

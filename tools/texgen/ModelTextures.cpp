@@ -8,20 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/gfx/ImageWriter.h"
 #include "texgen/ModelTextures.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
 bool WriteLevel(const std::filesystem::path& path, const PImageLevel& level) {
-  const std::vector<uint8_t> bytes = EncodeTga(level, true, false);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "texgen: cannot write %s\n", path.string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(path, level, "texgen", false);
 }
 
 // Four light planks with dark gaps and a frame.

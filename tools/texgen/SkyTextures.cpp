@@ -11,7 +11,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/gfx/ImageWriter.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -142,14 +142,7 @@ Picture StarField() {
 }
 
 bool Write(const std::filesystem::path& folder, const char* name, const Picture& picture) {
-  const std::vector<uint8_t> bytes = EncodeTga(picture.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "skytexgen: cannot write %s\n", (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / name, picture.Level(), "skytexgen");
 }
 
 }  // namespace

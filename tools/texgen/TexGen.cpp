@@ -3,8 +3,9 @@
 //
 //   texgen <output folder>
 //
-// writes publisher.tga, load.tga, error.tga and the particle textures
-// (ParticleTextures.cpp) into the folder (which must exist or be creatable).
+// writes publisher.tga, load.tga, error.tga, the particle textures
+// (ParticleTextures.cpp), the model textures and the interface texture
+// (InterfaceTextures.cpp) into the folder (which must exist or be creatable).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +14,9 @@
 #include <string>
 
 #include "ParticleTextures.h"
-#include "platform/gfx/ImageWriter.h"
+#include "texgen/InterfaceTextures.h"
 #include "texgen/ModelTextures.h"
+#include "texgen/TgaFile.h"
 
 namespace {
 
@@ -168,14 +170,7 @@ Canvas ErrorTexture() {
 }
 
 bool Write(const std::filesystem::path& folder, const char* name, const Canvas& canvas) {
-  const std::vector<uint8_t> bytes = EncodeTga(canvas.Level(), true, true);
-  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "texgen: cannot write %s\n", (folder / name).string().c_str());
-    return false;
-  }
-  return true;
+  return WriteTgaFile(folder / name, canvas.Level(), "texgen");
 }
 
 }  // namespace
@@ -191,6 +186,6 @@ int main(int argc, char** argv) {
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
                   Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder) &&
-                  WriteModelTextures(folder);
+                  WriteModelTextures(folder) && WriteInterfaceTextures(folder);
   return ok ? 0 : 1;
 }
