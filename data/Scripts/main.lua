@@ -120,11 +120,18 @@ if not racing then
   ActivateInterface(CreateInterface("mainmenu", 0))
 end
 
+-- The car's other scripts (its guns) hear whether the race runs
+-- ("racing" with "1" or "0"), so that keys pressed under a menu do nothing.
+local function TellRacing()
+  SendCommandByCategory("action_listener", "racing", racing and "1" or "0")
+end
+
 -- A menu coming or going lets go of every key, the brake included.
 local function ReleaseKeys()
   held = {}
   Drive()
   if car then SetBrake(car, false) end
+  TellRacing()
 end
 
 local function MenuCommand(command)
@@ -149,6 +156,7 @@ while true do
     if command == "player_car" then
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
+      TellRacing()
     elseif command == "key_action" then
       if racing then
         KeyAction(GetCurrentParams(globalObject))

@@ -5,12 +5,15 @@
 -- down, "0" when it comes up): "fire" holds the trigger, "prev_weapon" and
 -- "next_weapon" take the previous or next weapon. Every frame it aims the
 -- weapon down the road (the track runs along +x); the weapon fires while the
--- trigger is held, until its load is spent.
+-- trigger is held, until its load is spent. The keys count only while the
+-- race runs: the main script says so ("racing" with "1" or "0"), and a menu
+-- coming up lets go of the trigger.
 
 local kAimAhead = 100
 
 local car = nil
 local firing = false
+local racing = false
 
 local function KeyAction(action, state)
   local down = state == "1"
@@ -37,7 +40,13 @@ while true do
       firing = false
       -- The car's setup carries the machine gun in its second slot.
       SetNextWeapon(car)
-    elseif command == "key_action" and car then
+    elseif command == "racing" then
+      racing = GetCurrentParams(globalObject) == "1"
+      if not racing and car then
+        firing = false
+        SetShot(car, false)
+      end
+    elseif command == "key_action" and car and racing then
       KeyAction(GetCurrentParams(globalObject))
     end
   end

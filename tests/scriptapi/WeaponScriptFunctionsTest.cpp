@@ -375,3 +375,32 @@ TEST_F(WeaponScriptFunctions, EveryWeaponFunctionWithHostileArguments) {
 }
 
 }  // namespace
+
+// The demo car's gun script fires only while the race runs: the fire key
+// under a menu does nothing, and a menu coming up lets go of the trigger.
+TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/weapons.lua"));
+  m_script->PushCommand("player_car", HandleToString(GetObjectHandle(car)));
+  Run();
+  ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+  ASSERT_GE(car->weaponIndex, 0);
+  struct Step {
+    const char* command;
+    const char* params;
+    bool trigger;
+  };
+  const Step steps[] = {{"key_action", "fire,1", false},  // under the menu
+                        {"racing", "1", false},          {"key_action", "fire,1", true},
+                        {"racing", "0", false},  // a menu came up
+                        {"key_action", "fire,0", false}, {"key_action", "fire,1", false},
+                        {"racing", "1", false},          {"key_action", "fire,1", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.command) + " " + step.params);
+    m_script->PushCommand(step.command, step.params);
+    Run();
+    ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    EXPECT_EQ(car->fireTrigger, step.trigger);
+  }
+}
