@@ -81,9 +81,11 @@ local finishedFor = nil
 
 -- The race itself is the car's own script ("jeep"). The level starts in the
 -- frame that loaded it: the first frame after the loading screen shows it.
+-- Its lens flare follows the sun (the setting "lensflare" turns it off).
 local function StartRace()
   InitLevel("level1")
   StartLevel()
+  SetLensFlare(0, 0, 0)
   finishedFor = nil
 end
 
@@ -115,6 +117,8 @@ local kMenuWidths = {[640] = true, [800] = true, [1024] = true}
 local racing = not kMenuWidths[GetCurrentResolution()]
 local pauseMenu = nil
 if not racing then
+  -- The race's panel, under the menus.
+  SilentActivateInterface(CreateInterface("panel", -1))
   SilentActivateInterface(CreateInterface("message", 0))
   pauseMenu = CreateInterface("pause", 0)
   ActivateInterface(CreateInterface("mainmenu", 0))

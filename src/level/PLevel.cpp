@@ -183,6 +183,7 @@ CPLevel::~CPLevel() {
     Stop();
   }
   ReleaseSunLightTarget(this);
+  ReleaseLensFlare();
   m_checkpointPointer.reset();
   m_tree.reset();
   m_quadTree.reset();

@@ -36,6 +36,7 @@
 
 class CPCamera;
 class CPCheckpointPointer;
+class CPLensFlare;
 class CPLevelBranch;
 class CPObjUpdater;
 class CPQuadTree;
@@ -143,6 +144,11 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // the pointer loses its target.
   void ShowCheckPoint();
   CPSmartPtr<CPCamera> GetCamera() const;
+  // A new lens flare, "lensflare2" on layer 198, replaces the level's one;
+  // the level step drives it while the setting "lensflare" is on. The sun it
+  // follows is the one the sky keeps, so `source` places nothing.
+  void SetLensFlare(const PVector3& source);
+  CPLensFlare* GetLensFlare() const { return m_lensFlare; }
 
   // ---- State ----
   bool IsLoaded() const { return m_loaded; }
@@ -259,6 +265,11 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   void MakeCheckpointPointer();
   float HeadingOf(const PQuaternion& orientation) const;
   void DrawFrame();
+  // Step 8 of the level step: the sun's place on the screen to the flare.
+  void UpdateLensFlare();
+  // The flare goes at the end of the kernel pass (this frame's submissions
+  // may still name it).
+  void ReleaseLensFlare();
 
   static CPLevel* s_instance;
   static CPPlayerFactory* s_factory;
@@ -319,6 +330,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   float m_finishLow = 1e30f;
   float m_finishHigh = -1e30f;
   CPSmartPtr<CPGameObject> m_player;
+  // Owned; deleted through the deferred deletion.
+  CPLensFlare* m_lensFlare = nullptr;
   bool m_stopped = true;
   PVector3 m_playerStart{100, 100, 1};
   PQuaternion m_playerStartRotation{0, 0, 0, 1};

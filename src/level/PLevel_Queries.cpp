@@ -9,12 +9,15 @@
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
+#include "ui/PLensFlare.h"
 #include "world/PLevelBranch.h"
 
 namespace {
 
 // Props are only tested when the segment passes this close to the player.
 constexpr float kNearMargin = 30;
+constexpr const char* kLensFlareName = "lensflare2";
+constexpr int32_t kLensFlareLayer = 198;
 
 bool NearPlayer(const CPRay& ray, const CPGameObject* player) {
   if (!player) {
@@ -177,4 +180,11 @@ void CPLevel::SetWeaponPos(const PVector3& aim, CPGameObject* target) {
   if (CPGameObject* player = m_player.Get()) {
     GetPlayerFactory().SetWeaponPos(*player, aim, target);
   }
+}
+
+void CPLevel::SetLensFlare(const PVector3& /*source*/) {
+  ReleaseLensFlare();
+  auto* flare = new CPLensFlare();
+  m_lensFlare = flare;
+  flare->Load(kLensFlareName, kLensFlareLayer);
 }

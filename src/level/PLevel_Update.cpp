@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DynamicSky/SkyGlobals.h"
+#include "Render/PBaseCamera.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
@@ -19,6 +21,7 @@
 #include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Clock.h"
+#include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
@@ -202,6 +205,35 @@ void CPLevel::Update() {
     m_checkpointPointer->Update(kPointerHeight, WrapTurns(m_levelClock * kPointerTurn));
   }
   DrawFrame();
+  UpdateLensFlare();
+}
+
+void CPLevel::UpdateLensFlare() {
+  CPLensFlare* flare = m_lensFlare;
+  CPRender* render = GetRender();
+  if (!flare || g_Settings.lensflare == 0) {
+    return;
+  }
+  const PVector3 sun = g_SunPosition;
+  const PVector3 screen = render ? render->WorldToScreen(sun) : PVector3(-1, -1, 0);
+  const bool onScreen = screen.x >= 0 && screen.x < float(g_Settings.screenWidth) &&
+                        screen.y >= 0 && screen.y < float(g_Settings.screenHeight);
+  if (onScreen && sun.z > 0) {
+    flare->SetSun(int32_t(screen.x), int32_t(screen.y));
+    const CPPerspectiveCamera* view = m_camera->GetViewCamera().Get();
+    const PVector3 look = view->GetTarget() - view->GetEye();
+    flare->SetShown(Vec3Dot(Vec3Normalize(sun), Vec3Normalize(look)) >= 0);
+  } else {
+    flare->SetShown(false);
+  }
+  flare->Update();
+}
+
+void CPLevel::ReleaseLensFlare() {
+  if (CPLensFlare* flare = m_lensFlare) {
+    m_lensFlare = nullptr;
+    DeferDelete(flare);
+  }
 }
 
 void CPLevel::DrawFrame() {
@@ -393,6 +425,7 @@ void CPLevel::Stop() {
   }
   m_stopped = true;
   m_player = nullptr;
+  ReleaseLensFlare();
   if (CPParticlesManager* particles = GetParticlesManager()) {
     particles->ClearAll();
   }

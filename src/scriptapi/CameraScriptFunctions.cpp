@@ -171,6 +171,13 @@ int SetRadialBlur(lua_State* L) {
   return 0;
 }
 
+int SetLensFlare(lua_State* L) {
+  if (CPLevel* level = GetLevel()) {
+    level->SetLensFlare(ScriptVector(L, 1) * 10.0f);
+  }
+  return 0;
+}
+
 // The sun light's fifteen numbers in script order: diffuse, specular and
 // ambient red, green, blue and alpha, then the direction.
 std::array<float*, 15> SunLightValues(PLight& light) {
@@ -223,6 +230,7 @@ const luaL_Reg kFunctions[] = {
     {"GetFov2", GetFov2},
     {"SetMotionBlur", SetMotionBlur},
     {"SetRadialBlur", SetRadialBlur},
+    {"SetLensFlare", SetLensFlare},
     {"GetLight", GetLight},
     {"SetLight", SetLight},
     {"SetLightCoeff", SetLightCoeff},

@@ -15,6 +15,8 @@
 // "SetMotionBlur"(amount): an amount other than 0 switches the renderer's
 //   motion blur on with that amount, 0 switches it off with amount 0;
 // "SetRadialBlur"(amount): the renderer's radial-blur amount;
+// "SetLensFlare"(x, y, z): a new lens flare for the level (the sun the sky
+//   keeps places it; the level replaces an earlier one);
 // "SetLightCoeff"(k): the renderer's light intensity, the factor of the light
 //   and ambient colours of the shared effects.
 // Without a level the level's functions do nothing or answer nothing

@@ -10,6 +10,7 @@
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/LevelScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
+#include "scriptapi/PanelScriptFunctions.h"
 #include "scriptapi/ProfileScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/VehicleScriptFunctions.h"
@@ -101,9 +102,9 @@ const luaL_Reg* EngineScriptTable() {
 
 const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
-      VehicleScriptFunctions(), InterfaceScriptFunctions(), CameraScriptFunctions(),
-      SoundScriptFunctions(),   LevelScriptFunctions(),     ProfileScriptFunctions(),
-      kFirstNoOperations};
+      VehicleScriptFunctions(), InterfaceScriptFunctions(), PanelScriptFunctions(),
+      CameraScriptFunctions(),  SoundScriptFunctions(),     LevelScriptFunctions(),
+      ProfileScriptFunctions(), kFirstNoOperations};
   return tables;
 }
 

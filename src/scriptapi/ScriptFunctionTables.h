@@ -13,6 +13,7 @@
 // new topic table into the list at its topic's place:
 //   first game table: player, vehicles, weapons and objects
 //   (VehicleScriptFunctions), interface screens (InterfaceScriptFunctions),
+//   the in-game panel (PanelScriptFunctions),
 //   cameras, view, light and blur (CameraScriptFunctions), sounds, music and
 //   key bindings (SoundScriptFunctions), levels, races and timers
 //   (LevelScriptFunctions), the player's profile (ProfileScriptFunctions),

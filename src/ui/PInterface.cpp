@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "Input/NInput.h"
 #include "Render/PMaterial.h"
@@ -20,6 +21,9 @@ constexpr int32_t kInterfaceOrder = 200;
 constexpr int32_t kCursorOrder = 205;
 constexpr float kLightRange = 10000.0f;
 constexpr const char* kCursorName = "cursor";
+// A window named "cursor_<name>" becomes the cursor <name>, hidden until a
+// script selects it (the panel's crosshairs).
+constexpr std::string_view kNamedCursorPrefix = "cursor_";
 
 // 200 + layer without overflow.
 int32_t InterfaceOrder(int32_t layer) {
@@ -91,6 +95,9 @@ void CPInterface::Build(const CPLayout& layout, int32_t layer, const std::string
   }
   m_mesh->SetMaterial(InterfaceMaterial(
       InterfaceOrder(layer), layout.smooth ? "interface2.fx" : "interface.fx", layout.texture));
+  // The cursor stays above its own screen whatever the screen's layer.
+  m_cursorOrder = int32_t(std::clamp<int64_t>(int64_t(InterfaceOrder(layer)) + 1, kCursorOrder,
+                                              std::numeric_limits<int32_t>::max()));
   m_lightOn = layout.lightOn;
   if (m_lightOn) {
     m_light.type = 3;  // directional
@@ -155,22 +162,32 @@ void CPInterface::AddWindow(const CPLayoutElement& element, const CPLayout& layo
   }
   auto window = std::make_unique<CPWindow>(this);
   window->Load(element.looks[0], width, height);
-  if (window->GetName() == kCursorName) {
-    AddCursor(*window, layout.texture);
+  const std::string& name = window->GetName();
+  if (name == kCursorName) {
+    AddCursor(*window, layout.texture, name);
     return;
   }
-  m_elementsByName[window->GetName()] = window.get();
-  m_elements.push_back(std::move(window));
+  if (name.size() > kNamedCursorPrefix.size() && name.starts_with(kNamedCursorPrefix)) {
+    AddCursor(*window, layout.texture, name.substr(kNamedCursorPrefix.size()));
+    return;
+  }
+  AddElement(std::move(window));
 }
 
-void CPInterface::AddCursor(const CPWindow& window, const std::string& texture) {
-  auto* cursor = new CPGameObject(kCursorName);
+void CPInterface::AddElement(std::unique_ptr<CPWindow> element) {
+  m_elementsByName[element->GetName()] = element.get();
+  m_elements.push_back(std::move(element));
+}
+
+void CPInterface::AddCursor(const CPWindow& window, const std::string& texture,
+                            const std::string& name) {
+  auto* cursor = new CPGameObject(name);
   auto* mesh = new CPRenderObject(cursor);
   const std::array<CPVertex, 4>& corners = window.GetVertices();
   mesh->GetLocalVertices().assign(corners.begin(), corners.end());
   const std::array<uint16_t, 6>& indices = window.GetIndices();
   mesh->GetIndices().assign(indices.begin(), indices.end());
-  mesh->SetMaterial(InterfaceMaterial(kCursorOrder, "interface.fx", texture));
+  mesh->SetMaterial(InterfaceMaterial(m_cursorOrder, "interface.fx", texture));
   cursor->SetRenderObject(RENDERKIND_OBJECT, mesh);
   // From the quad's first corner to its fourth.
   const float h = corners[3].y;
@@ -178,8 +195,12 @@ void CPInterface::AddCursor(const CPWindow& window, const std::string& texture) 
   AddChild(cursor);
   cursor->UpdateTransform();
   mesh->RefreshWorldVertices();
-  m_cursor = cursor;
-  m_cursors[kCursorName] = cursor;
+  m_cursors[name] = cursor;
+  if (name == kCursorName) {
+    m_cursor = cursor;
+  } else {
+    cursor->SetVisible(false);
+  }
 }
 
 CPGameObject* CPInterface::AddTextObject() {

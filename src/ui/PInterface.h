@@ -4,7 +4,10 @@
 // its edit boxes and its mouse cursor, drawn after the mesh. It is described
 // by a layout file, "Data\Interface\<screen><screenWidth>.int"
 // (ui/PLayoutFile.h), which names the script that receives the screen's
-// commands ("button", "window", "menu_up", ...).
+// commands ("button", "window", "menu_up", ...). A window named "cursor" is
+// the screen's mouse cursor; one named "cursor_<name>" is the cursor <name>
+// (a crosshair), hidden until "SetCursor" selects it. Cursors draw above
+// their screen whatever its layer.
 //
 // A screen is also one of the input task's screens (Input/PInputScreen.h):
 // the broadcasts reach every screen, newest first, and only an active screen
@@ -139,11 +142,15 @@ class CPInterface : public CPGameObject, public CPInputScreen {
   bool IsLightOn() const { return m_lightOn; }
   const PLight& GetLight() const { return m_light; }
 
+ protected:
+  // Appends an element (the last of the drawing order) under its name.
+  void AddElement(std::unique_ptr<CPWindow> element);
+
  private:
   // Builds the screen from a checked layout.
   void Build(const CPLayout& layout, int32_t layer, const std::string& fileName);
   void AddWindow(const CPLayoutElement& element, const CPLayout& layout);
-  void AddCursor(const CPWindow& window, const std::string& texture);
+  void AddCursor(const CPWindow& window, const std::string& texture, const std::string& name);
   // A child scene object with a render object of its own, for a text.
   CPGameObject* AddTextObject();
   // Hover step at a point; `keepWindows`: a plain window stays hovered.
@@ -166,6 +173,7 @@ class CPInterface : public CPGameObject, public CPInputScreen {
   bool m_lightOn = false;
   CPSmartPtr<CPGameObject> m_cursor;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_cursors;
+  int32_t m_cursorOrder = 205;
   bool m_screenActive = false;
   std::string m_cursorName;
   mutable std::string m_className;

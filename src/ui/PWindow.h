@@ -70,7 +70,14 @@ class CPWindow : public CPObject {
   // rectangle stays.
   void SetQuadSize(float w, float h);
   uint32_t GetColour() const { return m_colour; }
-  void SetColour(uint32_t colour) { m_colour = colour; }
+  // The colour of the window and of its four corners (only the lens flare's
+  // sprites set one).
+  void SetColour(uint32_t colour) {
+    m_colour = colour;
+    for (CPVertex& vertex : m_vertices) {
+      vertex.diffuse = colour;
+    }
+  }
   CPInterface* GetOwner() const { return m_owner; }
 
  protected:

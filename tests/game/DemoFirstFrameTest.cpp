@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "DemoGame.h"
-#include "platform/gfx/Image.h"
 #include "support/GLTestWindow.h"
 #include "support/TempDir.h"
 
@@ -19,26 +18,6 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-// The pixels (0xRRGGBB, top row first) of a picture file, through the
-// game's own image reader.
-bool ReadPicture(const std::string& bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
-  PImage image;
-  std::string error;
-  if (!ReadImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image, &error) ||
-      image.levels.empty()) {
-    return false;
-  }
-  const PImageLevel& level = image.levels[0];
-  *width = int(level.width);
-  *height = int(level.height);
-  pixels->clear();
-  for (size_t i = 0; i + 3 < level.pixels.size(); i += 4) {
-    pixels->push_back(uint32_t(level.pixels[i]) << 16 | uint32_t(level.pixels[i + 1]) << 8 |
-                      level.pixels[i + 2]);
-  }
-  return true;
-}
 
 }  // namespace
 

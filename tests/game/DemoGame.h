@@ -1,10 +1,13 @@
 // The demo's game folder for the tests that run the real program on it.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/gfx/Image.h"
 #include "support/TempDir.h"
 
 // The built game folder's data and bindings at 320x240 without the start
@@ -24,4 +27,25 @@ inline int RunDemo(const std::string& environment) {
   const std::string command =
       environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
   return std::system(command.c_str());
+}
+
+// The pixels (0xRRGGBB, top row first) of a picture file, through the
+// game's own image reader.
+inline bool ReadPicture(const std::string& bytes, int* width, int* height,
+                        std::vector<uint32_t>* pixels) {
+  PImage image;
+  std::string error;
+  if (!ReadImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image, &error) ||
+      image.levels.empty()) {
+    return false;
+  }
+  const PImageLevel& level = image.levels[0];
+  *width = int(level.width);
+  *height = int(level.height);
+  pixels->clear();
+  for (size_t i = 0; i + 3 < level.pixels.size(); i += 4) {
+    pixels->push_back(uint32_t(level.pixels[i]) << 16 | uint32_t(level.pixels[i + 1]) << 8 |
+                      level.pixels[i + 2]);
+  }
+  return true;
 }

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "platform/physics/PhysicsKit.h"
 #include "support/FakeClock.h"
 #include "support/GLSceneTest.h"
+#include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
 #include "world/PLevelBranch.h"
 
@@ -196,4 +199,86 @@ TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   }
   EXPECT_GT(grass, kWidth * kHeight / 3);
   EXPECT_GT(road, kWidth * kHeight / 100);
+}
+
+TEST_F(LevelGLTest, TheFlareRingsLieOnTheLineThroughTheSunAndTheCentre) {
+  // The demo level's dusk sun, faced by the chase camera: the car turned
+  // toward the sun's bearing. The same view with the setting off has no
+  // flare, so what the flare adds is the difference of the two pictures.
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  level->Start();
+  CPGameObject* player = level->GetPlayerObject();
+  ASSERT_TRUE(player);
+  g_FrameTime = 1.0f / 30;
+  for (int i = 0; i < 30 && g_SunPosition == PVector3(0, 0, 0); ++i) {
+    Frame();
+  }
+  const PVector3 sun = g_SunPosition;
+  ASSERT_GT(sun.z, 0) << "the demo level's sun stands above the horizon";
+  const float bearing = std::atan2(sun.x, -sun.y);
+  player->SetPosition(level->GetPlayerStart() + PVector3(0, 0, 0.5f));
+  player->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), bearing));
+  player->UpdateTransform();
+  level->SetLensFlare(PVector3(0, 0, 0));
+  CPLensFlare* flare = level->GetLensFlare();
+  ASSERT_TRUE(flare);
+  ASSERT_GE(flare->GetRecords().size(), 3u) << m_log.Text();
+  std::vector<uint32_t> with;
+  for (int i = 0; i < 90; ++i) {
+    with = Frame();
+  }
+  ASSERT_TRUE(flare->IsShown()) << "the camera faces the sun";
+  ASSERT_EQ(flare->GetAlpha(), 255);
+  SavePicture(with, "level1_flare.tga");
+  g_Settings.lensflare = 0;
+  const std::vector<uint32_t> without = Frame();
+  ASSERT_EQ(with.size(), without.size());
+
+  // Brightening of a pixel by the flare (the flare adds light).
+  auto added = [&](int x, int y) {
+    const uint32_t a = At(with, x, y), b = At(without, x, y);
+    return (Red(a) + Green(a) + Blue(a)) - (Red(b) + Green(b) + Blue(b));
+  };
+  // The flare starts where the sun is drawn, and its streak runs across it.
+  const PVector3 projected = m_render->WorldToScreen(g_SunPosition);
+  EXPECT_NEAR(float(flare->GetSunX()), projected.x, 1.0f);
+  EXPECT_NEAR(float(flare->GetSunY()), projected.y, 1.0f);
+  EXPECT_GT(added(flare->GetSunX() + 60, flare->GetSunY()), 60);
+  EXPECT_GT(added(flare->GetSunX() - 60, flare->GetSunY()), 60);
+  // Every ring sprite (a ring cut from the atlas's first cell) past the centre
+  // is brighter on
+  // its band than at its hollow middle, and its middle lies on the line from
+  // the sun through the centre.
+  const auto& sprites = flare->GetElements();
+  int rings = 0;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const CPFlareRecord& record = flare->GetRecords()[i];
+    // Rings past the centre, away from the sun's glow.
+    if (record.c != 0 || record.d != 0 || record.halfWidth < 8 || record.k < 50) {
+      continue;
+    }
+    SCOPED_TRACE(i);
+    const float cx = sprites[i]->GetX() + float(record.halfWidth);
+    const float cy = sprites[i]->GetY() + float(record.halfHeight);
+    const float sx = float(kWidth / 2) - cx, sy = float(kHeight / 2) - cy;
+    const float ux = float(kWidth / 2) - float(flare->GetSunX());
+    const float uy = float(kHeight / 2) - float(flare->GetSunY());
+    // The middle's distance from the line, in pixels.
+    EXPECT_LT(std::fabs(sx * uy - sy * ux) / std::max(std::hypot(ux, uy), 1.0f), 2.0f);
+    if (cx < record.halfWidth || cy < record.halfHeight || cx >= kWidth - record.halfWidth ||
+        cy >= kHeight - record.halfHeight) {
+      continue;
+    }
+    int band = 0;
+    for (int step = 0; step < 8; ++step) {
+      const float angle = float(step) * kPi / 4;
+      const float r = 0.8f * float(record.halfWidth);
+      band += added(int(cx + r * std::cos(angle)), int(cy + r * std::sin(angle))) > 24 ? 1 : 0;
+    }
+    EXPECT_GE(band, 6) << "the ring's band brightens the picture";
+    EXPECT_LT(added(int(cx), int(cy)), 24) << "the ring is hollow";
+    ++rings;
+  }
+  EXPECT_GE(rings, 1) << "a ring lies on the screen";
 }

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <map>
 
+#include "DynamicSky/SkyGlobals.h"
 #include "LevelFixture.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
+#include "ui/PLensFlare.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
@@ -599,4 +601,43 @@ TEST_F(LevelTest, TheStreamingWindowReachesThirtyBehindAndSeventyFiveAhead) {
     level->UpdateObstacles(-1);
     EXPECT_EQ(level->GetActiveObjects().size(), c.staysIn ? 1u : 0u);
   }
+}
+
+TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
+  TempDir::WriteFile(
+      "data/Interface/lensflare2.int",
+      "flare.tga\t0\t1\t1\t-1\t64\t64\t0\t0\nflare.tga\t100\t1\t1\t-1\t32\t32\t0\t0\n");
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  level->SetLensFlare(PVector3(1, 2, 3));
+  CPLensFlare* first = level->GetLensFlare();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetName(), "lensflare2");
+  EXPECT_EQ(first->GetRecords().size(), 2u);
+
+  // A second call replaces it; the first goes at the end of the pass.
+  level->SetLensFlare(PVector3(1, 2, 3));
+  CPLensFlare* flare = level->GetLensFlare();
+  ASSERT_TRUE(flare);
+  EXPECT_NE(flare, first);
+  FlushDeferredDeletes();
+
+  // With the setting off the step leaves the flare as it is.
+  g_Settings.lensflare = 0;
+  flare->SetShown(true);
+  Step(level, 5, 0.1f);
+  EXPECT_TRUE(flare->IsShown());
+  EXPECT_EQ(flare->GetAlpha(), 0);
+
+  // A sun below the horizon is not shown, whatever the view.
+  g_Settings.lensflare = 1;
+  const PVector3 sun = g_SunPosition;
+  g_SunPosition = PVector3(10, 0, -50);
+  Step(level, 1, 0.1f);
+  EXPECT_FALSE(flare->IsShown());
+  g_SunPosition = sun;
+
+  level->Stop();
+  EXPECT_FALSE(level->GetLensFlare());
+  FlushDeferredDeletes();
 }

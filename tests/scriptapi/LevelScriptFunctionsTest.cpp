@@ -4,6 +4,7 @@
 
 #include "ScriptApiFixture.h"
 #include "level/LevelFixture.h"
+#include "ui/PLensFlare.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ TEST_F(LevelScriptFunctions, CameraModesAndFieldOfView) {
   EXPECT_NEAR(camera->GetViewCamera()->GetFov(), 1.0471975f, 1e-6f);
   EXPECT_NEAR(camera->GetFarCamera()->GetFov(), 1.0471975f, 1e-6f);
   EXPECT_FLOAT_EQ(camera->GetFov(), 90);
+}
+
+TEST_F(LevelScriptFunctions, SetLensFlareGivesTheLevelAFlare) {
+  TempDir::WriteFile("data/Interface/lensflare2.int", "flare.tga\t50\t1\t1\t-1\t64\t64\t0\t0\n");
+  ASSERT_TRUE(Exec("SetLensFlare(1, 2, 3)"));
+  EXPECT_EQ(GetLevel(), nullptr);
+  ASSERT_TRUE(Exec("InitLevel('fixture')\nSetLensFlare(1, 2, 3)"));
+  ASSERT_NE(GetLevel(), nullptr);
+  CPLensFlare* flare = GetLevel()->GetLensFlare();
+  ASSERT_NE(flare, nullptr);
+  EXPECT_EQ(flare->GetName(), "lensflare2");
+  EXPECT_EQ(flare->GetRecords().size(), 1u);
+  EXPECT_EQ(flare->GetMesh()->GetMaterial()->GetOrder(), 398);
 }
 
 TEST_F(LevelScriptFunctions, PlayerAndCameraPositions) {

@@ -106,7 +106,8 @@ TEST_F(InterfaceScreenTest, LayoutBuildsTheScreen) {
   ASSERT_EQ(cursorMesh->GetLocalVertices().size(), 4u);
   EXPECT_EQ(cursorMesh->GetLocalVertices()[2].x, 16);
   EXPECT_EQ(cursorMesh->GetLocalVertices()[2].y, 24);
-  EXPECT_EQ(cursorMesh->GetMaterial()->GetOrder(), 205);
+  // Above the screen on layer 7 (order 207).
+  EXPECT_EQ(cursorMesh->GetMaterial()->GetOrder(), 208);
   EXPECT_EQ(cursorMesh->GetMaterial()->GetEffect()->GetKey(), "interface.fx");
 
   // The text of a key; a missing key shows nothing.
@@ -237,6 +238,54 @@ TEST_F(InterfaceScreenTest, SelectCursorByName) {
   EXPECT_TRUE(cursor->IsVisible());
   EXPECT_EQ(cursor->GetPosition(), PVector3(40, 50, 0));
   EXPECT_EQ(cursor->GetWorldMatrix().GetTranslation(), PVector3(40, 50, 0));
+}
+
+TEST_F(InterfaceScreenTest, NamedCursorWindowsAreCrosshairsShownWhenSelected) {
+  // A panel's crosshairs: windows "cursor_<name>" are the cursors <name>,
+  // neither elements nor shown until selected; "cursor" stays the current one.
+  const std::string layout = kLayout +
+                             "window\n"
+                             "cursor_bullet 0,0,32,32,0,64,32,32\n"
+                             "window\n"
+                             "cursor_ 0,0,8,8,0,0,8,8\n";
+  CPInterface& screen = m_stage.MakeScreen("panel", layout);
+  CPGameObject* pointer = screen.GetCursor();
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(pointer->GetName(), "cursor");
+  EXPECT_FALSE(screen.FindElement("cursor_bullet"));
+  // A bare prefix names no cursor: it stays a window.
+  EXPECT_TRUE(screen.FindElement("cursor_"));
+
+  screen.OnMouseMove(100, 120);
+  screen.SelectCursor("bullet");
+  CPGameObject* crosshair = screen.GetCursor();
+  ASSERT_TRUE(crosshair);
+  EXPECT_EQ(crosshair->GetName(), "bullet");
+  EXPECT_TRUE(crosshair->IsVisible());
+  EXPECT_FALSE(pointer->IsVisible());
+  EXPECT_EQ(crosshair->GetPosition(), PVector3(100, 120, 0));
+  auto* mesh = dynamic_cast<CPRenderObject*>(crosshair->GetRenderObject());
+  ASSERT_TRUE(mesh);
+  ASSERT_EQ(mesh->GetLocalVertices().size(), 4u);
+  EXPECT_EQ(mesh->GetLocalVertices()[2].x, 32);
+  EXPECT_FLOAT_EQ(mesh->GetLocalVertices()[0].tv0, 64.0f / 128);
+
+  screen.SelectCursor("cursor");
+  EXPECT_FALSE(crosshair->IsVisible());
+  EXPECT_TRUE(pointer->IsVisible());
+}
+
+TEST_F(InterfaceScreenTest, CursorsDrawAboveTheirScreenOnEveryLayer) {
+  // Order 205 for the cursor lay under screens from layer 5 on (205 and up).
+  for (const int32_t layer : {-3, 0, 4, 5, 6, 40}) {
+    SCOPED_TRACE(layer);
+    CPInterface& screen = m_stage.MakeScreen("menu", kLayout, layer);
+    const int32_t screenOrder = screen.GetMesh()->GetMaterial()->GetOrder();
+    auto* cursor = dynamic_cast<CPRenderObject*>(screen.GetCursor()->GetRenderObject());
+    ASSERT_TRUE(cursor && cursor->GetMaterial());
+    EXPECT_GT(cursor->GetMaterial()->GetOrder(), screenOrder);
+    EXPECT_GE(cursor->GetMaterial()->GetOrder(), 205);
+  }
 }
 
 TEST_F(InterfaceScreenTest, ActivationRunsTheListenerScript) {

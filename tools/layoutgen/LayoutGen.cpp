@@ -17,6 +17,13 @@
 //                                             characters as wide as "M"
 //   button <name> <x> <y> <label key>         a button and its centred label
 //   cursor                                    the mouse pointer
+//   icon <name> <art> <x> <y>                 a panel icon (texgen/InterfaceArt.h;
+//                                             "<art>_off" its dimmed copy),
+//                                             hidden until the game shows it
+//   bar <prefix> <count> <x> <y> <art>        a bar's dark back and its
+//                                             segments <prefix>1..<count> from
+//                                             the left, art "ammunition" or "heat"
+//   crosshairs                                the cursors "cursor_<crosshair>"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -148,16 +155,36 @@ class Layout {
     Window(name + "_right", x + w - kBorder, y, kBorder, h, art::kPanelBorder);
   }
   void Cursor() { Window("cursor", 0, 0, art::kCursor.du, art::kCursor.dv, art::kCursor); }
+  void Icon(const std::string& name, const art::Rect& rect, int x, int y) {
+    m_text += "window\n";
+    WindowLine(name, FrameX(x), FrameY(y), rect.du, rect.dv, rect, ",false");
+  }
+  void Bar(const std::string& prefix, int count, int x, int y, const art::Rect& segment) {
+    const int step = segment.du + 2;
+    Window(prefix + "_back", FrameX(x) - 2, FrameY(y) - 2, count * step + 2, segment.dv + 4,
+           art::kBarBack);
+    for (int i = 0; i < count; ++i) {
+      Window(prefix + std::to_string(i + 1), FrameX(x + i * step), FrameY(y), segment.du,
+             segment.dv, segment);
+    }
+  }
+  void Crosshairs() {
+    for (size_t i = 0; i < std::size(art::kCrosshairs); ++i) {
+      const art::Rect& r = art::kCrosshair[i];
+      Window(std::string("cursor_") + art::kCrosshairs[i], 0, 0, r.du, r.dv, r);
+    }
+  }
 
   const std::string& Text() const { return m_text; }
 
  private:
   int FrameX(int x) const { return x + m_left; }
   int FrameY(int y) const { return y + m_top; }
-  void WindowLine(const std::string& name, int x, int y, int w, int h, const art::Rect& r) {
+  void WindowLine(const std::string& name, int x, int y, int w, int h, const art::Rect& r,
+                  const char* visibility = "") {
     m_text += name + " " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
               "," + std::to_string(h) + "," + std::to_string(r.u) + "," + std::to_string(r.v) +
-              "," + std::to_string(r.du) + "," + std::to_string(r.dv) + "\n";
+              "," + std::to_string(r.du) + "," + std::to_string(r.dv) + visibility + "\n";
   }
 
   int m_width;
@@ -171,6 +198,19 @@ struct Screen {
   std::string name;
   std::vector<Layout> layouts;
 };
+
+// The texture cell of a panel icon's art name ("<name>" or "<name>_off").
+bool FindIcon(const std::string& art, art::Rect* rect) {
+  const bool off = art.size() > 4 && art.ends_with("_off");
+  const std::string name = off ? art.substr(0, art.size() - 4) : art;
+  for (int i = 0; i < art::kPanelIconCount; ++i) {
+    if (name == art::kPanelIcons[i].name) {
+      *rect = art::IconCell(off ? i + art::kPanelIconCount : i);
+      return true;
+    }
+  }
+  return false;
+}
 
 int Fail(const StatementReader& reader, const std::string& what) {
   std::fprintf(stderr, "layoutgen: %s\n", reader.Where(what).c_str());
@@ -226,6 +266,25 @@ int main(int argc, char** argv) {
     } else if (word == "cursor") {
       for (Layout& layout : layouts) {
         layout.Cursor();
+      }
+    } else if (word == "crosshairs") {
+      for (Layout& layout : layouts) {
+        layout.Crosshairs();
+      }
+    } else if (word == "icon" && words >> name >> key >> x >> y) {
+      art::Rect rect{};
+      if (!FindIcon(key, &rect)) {
+        return Fail(reader, "no icon \"" + key + "\"");
+      }
+      for (Layout& layout : layouts) {
+        layout.Icon(name, rect, x, y);
+      }
+    } else if (word == "bar" && words >> name >> w >> x >> y >> key && w > 0) {
+      if (key != "ammunition" && key != "heat") {
+        return Fail(reader, "a bar's art is \"ammunition\" or \"heat\"");
+      }
+      for (Layout& layout : layouts) {
+        layout.Bar(name, w, x, y, key == "heat" ? art::kHeatSegment : art::kAmmunitionSegment);
       }
     } else if (word == "panel" && words >> name >> x >> y >> w >> h) {
       for (Layout& layout : layouts) {

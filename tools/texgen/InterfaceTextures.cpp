@@ -1,5 +1,6 @@
-// The interface texture: the button looks, the mouse pointer and the plain
-// colours of panels, borders and the veil.
+// The interface texture: the button looks, the mouse pointer, the plain
+// colours of panels, borders and the veil, and the in-game panel's icons,
+// bar segments and crosshairs.
 #include "texgen/InterfaceTextures.h"
 
 #include <algorithm>
@@ -119,6 +120,101 @@ void DrawCursor(Picture& picture, const Rect& area) {
   }
 }
 
+Rgba FromRgb(unsigned rgb, float alpha) {
+  return {float(rgb >> 16 & 0xFF) / 255, float(rgb >> 8 & 0xFF) / 255, float(rgb & 0xFF) / 255,
+          alpha};
+}
+
+// How much of a panel icon's shape covers a pixel centre (x, y in 0..16).
+float IconCoverage(const interface_art::PanelIcon& icon, float x, float y) {
+  using interface_art::IconShape;
+  const float cx = x - 8, cy = y - 8;
+  const float r = std::hypot(cx, cy);
+  switch (icon.shape) {
+    case IconShape::kCross:
+      return (std::fabs(cx - cy) < 2 || std::fabs(cx + cy) < 2) && r < 7 ? 1 : 0;
+    case IconShape::kShield:
+      return std::fabs(cx) < 6 - std::max(0.0f, cy) * 0.7f && cy > -6 && cy < 7 ? 1 : 0;
+    case IconShape::kBolt:
+      return std::fabs(cx + cy * 0.5f) < 2.5f && std::fabs(cy) < 7 ? 1 : 0;
+    case IconShape::kEngine: {
+      const bool block = std::fabs(cx) < 6 && std::fabs(cy) < 4;
+      const bool bar =
+          cy < -4 && cy > -7 && int(std::floor(x / 5)) < icon.level + 0 && std::fmod(x, 5.0f) > 1;
+      return block || bar ? 1 : 0;
+    }
+    case IconShape::kBox: {
+      const bool box = std::fabs(cx) < 6 && std::fabs(cy) < 6;
+      const bool mark = std::fabs(cx) < 1.5f * float(icon.level) && std::fabs(cy) < 1.5f;
+      return box && !mark ? 1 : 0.25f;
+    }
+    case IconShape::kGun: {
+      const bool body = cx > -7 && cx < 2 && cy > -1 && cy < 3;
+      const bool grip = cx > -6 && cx < -3 && cy >= 3 && cy < 7;
+      bool barrel = false;
+      for (int i = 0; i < icon.level; ++i) {
+        barrel = barrel || (cx >= 2 && cx < 7 && std::fabs(cy + 1 - float(i) * 2.5f) < 0.8f);
+      }
+      return body || grip || barrel ? 1 : 0;
+    }
+    case IconShape::kMine:
+      return r < 4.5f || (r < 7 && std::fabs(std::sin(std::atan2(cy, cx) * 4)) > 0.9f) ? 1 : 0;
+    case IconShape::kStar: {
+      const float a = std::atan2(cy, cx);
+      return r < 3.5f + 3.5f * std::fabs(std::cos(a * 2.5f)) ? 1 : 0;
+    }
+    case IconShape::kFrame:
+      return std::max(std::fabs(cx), std::fabs(cy)) < 7.5f &&
+                     std::max(std::fabs(cx), std::fabs(cy)) > 6
+                 ? 1
+                 : 0;
+  }
+  return 0;
+}
+
+// Every panel icon, then its dimmed "_off" copy.
+void DrawPanelIcons(Picture& picture) {
+  using namespace interface_art;
+  for (int i = 0; i < kPanelIconCount; ++i) {
+    const PanelIcon& icon = kPanelIcons[i];
+    for (int off = 0; off < 2; ++off) {
+      const Rect cell = IconCell(i + off * kPanelIconCount);
+      const Rgba colour = off ? FromRgb(icon.colour, 0.45f) : FromRgb(icon.colour, 1);
+      for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+          const float cover = IconCoverage(icon, float(x) + 0.5f, float(y) + 0.5f);
+          picture.Set(cell.u + x, cell.v + y,
+                      {colour.r * (off ? 0.5f : 1), colour.g * (off ? 0.5f : 1),
+                       colour.b * (off ? 0.5f : 1), colour.a * cover});
+        }
+      }
+    }
+  }
+}
+
+// A crosshair: a ring with four ticks, or a diamond, or a dotted ring.
+void DrawCrosshair(Picture& picture, const Rect& area, int style, const Rgba& colour) {
+  for (int y = 0; y < area.dv; ++y) {
+    for (int x = 0; x < area.du; ++x) {
+      const float cx = float(x) + 0.5f - 16, cy = float(y) + 0.5f - 16;
+      const float r = std::hypot(cx, cy);
+      bool on = false;
+      if (style == 0) {
+        on =
+            std::fabs(r - 9) < 1 || (std::min(std::fabs(cx), std::fabs(cy)) < 1 && r > 4 && r < 15);
+      } else if (style == 1) {
+        on = std::fabs(std::fabs(cx) + std::fabs(cy) - 11) < 1.2f || r < 1.5f;
+      } else if (style == 2) {
+        on = std::fabs(r - 7) < 1.2f || std::fabs(r - 13) < 0.8f;
+      } else {
+        on = std::fabs(r - 12) < 1 && std::fmod(std::atan2(cy, cx) + 4, 0.6f) < 0.3f;
+        on = on || r < 2;
+      }
+      picture.Set(area.u + x, area.v + y, on ? colour : Rgba{0, 0, 0, 0});
+    }
+  }
+}
+
 }  // namespace
 
 bool WriteInterfaceTextures(const std::filesystem::path& folder) {
@@ -138,6 +234,13 @@ bool WriteInterfaceTextures(const std::filesystem::path& folder) {
   picture.Fill(cell(interface_art::kPanelFill), {0.05f, 0.07f, 0.10f, 0.78f});
   picture.Fill(cell(interface_art::kPanelBorder), {0.90f, 0.62f, 0.20f, 1.0f});
   picture.Fill(cell(interface_art::kVeil), {0, 0, 0, 0.45f});
+  DrawPanelIcons(picture);
+  picture.Fill(interface_art::kAmmunitionSegment, {1.0f, 0.85f, 0.25f, 1});
+  picture.Fill(interface_art::kHeatSegment, {1.0f, 0.25f, 0.15f, 1});
+  picture.Fill(interface_art::kBarBack, {0.15f, 0.15f, 0.18f, 0.8f});
+  for (int i = 0; i < 4; ++i) {
+    DrawCrosshair(picture, interface_art::kCrosshair[i], i, {0.4f, 1.0f, 0.4f, 0.9f});
+  }
 
   return WriteTgaFile(folder / interface_art::kTexture, picture.Level(), "texgen");
 }

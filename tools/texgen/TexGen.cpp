@@ -5,7 +5,8 @@
 //
 // writes publisher.tga, load.tga, error.tga, the particle textures
 // (ParticleTextures.cpp), the model textures and the interface texture
-// (InterfaceTextures.cpp) into the folder (which must exist or be creatable).
+// (InterfaceTextures.cpp) and the lens flare's atlas (FlareTextures.cpp) into
+// the folder (which must exist or be creatable).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "FlareTextures.h"
 #include "ParticleTextures.h"
 #include "texgen/InterfaceTextures.h"
 #include "texgen/ModelTextures.h"
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
   const bool ok = Write(folder, "publisher.tga", Publisher()) &&
                   Write(folder, "load.tga", LoadBar()) &&
                   Write(folder, "error.tga", ErrorTexture()) && WriteParticleTextures(folder) &&
-                  WriteModelTextures(folder) && WriteInterfaceTextures(folder);
+                  WriteModelTextures(folder) && WriteInterfaceTextures(folder) &&
+                  WriteFlareTextures(folder);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,125 @@
+// The real program on the demo's data at 640 x 480, where the race shows its
+// panel under the main menu. A probe sets the race clock in the last frames
+// and ends the program; the OpenGL device keeps the last frame in a TGA file.
+// Two runs, at 02:05 and at 03:05, show the clock's digits where the panel's
+// layout puts them: only the minutes' digit differs. The ammunition bar of
+// the full machine gun shows every segment; the cold engine's heat bar none.
+// The first picture stays beside the test program as "demo_panel.tga".
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DemoGame.h"
+#include "support/GLTestWindow.h"
+#include "support/TempDir.h"
+#include "support/TestPicture.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+// Where the panel layout puts the clock's text, the first and the last
+// ammunition segment and the first heat segment (PanelScreen.txt, at 640).
+constexpr int kClockLeft = 528;
+constexpr int kClockRight = 630;
+constexpr int kClockTop = 12;
+constexpr int kClockBottom = 38;
+constexpr int kFirstBullet[2] = {94, 420};
+constexpr int kLastBullet[2] = {94 + 16 * 6, 420};
+constexpr int kFirstHeat[2] = {118, 396};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// The demo's last frame with the race clock held at the given seconds.
+Picture RunWithClock(double seconds) {
+  TempDir dir;
+  CopyDemoGame();
+  // No lens flare over the clock: the pictures show the panel alone.
+  TempDir::WriteFile(
+      "config.cfg",
+      "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\nlensflare = 0\r\n");
+  const std::string probe =
+      "local FrameDone = Update\n"
+      "local updates = 0\n"
+      "function Update()\n"
+      "  updates = updates + 1\n"
+      "  if updates >= 20 then\n"
+      "    SetLevelTime(" +
+      std::to_string(seconds) +
+      ")\n"
+      "  end\n"
+      "  if updates == 24 then\n"
+      "    KillAllTasks()\n"
+      "  end\n"
+      "  return FrameDone()\n"
+      "end\n";
+  TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
+  const int status = RunDemo("MUD_LAST_FRAME_FILE=panel.tga");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::ReadFile("output.txt");
+  Picture picture;
+  EXPECT_TRUE(
+      ReadPicture(TempDir::ReadFile("panel.tga"), &picture.width, &picture.height, &picture.pixels))
+      << TempDir::ReadFile("log.txt");
+  if (picture.width != kWidth || picture.height != kHeight) {
+    ADD_FAILURE() << "a picture of " << picture.width << " x " << picture.height;
+    picture = Picture();
+  }
+  return picture;
+}
+
+}  // namespace
+
+TEST(DemoPanel, TheClockShowsItsDigitsAndTheBarsTheirSegments) {
+  const Picture two = RunWithClock(125.5);
+  SaveTestPicture(two.pixels, kWidth, kHeight, "demo_panel.tga");
+  const Picture three = RunWithClock(185.5);
+  ASSERT_FALSE(two.pixels.empty());
+  ASSERT_FALSE(three.pixels.empty());
+
+  // The text's columns: bright pixels on the clock's dark panel.
+  int textLeft = kClockRight, textRight = kClockLeft;
+  for (int x = kClockLeft; x < kClockRight; ++x) {
+    for (int y = kClockTop; y < kClockBottom; ++y) {
+      if (Brightness(two.At(x, y)) > 450 || Brightness(three.At(x, y)) > 450) {
+        textLeft = std::min(textLeft, x);
+        textRight = std::max(textRight, x);
+      }
+    }
+  }
+  ASSERT_GT(textRight - textLeft, 20) << "the clock shows a text";
+  // Columns where the two clocks differ: only in the minutes ("02" / "03"),
+  // the text's left half (the colon is narrow); ":05" is the same in both.
+  const int minutesEnd = textLeft + (textRight - textLeft) / 2;
+  int minutes = 0, rest = 0;
+  for (int x = textLeft; x <= textRight; ++x) {
+    bool differs = false;
+    for (int y = kClockTop; y < kClockBottom; ++y) {
+      differs = differs || std::abs(Brightness(two.At(x, y)) - Brightness(three.At(x, y))) > 200;
+    }
+    (x < minutesEnd ? minutes : rest) += differs ? 1 : 0;
+  }
+  EXPECT_GE(minutes, 3) << "the minutes' digit changed";
+  EXPECT_EQ(rest, 0) << "the seconds stayed";
+
+  // The full ammunition bar: its first and last segments lit in amber; the
+  // cold engine's heat bar: its first segment dark.
+  for (const Picture* picture : {&two, &three}) {
+    for (const int* at : {kFirstBullet, kLastBullet}) {
+      const uint32_t rgb = picture->At(at[0], at[1]);
+      EXPECT_GT(Red(rgb), 200) << std::hex << rgb;
+      EXPECT_GT(Green(rgb), 150) << std::hex << rgb;
+      EXPECT_LT(Blue(rgb), 120) << std::hex << rgb;
+    }
+    EXPECT_LT(Brightness(picture->At(kFirstHeat[0], kFirstHeat[1])), 200);
+  }
+}
