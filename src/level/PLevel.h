@@ -133,6 +133,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   bool TestShotRay(CPRay& ray, EShotRayTargets targets) override;
   // The eye of the chase camera's view camera.
   bool GetViewPosition(PVector3* eye) const override;
+  CPGameObject* GetShotPlayer() const override { return m_player.Get(); }
+  void AddPlayerArmour(float amount) override;
   // Hands the aim to the player's vehicle, which turns its weapon to it and
   // fires while the trigger is held; nothing without a player.
   void SetWeaponPos(const PVector3& aim, CPGameObject* target);

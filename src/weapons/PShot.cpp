@@ -1,8 +1,10 @@
 #include "weapons/PShot.h"
 
+#include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
 #include "engine/PTokenizer.h"
+#include "platform/Random.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
 
@@ -14,6 +16,18 @@ PQuaternion ShotOrientation(const PVector3& direction) {
     return n.y > 0 ? QuaternionRotationAxis(PVector3(0, 0, 1), kPi) : PQuaternion(0, 0, 0, 1);
   }
   return QuaternionRotationAxis(axis, -SafeAcos(-n.y));
+}
+
+float ShotRandom01() {
+  return float(Rand()) / float(kRandMax);
+}
+
+void SubmitShotLight(const PLight& light) {
+  CPRender* render = GetRender();
+  if (render && render->GetLightCount() < CPRender::kMaxLights) {
+    render->GetLights()[size_t(render->GetLightCount())] = light;
+    render->SetLightCount(render->GetLightCount() + 1);
+  }
 }
 
 CPShot::CPShot(const std::string& prototypeName)
