@@ -208,6 +208,9 @@ CPLevel::~CPLevel() {
   if (m_loaded && GetPhysics()) {
     GetPhysics()->SetCarLevel(nullptr);
   }
+  if (GetPhysics()) {
+    GetPhysics()->SetExplosiveHitHandler({});
+  }
   if (GetShotLevel() == this) {
     SetShotLevel(nullptr);
   }
@@ -606,6 +609,7 @@ void CPLevel::LoadRoadPhysics() {
   // The world starts even without a road, so later attachments find it.
   if (physics) {
     physics->Init();
+    physics->SetExplosiveHitHandler([this](CPGameObject* obstacle) { OnExplosiveHit(obstacle); });
   }
 }
 

@@ -20,6 +20,7 @@
 #include "particles/PParticlesManager.h"
 #include "platform/Clock.h"
 #include "vehicles/PPhysics.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
@@ -134,6 +135,7 @@ void CPLevel::Update() {
   }
   m_levelClock += dt;
 
+  LaunchWaitingExplosions();
   if (++s_obstaclePass >= 3) {
     s_obstaclePass = 0;
     s_obstacleSign = -s_obstacleSign;
@@ -324,6 +326,26 @@ void CPLevel::UpdateObstacles(int sign) {
     it = m_passiveObjects.erase(it);
     prop->Activate(kObjectPriority);
   }
+}
+
+void CPLevel::OnExplosiveHit(CPGameObject* obstacle) {
+  if (!obstacle || obstacle->IsTouched()) {
+    return;
+  }
+  obstacle->SetTouched(true);
+  m_waitingExplosions.push_back(obstacle->GetPosition());
+}
+
+void CPLevel::LaunchWaitingExplosions() {
+  for (const PVector3& at : m_waitingExplosions) {
+    if (m_camera) {
+      m_camera->Jolt(1.0f);
+    }
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+      weapons->CreateShot("rocket_exp4", at, PVector3(0, 0, 1), -1.0f, {}, 0);
+    }
+  }
+  m_waitingExplosions.clear();
 }
 
 void CPLevel::SetCameraMode(int mode) {
