@@ -161,7 +161,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // Set by the script function "PlayerShot"; nothing else reads it.
   bool IsPlayerFired() const { return m_playerFired; }
   void SetPlayerFired(bool fired) { m_playerFired = fired; }
-  bool IsRaceRunning() const { return m_raceRunning; }
+  bool IsRaceRunning() const override { return m_raceRunning; }
   void SetRaceRunning(bool running) { m_raceRunning = running; }
   float GetCountdown() const { return m_countdown; }
   void SetCountdown(float seconds) { m_countdown = seconds; }
