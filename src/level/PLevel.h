@@ -117,8 +117,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // touched, so that it explodes once and streaming takes it away, and its
   // explosion waits for the level's next update, after the step.
   void OnExplosiveHit(CPGameObject* obstacle);
-  // The waiting explosions: "rocket_exp4" where each obstacle stood, and the
-  // camera jolted.
+  // The waiting explosions: each obstacle hidden, "rocket_exp4" where it
+  // stood, and the camera jolted.
   void LaunchWaitingExplosions();
   size_t GetWaitingExplosionCount() const { return m_waitingExplosions.size(); }
   void SetCameraMode(int mode);
@@ -298,7 +298,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // the setting "static" asks for it.
   CPSmartPtr<CPRenderBlock> m_staticBlock;
   std::list<CPSmartPtr<CPGameObject>> m_activeObjects;
-  std::vector<PVector3> m_waitingExplosions;
+  std::vector<CPSmartPtr<CPGameObject>> m_waitingExplosions;
   std::list<CPSmartPtr<CPGameObject>> m_passiveObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_extraObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_bonuses;

@@ -333,16 +333,22 @@ void CPLevel::OnExplosiveHit(CPGameObject* obstacle) {
     return;
   }
   obstacle->SetTouched(true);
-  m_waitingExplosions.push_back(obstacle->GetPosition());
+  m_waitingExplosions.push_back(obstacle);
 }
 
 void CPLevel::LaunchWaitingExplosions() {
-  for (const PVector3& at : m_waitingExplosions) {
+  for (const CPSmartPtr<CPGameObject>& obstacle : m_waitingExplosions) {
+    CPGameObject* blown = obstacle.Get();
+    if (!blown) {
+      continue;
+    }
+    // Blown to pieces: it is seen no more, before streaming takes it away.
+    blown->SetVisible(false);
     if (m_camera) {
       m_camera->Jolt(1.0f);
     }
     if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-      weapons->CreateShot("rocket_exp4", at, PVector3(0, 0, 1), -1.0f, {}, 0);
+      weapons->CreateShot("rocket_exp4", blown->GetPosition(), PVector3(0, 0, 1), -1.0f, {}, 0);
     }
   }
   m_waitingExplosions.clear();

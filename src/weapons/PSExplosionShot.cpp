@@ -80,7 +80,7 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   m_firstCount = params.Int(15, "first particle count", 0, kMaxParticles);
   m_secondType = params.Text(16, "second particle type");
   m_secondCount = params.Int(17, "second particle count", 0, kMaxParticles);
-  m_thirdType = params.Text(18, "third particle type");
+  m_thirdType = params.Text(18, "third particle type", true);
   if (!params.IsGood()) {
     return false;
   }

@@ -632,6 +632,7 @@ TEST_F(LevelTest, ACarHittingAnExplosiveObstacleBlowsItUpOnceAfterTheStepAndStre
   const CPShot* explosion = weapons.GetLiveShots().front().Get();
   EXPECT_EQ(explosion->GetPrototypeName(), "rocket_exp4");
   EXPECT_EQ(explosion->GetLaunchPosition(), crate->GetPosition());
+  EXPECT_FALSE(crate->IsVisible());
   ASSERT_TRUE(level->GetCamera());
   EXPECT_FLOAT_EQ(level->GetCamera()->GetJolt(), 1.0f);
   // The camera settles within half a second of frames.
