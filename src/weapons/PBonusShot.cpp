@@ -9,11 +9,9 @@
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
-#include "world/PObjectLoader.h"
 
 namespace {
 
-constexpr int32_t kModelLayer = 20;
 constexpr float kMaxLifetime = 1e6f;
 constexpr float kSlowest = 0.5f;
 constexpr float kEaseRate = 0.25f;
@@ -60,11 +58,7 @@ bool CPBonusShot::SetParams(CPShotParamReader& params) {
     return false;
   }
   m_kind = EKind(word - std::begin(kWords));
-  if (CPObjectLoader* loader = GetObjectLoader()) {
-    if (CPSmartPtr<CPGameObject> loaded = loader->Load(model + ".rdf", kModelLayer)) {
-      CopyFrom(*loaded);
-    }
-  }
+  CopyModel(model);
   return CPShot::SetParams(params);
 }
 

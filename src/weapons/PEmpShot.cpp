@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "engine/PGlobalTimer.h"
-#include "engine/PTokenizer.h"
 #include "weapons/PShotLevel.h"
 #include "weapons/PShotParams.h"
-#include "world/PObjectLoader.h"
 
 namespace {
 
-constexpr int32_t kModelLayer = 20;
 constexpr float kMaxStrength = 1e6f;
 constexpr float kMaxRadius = 10000;
 constexpr float kMaxDuration = 1e4f;
@@ -23,30 +20,18 @@ bool CPEmpShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(6);
   const std::string model = params.Text(0, "model");
   m_strength = params.Float(1, "strength", 0, kMaxStrength);
-  const std::vector<std::string> rgb = SplitFields(params.Text(2, "light colour"), ",");
+  const PColorValue colour = params.Color(2, "light colour");
   m_radius = params.Float(3, "radius", 0, kMaxRadius);
   m_duration = params.Float(4, "duration", 0, kMaxDuration);
-  CPShotParamReader colour(rgb);
-  colour.RequireCount(3);
-  const float red = colour.Float(0, "red", 0, 100);
-  const float green = colour.Float(1, "green", 0, 100);
-  const float blue = colour.Float(2, "blue", 0, 100);
-  if (params.IsGood() && !colour.IsGood()) {
-    params.Fail("parameter 3 (light colour \"r,g,b\"): " + colour.GetError());
-  }
   if (!params.IsGood()) {
     return false;
   }
   m_light = PLight{};
   m_light.type = LIGHT_POINT;
-  m_light.diffuse = {kLightBoost * red, kLightBoost * green, kLightBoost * blue, 1};
+  m_light.diffuse = {kLightBoost * colour.r, kLightBoost * colour.g, kLightBoost * colour.b, 1};
   m_light.specular = m_light.diffuse;
   m_light.attenuation1 = 0.5f;
-  if (CPObjectLoader* loader = GetObjectLoader()) {
-    if (CPSmartPtr<CPGameObject> loaded = loader->Load(model + ".rdf", kModelLayer)) {
-      CopyFrom(*loaded);
-    }
-  }
+  CopyModel(model);
   SetStatic(false);
   return CPShot::SetParams(params);
 }

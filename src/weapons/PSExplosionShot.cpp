@@ -65,17 +65,7 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   m_glowCount = params.Int(10, "glow sprite count", 0, kMaxSprites);
   m_sizeStep = params.Float(11, "sprite size step", -kMaxRadius, kMaxRadius);
   m_heightStep = params.Float(12, "sprite height step", -kMaxRadius, kMaxRadius);
-  const std::vector<std::string> rgb = SplitFields(params.Text(13, "light colour"), ",");
-  if (rgb.size() != 3) {
-    params.Fail("parameter 14 (light colour) is not three numbers \"r,g,b\"");
-  }
-  CPShotParamReader colour(rgb);
-  const float red = colour.Float(0, "red", 0, 100);
-  const float green = colour.Float(1, "green", 0, 100);
-  const float blue = colour.Float(2, "blue", 0, 100);
-  if (!colour.IsGood()) {
-    params.Fail("light colour: " + colour.GetError());
-  }
+  const PColorValue colour = params.Color(13, "light colour");
   m_firstType = params.Text(14, "first particle type");
   m_firstCount = params.Int(15, "first particle count", 0, kMaxParticles);
   m_secondType = params.Text(16, "second particle type");
@@ -85,11 +75,11 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
     return false;
   }
 
-  m_baseColor = {red, green, blue, 1.0f};
+  m_baseColor = colour;
   m_light = PLight{};
   m_light.type = LIGHT_POINT;
   m_light.diffuse = m_baseColor;
-  m_light.specular = {red, green, blue, 0};
+  m_light.specular = {colour.r, colour.g, colour.b, 0};
   m_light.range = 3 * m_radius;
   m_light.attenuation1 = 1 / (3 * m_radius);
 

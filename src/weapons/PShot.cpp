@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
+#include "world/PObjectLoader.h"
 
 PQuaternion ShotOrientation(const PVector3& direction) {
   const PVector3 n = Vec3Normalize(direction);
@@ -73,4 +74,13 @@ void CPShot::CopySoundTo(CPShot& clone) const {
   clone.m_launchSound = m_launchSound;
   clone.m_soundFile = m_soundFile;
   clone.m_sound2D = m_sound2D;
+}
+
+void CPShot::CopyModel(const std::string& name) {
+  constexpr int32_t kModelLayer = 20;
+  if (CPObjectLoader* loader = GetObjectLoader()) {
+    if (CPSmartPtr<CPGameObject> loaded = loader->Load(name + ".rdf", kModelLayer)) {
+      CopyFrom(*loaded);
+    }
+  }
 }

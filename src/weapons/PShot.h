@@ -76,6 +76,10 @@ class CPShot : public CPGameObject {
   bool IsSound2D() const { return m_sound2D; }
 
  protected:
+  // Becomes a copy of the model "<name>.rdf" (object loader, material layer
+  // 20); unchanged when there is no loader or the model does not load.
+  void CopyModel(const std::string& name);
+
   // Several kinds keep their current position and flight direction here.
   PVector3 m_launchPosition;
   PVector3 m_launchDirection;
