@@ -70,6 +70,8 @@ local function Go()
   SetUpdateTime(true)
   SetCamera(false)
   PlaySpecialSound("bonus_fast")
+  -- The first checkpoint's pick-up waits on the road ahead.
+  SetBonus(checkpoints[1].x - 150, 0, 0)
   state = "race"
   print("Race: go!")
 end
@@ -102,6 +104,10 @@ local function Race()
     PlaySpecialSound("tone")
     nextCheckpoint = nextCheckpoint + 1
     MarkCheckpoint(nextCheckpoint)
+    -- The next checkpoint's pick-up, by its chance, on the road before it.
+    if checkpoints[nextCheckpoint] then
+      SetBonus(checkpoints[nextCheckpoint].x - 30, 0, nextCheckpoint - 1)
+    end
   end
 end
 

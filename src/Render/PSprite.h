@@ -41,6 +41,7 @@ class CPSprite : public CPRenderable {
   // and the angle (radians) beyond which it is hidden; 0 shows it from
   // everywhere.
   void SetFacing(const PVector3& direction, float fadeAngle);
+  float GetHalfSize() const { return m_halfSize; }
   // Radians about the view axis.
   void SetRotation(float rotation) { m_rotation = rotation; }
   // ARGB; opaque white by default.

@@ -25,6 +25,9 @@ constexpr float kMaxTilt = 1.4f;
 // How far the eye keeps above the terrain under it: the corners of the near
 // plane (1 m ahead, 90 degrees) stay out of the ground on level terrain.
 constexpr float kGroundClearance = 1.5f;
+// A full jolt moves the eye up to this far, through about five bobs.
+constexpr float kJoltHeight = 0.6f;
+constexpr float kJoltWaves = 30;
 
 // The frame time the camera integrates with: a long frame (a stall, a level
 // load) counts as 0.1 s, so that no spring overshoots.
@@ -156,6 +159,10 @@ void CPCamera::Update() {
   const PMatrix m = MatrixRotationY(tilt - kPi / 2) * MatrixRotationZ(kSideAngle);
   PVector3 offset = Vec3TransformNormal(PVector3(0, 0, 1), m) * m_distance;
   offset.z = std::clamp(offset.z, -kMaxEyeHeight, kMaxEyeHeight);
+  if (m_jolt > 0) {
+    offset.z += kJoltHeight * m_jolt * std::sin(m_jolt * kJoltWaves);
+    m_jolt = std::max(m_jolt - dt * kJoltDecay, 0.0f);
+  }
   Place(m_focus + offset, target, Vec3TransformNormal(PVector3(1, 0, 0), m));
 }
 

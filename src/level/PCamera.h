@@ -10,6 +10,8 @@
 // destructor clears that pointer when it still names it. Main thread only.
 #pragma once
 
+#include <algorithm>
+
 #include <memory>
 
 #include "Render/PBaseCamera.h"
@@ -59,6 +61,11 @@ class CPCamera : public CPObject {
     m_dirty = true;
   }
   void SetTreeRoot(CPLevelBranch* root) { m_treeRoot = root; }
+  // Shakes the chase view: the eye bobs up and down, less and less, for
+  // `strength` / kJoltDecay seconds (a stronger jolt wins over a weaker).
+  static constexpr float kJoltDecay = 2.0f;
+  void Jolt(float strength) { m_jolt = std::max(m_jolt, strength); }
+  float GetJolt() const { return m_jolt; }
 
   // What the level step and the camera script functions write directly.
   void SetYawTarget(float angle) {
@@ -114,6 +121,7 @@ class CPCamera : public CPObject {
   float m_tilt = 0;
   float m_roll = 0;
   bool m_dirty = true;
+  float m_jolt = 0;
   // Degrees, as the view volume's angle is given; the cameras get radians.
   float m_fov = 90;
   PVector3 m_focus;

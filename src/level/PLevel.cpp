@@ -209,6 +209,9 @@ CPLevel::~CPLevel() {
   if (m_loaded && GetPhysics()) {
     GetPhysics()->SetCarLevel(nullptr);
   }
+  if (GetPhysics()) {
+    GetPhysics()->SetExplosiveHitHandler({});
+  }
   if (GetShotLevel() == this) {
     SetShotLevel(nullptr);
   }
@@ -607,6 +610,7 @@ void CPLevel::LoadRoadPhysics() {
   // The world starts even without a road, so later attachments find it.
   if (physics) {
     physics->Init();
+    physics->SetExplosiveHitHandler([this](CPGameObject* obstacle) { OnExplosiveHit(obstacle); });
   }
 }
 

@@ -114,6 +114,14 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   void Start();
   void Update();
   void UpdateObstacles(int sign);
+  // A car hit the explosive obstacle (inside the physics step): it is marked
+  // touched, so that it explodes once and streaming takes it away, and its
+  // explosion waits for the level's next update, after the step.
+  void OnExplosiveHit(CPGameObject* obstacle);
+  // The waiting explosions: each obstacle hidden, "rocket_exp4" where it
+  // stood, and the camera jolted.
+  void LaunchWaitingExplosions();
+  size_t GetWaitingExplosionCount() const { return m_waitingExplosions.size(); }
   void SetCameraMode(int mode);
   void Stop();
   // The sky's sun light of this frame to the renderer's light list (the
@@ -134,6 +142,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   bool TestShotRay(CPRay& ray, EShotRayTargets targets) override;
   // The eye of the chase camera's view camera.
   bool GetViewPosition(PVector3* eye) const override;
+  CPGameObject* GetShotPlayer() const override { return m_player.Get(); }
+  void AddPlayerArmour(float amount) override;
   // Hands the aim to the player's vehicle, which turns its weapon to it and
   // fires while the trigger is held; nothing without a player.
   void SetWeaponPos(const PVector3& aim, CPGameObject* target);
@@ -157,7 +167,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // Set by the script function "PlayerShot"; nothing else reads it.
   bool IsPlayerFired() const { return m_playerFired; }
   void SetPlayerFired(bool fired) { m_playerFired = fired; }
-  bool IsRaceRunning() const { return m_raceRunning; }
+  bool IsRaceRunning() const override { return m_raceRunning; }
   void SetRaceRunning(bool running) { m_raceRunning = running; }
   float GetCountdown() const { return m_countdown; }
   void SetCountdown(float seconds) { m_countdown = seconds; }
@@ -299,6 +309,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // the setting "static" asks for it.
   CPSmartPtr<CPRenderBlock> m_staticBlock;
   std::list<CPSmartPtr<CPGameObject>> m_activeObjects;
+  std::vector<CPSmartPtr<CPGameObject>> m_waitingExplosions;
   std::list<CPSmartPtr<CPGameObject>> m_passiveObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_extraObjects;
   std::vector<CPSmartPtr<CPGameObject>> m_bonuses;

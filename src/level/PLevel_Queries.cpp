@@ -2,6 +2,7 @@
 // and half-plane queries, the next checkpoint and the camera. The static
 // scenery answers through the level's tree; scenery in the renderer's
 // quadtree ("quadlevels") is neither ray-tested nor queried.
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
 #include "ui/PLensFlare.h"
+#include "vehicles/PVehicle.h"
 #include "world/PLevelBranch.h"
 
 namespace {
@@ -174,6 +176,12 @@ bool CPLevel::GetViewPosition(PVector3* eye) const {
   }
   *eye = view->GetEye();
   return true;
+}
+
+void CPLevel::AddPlayerArmour(float amount) {
+  if (auto* vehicle = dynamic_cast<CPVehicle*>(m_player.Get())) {
+    vehicle->armour = std::min(vehicle->armour + amount, vehicle->maxArmour);
+  }
 }
 
 void CPLevel::SetWeaponPos(const PVector3& aim, CPGameObject* target) {

@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
@@ -137,6 +138,7 @@ void CPLevel::Update() {
   }
   m_levelClock += dt;
 
+  LaunchWaitingExplosions();
   if (++s_obstaclePass >= 3) {
     s_obstaclePass = 0;
     s_obstacleSign = -s_obstacleSign;
@@ -356,6 +358,32 @@ void CPLevel::UpdateObstacles(int sign) {
     it = m_passiveObjects.erase(it);
     prop->Activate(kObjectPriority);
   }
+}
+
+void CPLevel::OnExplosiveHit(CPGameObject* obstacle) {
+  if (!obstacle || obstacle->IsTouched()) {
+    return;
+  }
+  obstacle->SetTouched(true);
+  m_waitingExplosions.push_back(obstacle);
+}
+
+void CPLevel::LaunchWaitingExplosions() {
+  for (const CPSmartPtr<CPGameObject>& obstacle : m_waitingExplosions) {
+    CPGameObject* blown = obstacle.Get();
+    if (!blown) {
+      continue;
+    }
+    // Blown to pieces: it is seen no more, before streaming takes it away.
+    blown->SetVisible(false);
+    if (m_camera) {
+      m_camera->Jolt(1.0f);
+    }
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+      weapons->CreateShot("rocket_exp4", blown->GetPosition(), PVector3(0, 0, 1), -1.0f, {}, 0);
+    }
+  }
+  m_waitingExplosions.clear();
 }
 
 void CPLevel::SetCameraMode(int mode) {

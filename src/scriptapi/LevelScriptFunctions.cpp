@@ -12,6 +12,7 @@
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
+#include "scriptapi/BonusScriptFunctions.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/WeaponScriptFunctions.h"
@@ -180,6 +181,12 @@ const luaL_Reg kFunctions[] = {
     {"ChangeCheckpointPosition", ChangeCheckpointPosition},
     {"ShowCheckPoint", ShowCheckPoint},
     {"GetPlayerPosition", GetPlayerPosition},
+    {"SetBonus", bonusscript::SetBonus},
+    {"AddBonus", bonusscript::AddBonus},
+    {"EraseBonus", bonusscript::EraseBonus},
+    {"GetBonusList", bonusscript::GetBonusList},
+    {"GetBonusesCount", bonusscript::GetBonusesCount},
+    {"ClearBonuses", bonusscript::ClearBonuses},
     {"StartLighting", weaponscript::StartLighting},
     {"GetLevelSize", GetLevelSize},
     {"CheckVisible", CheckVisible},

@@ -435,6 +435,8 @@ using namespace weaponscript;
 
 const luaL_Reg kFunctions[] = {
     {"Shot", Shot},
+    {"Explosion", Explosion},
+    {"DirectionalExplosion", DirectionalExplosion},
     {"CrossPlayerRay", CrossPlayerRay},
     {"CrossInterfaceRay", CrossInterfaceRay},
     {"SetCarParams", SetCarParams},

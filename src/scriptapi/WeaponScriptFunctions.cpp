@@ -43,6 +43,25 @@ int Shot(lua_State* L) {
   return 0;
 }
 
+int Explosion(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    weapons->CreateShot(std::string(text, size), ScriptPoint(L, 2), PVector3(), -1.0f, {}, 0);
+  }
+  return 0;
+}
+
+int DirectionalExplosion(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    weapons->CreateShot(std::string(text, size), ScriptPoint(L, 2), ScriptPoint(L, 5), -1.0f, {},
+                        0);
+  }
+  return 0;
+}
+
 int PlayerShot(lua_State*) {
   if (CPLevel* level = GetLevel()) {
     level->SetPlayerFired(true);

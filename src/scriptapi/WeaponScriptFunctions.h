@@ -7,6 +7,10 @@
 //   point (x, y, z) of the object's frame, with no direction; the prototype
 //   name is required (a Lua error otherwise), and nothing happens without
 //   the object, a level or while the level is stopped;
+// "Explosion"(prototype, x, y, z) launches a shot of the prototype at the
+//   point with no direction, level or not; "DirectionalExplosion"(prototype,
+//   x, y, z, dx, dy, dz) the same along the direction; the prototype name is
+//   required (a Lua error otherwise);
 // "PlayerShot"() marks that the player fired (the level's player-fired flag);
 // "SetWeaponPos"(x, y, z, target) aims the level's player vehicle's weapon at
 //   the point (or the target object's middle) and fires it while its trigger
@@ -37,6 +41,8 @@
 namespace weaponscript {
 
 int Shot(lua_State* L);
+int Explosion(lua_State* L);
+int DirectionalExplosion(lua_State* L);
 int PlayerShot(lua_State* L);
 int SetWeaponPos(lua_State* L);
 int SetShot(lua_State* L);

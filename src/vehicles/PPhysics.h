@@ -141,6 +141,10 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   void OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax, PTerrainAnswer* answer,
                       PBodyHandle body);
   void SetCollisionHandlers(CollisionHandlers handlers) { m_handlers = std::move(handlers); }
+  // Replaces the explosive-obstacle handler alone (empty: none).
+  void SetExplosiveHitHandler(std::function<void(CPGameObject*)> handler) {
+    m_handlers.explosiveHit = std::move(handler);
+  }
 
   // The object whose terrain queries give the ground height (the player's
   // car), and that height: the z of the first vertex of the first valid

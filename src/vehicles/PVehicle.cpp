@@ -115,6 +115,7 @@ void CPVehicle::Update() {
   if (CPPhysics* physics = GetPhysics()) {
     physics->DriveCar(this, throttle, steering);
   }
+  HandleContacts();
   TemporaryLock(dt);
   NitroRun(dt);
   FlipRecovery(dt);

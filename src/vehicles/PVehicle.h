@@ -96,6 +96,15 @@ class CPVehicle : public CPGameObject {
   // The tilt from upright, radians.
   float GetTilt() const;
 
+  // ---- Contacts (PVehicle_Contacts.cpp) ----
+  // While the race runs: tests the vehicle's box against every object of the
+  // game data's bonus list and applies the rule of each one it touches.
+  // Pick-ups ("bonus_remont", and the objects with a descendant "glow3",
+  // "glow2", "glow6", "glow4" or "portal_a") act on cars that are not traffic
+  // and leave the list; the obstacles ("sphera", "v_bii", "light", "halo")
+  // push, spin, stop or repel the cars of one side and stay.
+  void HandleContacts();
+
   // ---- Weapons, damage and death (PVehicle_Weapons.cpp) ----
   // The slots are weapons 1 to 3 of the game data's working car setup. A
   // weapon is drawn by the descendant of the car model named after it, with
@@ -207,6 +216,13 @@ class CPVehicle : public CPGameObject {
   void TemporaryLock(float dt);
   void NitroRun(float dt);
   void FlipRecovery(float dt);
+  // HandleContacts' rules; true when the entry is consumed.
+  bool Touches(const CPGameObject& object) const;
+  bool TakePickUp(const CPGameObject& object);
+  void MeetObstacle(const CPGameObject& object);
+  void SpeedUp();
+  void SphereObstacle(const CPGameObject& object);
+  void HaloObstacle(const CPGameObject& object);
   // The vehicle's forward direction (local -y) in the world, unit length.
   PVector3 Forward() const;
   bool IsLevelPlayer() const;

@@ -1,10 +1,13 @@
 #include "weapons/PShot.h"
 
+#include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
 #include "engine/PTokenizer.h"
+#include "platform/Random.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
+#include "world/PObjectLoader.h"
 
 PQuaternion ShotOrientation(const PVector3& direction) {
   const PVector3 n = Vec3Normalize(direction);
@@ -14,6 +17,18 @@ PQuaternion ShotOrientation(const PVector3& direction) {
     return n.y > 0 ? QuaternionRotationAxis(PVector3(0, 0, 1), kPi) : PQuaternion(0, 0, 0, 1);
   }
   return QuaternionRotationAxis(axis, -SafeAcos(-n.y));
+}
+
+float ShotRandom01() {
+  return float(Rand()) / float(kRandMax);
+}
+
+void SubmitShotLight(const PLight& light) {
+  CPRender* render = GetRender();
+  if (render && render->GetLightCount() < CPRender::kMaxLights) {
+    render->GetLights()[size_t(render->GetLightCount())] = light;
+    render->SetLightCount(render->GetLightCount() + 1);
+  }
 }
 
 CPShot::CPShot(const std::string& prototypeName)
@@ -59,4 +74,13 @@ void CPShot::CopySoundTo(CPShot& clone) const {
   clone.m_launchSound = m_launchSound;
   clone.m_soundFile = m_soundFile;
   clone.m_sound2D = m_sound2D;
+}
+
+void CPShot::CopyModel(const std::string& name) {
+  constexpr int32_t kModelLayer = 20;
+  if (CPObjectLoader* loader = GetObjectLoader()) {
+    if (CPSmartPtr<CPGameObject> loaded = loader->Load(name + ".rdf", kModelLayer)) {
+      CopyFrom(*loaded);
+    }
+  }
 }

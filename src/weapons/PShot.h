@@ -18,6 +18,7 @@
 #include "Sound/NSound.h"
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
+#include "platform/gfx/GfxTypes.h"
 #include "world/PGameObject.h"
 
 class CPShotParamReader;
@@ -26,6 +27,13 @@ class CPShotParamReader;
 // direction along +y turns it half round about z; a zero direction leaves the
 // object as it is.
 PQuaternion ShotOrientation(const PVector3& direction);
+
+// A number from 0 to 1 from the game's random sequence (Rand() / 32767).
+float ShotRandom01();
+
+// Adds the light to the renderer's lights of this frame; left out when the
+// list is full or there is no renderer.
+void SubmitShotLight(const PLight& light);
 
 class CPShot : public CPGameObject {
  public:
@@ -68,6 +76,10 @@ class CPShot : public CPGameObject {
   bool IsSound2D() const { return m_sound2D; }
 
  protected:
+  // Becomes a copy of the model "<name>.rdf" (object loader, material layer
+  // 20); unchanged when there is no loader or the model does not load.
+  void CopyModel(const std::string& name);
+
   // Several kinds keep their current position and flight direction here.
   PVector3 m_launchPosition;
   PVector3 m_launchDirection;

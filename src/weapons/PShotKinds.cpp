@@ -1,5 +1,9 @@
 #include "weapons/PShotKinds.h"
 
+#include "weapons/PBonusShot.h"
+#include "weapons/PEmpShot.h"
+#include "weapons/PSExplosionShot.h"
+#include "weapons/PSplashShot.h"
 #include "weapons/PTrasserShot.h"
 
 namespace {
@@ -9,10 +13,15 @@ CPShot* Make(const std::string& prototypeName) {
   return new Kind(prototypeName);
 }
 
+template <uint8_t Variant>
+CPShot* MakeExplosion(const std::string& prototypeName) {
+  return new CPSExplosionShot(prototypeName, Variant);
+}
+
 const CPShotKind kKinds[] = {
     {"simple", "CPSimpleShot", nullptr},
-    {"s_explosion", "CPSExplosionShot", nullptr},
-    {"s_explosion1", "CPSExplosionShot", nullptr},
+    {"s_explosion", "CPSExplosionShot", &MakeExplosion<0>},
+    {"s_explosion1", "CPSExplosionShot", &MakeExplosion<1>},
     {"g_explosion", "CPGExplosionShot", nullptr},
     {"rocket", "CPRocketShot", nullptr},
     {"s_rocket", "CPSRocketShot", nullptr},
@@ -23,12 +32,12 @@ const CPShotKind kKinds[] = {
     {"plazma", "CPPlazmaShot", nullptr},
     {"s_plazma", "CPSPlazmaShot", nullptr},
     {"sparks", "CPSparksShot", nullptr},
-    {"blood", "CPSplashShot", nullptr},
-    {"oil", "CPSplashShot", nullptr},
-    {"alien", "CPSplashShot", nullptr},
+    {"blood", "CPSplashShot", &Make<CPSplashShot>},
+    {"oil", "CPSplashShot", &Make<CPSplashShot>},
+    {"alien", "CPSplashShot", &Make<CPSplashShot>},
     {"mine", "CPMineShot", nullptr},
-    {"emp", "CPEmpShot", nullptr},
-    {"bonus", "CPBonusShot", nullptr},
+    {"emp", "CPEmpShot", &Make<CPEmpShot>},
+    {"bonus", "CPBonusShot", &Make<CPBonusShot>},
     {"super", "CPSuperShot", nullptr},
 };
 

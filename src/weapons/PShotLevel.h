@@ -30,6 +30,10 @@ class IPShotLevel {
                                     std::vector<CPGameObject*>& out) const = 0;
   // The eye of the camera the level is seen through; false when it has none.
   virtual bool GetViewPosition(PVector3* eye) const = 0;
+  // The player's vehicle, or null.
+  virtual CPGameObject* GetShotPlayer() const = 0;
+  // Adds armour to the player's vehicle, at most up to its maximum.
+  virtual void AddPlayerArmour(float amount) = 0;
 
  protected:
   ~IPShotLevel() = default;

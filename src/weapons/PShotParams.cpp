@@ -1,6 +1,7 @@
 #include "weapons/PShotParams.h"
 
 #include "engine/Helpers.h"
+#include "engine/PTokenizer.h"
 
 void CPShotParamReader::Fail(const std::string& reason) {
   if (m_error.empty()) {
@@ -60,4 +61,22 @@ int32_t CPShotParamReader::Int(size_t index, const char* what, int32_t low, int3
     return 0;
   }
   return *value;
+}
+
+PColorValue CPShotParamReader::Color(size_t index, const char* what) {
+  const std::vector<std::string> rgb = SplitFields(Text(index, what), ",");
+  if (!IsGood()) {
+    return {};
+  }
+  CPShotParamReader parts(rgb);
+  if (rgb.size() != 3) {
+    parts.Fail("not three numbers \"r,g,b\"");
+  }
+  const PColorValue color{parts.Float(0, "red", 0, 100), parts.Float(1, "green", 0, 100),
+                          parts.Float(2, "blue", 0, 100), 1};
+  if (!parts.IsGood()) {
+    Fail("parameter " + std::to_string(index + 1) + " (" + what + "): " + parts.GetError());
+    return {};
+  }
+  return color;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/GfxTypes.h"
+
 class CPShotParamReader {
  public:
   explicit CPShotParamReader(const std::vector<std::string>& params) : m_params(params) {}
@@ -25,6 +27,8 @@ class CPShotParamReader {
   // A decimal number from `low` to `high`; 0 when it fails.
   float Float(size_t index, const char* what, float low, float high);
   int32_t Int(size_t index, const char* what, int32_t low, int32_t high);
+  // Three numbers "r,g,b" from 0 to 100 (alpha 1); black when it fails.
+  PColorValue Color(size_t index, const char* what);
   // The last entry (the launch sound), unchecked; "" for an empty list.
   std::string Last() const { return m_params.empty() ? std::string() : m_params.back(); }
 

@@ -30,6 +30,8 @@ class IPCarLevel {
   virtual void ResetChaseCamera() = 0;
   // The opponents are placed anew.
   virtual void ResetOpponents() = 0;
+  // The race runs: cars take pick-ups and meet obstacles only then.
+  virtual bool IsRaceRunning() const = 0;
 
  protected:
   ~IPCarLevel() = default;

@@ -102,6 +102,9 @@ class CPGameData {
   void SetCarSetup(const CPCarSetup& setup);
   // The working setup becomes a copy of the edited one.
   void CommitCarSetup();
+  // The super-weapon charges of the working setup (pick-ups and the smart
+  // bomb change them in a level).
+  void SetWorkingSuperWeaponCount(int32_t count) { m_workingSetup.superWeaponCount = count; }
 
   // Money.
   // Stores the money and sends "change_money" with it ("%.2f") to "gamemenu".

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Render/PRender.h"
@@ -20,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 
@@ -111,6 +114,44 @@ TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
       Frame(level);
     }
     ASSERT_NO_FATAL_FAILURE(ReverseHeld(*level, *vehicle, start));
+  }
+}
+
+TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
+  if (GetParam() != 60) {
+    GTEST_SKIP() << "at 10 frames a second the car's body passes the barrel without a contact";
+  }
+  CPWeaponsSystem weapons;
+  std::ifstream file("Data/weapons.dat", std::ios::binary);
+  const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  weapons.LoadPrototypes(lines.data(), lines.size(), "Data\\weapons.dat");
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  level->Start();
+  auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(vehicle, nullptr);
+  for (int i = 0; i < Frames(2); ++i) {
+    Frame(level);
+  }
+  vehicle->SetDriveInput(1, 0);
+  const CPShot* explosion = nullptr;
+  for (int i = 0; i < Frames(15) && !explosion; ++i) {
+    Frame(level);
+    for (const auto& shot : weapons.GetLiveShots()) {
+      if (shot->GetPrototypeName() == "rocket_exp4") {
+        explosion = shot.Get();
+      }
+    }
+  }
+  ASSERT_NE(explosion, nullptr) << "the car reached x " << vehicle->GetPosition().x;
+  EXPECT_NEAR(explosion->GetLaunchPosition().x, -525, 3);
+  EXPECT_NEAR(explosion->GetLaunchPosition().y, 0, 3);
+  // The barrel is hidden at once and goes from the streamed objects.
+  for (int i = 0; i < 6; ++i) {
+    Frame(level);
+  }
+  for (const auto& prop : level->GetActiveObjects()) {
+    EXPECT_NE(prop->GetName(), "barrel") << "at x " << prop->GetPosition().x;
   }
 }
 

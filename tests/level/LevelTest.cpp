@@ -14,7 +14,10 @@
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
+#include "level/PCamera.h"
 #include "ui/PLensFlare.h"
+#include "vehicles/PPhysics.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
@@ -640,4 +643,47 @@ TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
   level->Stop();
   EXPECT_FALSE(level->GetLensFlare());
   FlushDeferredDeletes();
+}
+
+TEST_F(LevelTest, ACarHittingAnExplosiveObstacleBlowsItUpOnceAfterTheStepAndStreamingTakesItAway) {
+  CPWeaponsSystem weapons;
+  const std::string line = "rocket_exp4 trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
+  weapons.LoadPrototypes(line.data(), line.size(), "Data\\weapons.dat");
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  MovePlayer(level, PVector3(50, 0, 0));
+  level->UpdateObstacles(1);
+  ASSERT_EQ(level->GetActiveObjects().size(), 1u);
+  CPGameObject* crate = level->GetActiveObjects().front().Get();
+  ASSERT_TRUE(crate->GetPhysicData() && crate->GetPhysicData()->GetRigidBody());
+
+  // The world reports the pair twice in one step: car and explosive material.
+  PCollisionReport report;
+  report.bodyA = crate->GetPhysicData()->GetRigidBody();
+  report.typeA = report.typeB = EBodyType::kRigid;
+  report.materialA = kMaterialExplosive;
+  report.materialB = kMaterialCar;
+  m_physics.OnCollision(report);
+  m_physics.OnCollision(report);
+  EXPECT_TRUE(crate->IsTouched());
+  EXPECT_EQ(level->GetWaitingExplosionCount(), 1u);
+  EXPECT_TRUE(weapons.GetLiveShots().empty()) << "nothing is launched inside the step";
+
+  level->LaunchWaitingExplosions();
+  ASSERT_EQ(weapons.GetLiveShots().size(), 1u);
+  const CPShot* explosion = weapons.GetLiveShots().front().Get();
+  EXPECT_EQ(explosion->GetPrototypeName(), "rocket_exp4");
+  EXPECT_EQ(explosion->GetLaunchPosition(), crate->GetPosition());
+  EXPECT_FALSE(crate->IsVisible());
+  ASSERT_TRUE(level->GetCamera());
+  EXPECT_FLOAT_EQ(level->GetCamera()->GetJolt(), 1.0f);
+  // The camera settles within half a second of frames.
+  for (int i = 0; i < 6; ++i) {
+    g_FrameTime = 0.1f;
+    level->GetCamera()->Update();
+  }
+  EXPECT_EQ(level->GetCamera()->GetJolt(), 0.0f);
+
+  level->UpdateObstacles(-1);
+  EXPECT_TRUE(level->GetActiveObjects().empty());
+  EXPECT_FALSE(crate->GetPhysicData()->HasBody());
 }

@@ -339,7 +339,15 @@ TEST_F(ScriptFunctionTables, TheFunctionsOverTheBuiltGameAreBound) {
   // The player, the cars and scene objects, the level and the race, the
   // cameras, sounds, music and bindings, and the profile functions the demo
   // uses.
-  const char* const names[] = {"GetPlayerSpeed",
+  const char* const names[] = {"Explosion",
+                               "DirectionalExplosion",
+                               "SetBonus",
+                               "AddBonus",
+                               "EraseBonus",
+                               "GetBonusList",
+                               "GetBonusesCount",
+                               "ClearBonuses",
+                               "GetPlayerSpeed",
                                "GetPlayerDirection",
                                "GetPlayerMass",
                                "GetPlayerDamage",

@@ -47,6 +47,7 @@ class FakeCarLevel : public IPCarLevel {
   int32_t GetCameraMode() const override { return cameraMode; }
   void ResetChaseCamera() override { ++cameraResets; }
   void ResetOpponents() override { ++opponentResets; }
+  bool IsRaceRunning() const override { return raceRunning; }
 
   int32_t number = 1;
   std::vector<PVector2> dustZones;
@@ -55,6 +56,7 @@ class FakeCarLevel : public IPCarLevel {
   int32_t cameraMode = 0;
   int cameraResets = 0;
   int opponentResets = 0;
+  bool raceRunning = true;
 };
 
 class CarScene {

@@ -59,6 +59,8 @@ class FlameLevel : public IPShotLevel {
     }
   }
   bool GetViewPosition(PVector3*) const override { return false; }
+  CPGameObject* GetShotPlayer() const override { return nullptr; }
+  void AddPlayerArmour(float) override {}
 
   std::vector<CPGameObject*> objects;
 };

@@ -57,12 +57,15 @@ class FakeShotLevel : public IPShotLevel {
     *position = eye;
     return true;
   }
+  CPGameObject* GetShotPlayer() const override { return player; }
+  void AddPlayerArmour(float amount) override { armourAdded += amount; }
 
   std::vector<CPGameObject*> scenery;
   std::vector<CPGameObject*> cars;
   CPGameObject* player = nullptr;
   PVector3 eye{0, 0, 50};
   int rayTests = 0;
+  float armourAdded = 0;
 };
 
 class ShotScene {

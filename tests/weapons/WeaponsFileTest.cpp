@@ -3,6 +3,7 @@
 // line checked, and prototypes that launch themselves refused.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,9 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
   EXPECT_TRUE(log.Contains("w.dat line 7 skipped: no prototype name and kind word"));
 }
 
-TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsTheTracer) {
+TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
+  const std::set<std::string> built = {"trasser", "s_explosion", "s_explosion1", "blood",
+                                       "oil",     "alien",       "emp",          "bonus"};
   const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
                          "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
                          "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
@@ -84,7 +87,7 @@ TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsTheTracer) {
     SCOPED_TRACE(word);
     const CPShotKind* kind = FindShotKind(word);
     ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(kind->make != nullptr, std::string(word) == "trasser");
+    EXPECT_EQ(kind->make != nullptr, built.count(word) == 1);
   }
   // Compared exactly.
   EXPECT_EQ(FindShotKind("Trasser"), nullptr);

@@ -5,6 +5,8 @@
 //   <game>/Data/Sounds/change_weapon.wav  a weapon taken up: two clicks
 //   <game>/Data/Sounds/undo_weapon.wav    no other weapon to take: a dull knock
 //   <game>/Data/Sounds/morgrath.wav       a lightning crack's crackle
+//   <game>/Data/Sounds/explosion.wav      an explosion's long low blast
+//   <game>/Data/Sounds/pickup.wav         a pick-up taken: three rising clicks
 // The shots name their files in data/weapons.dat; the sound table
 // data/Sounds/Sounds.dat names the two selection sounds.
 //
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
                        Write(folder, "shotgun.wav", Bang(0.35f, 14, 0.6f, 70)) &&
                        Write(folder, "change_weapon.wav", Clicks({0.0f, 0.09f}, 2400, 0.2f)) &&
                        Write(folder, "undo_weapon.wav", Clicks({0.0f}, 300, 0.15f)) &&
-                       Write(folder, "morgrath.wav", Crackle(1.5f));
+                       Write(folder, "morgrath.wav", Crackle(1.5f)) &&
+                       Write(folder, "explosion.wav", Bang(1.6f, 3, 0.85f, 45)) &&
+                       Write(folder, "pickup.wav", Clicks({0.0f, 0.07f, 0.14f}, 1800, 0.3f));
   return written ? 0 : 1;
 }

@@ -113,5 +113,5 @@ bool WriteParticleTextures(const std::filesystem::path& folder) {
   return Write(folder, "smoke.tga", Puff(64, {0.85f, 0.85f, 0.85f, 1}, 0.6f, 1)) &&
          Write(folder, "dust.tga", Puff(64, {0.75f, 0.62f, 0.45f, 1}, 0.8f, 2)) &&
          Write(folder, "spark.tga", Glow(32)) && Write(folder, "fire.tga", FlameAtlas(32)) &&
-         Write(folder, "scorch.tga", Scorch(64));
+         Write(folder, "scorch.tga", Scorch(64)) && Write(folder, "glow_shot.tga", Glow(64));
 }

@@ -1,0 +1,73 @@
+#include "weapons/PSplashShot.h"
+
+#include <algorithm>
+
+#include "particles/PParticlesManager.h"
+#include "platform/Random.h"
+#include "weapons/PShotParams.h"
+
+namespace {
+
+constexpr int32_t kMaxTrails = 1000;
+constexpr float kMaxSpeed = 1000;
+// A step below this would make a trail endless.
+constexpr float kShortestStep = 0.01f;
+
+}  // namespace
+
+bool CPSplashShot::SetParams(CPShotParamReader& params) {
+  params.RequireCount(7);
+  m_splashType = params.Text(0, "splash type");
+  m_secondType = params.Text(1, "second type", true);
+  m_count = params.Int(2, "trail count", 0, kMaxTrails);
+  m_minimumSpeed = params.Float(3, "minimum speed", 0, kMaxSpeed);
+  m_maximumSpeed = params.Float(4, "maximum speed", 0, kMaxSpeed);
+  m_spread = params.Float(5, "spread", 0, 360);
+  if (!params.IsGood()) {
+    return false;
+  }
+  return CPShot::SetParams(params);
+}
+
+CPSmartPtr<CPShot> CPSplashShot::Clone() {
+  auto* clone = new CPSplashShot(GetPrototypeName());
+  CopySoundTo(*clone);
+  clone->m_splashType = m_splashType;
+  clone->m_secondType = m_secondType;
+  clone->m_count = m_count;
+  clone->m_minimumSpeed = m_minimumSpeed;
+  clone->m_maximumSpeed = m_maximumSpeed;
+  clone->m_spread = m_spread;
+  return clone;
+}
+
+void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, float value,
+                          CPSmartPtr<CPGameObject> owner, int32_t extra) {
+  CPShot::Launch(position, direction, value, std::move(owner), extra);
+  CPParticlesManager* particles = GetParticlesManager();
+  if (!particles) {
+    return;
+  }
+  const PVector3 d = Vec3Normalize(direction);
+  for (int32_t trail = 0; trail < m_count; ++trail) {
+    CPParticleEmitInfo info;
+    info.typeName = m_splashType;
+    info.lifetime = 20 + 5 * ShotRandom01();
+    info.acceleration = PVector3(0, 0, -9);
+    info.position = position;
+    info.fade = true;
+    const float size = m_minimumSpeed + ShotRandom01() * (m_maximumSpeed - m_minimumSpeed);
+    const float turn = (ShotRandom01() * m_spread - m_spread * 0.5f) * kPi / 180;
+    const PVector3 e = Vec3TransformCoord(d, MatrixRotationZ(turn));
+    const float total = 5 * ShotRandom01();
+    for (float travelled = 0; total > 0 && travelled < total;) {
+      // A zero step would never reach the end of the trail.
+      const float step = std::max(ShotRandom01() * m_maximumSpeed, kShortestStep);
+      info.position = info.position + e * step;
+      info.velocity = PVector3(float(Rand() % 4), 0, ShotRandom01() * 2 * kPi);
+      info.startSize = (total - travelled) * size / total;
+      particles->AddParticle(info);
+      travelled += step;
+    }
+  }
+}

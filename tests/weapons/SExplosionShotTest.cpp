@@ -1,0 +1,193 @@
+// The explosion: its secondary shots, the blast by distance and variant, the
+// glow sprites, the turn towards the viewer from every side, the flash and the
+// light over time, and a pooled explosion launched again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Render/PSprite.h"
+#include "ShotScene.h"
+#include "vehicles/PPhysics.h"
+#include "weapons/PSExplosionShot.h"
+#include "world/PPhysicData.h"
+
+namespace {
+
+// Radius 4 (blast reach 6), blast impulse factor 10, damage factor 2, a 2 x 2
+// atlas at 10 frames per second (0.4 s), three glow sprites with size step
+// `step`, secondary shots `secondary`.
+std::string Line(const std::string& kind = "s_explosion", const std::string& secondary = "",
+                 const std::string& step = "1") {
+  return "boom " + kind + " glow.tga;" + secondary + ";text;1;10;2;2;2;10;4;3;" + step +
+         ";0.5;1,0.5,0.25;fire;2;smoke;3;spot;none\n" +
+         "chip trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
+}
+
+CPSExplosionShot* Launch(ShotScene& scene, const PVector3& at, const PVector3& direction = {}) {
+  scene.weapons.CreateShot("boom", at, direction, -1, {}, 0);
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    if (auto* boom = dynamic_cast<CPSExplosionShot*>(shot.Get())) {
+      return boom;
+    }
+  }
+  return nullptr;
+}
+
+// A world with real bodies for the blast to push.
+class Blast {
+ public:
+  Blast() {
+    physics.SetSimulatorFactory(
+        [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, 0)); });
+    physics.Init();
+  }
+  CPGameObject* Crate(ShotScene& scene, const PVector3& at, const PVector3& half) {
+    CPGameObject* crate = scene.Box("crate", at, half);
+    auto* data = new CPPhysicData(crate);
+    crate->SetPhysicData(data);
+    data->SetBox(2 * half.x, 2 * half.y, 2 * half.z, 10);
+    data->AddBox({}, {}, 2 * half.x, 2 * half.y, 2 * half.z, 10);
+    data->Attach(0);
+    return crate;
+  }
+  PVector3 Velocity(CPGameObject* crate) {
+    return physics.GetSimulator()->GetVelocity(crate->GetPhysicData()->GetRigidBody());
+  }
+  CPPhysics physics;
+};
+
+TEST(SExplosionShotTest, APrototypeThrowingItselfIsRefusedAndOthersAreThrownUpwards) {
+  ShotScene scene;
+  scene.Load(Line("s_explosion", "chip,boom"));
+  EXPECT_EQ(scene.weapons.FindPool("boom"), nullptr);
+  EXPECT_TRUE(scene.log.Contains("\"boom\" refused"));
+  scene.weapons.CreateShot("boom", {}, {}, -1, {}, 0);
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+
+  ShotScene fine;
+  fine.Load(Line("s_explosion", "chip,chip"));
+  ASSERT_NE(Launch(fine, {1, 2, 3}), nullptr);
+  int chips = 0;
+  for (const auto& shot : fine.weapons.GetLiveShots()) {
+    if (shot->GetPrototypeName() == "chip") {
+      ++chips;
+      EXPECT_FLOAT_EQ(shot->GetLaunchPosition().z, 3.5f);
+      EXPECT_FLOAT_EQ(shot->GetLaunchPosition().x, 1);
+    }
+  }
+  EXPECT_EQ(chips, 2);
+}
+
+TEST(SExplosionShotTest, TheBlastPushesAndDamagesByDistanceAndLeavesWhatLiesBeyondIt) {
+  ShotScene scene;
+  scene.Load(Line());
+  Blast world;
+  CPGameObject* near = world.Crate(scene, {2, 0, 0}, {0.5f, 0.5f, 0.5f});
+  // Its centre 7 away, beyond the reach of 6, its box reaching into it.
+  CPGameObject* far = world.Crate(scene, {0, 7, 0}, {2, 2, 2});
+  ASSERT_NE(Launch(scene, {0, 0, 0}), nullptr);
+  // Reach 6 - 2 = 4, times the damage factor 2; the far crate takes 0.
+  std::vector<std::string> commands = scene.TakeCommands();
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(commands, (std::vector<std::string>{"damage(0.00)", "damage(8.00)"}));
+  // 4 x 10 on 10 kg outwards; nothing pulls the far crate in.
+  world.physics.GetSimulator()->Advance(0.001f, 1);
+  EXPECT_NEAR(world.Velocity(near).x, 4, 0.1f);
+  EXPECT_NEAR(Vec3Length(world.Velocity(far)), 0, 1e-4f);
+}
+
+TEST(SExplosionShotTest, TheQuietVariantPushesButTellsNoScript) {
+  ShotScene scene;
+  scene.Load(Line("s_explosion1"));
+  Blast world;
+  CPGameObject* crate = world.Crate(scene, {0, -3, 0}, {0.5f, 0.5f, 0.5f});
+  CPSExplosionShot* boom = Launch(scene, {0, 0, 0});
+  ASSERT_NE(boom, nullptr);
+  EXPECT_EQ(boom->GetVariant(), 1);
+  EXPECT_TRUE(scene.TakeCommands().empty());
+  world.physics.GetSimulator()->Advance(0.001f, 1);
+  EXPECT_NEAR(world.Velocity(crate).y, -3, 0.1f);
+}
+
+TEST(SExplosionShotTest, GlowSpritesShrinkByTheirStepAndNeverBelowNothing) {
+  struct Case {
+    const char* step;
+    float sizes[4];  // three glow sprites, then the flash
+  };
+  const Case cases[] = {{"1", {4, 3, 2, 1}}, {"3", {4, 1, 0, 0}}};
+  for (const Case& c : cases) {
+    ShotScene scene;
+    scene.Load(Line("s_explosion", "", c.step));
+    CPSExplosionShot* boom = Launch(scene, {});
+    ASSERT_NE(boom, nullptr);
+    ASSERT_EQ(boom->GetGlowSprites().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(boom->GetGlowSprites()[i]->GetHalfSize(), c.sizes[i]) << c.step;
+    }
+    auto* flash = dynamic_cast<CPSprite*>(boom->GetFlash()->GetRenderObject());
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FLOAT_EQ(flash->GetHalfSize(), c.sizes[3]) << c.step;
+  }
+}
+
+TEST(SExplosionShotTest, ItTurnsItsUpAxisTowardsTheViewerFromEverySide) {
+  const PVector3 eyes[] = {{0, 0, 50}, {0, 0, -50}, {30, 0, 0}, {10, -20, 5}};
+  for (const PVector3& eye : eyes) {
+    ShotScene scene;
+    scene.Load(Line());
+    scene.level.eye = eye;
+    CPSExplosionShot* boom = Launch(scene, {});
+    ASSERT_NE(boom, nullptr);
+    scene.Frame(0.01f);
+    const PVector3 up =
+        Vec3TransformNormal(PVector3(0, 0, 1), MatrixRotationQuaternion(boom->GetOrientation()));
+    const PVector3 toEye = Vec3Normalize(eye);
+    EXPECT_NEAR(up.x, toEye.x, 1e-4f) << eye.x << " " << eye.y << " " << eye.z;
+    EXPECT_NEAR(up.y, toEye.y, 1e-4f) << eye.x << " " << eye.y << " " << eye.z;
+    EXPECT_NEAR(up.z, toEye.z, 1e-4f) << eye.x << " " << eye.y << " " << eye.z;
+  }
+}
+
+TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStartsAfresh) {
+  ShotScene scene;
+  scene.Load(Line());
+  CPSExplosionShot* boom = Launch(scene, {0, 0, 2}, {0, 0, 2});
+  ASSERT_NE(boom, nullptr);
+  EXPECT_FLOAT_EQ(boom->GetLight().position.z, 1);
+  EXPECT_FLOAT_EQ(boom->GetLight().range, 12);
+  scene.Frame(0.1f);
+  EXPECT_FLOAT_EQ(boom->GetLight().diffuse.r, 1);
+  EXPECT_EQ(boom->GetFrameIndex(), 1);
+  scene.Frame(0.1f);
+  // 0.1 s in: k = 0.75.
+  EXPECT_FLOAT_EQ(boom->GetLight().diffuse.g, 0.375f);
+  EXPECT_TRUE(boom->GetFlash()->IsVisible());
+  scene.Frame(0.1f);
+  scene.Frame(0.1f);
+  // The fifth update comes at 0.4 s: the atlas of four frames has run out.
+  EXPECT_EQ(boom->GetFrameIndex(), 4);
+  scene.Frame(0.1f);
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("boom")->back().Get(), boom);
+
+  EXPECT_EQ(Launch(scene, {}), boom);
+  EXPECT_EQ(boom->GetFrameIndex(), 0);
+  EXPECT_FLOAT_EQ(boom->GetLight().diffuse.r, 1);
+  EXPECT_TRUE(boom->GetFlash()->IsVisible());
+}
+
+TEST(SExplosionShotTest, ParametersThatDoNotFitAreRefusedWithTheReason) {
+  const char* lines[] = {
+      "boom s_explosion g.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+      "boom s_explosion g.tga;;t;1;1;1;2;2;10;4;3;1;0.5;1,1;f;2;s;3;p;none\n",
+      "boom s_explosion g.tga;;t;1;1;1;2;2;10;0;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+  };
+  for (const char* line : lines) {
+    ShotScene scene;
+    scene.Load(line);
+    EXPECT_EQ(scene.weapons.FindPool("boom"), nullptr) << line;
+  }
+}
+
+}  // namespace
