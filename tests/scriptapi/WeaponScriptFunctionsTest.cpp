@@ -403,44 +403,45 @@ TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
     ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
     EXPECT_EQ(car->fireTrigger, step.trigger);
   }
+}
 
-  TEST_F(WeaponScriptFunctions, ExplosionsAreLaunchedByNameWithOrWithoutADirection) {
-    ASSERT_TRUE(
-        Exec("Explosion('trasser11', 1, 2, 3)\n"
-             "DirectionalExplosion('trasser11', 4, 5, 6, 0, 0, 2)\n"
-             "Explosion('nothing', 1, 2, 3)"));
-    ASSERT_EQ(m_weapons.GetLiveShots().size(), 2u);
-    const CPShot* first = m_weapons.GetLiveShots().front().Get();
-    const CPShot* second = m_weapons.GetLiveShots().back().Get();
-    EXPECT_EQ(first->GetLaunchPosition(), PVector3(1, 2, 3));
-    EXPECT_EQ(first->GetLaunchDirection(), PVector3());
-    EXPECT_EQ(second->GetLaunchPosition(), PVector3(4, 5, 6));
-    EXPECT_EQ(second->GetLaunchDirection(), PVector3(0, 0, 1));
-    EXPECT_FALSE(Exec("Explosion(nil, 1, 2, 3)")) << "the name is required";
-  }
+TEST_F(WeaponScriptFunctions, ExplosionsAreLaunchedByNameWithOrWithoutADirection) {
+  ASSERT_TRUE(
+      Exec("Explosion('trasser11', 1, 2, 3)\n"
+           "DirectionalExplosion('trasser11', 4, 5, 6, 0, 0, 2)\n"
+           "Explosion('nothing', 1, 2, 3)"));
+  ASSERT_EQ(m_weapons.GetLiveShots().size(), 2u);
+  const CPShot* first = m_weapons.GetLiveShots().front().Get();
+  const CPShot* second = m_weapons.GetLiveShots().back().Get();
+  EXPECT_EQ(first->GetLaunchPosition(), PVector3(1, 2, 3));
+  EXPECT_EQ(first->GetLaunchDirection(), PVector3());
+  EXPECT_EQ(second->GetLaunchPosition(), PVector3(4, 5, 6));
+  EXPECT_EQ(second->GetLaunchDirection(), PVector3(0, 0, 1));
+  EXPECT_FALSE(Exec("Explosion(nil, 1, 2, 3)")) << "the name is required";
+}
 
-  TEST_F(WeaponScriptFunctions, TheBonusListIsKeptByScripts) {
-    CPVehicle* car = LoadPlayer();
-    ASSERT_NE(car, nullptr);
-    ASSERT_TRUE(ExecWithCar(car,
-                            "AddBonus(car, 7)\nAddBonus(nil, 1)\nAddBonus(car, 2.9)\n"
-                            "n = GetBonusesCount()\nlist = GetBonusList()\n"
-                            "same = list[1][1] == car and list[2][1] == car\n"
-                            "values = list[1][2] .. ' ' .. list[2][2]\n"
-                            "EraseBonus(car)\nafter = GetBonusesCount()\n"
-                            "AddBonus(car, 1)\nClearBonuses()\ncleared = #GetBonusList()"));
-    EXPECT_EQ(Get("n"), "2");
-    EXPECT_EQ(Get("same"), "true");
-    EXPECT_EQ(Get("values"), "7 2");
-    EXPECT_EQ(Get("after"), "0");
-    EXPECT_EQ(Get("cleared"), "0");
-  }
+TEST_F(WeaponScriptFunctions, TheBonusListIsKeptByScripts) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(ExecWithCar(car,
+                          "AddBonus(car, 7)\nAddBonus(nil, 1)\nAddBonus(car, 2.9)\n"
+                          "n = GetBonusesCount()\nlist = GetBonusList()\n"
+                          "same = list[1][1] == car and list[2][1] == car\n"
+                          "values = list[1][2] .. ' ' .. list[2][2]\n"
+                          "EraseBonus(car)\nafter = GetBonusesCount()\n"
+                          "AddBonus(car, 1)\nClearBonuses()\ncleared = #GetBonusList()"));
+  EXPECT_EQ(Get("n"), "2");
+  EXPECT_EQ(Get("same"), "true");
+  EXPECT_EQ(Get("values"), "7 2");
+  EXPECT_EQ(Get("after"), "0");
+  EXPECT_EQ(Get("cleared"), "0");
+}
 
-  TEST_F(WeaponScriptFunctions, SetBonusDropsTheCheckpointsPickUpByItsChance) {
-    const std::string mission = "1 1 1 1 a,100 100 trasser11,100\n1 1 1 1 a,100 0 none,100\n";
-    m_gameData.ReadMissionInfo(mission.data(), mission.size(), "mission", nullptr);
-    // A chance of 100 always drops; an index the mission lacks drops nothing.
-    ASSERT_TRUE(Exec("SetBonus(3, 4, 0)\nSetBonus(3, 4, 2)\nSetBonus(3, 4, -1)"));
-    ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
-    EXPECT_EQ(m_weapons.GetLiveShots().front()->GetLaunchPosition(), PVector3(3, 4, 0));
-  }
+TEST_F(WeaponScriptFunctions, SetBonusDropsTheCheckpointsPickUpByItsChance) {
+  const std::string mission = "1 1 1 1 a,100 100 trasser11,100\n1 1 1 1 a,100 0 none,100\n";
+  m_gameData.ReadMissionInfo(mission.data(), mission.size(), "mission", nullptr);
+  // A chance of 100 always drops; an index the mission lacks drops nothing.
+  ASSERT_TRUE(Exec("SetBonus(3, 4, 0)\nSetBonus(3, 4, 2)\nSetBonus(3, 4, -1)"));
+  ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
+  EXPECT_EQ(m_weapons.GetLiveShots().front()->GetLaunchPosition(), PVector3(3, 4, 0));
+}
