@@ -197,3 +197,56 @@ TEST_F(LevelGLTest, DemoLevelSeenFromAbove) {
   EXPECT_GT(grass, kWidth * kHeight / 3);
   EXPECT_GT(road, kWidth * kHeight / 100);
 }
+
+TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
+  // With "static" the lamp posts lost their glows and lights (parts that
+  // are not static were dropped by the static block); with "quadlevels" the
+  // hills and the road vanished (a leaf was culled by its centre, which
+  // lies 570 m from the start). The first level a process loads draws its
+  // clouds differently from later ones: it is drawn first and put aside.
+  struct Case {
+    const char* name;
+    int staticScene;
+    int quadlevels;
+  };
+  const Case cases[] = {
+      {"first level", 0, 0}, {"plain", 0, 0}, {"static", 1, 0}, {"quadtree", 0, 4}, {"both", 1, 4}};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings.staticScene = c.staticScene;
+    g_Settings.quadlevels = c.quadlevels;
+    m_clock.SetMilliseconds(0);
+    g_FrameCount = 0;
+    CPLevel* level = LoadByDay();
+    ASSERT_TRUE(level->IsLoaded());
+    level->Start();
+    CPGameObject* player = level->GetPlayerObject();
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(level->GetPlayerStart() + PVector3(0, 0, 0.5f));
+    player->UpdateTransform();
+    g_FrameTime = 1.0f / 30;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 60; ++i) {
+      pixels = Frame();
+    }
+    pictures.push_back(std::move(pixels));
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+  const auto differing = [&](size_t a, size_t b) {
+    size_t count = 0;
+    for (size_t i = 0; i < pictures[a].size(); ++i) {
+      count += pictures[a][i] != pictures[b][i] ? 1 : 0;
+    }
+    return count;
+  };
+  const std::vector<uint32_t>& plain = pictures[1];
+  ASSERT_EQ(plain.size(), size_t(kWidth) * kHeight);
+  EXPECT_EQ(differing(1, 2), 0u) << "static";
+  // The quadtree chooses no level of detail: the far trees are drawn whole
+  // (some 200 pixels); nothing large may change.
+  const size_t few = plain.size() / 200;
+  EXPECT_LT(differing(1, 3), few) << "quadtree";
+  EXPECT_EQ(differing(3, 4), 0u) << "static under the quadtree";
+}
