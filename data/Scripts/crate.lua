@@ -1,13 +1,16 @@
 -- The crates by the road: each crate's lid swings open as the player's car
 -- comes within reach along the track, and shuts once the car is well past.
 -- The level hands each crate over as it becomes active ("add_object") and
--- takes it back as it leaves ("delete_object").
+-- takes it back as it leaves ("delete_object"). A shot that hits a crate
+-- sends "damage" with the amount; the script writes each hit to the log with
+-- the crates' total.
 
 local kOpenAhead = 30
 local kCloseBehind = 40
 
 -- The crates by handle: true while the lid is open.
 local crates = {}
+local total = 0
 
 while true do
   while SetNextCommand(globalObject) do
@@ -16,6 +19,10 @@ while true do
       crates[StringToPointer(GetCurrentParams(globalObject))] = false
     elseif command == "delete_object" then
       crates[StringToPointer(GetCurrentParams(globalObject))] = nil
+    elseif command == "damage" then
+      local amount = tonumber(GetCurrentParams(globalObject)) or 0
+      total = total + amount
+      print(string.format("Crate hit: %.2f damage, %.2f in all", amount, total))
     end
   end
   local carX = GetPlayerPosition()

@@ -17,7 +17,8 @@ local kFadeRate = 0.6
 local kLongestFadeStep = 0.1
 local fade = kFadeStart
 SetFade(fade)
--- The player's car setup, the difficulty and the car model the level loads.
+-- The player's car setup (its weapons among it), the difficulty and the car
+-- model the level loads.
 InitPlayer()
 SetDifficult(false)
 SetPlayerName("gaz_3110_main")
@@ -119,11 +120,18 @@ if not racing then
   ActivateInterface(CreateInterface("mainmenu", 0))
 end
 
+-- The car's other scripts (its guns) hear whether the race runs
+-- ("racing" with "1" or "0"), so that keys pressed under a menu do nothing.
+local function TellRacing()
+  SendCommandByCategory("action_listener", "racing", racing and "1" or "0")
+end
+
 -- A menu coming or going lets go of every key, the brake included.
 local function ReleaseKeys()
   held = {}
   Drive()
   if car then SetBrake(car, false) end
+  TellRacing()
 end
 
 local function MenuCommand(command)
@@ -148,6 +156,7 @@ while true do
     if command == "player_car" then
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
+      TellRacing()
     elseif command == "key_action" then
       if racing then
         KeyAction(GetCurrentParams(globalObject))

@@ -32,6 +32,7 @@
 #include "scriptapi/ScriptObjectStore.h"
 #include "ui/PFont.h"
 #include "vehicles/PPhysics.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 
@@ -164,7 +165,11 @@ void CPApplication::Run() {
   m_particles->SetPriority(CPParticlesManager::kPriority);
   m_kernel->AddTask(m_particles);
 
+  // Without "Data\weapons.dat" the task does not run and no shot flies.
+  m_weapons = new CPWeaponsSystem();
+  m_weapons->SetPriority(CPWeaponsSystem::kPriority);
   m_render->DrawLoadingScreen(65);
+  m_kernel->AddTask(m_weapons);
 
   // The input task needs "Actions.cfg"; without it there is no main loop.
   m_input = new CNInput();
@@ -262,6 +267,10 @@ void CPApplication::DeleteServices() {
   CPLevel::Destroy();
   delete m_scriptObjects;
   m_scriptObjects = nullptr;
+  // Its shots hold materials and sounds; it goes after the kernel's last pass
+  // and before the managers those belong to.
+  delete m_weapons;
+  m_weapons = nullptr;
   delete m_physics;
   m_physics = nullptr;
   delete m_input;

@@ -29,6 +29,7 @@ class CPObjectLoader;
 class CPParticlesManager;
 class CPScriptManager;
 class CPVehiclePlayerFactory;
+class CPWeaponsSystem;
 class CScriptObjectStore;
 class SPFontManager;
 class CShellWatch;
@@ -98,6 +99,8 @@ class CPApplication {
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
   CPParticlesManager* m_particles = nullptr;
+  // Owns the shot prototypes, pools and live shots.
+  CPWeaponsSystem* m_weapons = nullptr;
   // Made at start-up; a level adds it to the kernel.
   CPPhysics* m_physics = nullptr;
   // Makes the level's player car a driven vehicle.

@@ -175,6 +175,7 @@ CPPlayerFactory& CPLevel::GetPlayerFactory() {
 
 CPLevel::CPLevel() : m_lastClock(ClockMilliseconds()) {
   s_instance = this;
+  SetShotLevel(this);
 }
 
 CPLevel::~CPLevel() {
@@ -206,6 +207,9 @@ CPLevel::~CPLevel() {
   }
   if (m_loaded && GetPhysics()) {
     GetPhysics()->SetCarLevel(nullptr);
+  }
+  if (GetShotLevel() == this) {
+    SetShotLevel(nullptr);
   }
   if (s_instance == this) {
     s_instance = nullptr;

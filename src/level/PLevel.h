@@ -29,6 +29,7 @@
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxTypes.h"
+#include "weapons/PShotLevel.h"
 #include "world/PCarLevel.h"
 #include "world/PGameObject.h"
 #include "world/PLevelFile.h"
@@ -63,6 +64,11 @@ class CPPlayerFactory {
   virtual float GetSpeed(const CPGameObject& /*player*/) const { return 0; }
   // A nitro pick-up was taken: the charge becomes min(charge + 100, 100).
   virtual void TakeBonus(CPGameObject& /*player*/) {}
+  // The player's aim this frame: the point and the object aimed at (may be
+  // null); the player's weapon turns to it and fires while its trigger is
+  // held.
+  virtual void SetWeaponPos(CPGameObject& /*player*/, const PVector3& /*aim*/,
+                            CPGameObject* /*target*/) {}
 
  private:
   std::string m_carKey = "car";
@@ -74,7 +80,7 @@ struct CPLevelCheckpoint {
   CPSmartPtr<CPGameObject> marker;
 };
 
-class CPLevel : public IPCarLevel, public CPSunLightTarget {
+class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
  public:
   // Deletes the existing level, if any, and makes a new empty one.
   static CPLevel* Create();
@@ -122,7 +128,14 @@ class CPLevel : public IPCarLevel, public CPSunLightTarget {
   bool RayTestAll(CPRay& ray, PVector3* endPoint = nullptr);
   bool RayTestCars(CPRay& ray);
   void QueryObjectsInSphere(const PVector3& centre, float radius,
-                            std::vector<CPGameObject*>& out) const;
+                            std::vector<CPGameObject*>& out) const override;
+  // RayTest, RayTestAll or RayTestCars by the targets (shots ask this way).
+  bool TestShotRay(CPRay& ray, EShotRayTargets targets) override;
+  // The eye of the chase camera's view camera.
+  bool GetViewPosition(PVector3* eye) const override;
+  // Hands the aim to the player's vehicle, which turns its weapon to it and
+  // fires while the trigger is held; nothing without a player.
+  void SetWeaponPos(const PVector3& aim, CPGameObject* target);
   void CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
                                   std::vector<CPGameObject*>& out) const;
   // Shows the current checkpoint's marker (the first: nothing advances it)
@@ -135,6 +148,9 @@ class CPLevel : public IPCarLevel, public CPSunLightTarget {
   bool IsLoaded() const { return m_loaded; }
   bool IsStopped() const { return m_stopped; }
   bool IsFinished() const { return m_finished; }
+  // Set by the script function "PlayerShot"; nothing else reads it.
+  bool IsPlayerFired() const { return m_playerFired; }
+  void SetPlayerFired(bool fired) { m_playerFired = fired; }
   bool IsRaceRunning() const { return m_raceRunning; }
   void SetRaceRunning(bool running) { m_raceRunning = running; }
   float GetCountdown() const { return m_countdown; }
@@ -297,6 +313,7 @@ class CPLevel : public IPCarLevel, public CPSunLightTarget {
   PVector3 m_startLine;
   PVector3 m_startCentre;
   bool m_finished = false;
+  bool m_playerFired = false;
   std::vector<PVector2> m_dustZones;
   // No x lies in the band until the file gives one.
   float m_finishLow = 1e30f;

@@ -151,3 +151,30 @@ void CPLevel::ShowCheckPoint() {
 CPSmartPtr<CPCamera> CPLevel::GetCamera() const {
   return m_camera.get();
 }
+
+bool CPLevel::TestShotRay(CPRay& ray, EShotRayTargets targets) {
+  switch (targets) {
+    case EShotRayTargets::kScenery:
+      return RayTest(ray);
+    case EShotRayTargets::kSceneryAndPlayer:
+      return RayTestAll(ray);
+    case EShotRayTargets::kCars:
+      return RayTestCars(ray);
+  }
+  return false;
+}
+
+bool CPLevel::GetViewPosition(PVector3* eye) const {
+  const CPPerspectiveCamera* view = m_camera ? m_camera->GetViewCamera().Get() : nullptr;
+  if (!view) {
+    return false;
+  }
+  *eye = view->GetEye();
+  return true;
+}
+
+void CPLevel::SetWeaponPos(const PVector3& aim, CPGameObject* target) {
+  if (CPGameObject* player = m_player.Get()) {
+    GetPlayerFactory().SetWeaponPos(*player, aim, target);
+  }
+}

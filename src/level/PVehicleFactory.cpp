@@ -87,6 +87,13 @@ void CPVehiclePlayerFactory::TakeBonus(CPGameObject& player) {
   }
 }
 
+void CPVehiclePlayerFactory::SetWeaponPos(CPGameObject& player, const PVector3& aim,
+                                          CPGameObject* target) {
+  if (auto* vehicle = dynamic_cast<CPVehicle*>(&player)) {
+    vehicle->UpdateWeapon(aim, target);
+  }
+}
+
 bool PlayerCarForward(PVector4* forward) {
   const CPLevel* level = CPLevel::Instance();
   const auto* vehicle = level ? dynamic_cast<const CPVehicle*>(level->GetPlayerObject()) : nullptr;

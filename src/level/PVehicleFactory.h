@@ -20,6 +20,8 @@ class CPVehiclePlayerFactory : public CPPlayerFactory {
   void Draw(CPGameObject& player, CPRenderBlock& block) override;
   float GetSpeed(const CPGameObject& player) const override;
   void TakeBonus(CPGameObject& player) override;
+  // The vehicle's UpdateWeapon.
+  void SetWeaponPos(CPGameObject& player, const PVector3& aim, CPGameObject* target) override;
 };
 
 // The current level's player vehicle's forward vector (its velocity along the

@@ -14,6 +14,8 @@
 #include "particles/PParticlesManager.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
+#include "scriptapi/WeaponScriptFunctions.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PGameObject.h"
 
@@ -38,6 +40,9 @@ int StopLevel(lua_State*) {
   if (CPLevel* level = GetLevel()) {
     if (CPParticlesManager* particles = GetParticlesManager()) {
       particles->ClearAll();
+    }
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+      weapons->ClearShots();
     }
     level->Stop();
   }
@@ -175,6 +180,7 @@ const luaL_Reg kFunctions[] = {
     {"ChangeCheckpointPosition", ChangeCheckpointPosition},
     {"ShowCheckPoint", ShowCheckPoint},
     {"GetPlayerPosition", GetPlayerPosition},
+    {"StartLighting", weaponscript::StartLighting},
     {"GetLevelSize", GetLevelSize},
     {"CheckVisible", CheckVisible},
     {"SetLevelTime", SetLevelTime},

@@ -11,6 +11,7 @@
 #include "level/PLevel.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
+#include "scriptapi/WeaponScriptFunctions.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -430,11 +431,14 @@ int Spawn(lua_State* L) {
 }
 
 using namespace scriptfn;
+using namespace weaponscript;
 
 const luaL_Reg kFunctions[] = {
+    {"Shot", Shot},
     {"CrossPlayerRay", CrossPlayerRay},
     {"CrossInterfaceRay", CrossInterfaceRay},
     {"SetCarParams", SetCarParams},
+    {"SetWeaponPos", SetWeaponPos},
     {"GetActiveCar", GetActiveCar},
     {"ActivateAbilities", ActivateAbilities},
     {"GetPlayerSpeed", GetPlayerSpeed},
@@ -449,6 +453,7 @@ const luaL_Reg kFunctions[] = {
     {"PlayerApplyImpulse", PlayerApplyImpulse},
     {"IsPlayerMoveForward", IsPlayerMoveForward},
     {"IsPlayerMovingBackwards", IsPlayerMovingBackwards},
+    {"UpdateTrasser", UpdateTrasser},
     {"DrawLine", DrawLine},
     {"StopPlayerCar", StopPlayerCar},
     {"GetPlayerDirection", GetPlayerDirection},
@@ -472,8 +477,16 @@ const luaL_Reg kFunctions[] = {
     {"Pdown", Pdown},
     {"Pleft", Pleft},
     {"Pright", Pright},
+    {"PlayerShot", PlayerShot},
+    {"DamagePlayer", DamagePlayer},
+    {"KillPlayer", KillPlayer},
     {"FindObject", FindObject},
     {"SetObjectVisible", SetObjectVisible},
+    {"SetCurrentWeapon", SetCurrentWeapon},
+    {"SetPrevWeapon", SetPrevWeapon},
+    {"SetNextWeapon", SetNextWeapon},
+    {"SetShot", SetShot},
+    {"SetMineShot", SetMineShot},
     {"StartAnimation", StartAnimation},
     {"IsRigid", IsRigid},
     {"Jump", Jump},

@@ -1,6 +1,7 @@
-// The game's script functions for the player, the vehicles and scene
-// objects, in their order of the first game table (the scene-object ones are
-// in SceneObjectScriptFunctions.h).
+// The game's script functions for the player, the vehicles, the weapons and
+// scene objects, in their order of the first game table (the scene-object
+// ones are in SceneObjectScriptFunctions.h, the weapons' in
+// WeaponScriptFunctions.h).
 //
 // The player's car is the level's player vehicle: "GetPlayerSpeed",
 // "GetPlayerDirection", "GetPlayerMass", "GetPlayerDamage", "GetNitro",

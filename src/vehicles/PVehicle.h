@@ -12,8 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
@@ -21,6 +22,7 @@
 #include "world/PGameRecords.h"
 
 class CPCar;
+struct CPParticle;
 class CPPerspectiveCamera;
 class CPRenderBlock;
 class CPTerrainQuery;
@@ -30,6 +32,21 @@ constexpr int32_t kVehicleLightSide = 1;
 constexpr int32_t kVehicleDarkSide = 2;
 constexpr int32_t kVehicleTraffic = 4;
 constexpr int32_t kVehiclePlayer = 8;
+
+// Firing families of the weapons, by weapon name (WeaponKindOf).
+enum EWeaponKind : int32_t {
+  WEAPON_MACHINE_GUN = 0,  // "lgun", "mgun", "mgun2x"
+  WEAPON_TWIN_GUN = 1,     // "lgun2x"
+  WEAPON_HEAVY_GUN = 2,    // "hmgun": spinning barrels, a little spread
+  WEAPON_SMALL_ROCKETS = 3,
+  WEAPON_ROCKETS = 4,  // launched at a high ballistic elevation
+  WEAPON_PLASMA = 5,
+  WEAPON_SHOTGUN = 6,  // "shotgun", "autoshotgun": one tracer a pellet
+  WEAPON_GAUSS = 7,
+  WEAPON_FLAMETHROWER = 8,  // "firethrower": flame particles
+  WEAPON_NONE = 9,          // any other name fires nothing
+};
+EWeaponKind WeaponKindOf(const std::string& weaponName);
 
 // Where a respawned car is put: at the track's start, a drop of two metres
 // above the road.
@@ -79,6 +96,46 @@ class CPVehicle : public CPGameObject {
   // The tilt from upright, radians.
   float GetTilt() const;
 
+  // ---- Weapons, damage and death (PVehicle_Weapons.cpp) ----
+  // The slots are weapons 1 to 3 of the game data's working car setup. A
+  // weapon is drawn by the descendant of the car model named after it, with
+  // four muzzle flares "flare_<name>", "flare_<name>_01", "_02" and "_03".
+  //
+  // Applies the weapon index (nothing while wrecked): hides the old weapon,
+  // shows the slot's weapon, copies its catalogue record, takes its flares
+  // (hidden) and its firing family, and aims it at the stored aim point. The
+  // weapon-empty flag then says whether this weapon's load can pay for a
+  // shot, so an emptied weapon does not keep the others from firing.
+  void SelectWeapon();
+  // Step to the previous or next slot that holds a weapon ("undo_weapon"
+  // plays when none other does, else "change_weapon"), then select it; -1
+  // when no slot holds one.
+  void SelectPrevWeapon();
+  void SelectNextWeapon();
+  // Stores the aim point, turns the weapon towards it (or towards the
+  // target's middle when the target has a body) and, while the trigger is
+  // held and the cooldown has run out, fires the weapon's family of shots
+  // from its next muzzle flare. Nothing while wrecked or without a weapon.
+  void UpdateWeapon(const PVector3& aim, CPGameObject* target);
+  // One cartridge case thrown from the weapon model.
+  void EjectCasing(const CPGameObject& weaponModel);
+  // The flame-thrower particle's callback (the particle carries the vehicle):
+  // objects the flame touches join the vehicle's burning set, which the next
+  // UpdateWeapon damages, and the particle ends.
+  static void OnFlameParticle(CPObject* owner, CPParticle* particle);
+  // Armour damage, times the game data's damage factor; false (and
+  // "player_dead" to the group "main", once) when the armour is used up.
+  using CPGameObject::Damage;
+  bool Damage(float amount);
+  // Hidden, no longer hit by rays, its body out of the physics world.
+  void Kill();
+  // What one shot of the current weapon takes of its slot's load (1 = a
+  // full load); none when its record cannot fire (a full load or a rate of
+  // 0 or less).
+  std::optional<float> ShotCost() const;
+  // The working setup's weapon name of a slot (0 to 2); "" for none.
+  static std::string SlotWeaponName(int32_t slot);
+
   // Read and set by scripts, pick-ups and the level.
   float flipTimer = 0;
   float blinkTimer = 0;
@@ -110,7 +167,9 @@ class CPVehicle : public CPGameObject {
   float engineCoolingRate = 0.1f;
   float armour = 100000.0f;
   float maxArmour = 100000.0f;
-  std::unordered_set<CPGameObject*> burning{100};
+  // Objects the flame thrower touched since the last weapon update, by serial;
+  // an object deleted meanwhile reads as null and is skipped.
+  std::unordered_map<uint64_t, CPSmartPtr<CPGameObject>> burning{100};
   bool deadReported = false;
   bool locked = false;
   bool nitroHold = false;
@@ -152,6 +211,15 @@ class CPVehicle : public CPGameObject {
   PVector3 Forward() const;
   bool IsLevelPlayer() const;
   void DeleteShadow();
+  // One slot back (-1) or on (+1) to the next that holds a weapon.
+  void StepWeapon(int32_t step);
+  // UpdateWeapon's steps.
+  void BurnTick();
+  void SpinBarrels();
+  PVector3 AimWeapon(const PVector3& aim, CPGameObject* target, float* elevation);
+  void Fire(const PVector3& aim, float elevation);
+  void LaunchShots(const PVector3& muzzle, const PVector3& direction, float elevation,
+                   CPGameObject* flare);
 
   int32_t m_flags = 0;
   float m_spawnDelay = 0;

@@ -14,19 +14,22 @@ namespace {
 
 TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
   TempDir dir;
-  const std::string command = std::string("\"") + MAKE_DEMO_SOUNDS + "\" .";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* tool : {MAKE_DEMO_SOUNDS, MAKE_WEAPON_SOUNDS}) {
+    const std::string command = std::string("\"") + tool + "\" .";
+    ASSERT_EQ(std::system(command.c_str()), 0) << tool;
+  }
   TempDir::WriteFile("Data/Sounds/Sounds.dat", TempDir::ReadFile(DEMO_SOUND_TABLE));
 
   g_Settings = CPSettings();
   CPMusic music;
   CNAudio audio;
   ASSERT_TRUE(audio.Init(nullptr));
-  EXPECT_EQ(audio.GetSoundTableSize(), 4u);
+  EXPECT_EQ(audio.GetSoundTableSize(), 6u);
   const struct {
     const char* name;
     bool is3D;
-  } sounds[] = {{"tone", false}, {"noise", false}, {"engine", true}, {"bonus_fast", false}};
+  } sounds[] = {{"tone", false},       {"noise", false},         {"engine", true},
+                {"bonus_fast", false}, {"change_weapon", false}, {"undo_weapon", false}};
   for (const auto& s : sounds) {
     const CPSmartPtr<CNSound> sound = audio.GetSound(s.name);
     ASSERT_TRUE(sound) << s.name;

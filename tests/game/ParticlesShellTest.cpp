@@ -5,38 +5,14 @@
 
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "HeadlessGame.h"
 #include "support/TempDir.h"
-
-namespace {
-
-// A game directory whose main script ends the loop after a few passes.
-void WriteGame() {
-  TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
-  TempDir::WriteFile("Data/Scripts/main.lua",
-                     "local passes = 0\n"
-                     "while true do\n"
-                     "  while SetNextCommand(globalObject) do end\n"
-                     "  passes = passes + 1\n"
-                     "  if passes == 5 then KillAllTasks() end\n"
-                     "  Update()\n"
-                     "end\n");
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
-  TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
-}
-
-int RunGame() {
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
-  return std::system(command.c_str());
-}
-
-}  // namespace
 
 TEST(ParticlesShell, TablesAreReadAtStartUp) {
   TempDir dir;
-  WriteGame();
+  WriteHeadlessGame();
   TempDir::WriteFile("Data/particles.dat",
                      "spark spark.tga particle_add.fx 1 1 0 0 3\n"
                      "broken spark.tga particle_add.fx 0 0 0 0 3\n");
@@ -44,7 +20,7 @@ TEST(ParticlesShell, TablesAreReadAtStartUp) {
   TempDir::WriteFile("Data/particlesystems.dat",
                      "fountain spark 1 0.1 0 1 6 40 0 0 1 0 0 -9.8 0 0 0\n");
   TempDir::WriteFile("Data/flames.dat", "fountain;0.1;0;0\n");
-  const int status = RunGame();
+  const int status = RunHeadlessGame();
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
   const std::string log = TempDir::ReadFile("log.txt");
@@ -54,8 +30,8 @@ TEST(ParticlesShell, TablesAreReadAtStartUp) {
 
 TEST(ParticlesShell, MissingTablesAreReportedAndTheGameStillRuns) {
   TempDir dir;
-  WriteGame();
-  const int status = RunGame();
+  WriteHeadlessGame();
+  const int status = RunHeadlessGame();
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
   EXPECT_NE(TempDir::ReadFile("log.txt").find("Particles: cannot read Data\\particles.dat"),

@@ -131,7 +131,8 @@ void DemoLevelDriveTest::ReverseHeld(CPLevel& level, CPVehicle& vehicle, const P
   EXPECT_TRUE(m_physics.FindTerrainHeight(westmost, 0, &ground)) << "still over the terrain";
   const PVector3 end = vehicle.GetPosition();
   EXPECT_TRUE(m_physics.FindTerrainHeight(end.x, end.y, &ground)) << end.x << " " << end.y;
-  EXPECT_LT(std::fabs(end.z - ground), 3) << "on the ground, not flying off";
+  EXPECT_LT(std::fabs(end.z - ground), 3)
+      << "on the ground, not flying off, at " << end.x << " " << end.y << " " << end.z;
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DemoLevelDriveTest, ::testing::Values(60, 10),

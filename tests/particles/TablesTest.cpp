@@ -147,8 +147,11 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   }
   ASSERT_TRUE(StartManager(demo)) << m_log.Text();
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
-  EXPECT_EQ(m_manager->GetTypeCount(), 10u);
+  EXPECT_EQ(m_manager->GetTypeCount(), 12u);
   EXPECT_EQ(Type("fire").GetCells(), 16);
+  // The weapons' cartridge cases and flame-thrower flames.
+  EXPECT_EQ(Type("gilze").GetCells(), 1);
+  EXPECT_EQ(Type("firethrower").GetCells(), 16);
   // The vehicles' sparks, wreck smoke and wheel dust.
   for (const char* type : {"iskra3", "iskra3blue", "smoke3car", "pil2", "pil4"}) {
     EXPECT_EQ(Type(type).GetCells(), 1) << type;

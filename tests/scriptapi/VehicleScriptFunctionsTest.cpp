@@ -2,46 +2,13 @@
 // nitro and the display key of the player's car model.
 #include <gtest/gtest.h>
 
-#include "ScriptApiFixture.h"
-#include "level/LevelFixture.h"
-#include "level/PVehicleFactory.h"
+#include "VehicleScriptFixture.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
 
 namespace {
 
-class VehicleScriptFunctions : public ScriptApiTest {
- protected:
-  void SetUp() override {
-    ScriptApiTest::SetUp();
-    levelfixture::WriteModels();
-    levelfixture::WriteLevel("fixture", levelfixture::EveryKind());
-    CPLevel::SetPlayerFactory(&m_factory);
-  }
-  void TearDown() override {
-    CPLevel::Destroy();
-    FlushDeferredDeletes();
-    CPLevel::SetPlayerFactory(nullptr);
-    ScriptApiTest::TearDown();
-  }
-
-  // The fixture level with the vehicle factory's player car.
-  CPVehicle* LoadPlayer() {
-    EXPECT_TRUE(Exec("InitLevel('fixture')"));
-    return GetLevel() ? dynamic_cast<CPVehicle*>(GetLevel()->GetPlayerObject()) : nullptr;
-  }
-  // Runs code with the global "car" holding the handle of `object`.
-  bool ExecWithCar(const CPObject* object, const std::string& code) {
-    Load(code);
-    PushObjectHandle(m_script->GetState(), object);
-    lua_setglobal(m_script->GetState(), "car");
-    Run();
-    return !m_script->IsKilled();
-  }
-
-  CPVehiclePlayerFactory m_factory;
-  CPGameData m_gameData;
-};
+using VehicleScriptFunctions = VehicleScriptTest;
 
 }  // namespace
 

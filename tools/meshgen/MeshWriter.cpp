@@ -413,6 +413,31 @@ std::vector<uint8_t> WriteMeshFile(const MeshFile& file) {
 // Sides of a round shape.
 constexpr int kSegments = 16;
 
+namespace {
+
+Node* FindNode(std::vector<Node>& nodes, const std::string& name) {
+  for (Node& node : nodes) {
+    if (node.name == name)
+      return &node;
+    if (Node* found = FindNode(node.children, name))
+      return found;
+  }
+  return nullptr;
+}
+
+// The first node of the name (depth first) in the last described file of the
+// name.
+Node* FindDescribedNode(std::vector<std::pair<std::string, MeshFile>>& files,
+                        const std::string& fileName, const std::string& nodeName) {
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    if (it->first == fileName)
+      return FindNode(it->second.roots, nodeName);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ParseMeshDescription(const std::string& text,
                           std::vector<std::pair<std::string, MeshFile>>& files,
                           std::string& error) {
@@ -442,6 +467,17 @@ bool ParseMeshDescription(const std::string& text,
         return fail("bad animmesh line");
       file.animated = true;
       files.emplace_back(name, file);
+      continue;
+    }
+    if (word == "attach") {
+      std::string fileName, nodeName;
+      if (!(in >> fileName >> nodeName) || !open.empty())
+        return fail("bad attach line");
+      Node* target = FindDescribedNode(files, fileName, nodeName);
+      if (!target)
+        return fail("attach: no node '" + nodeName + "' in a mesh " + fileName +
+                    " described before");
+      open.push_back(target);
       continue;
     }
     if (files.empty())

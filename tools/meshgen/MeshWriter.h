@@ -133,6 +133,8 @@ std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount);
 //   shapebox a b c x y z mass     | shapecylinder diameter height x y z mass
 //   boxrecord cx cy cz hx hy hz
 //   matrix <name>                  an identity matrix list entry
+//   attach <file> <node> ... end   more nodes and geometry for a node of a
+//                                  file described before (first of the name)
 // Colours are hexadecimal ARGB. False, with a message, on a bad line.
 bool ParseMeshDescription(const std::string& text,
                           std::vector<std::pair<std::string, MeshFile>>& files, std::string& error);

@@ -4,37 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
-#include "texgen/TgaFile.h"
+#include "texgen/AlphaCanvas.h"
 
 namespace {
-
-struct Rgba {
-  float r, g, b, a;
-};
-
-class AlphaCanvas {
- public:
-  explicit AlphaCanvas(uint32_t size) {
-    m_level.width = size;
-    m_level.height = size;
-    m_level.pixels.assign(size_t(size) * size * 4, 0);
-  }
-  void Set(int x, int y, const Rgba& c) {
-    uint8_t* p = &m_level.pixels[(size_t(y) * m_level.width + size_t(x)) * 4];
-    const float values[4] = {c.r, c.g, c.b, c.a};
-    for (int i = 0; i < 4; ++i) {
-      p[i] = uint8_t(std::clamp(values[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-  }
-  int Size() const { return int(m_level.width); }
-  const PImageLevel& Level() const { return m_level; }
-
- private:
-  PImageLevel m_level;
-};
 
 // A small fixed noise from the cell coordinates, 0..1.
 float Noise(int x, int y, int seed) {
@@ -131,7 +104,7 @@ AlphaCanvas Scorch(uint32_t size) {
 }
 
 bool Write(const std::filesystem::path& folder, const char* name, const AlphaCanvas& canvas) {
-  return WriteTgaFile(folder / name, canvas.Level(), "texgen");
+  return WriteCanvas(folder, name, canvas, "texgen");
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+#include "scriptapi/WeaponScriptFunctions.h"
+
+#include <string>
+
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "engine/ObjectHandle.h"
+#include "level/PLevel.h"
+#include "scriptapi/ScriptArguments.h"
+#include "vehicles/PVehicle.h"
+#include "weapons/PLightningShot.h"
+#include "weapons/PShotParams.h"
+#include "weapons/PWeaponsSystem.h"
+
+namespace {
+
+// What "StartLighting" gives every crack.
+const std::vector<std::string> kLightningParams = {"enemy", "10",         "1.5",
+                                                   "1.5",   "razlom.dds", "light_nofog.fx",
+                                                   "103",   "sparks",     "morgrath.wav,3d"};
+constexpr float kLightningValue = 10.0f;
+
+PVector3 ScriptPoint(lua_State* L, int first) {
+  return PVector3(ScriptFloat(L, first), ScriptFloat(L, first + 1), ScriptFloat(L, first + 2));
+}
+
+}  // namespace
+
+namespace weaponscript {
+
+int Shot(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const std::string name(text, size);
+  auto* object = ScriptObject<CPGameObject>(L, 2);
+  CPLevel* level = GetLevel();
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  if (!object || !level || level->IsStopped() || !weapons) {
+    return 0;
+  }
+  const PVector3 position = Vec3TransformCoord(ScriptPoint(L, 3), object->GetWorldMatrix());
+  weapons->CreateShot(name, position, PVector3(), -1.0f, {}, 0);
+  return 0;
+}
+
+int PlayerShot(lua_State*) {
+  if (CPLevel* level = GetLevel()) {
+    level->SetPlayerFired(true);
+  }
+  return 0;
+}
+
+int SetWeaponPos(lua_State* L) {
+  if (CPLevel* level = GetLevel()) {
+    level->SetWeaponPos(ScriptPoint(L, 1), ScriptObject<CPGameObject>(L, 4));
+  }
+  return 0;
+}
+
+int SetShot(lua_State* L) {
+  CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
+  if (!car) {
+    return 0;
+  }
+  car->fireTrigger = lua_toboolean(L, 2) && car->weaponIndex >= 0 && !car->weaponEmpty;
+  if (car->fireTrigger && car->weaponKind == WEAPON_FLAMETHROWER) {
+    car->flameTickTimer = 0;
+  }
+  return 0;
+}
+
+int SetMineShot(lua_State* L) {
+  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+    car->mineTrigger = lua_toboolean(L, 2) && car->mineReady && !car->mineEmpty;
+  }
+  return 0;
+}
+
+int SetCurrentWeapon(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 2, &size);
+  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+    car->weaponModel = car->FindChild(std::string(text, size));
+  }
+  return 0;
+}
+
+int SetPrevWeapon(lua_State* L) {
+  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+    car->SelectPrevWeapon();
+  }
+  return 0;
+}
+
+int SetNextWeapon(lua_State* L) {
+  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+    car->SelectNextWeapon();
+  }
+  return 0;
+}
+
+int DamagePlayer(lua_State* L) {
+  CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
+  lua_pushboolean(L, car ? car->Damage(ScriptFloat(L, 2)) : true);
+  return 1;
+}
+
+int KillPlayer(lua_State* L) {
+  if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
+    car->Kill();
+  }
+  return 0;
+}
+
+int UpdateTrasser(lua_State* L) {
+  auto* crack = ScriptObject<CPLightningShot>(L, 1);
+  if (!crack) {
+    lua_pushnumber(L, -1);
+    return 1;
+  }
+  CPGameObject* hit = nullptr;
+  const int state = crack->Step(&hit);
+  if (state == 1) {
+    CPRender* render = GetRender();
+    if (CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr) {
+      block->AddObjectTree(crack);
+    }
+  } else if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    // An ended crack is of no further use; its handle now names nothing.
+    weapons->DropLightning(crack);
+  }
+  lua_pushnumber(L, state);
+  if (!hit) {
+    return 1;
+  }
+  PushObjectHandle(L, hit);
+  return 2;
+}
+
+int StartLighting(lua_State* L) {
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  const char* name = lua_tostring(L, 1);
+  if (!weapons) {
+    PushObjectHandle(L, nullptr);
+    return 1;
+  }
+  auto* crack = new CPLightningShot(name ? name : "");
+  CPShotParamReader params(kLightningParams);
+  crack->SetParams(params);
+  crack->Launch(ScriptPoint(L, 2), ScriptPoint(L, 5), kLightningValue, {}, 0);
+  weapons->KeepLightning(crack);
+  PushObjectHandle(L, crack);
+  return 1;
+}
+
+}  // namespace weaponscript

@@ -1,0 +1,62 @@
+#include "weapons/PShot.h"
+
+#include "Render/PRenderObject.h"
+#include "engine/Helpers.h"
+#include "engine/PTokenizer.h"
+#include "weapons/PShotParams.h"
+#include "weapons/PWeaponsSystem.h"
+
+PQuaternion ShotOrientation(const PVector3& direction) {
+  const PVector3 n = Vec3Normalize(direction);
+  const PVector3 axis(n.z, 0, -n.x);
+  // Along y the axis vanishes: -y needs no turn, +y half a turn about z.
+  if (Vec3LengthSq(axis) < 1e-12f) {
+    return n.y > 0 ? QuaternionRotationAxis(PVector3(0, 0, 1), kPi) : PQuaternion(0, 0, 0, 1);
+  }
+  return QuaternionRotationAxis(axis, -SafeAcos(-n.y));
+}
+
+CPShot::CPShot(const std::string& prototypeName)
+    : CPGameObject("CPShot"), m_prototypeName(prototypeName) {
+  SetRenderObject(RENDERKIND_OBJECT, new CPRenderObject(this));
+  SetStatic(false);
+}
+
+bool CPShot::SetParams(CPShotParamReader& params) {
+  const std::vector<std::string> parts = SplitFields(params.Last(), ",");
+  m_soundFile = parts.empty() ? std::string() : parts[0];
+  const std::string mode = parts.size() > 1 ? parts[1] : std::string();
+  if (m_soundFile.empty()) {
+    params.Fail("the launch sound (last parameter) is empty; \"none\" for no sound");
+  }
+  m_sound2D = false;
+  m_launchSound = nullptr;
+  if (!params.IsGood() || m_soundFile == "none") {
+    return params.IsGood();
+  }
+  m_sound2D = mode == "2d";
+  m_launchSound = GetShotSound(m_soundFile, !m_sound2D);
+  return true;
+}
+
+void CPShot::Launch(const PVector3& position, const PVector3& direction, float value,
+                    CPSmartPtr<CPGameObject>, int32_t) {
+  m_value = value;
+  m_launchPosition = position;
+  m_launchDirection = direction;
+  SetOrientation(ShotOrientation(direction));
+  if (CNSound* sound = m_launchSound.Get()) {
+    if (!m_sound2D) {
+      CNSound::SetPosition(sound, position, PVector3());
+    }
+    sound->Stop();
+    sound->Rewind();
+    sound->Play(0, 0);
+  }
+}
+
+void CPShot::CopySoundTo(CPShot& clone) const {
+  clone.m_launchSound = m_launchSound;
+  clone.m_soundFile = m_soundFile;
+  clone.m_sound2D = m_sound2D;
+}

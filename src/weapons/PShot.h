@@ -1,0 +1,81 @@
+// The shot: base of every projectile, explosion, pick-up and short-lived
+// effect of the game. A shot is a scene object made by the weapons system from
+// a prototype of "Data\weapons.dat" (CPWeaponsSystem): the prototype reads its
+// line's parameters once, live shots are its clones, launched by name and
+// advanced once a frame until they report that they have finished; then they
+// wait in their prototype's pool to be launched again.
+//
+// The weapons system owns every shot it makes (prototypes, pooled and live
+// shots) and deletes them; a shot owns its visual like every scene object.
+// The launch sound belongs to the weapons system's sound cache and is shared
+// by every shot that names the same file and mode. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Sound/NSound.h"
+#include "engine/PSmartPtr.h"
+#include "platform/Math3D.h"
+#include "world/PGameObject.h"
+
+class CPShotParamReader;
+
+// The rotation that turns an object's local -y axis onto the direction. A
+// direction along +y turns it half round about z; a zero direction leaves the
+// object as it is.
+PQuaternion ShotOrientation(const PVector3& direction);
+
+class CPShot : public CPGameObject {
+ public:
+  // Named "CPShot"; value -1; a mesh visual of its own (render kind 0).
+  explicit CPShot(const std::string& prototypeName);
+  ~CPShot() override = default;
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  // A new shot of the same kind and prototype with the parameters its update
+  // needs; the caller owns it. Empty for a kind that is never copied.
+  virtual CPSmartPtr<CPShot> Clone() = 0;
+  // One frame of the shot; false once it has finished.
+  virtual bool Update() = 0;
+  const std::string& GetPrototypeName() const { return m_prototypeName; }
+  // Reads the kind's parameters from the list, then the launch sound (the
+  // last entry: a file of "Data\Sounds" optionally followed by ",2d", or
+  // "none"). Every kind checks what it reads; a list that does not fit is
+  // refused with the reason in the reader; true when the list was taken.
+  virtual bool SetParams(CPShotParamReader& params);
+  // Starts the shot at the position along the direction: stores the value
+  // (the kinds that take damage use a value of 0 or more in place of their
+  // parameter), turns the object's -y axis onto the direction and plays the
+  // launch sound from its start. The base neither moves the object nor keeps
+  // the owner.
+  virtual void Launch(const PVector3& position, const PVector3& direction, float value,
+                      CPSmartPtr<CPGameObject> owner, int32_t extra);
+  // The prototype names this kind may launch from its update or launch
+  // (impact and secondary shots); the weapons file refuses prototypes that
+  // launch themselves, directly or through others.
+  virtual std::vector<std::string> GetLaunchedShotNames() const { return {}; }
+  // Gives a clone the launch sound and its mode.
+  void CopySoundTo(CPShot& clone) const;
+
+  const PVector3& GetLaunchPosition() const { return m_launchPosition; }
+  const PVector3& GetLaunchDirection() const { return m_launchDirection; }
+  float GetValue() const { return m_value; }
+  CNSound* GetLaunchSound() const { return m_launchSound.Get(); }
+  const std::string& GetSoundFile() const { return m_soundFile; }
+  bool IsSound2D() const { return m_sound2D; }
+
+ protected:
+  // Several kinds keep their current position and flight direction here.
+  PVector3 m_launchPosition;
+  PVector3 m_launchDirection;
+  float m_value = -1.0f;
+
+ private:
+  std::string m_prototypeName;
+  CPSmartPtr<CNSound> m_launchSound;
+  std::string m_soundFile;
+  bool m_sound2D = false;
+};

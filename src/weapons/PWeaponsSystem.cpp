@@ -1,0 +1,350 @@
+#include "weapons/PWeaponsSystem.h"
+
+#include <algorithm>
+
+#include "Render/PRender.h"
+#include "Render/PRenderBlock.h"
+#include "Sound/NAudio.h"
+#include "engine/Helpers.h"
+#include "engine/PFileReader.h"
+#include "engine/PLog.h"
+#include "weapons/PLightningShot.h"
+#include "weapons/PShotKinds.h"
+#include "weapons/PShotParams.h"
+#include "weapons/PWeaponsFile.h"
+
+CPWeaponsSystem* CPWeaponsSystem::s_instance = nullptr;
+
+namespace {
+
+constexpr const char* kWeaponsFile = "Data\\weapons.dat";
+constexpr size_t kNamedRingMembers = 8;
+
+// Names that lie on a cycle of the launch graph (a name that launches
+// itself, directly or through others), by Tarjan's strongly connected
+// components, walked with an explicit stack so that a long chain of names
+// cannot exhaust the call stack.
+std::vector<std::vector<size_t>> Cycles(const std::vector<std::vector<size_t>>& edges) {
+  const size_t count = edges.size();
+  constexpr size_t kUnseen = SIZE_MAX;
+  std::vector<size_t> index(count, kUnseen);
+  std::vector<size_t> low(count, 0);
+  std::vector<bool> onStack(count, false);
+  std::vector<size_t> stack;
+  std::vector<std::vector<size_t>> cycles;
+  size_t next = 0;
+  // Each frame: a node and how many of its edges have been followed.
+  std::vector<std::pair<size_t, size_t>> walk;
+  for (size_t root = 0; root < count; ++root) {
+    if (index[root] != kUnseen) {
+      continue;
+    }
+    walk.push_back({root, 0});
+    while (!walk.empty()) {
+      auto& [node, edge] = walk.back();
+      if (edge == 0) {
+        index[node] = low[node] = next++;
+        stack.push_back(node);
+        onStack[node] = true;
+      }
+      if (edge < edges[node].size()) {
+        const size_t to = edges[node][edge++];
+        if (index[to] == kUnseen) {
+          walk.push_back({to, 0});
+        } else if (onStack[to]) {
+          low[node] = std::min(low[node], index[to]);
+        }
+        continue;
+      }
+      const size_t done = node;
+      walk.pop_back();
+      if (!walk.empty()) {
+        low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+      }
+      if (low[done] != index[done]) {
+        continue;
+      }
+      std::vector<size_t> component;
+      size_t member;
+      do {
+        member = stack.back();
+        stack.pop_back();
+        onStack[member] = false;
+        component.push_back(member);
+      } while (member != done);
+      const bool selfLoop =
+          std::find(edges[done].begin(), edges[done].end(), done) != edges[done].end();
+      if (component.size() > 1 || selfLoop) {
+        cycles.push_back(std::move(component));
+      }
+    }
+  }
+  return cycles;
+}
+
+}  // namespace
+
+CPSmartPtr<CNSound> GetShotSound(const std::string& file, bool is3D) {
+  CPWeaponsSystem* system = GetWeaponsSystem();
+  return system ? system->GetShotSound(file, is3D) : CPSmartPtr<CNSound>();
+}
+
+CPWeaponsSystem::CPWeaponsSystem() {
+  s_instance = this;
+}
+
+CPWeaponsSystem::~CPWeaponsSystem() {
+  for (auto& shot : m_live) {
+    DeleteShot(shot);
+  }
+  m_live.clear();
+  for (auto& [name, pool] : m_pools) {
+    for (auto& shot : pool) {
+      DeleteShot(shot);
+    }
+  }
+  m_pools.clear();
+  for (auto& lightning : m_lightnings) {
+    CPLightningShot* live = lightning.Get();
+    lightning = nullptr;
+    delete live;
+  }
+  m_lightnings.clear();
+  for (auto& [key, sound] : m_sounds) {
+    CNSound* live = sound.Get();
+    sound = nullptr;
+    delete live;
+  }
+  m_sounds.clear();
+  if (s_instance == this) {
+    s_instance = nullptr;
+  }
+}
+
+void CPWeaponsSystem::DeleteShot(CPSmartPtr<CPShot>& shot) {
+  CPShot* live = shot.Get();
+  shot = nullptr;
+  delete live;
+}
+
+bool CPWeaponsSystem::Start() {
+  if (IsStarted()) {
+    return false;
+  }
+  if (!m_loaded) {
+    CPFileReader file(kWeaponsFile, false);
+    if (file.Load() < 0) {
+      CPLog::Instance().Write(0, "%s cannot be read: no weapon fires and no shot flies\n",
+                              kWeaponsFile);
+      return false;
+    }
+    LoadPrototypes(file.GetData(), file.GetSize(), kWeaponsFile);
+    m_loaded = true;
+  }
+  return CPTask::Start();
+}
+
+CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
+                                                    const std::string& kind,
+                                                    const std::string& paramText,
+                                                    std::string* why) {
+  const CPShotKind* entry = FindShotKind(kind);
+  if (!entry) {
+    *why = "unknown kind word \"" + kind + "\"";
+    return {};
+  }
+  if (!entry->make) {
+    *why = "the kind \"" + kind + "\" (" + entry->className + ") is not built yet";
+    return {};
+  }
+  const std::vector<std::string> params = SplitShotParams(paramText);
+  CPShotParamReader reader(params);
+  CPSmartPtr<CPShot> shot = entry->make(name);
+  shot->SetParams(reader);
+  if (!reader.IsGood()) {
+    *why = reader.GetError();
+    DeleteShot(shot);
+    return {};
+  }
+  return shot;
+}
+
+void CPWeaponsSystem::LoadPrototypes(const void* data, size_t size, const std::string& fileName) {
+  for (const CPWeaponsLine& line : ReadWeaponsLines(data, size, fileName)) {
+    std::string why;
+    CPSmartPtr<CPShot> prototype = CreatePrototype(line.name, line.kind, line.paramText, &why);
+    const CPShotKind* kind = FindShotKind(line.kind);
+    if (!prototype && !(kind && !kind->make)) {
+      CPLog::Instance().Write(0, "%s line %d skipped: \"%s\": %s\n", fileName.c_str(),
+                              line.lineNumber, line.name.c_str(), why.c_str());
+      continue;
+    }
+    if (!prototype) {
+      // Known but not built yet: the name is defined and launches nothing.
+      CPLog::Instance().Write(0, "%s line %d: \"%s\": %s; it launches nothing\n", fileName.c_str(),
+                              line.lineNumber, line.name.c_str(), why.c_str());
+    }
+    m_pools[line.name].push_back(prototype);
+    m_sources.emplace(line.name, PrototypeSource{line.lineNumber, fileName});
+  }
+  RefuseSelfLaunching();
+}
+
+void CPWeaponsSystem::RefuseSelfLaunching() {
+  std::vector<const std::string*> names;
+  std::unordered_map<std::string, size_t> numbers;
+  for (const auto& [name, pool] : m_pools) {
+    numbers.emplace(name, names.size());
+    names.push_back(&name);
+  }
+  std::vector<std::vector<size_t>> edges(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (const auto& shot : m_pools[*names[i]]) {
+      if (!shot) {
+        continue;
+      }
+      for (const std::string& launched : shot->GetLaunchedShotNames()) {
+        const auto found = numbers.find(launched);
+        if (found != numbers.end()) {
+          edges[i].push_back(found->second);
+        }
+      }
+    }
+  }
+  std::vector<std::string> refused;
+  for (const std::vector<size_t>& cycle : Cycles(edges)) {
+    // The names of the ring, a few of them when it is long.
+    std::string members;
+    for (size_t i = 0; i < cycle.size() && i < kNamedRingMembers; ++i) {
+      members += (members.empty() ? "\"" : ", \"") + *names[cycle[i]] + "\"";
+    }
+    if (cycle.size() > kNamedRingMembers) {
+      members += " and " + std::to_string(cycle.size() - kNamedRingMembers) + " more";
+    }
+    for (size_t i = 0; i < cycle.size(); ++i) {
+      const std::string& name = *names[cycle[i]];
+      refused.push_back(name);
+      if (i < kNamedRingMembers) {
+        const PrototypeSource& source = m_sources[name];
+        CPLog::Instance().Write(0,
+                                "%s line %d: \"%s\" refused: it launches itself through its "
+                                "impact or secondary shots (%s)\n",
+                                source.fileName.c_str(), source.lineNumber, name.c_str(),
+                                members.c_str());
+      }
+    }
+    if (cycle.size() > kNamedRingMembers) {
+      CPLog::Instance().Write(0, "and %zu more prototypes of that ring refused\n",
+                              cycle.size() - kNamedRingMembers);
+    }
+  }
+  for (const std::string& name : refused) {
+    for (auto& shot : m_pools[name]) {
+      DeleteShot(shot);
+    }
+    m_pools.erase(name);
+    m_sources.erase(name);
+  }
+}
+
+void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& position,
+                                 const PVector3& direction, float value,
+                                 CPSmartPtr<CPGameObject> owner, int32_t extra) {
+  // Looked up without adding: names from scripts must not grow the map.
+  const auto found = m_pools.find(name);
+  if (found == m_pools.end() || found->second.empty()) {
+    return;
+  }
+  std::vector<CPSmartPtr<CPShot>>& pool = found->second;
+  CPSmartPtr<CPShot> shot;
+  if (pool.size() == 1) {
+    if (pool.front()) {
+      shot = pool.front()->Clone();
+    }
+  } else {
+    shot = std::move(pool.back());
+    pool.pop_back();
+  }
+  if (!shot) {
+    return;
+  }
+  shot->Launch(position, direction, value, std::move(owner), extra);
+  m_live.push_back(std::move(shot));
+}
+
+void CPWeaponsSystem::Update() {
+  CPRender* render = GetRender();
+  CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
+  CPRenderBlock* frame = block.Get();
+  for (auto it = m_live.begin(); it != m_live.end();) {
+    // The live list holds the shot while it updates: shots it launches are
+    // appended behind it.
+    CPShot* shot = it->Get();
+    if (!shot) {
+      it = m_live.erase(it);
+      continue;
+    }
+    if (shot->Update()) {
+      if (frame) {
+        frame->AddObjectTree(shot);
+      }
+      ++it;
+      continue;
+    }
+    m_pools[shot->GetPrototypeName()].push_back(std::move(*it));
+    it = m_live.erase(it);
+  }
+}
+
+void CPWeaponsSystem::ClearShots() {
+  for (auto& shot : m_live) {
+    if (CPShot* live = shot.Get()) {
+      DeferDelete(live);
+    }
+  }
+  m_live.clear();
+  for (auto& lightning : m_lightnings) {
+    if (CPLightningShot* live = lightning.Get()) {
+      DeferDelete(live);
+    }
+  }
+  m_lightnings.clear();
+}
+
+void CPWeaponsSystem::KeepLightning(CPLightningShot* lightning) {
+  if (!lightning) {
+    return;
+  }
+  if (m_lightnings.size() >= kMaxLightnings) {
+    if (CPLightningShot* oldest = m_lightnings.front().Get()) {
+      DeferDelete(oldest);
+    }
+    m_lightnings.pop_front();
+  }
+  m_lightnings.push_back(lightning);
+}
+
+void CPWeaponsSystem::DropLightning(CPLightningShot* lightning) {
+  const auto found = std::find(m_lightnings.begin(), m_lightnings.end(), lightning);
+  if (found == m_lightnings.end()) {
+    return;
+  }
+  m_lightnings.erase(found);
+  DeferDelete(lightning);
+}
+
+CPSmartPtr<CNSound> CPWeaponsSystem::GetShotSound(const std::string& file, bool is3D) {
+  std::string key = file;
+  ToLower(key);
+  CPSmartPtr<CNSound>& sound = m_sounds[{key, is3D}];
+  if (!sound) {
+    CNAudio* audio = GetAudio();
+    sound = audio ? audio->LoadSound(file, is3D, true) : CPSmartPtr<CNSound>();
+  }
+  return sound;
+}
+
+const std::vector<CPSmartPtr<CPShot>>* CPWeaponsSystem::FindPool(const std::string& name) const {
+  const auto found = m_pools.find(name);
+  return found == m_pools.end() ? nullptr : &found->second;
+}

@@ -1,0 +1,126 @@
+// The demo's weapons as the game puts them together: the demo car's model
+// with its weapon parts, the demo catalogue, starting setup and weapons file,
+// the level's ray tests and the player factory. The player's car takes its
+// machine gun, fires it down the track over the demo's road and hills and
+// hits a crate ahead, which jolts and is told of the damage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "LevelFixture.h"
+#include "engine/PScriptManager.h"
+#include "level/PVehicleFactory.h"
+#include "vehicles/PVehicle.h"
+#include "weapons/PTrasserShot.h"
+#include "weapons/PWeaponsSystem.h"
+#include "world/PGameData.h"
+#include "world/PPhysicData.h"
+
+using namespace levelfixture;
+
+namespace {
+
+class DemoWeaponsTest : public LevelTestBase {
+ protected:
+  void SetUp() override {
+    LevelTestBase::SetUp();
+    g_Settings.weight_div = 1;
+    const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
+    const auto copy = [&game](const std::string& from, const std::string& to) {
+      std::filesystem::copy_file(game / from, to,
+                                 std::filesystem::copy_options::overwrite_existing);
+    };
+    CopyDemoCar(MUD_GAME_DIR);
+    // The demo's road and hills: their boxes span the whole level, so a shot
+    // fired above them must fly on.
+    for (const char* mesh : {"road.rdf", "road1.msh", "hills.rdf", "hills1.msh"}) {
+      copy(std::string("Meshes/") + mesh, std::string("data/meshes/") + mesh);
+    }
+    copy("weapons.dat", "data/weapons.dat");
+    copy("catalogue.txt", "data/catalogue.txt");
+    copy("player.dat", "data/player.dat");
+    // The crates tell their script of every hit.
+    WriteModel("crate.rdf", "mesh = crate.p3d\n[crate]\nscript = target\n");
+    TempDir::WriteFile("data/scripts/target.lua", "while true do Update() end");
+    TempDir::WriteFile("data/scripts/list.dat", "target t_level\n");
+    ASSERT_TRUE(m_scripts.LoadList());
+    m_target = m_scripts.GetScript("target");
+    m_target->Start();
+    m_target->Update();
+    m_gameData.LoadCatalogues();
+    m_gameData.LoadPlayer();
+    ASSERT_TRUE(m_weapons.Start()) << m_log.Text();
+    CPLevel::SetPlayerFactory(&m_factory);
+  }
+  void TearDown() override {
+    LevelTestBase::TearDown();
+    CPLevel::SetPlayerFactory(nullptr);
+  }
+
+  // Frames of 1/60 s in the kernel's order: the script's aim, the shots,
+  // the physics world, the level's step (which drives the car).
+  void Run(CPLevel* level, CPVehicle* car, int frames) {
+    g_FrameTime = 1.0f / 60;
+    for (int i = 0; i < frames; ++i) {
+      m_clock.AdvanceMilliseconds(17);
+      ++g_FrameCount;
+      level->SetWeaponPos(car->GetPosition() + PVector3(100, 0, 0), nullptr);
+      m_weapons.Update();
+      m_physics.Update();
+      level->Update();
+    }
+  }
+
+  CPScriptManager m_scripts;
+  CPSmartPtr<CPLuaScript> m_target;
+  CPGameData m_gameData;
+  CPWeaponsSystem m_weapons;
+  CPVehiclePlayerFactory m_factory;
+};
+
+TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
+  // The demo's impact sparks are a kind not built yet: said once, at start.
+  EXPECT_TRUE(m_log.Contains("\"sparks\": the kind \"sparks\" (CPSparksShot) is not built yet"));
+  levelgen::LevelFile file;
+  auto player = Record("player1", 0, 0, 1);
+  player.rotation[2] = 0.70710677f;
+  player.rotation[3] = 0.70710677f;
+  file.objects = {player, Record("crate1", 12, 0, 0), Record("road1", 0, 0, 0),
+                  Record("hills1", 0, 0, 0)};
+  CPLevel* level = LoadLevel("range", file);
+  level->Start();
+  auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(car, nullptr);
+  Run(level, car, 120);
+
+  // The setup's second slot is the machine gun; its four flares are parts of
+  // the car model, hidden until it fires.
+  car->SelectNextWeapon();
+  EXPECT_EQ(car->weaponName, "mgun");
+  ASSERT_NE(car->weaponModel, nullptr);
+  EXPECT_TRUE(car->weaponModel->IsVisible());
+  for (const auto& flare : car->muzzleFlares) {
+    ASSERT_NE(flare, nullptr);
+    EXPECT_FALSE(flare->IsVisible());
+  }
+  EXPECT_FALSE(car->weaponEmpty);
+
+  CPGameObject* crate = nullptr;
+  for (const auto& object : level->GetActiveObjects()) {
+    crate = object->GetName() == "crate" ? object.Get() : crate;
+  }
+  ASSERT_NE(crate, nullptr) << "the crate ahead is streamed in";
+  const PVector3 before = crate->GetPosition();
+  car->fireTrigger = true;
+  Run(level, car, 60);
+  // Ten shots a second of the machine gun's load of 400.
+  EXPECT_NEAR(car->ammunition[1], 1 - 10 * 0.0025f, 2 * 0.0025f);
+  int hits = 0;
+  while (m_target->NextCommand()) {
+    hits += m_target->GetCurrentCommand()->command == "damage" ? 1 : 0;
+  }
+  EXPECT_GT(hits, 3);
+  EXPECT_GT(crate->GetPosition().x, before.x + 0.05f) << "the crate jolts along the shots";
+}
+
+}  // namespace

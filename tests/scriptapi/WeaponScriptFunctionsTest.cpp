@@ -1,0 +1,406 @@
+// The weapons' script functions: the trigger, the mine trigger, choosing and
+// setting the weapon, aiming and firing the player's weapon, damage and
+// death, shots by name, the lightning crack, "StopLevel" clearing the shots,
+// levels loaded and deleted with shots in flight, and every one of them
+// called with hostile arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VehicleScriptFixture.h"
+#include "vehicles/PVehicle.h"
+#include "weapons/PLightningShot.h"
+#include "weapons/PTrasserShot.h"
+#include "weapons/PWeaponsSystem.h"
+#include "world/PGameData.h"
+
+namespace {
+
+const char* const kCatalogue =
+    "[weapons]\n"
+    "mgun;t;1;1;0;0;4;0;100;10;0;t2;1\n"
+    "firethrower;t;1;1;0;0;3;0;100;10;0;t2;1\n";
+
+const char* const kShots =
+    "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "sparks sparks iskra3;12;0.2;6;30;1;0.6;none\n";
+
+class WeaponScriptFunctions : public VehicleScriptTest {
+ protected:
+  void SetUp() override {
+    VehicleScriptTest::SetUp();
+    const std::string catalogue = kCatalogue;
+    m_gameData.ReadCatalogues(catalogue.data(), catalogue.size(), "catalogue");
+    CPCarSetup setup;
+    setup.weapon1 = "mgun";
+    setup.weapon2 = "firethrower";
+    m_gameData.SetCarSetup(setup);
+    m_gameData.CommitCarSetup();
+    m_weapons.LoadPrototypes(kShots, std::string(kShots).size(), "weapons.dat");
+  }
+
+  // The fixture level with the player car, given the two weapons of its
+  // setup with their flares.
+  CPVehicle* LoadPlayer() {
+    CPVehicle* car = VehicleScriptTest::LoadPlayer();
+    if (!car) {
+      return nullptr;
+    }
+    for (const char* name : {"mgun", "firethrower"}) {
+      auto* weapon = new CPGameObject(name);
+      weapon->SetPosition(PVector3(0, -1, 1));
+      car->AddChild(weapon);
+      for (const char* suffix : {"", "_01", "_02", "_03"}) {
+        auto* flare = new CPGameObject(std::string("flare_") + name + suffix);
+        flare->SetPosition(PVector3(0, -0.5f, 0));
+        weapon->AddChild(flare);
+      }
+    }
+    car->UpdateTransform();
+    return car;
+  }
+
+  CPWeaponsSystem m_weapons;
+};
+
+TEST_F(WeaponScriptFunctions, SetShotHoldsTheTriggerOnlyForAWeaponThatCanFire) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  struct Case {
+    const char* what;
+    int32_t index;
+    bool empty;
+    const char* on;
+    bool trigger;
+  };
+  const Case cases[] = {{"a loaded weapon", 0, false, "true", true},
+                        {"released", 0, false, "false", false},
+                        {"the number 0 counts as true", 0, false, "0", true},
+                        {"no argument reads as false", 0, false, "nil", false},
+                        {"no weapon", -1, false, "true", false},
+                        {"an empty weapon", 0, true, "true", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    car->weaponIndex = c.index;
+    car->weaponEmpty = c.empty;
+    ASSERT_TRUE(ExecWithCar(car, std::string("SetShot(car, ") + c.on + ")"));
+    EXPECT_EQ(car->fireTrigger, c.trigger);
+  }
+  // The flame thrower starts burning at once.
+  car->weaponIndex = 1;
+  car->SelectWeapon();
+  car->flameTickTimer = 0.15f;
+  ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
+  EXPECT_FLOAT_EQ(car->flameTickTimer, 0);
+}
+
+TEST_F(WeaponScriptFunctions, SetMineShotHoldsTheMineTriggerWhileAMineIsReady) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  for (const bool ready : {false, true}) {
+    for (const bool empty : {false, true}) {
+      car->mineReady = ready;
+      car->mineEmpty = empty;
+      ASSERT_TRUE(ExecWithCar(car, "SetMineShot(car, true)"));
+      EXPECT_EQ(car->mineTrigger, ready && !empty) << ready << empty;
+    }
+  }
+}
+
+TEST_F(WeaponScriptFunctions, ChoosingAndSettingTheWeapon) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(ExecWithCar(car, "SetNextWeapon(car)"));
+  EXPECT_EQ(car->weaponName, "firethrower");
+  ASSERT_TRUE(ExecWithCar(car, "SetPrevWeapon(car)"));
+  EXPECT_EQ(car->weaponName, "mgun");
+  EXPECT_TRUE(car->weaponModel->IsVisible());
+  // "SetCurrentWeapon" only changes the weapon model.
+  ASSERT_TRUE(ExecWithCar(car, "SetCurrentWeapon(car, 'firethrower')"));
+  EXPECT_EQ(car->weaponModel->GetName(), "firethrower");
+  EXPECT_EQ(car->weaponName, "mgun");
+  ASSERT_TRUE(ExecWithCar(car, "SetCurrentWeapon(car, 'nothing')"));
+  EXPECT_EQ(car->weaponModel, nullptr);
+  // Its name is required.
+  EXPECT_FALSE(ExecWithCar(car, "SetCurrentWeapon(car, {})"));
+}
+
+TEST_F(WeaponScriptFunctions, SetWeaponPosAimsAndFiresThePlayersWeapon) {
+  // Without a level nothing happens.
+  ASSERT_TRUE(Exec("SetWeaponPos(1, 2, 3)"));
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  car->weaponIndex = 0;
+  car->SelectWeapon();
+  ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
+  car->cooldown = -1;
+  ASSERT_TRUE(Exec("SetWeaponPos(1000, 20, 1)"));
+  EXPECT_EQ(car->aimPoint, PVector3(1000, 20, 1));
+  ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
+  EXPECT_NEAR(m_weapons.GetLiveShots().back()->GetLaunchDirection().x, 1, 1e-3f);
+  EXPECT_FLOAT_EQ(car->ammunition[0], 0.99f);
+}
+
+TEST_F(WeaponScriptFunctions, DamagePlayerAndKillPlayer) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  car->armour = 10;
+  ASSERT_TRUE(ExecWithCar(car,
+                          "a = DamagePlayer(car, 4)\nb = DamagePlayer(car, 7)\n"
+                          "c = DamagePlayer(nil, 7)\nd = DamagePlayer(car, 'x')"));
+  EXPECT_EQ(Get("a"), "true");
+  EXPECT_EQ(Get("b"), "false");
+  EXPECT_EQ(Get("c"), "true");
+  // A text amount reads as 0: no armour is lost, and 0 left is not used up.
+  EXPECT_EQ(Get("d"), "true");
+  EXPECT_FLOAT_EQ(car->armour, 0);
+  ASSERT_TRUE(ExecWithCar(car, "KillPlayer(car)"));
+  EXPECT_FALSE(car->IsVisible());
+  EXPECT_FALSE(car->GetCollision());
+}
+
+TEST_F(WeaponScriptFunctions, ShotLaunchesAPrototypeAtAPointOfAnObject) {
+  // A name is required; without a level nothing flies.
+  EXPECT_FALSE(Exec("Shot()"));
+  ASSERT_TRUE(Exec("Shot('trasser11', nil, 1, 2, 3)"));
+  EXPECT_TRUE(m_weapons.GetLiveShots().empty());
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  // The level is stopped until it starts.
+  ASSERT_TRUE(ExecWithCar(car, "Shot('trasser11', car, 0, 0, 0)"));
+  EXPECT_TRUE(m_weapons.GetLiveShots().empty());
+  ASSERT_TRUE(Exec("StartLevel()"));
+  ASSERT_TRUE(ExecWithCar(car, "Shot('trasser11', car, 0, 0, 2, 9, 9, 9)\nShot('none', car)"));
+  ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
+  const auto* shot = dynamic_cast<const CPTrasserShot*>(m_weapons.GetLiveShots().back().Get());
+  const PVector3 expected = Vec3TransformCoord(PVector3(0, 0, 2), car->GetWorldMatrix());
+  EXPECT_EQ(shot->GetTail(), expected);
+  EXPECT_EQ(shot->GetLaunchDirection(), PVector3());
+  // "PlayerShot" only marks the level.
+  EXPECT_FALSE(GetLevel()->IsPlayerFired());
+  ASSERT_TRUE(Exec("PlayerShot()"));
+  EXPECT_TRUE(GetLevel()->IsPlayerFired());
+  // "StopLevel" abandons the shots in flight.
+  ASSERT_TRUE(Exec("StopLevel()"));
+  EXPECT_TRUE(m_weapons.GetLiveShots().empty());
+}
+
+TEST_F(WeaponScriptFunctions, ALightningCrackGrowsStepByStepUntilItEnds) {
+  // Speed 10, frames of 0.5 s: 5 units a step, past its reach of 20 in the
+  // fifth.
+  g_FrameTime = 0.5f;
+  ASSERT_TRUE(
+      Exec("bolt = StartLighting('bolt', 0, 0, 0, 0, 0, 1)\n"
+           "states = ''\n"
+           "for i = 1, 30 do\n"
+           "  local state = UpdateTrasser(bolt)\n"
+           "  states = states .. state .. ' '\n"
+           "  if state ~= 1 then break end\n"
+           "end\n"
+           "after = UpdateTrasser(bolt)\n"
+           "none = UpdateTrasser(nil)"));
+  EXPECT_EQ(Get("states"), "1 1 1 1 -1 ");
+  EXPECT_EQ(Get("after"), "-1");
+  EXPECT_EQ(Get("none"), "-1");
+  // An ended crack is let go.
+  EXPECT_EQ(m_weapons.GetLightningCount(), 0u);
+}
+
+TEST_F(WeaponScriptFunctions, ALightningCrackReportsTheCarItReaches) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  car->AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
+  car->SetPosition(PVector3(0, 0, 0));
+  car->UpdateTransform();
+  g_FrameTime = 0.1f;
+  ASSERT_TRUE(ExecWithCar(car,
+                          "bolt = StartLighting('bolt', -5, 0, 0, 1, 0, 0)\n"
+                          "steps = 0\n"
+                          "repeat\n"
+                          "  state, hit = UpdateTrasser(bolt)\n"
+                          "  steps = steps + 1\n"
+                          "until state ~= 1 or steps > 100\n"
+                          "same = hit == car"));
+  EXPECT_EQ(Get("state"), "0");
+  EXPECT_EQ(Get("same"), "true");
+  EXPECT_EQ(Get("steps"), "5");
+  // The ended crack is gone at the end of the pass; its handle names nothing.
+  FlushDeferredDeletes();
+  ASSERT_TRUE(Exec("again = 1"));
+  EXPECT_EQ(m_weapons.GetLightningCount(), 0u);
+}
+
+TEST_F(WeaponScriptFunctions, LevelsLoadedAndDeletedWithShotsInFlightLeaveNothingBehind) {
+  // A level whose player fires for a second, its shots still in flight.
+  auto playLevel = [this]() {
+    CPVehicle* car = LoadPlayer();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(Exec("StartLevel()"));
+    car->weaponIndex = 0;
+    car->SelectWeapon();
+    ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
+    for (int frame = 0; frame < 30; ++frame) {
+      g_FrameTime = 1.0f / 30;
+      car->cooldown = -1;
+      ASSERT_TRUE(Exec("SetWeaponPos(1000, 20, 1)"));
+      m_weapons.Update();
+    }
+    ASSERT_FALSE(m_weapons.GetLiveShots().empty());
+  };
+  // Stopped and deleted by the scripts, twenty times: the stop abandons the
+  // shots in flight.
+  size_t settled = 0;
+  for (int cycle = 0; cycle <= 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    playLevel();
+    ASSERT_TRUE(Exec("StopLevel()\nDeleteLevel()"));
+    FlushDeferredDeletes();
+    settled = cycle == 0 ? GetLiveObjectCount() : settled;
+    EXPECT_EQ(GetLiveObjectCount(), settled);
+  }
+  // A running level replaced by the next, twenty times: its shots fly on
+  // and come back to their pools, which stop growing.
+  for (int cycle = 0; cycle <= 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    playLevel();
+    for (int frame = 0; frame < 1000 && !m_weapons.GetLiveShots().empty(); ++frame) {
+      m_weapons.Update();
+    }
+    ASSERT_TRUE(m_weapons.GetLiveShots().empty());
+    FlushDeferredDeletes();
+    settled = cycle == 0 ? GetLiveObjectCount() : settled;
+    EXPECT_EQ(GetLiveObjectCount(), settled);
+  }
+}
+
+// Calls the global function named "name" with hostile arguments: nothing,
+// edge numbers, odd strings, a table, booleans, a function, a coroutine, a
+// stale handle and handles of objects of other classes, alone, filling every
+// argument, and after the player's car. Counts the calls, and the results
+// that are not pushed values (a function that reports more results than it
+// pushed hands back what lies below its arguments: itself, pcall, or the
+// caller's markers).
+constexpr const char* kWalk = R"(
+local f = _G[name]
+local bolt = StartLighting("bolt", 0, 0, 0, 1, 0, 0)
+local big = string.rep("x", 65536)
+local co = coroutine.create(function() end)
+local values = {
+  nil, 0, -1, 2^31, 2^53, -0.0, 0/0, 1/0, -1/0,
+  "", big, "a\0b", "..\\..\\etc\\passwd", "/etc/passwd",
+  {}, true, false, function() end, co, stale, terrain, crate, bolt,
+}
+local count = 23
+local firsts = { player, crate, terrain, "trasser11", "sparks" }
+calls = 0
+selfResults = 0
+local marker = {}
+local function call(...)
+  local m1, m2, m3, m4, m5, m6, m7, m8 = marker, marker, marker, marker, marker, marker,
+      marker, marker
+  local results = { pcall(f, ...) }
+  calls = calls + 1
+  for i = 2, table.maxn(results) do
+    local r = results[i]
+    if rawequal(r, f) or rawequal(r, pcall) or rawequal(r, marker) then
+      selfResults = selfResults + 1
+    end
+  end
+  return m1, m2, m3, m4, m5, m6, m7, m8
+end
+call()
+for i = 1, count do
+  local v = values[i]
+  call(v)
+  call(v, v, v, v, v, v, v, v, v, v)
+  for _, first in ipairs(firsts) do
+    call(first, v, v, v, v, v, v, v, v, v)
+  end
+end
+done = true
+)";
+
+TEST_F(WeaponScriptFunctions, EveryWeaponFunctionWithHostileArguments) {
+  const char* names[] = {"Shot",         "PlayerShot",       "SetWeaponPos",  "SetShot",
+                         "SetMineShot",  "SetCurrentWeapon", "SetPrevWeapon", "SetNextWeapon",
+                         "DamagePlayer", "KillPlayer",       "UpdateTrasser", "StartLighting",
+                         "StopLevel"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    CPVehicle* car = LoadPlayer();
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(Exec("StartLevel()"));
+    car->weaponIndex = 0;
+    car->SelectWeapon();
+    CPGameObject* crate = nullptr;
+    for (const auto& object : GetLevel()->GetPassiveObjects()) {
+      crate = crate ? crate : object.Get();
+    }
+    ASSERT_NE(crate, nullptr);
+
+    // A dead object's handle, and a live object made right after it (likely
+    // at the same address): the handle must never reach it.
+    auto* gone = new CPVehicle();
+    const void* stale = GetObjectHandle(gone);
+    delete gone;
+    CPVehicle sentinel;
+    sentinel.armour = 50;
+
+    Load(kWalk);
+    lua_State* L = m_script->GetState();
+    lua_pushstring(L, name);
+    lua_setglobal(L, "name");
+    SetGlobalHandle(*m_script, "player", car);
+    SetGlobalHandle(*m_script, "crate", crate);
+    SetGlobalHandle(*m_script, "terrain", GetLevel()->GetTerrain());
+    SetGlobalHandleValue(*m_script, "stale", stale);
+    Run();
+    ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    EXPECT_EQ(Get("done"), "true");
+    EXPECT_EQ(Get("selfResults"), "0") << "more results reported than pushed";
+    EXPECT_FLOAT_EQ(sentinel.armour, 50) << "a stale handle reached a live object";
+    EXPECT_TRUE(sentinel.IsVisible());
+    EXPECT_LE(m_weapons.GetLightningCount(), CPWeaponsSystem::kMaxLightnings);
+
+    // The game runs on: a frame of the shots, then the level goes.
+    m_script.reset();
+    g_FrameTime = 1.0f / 60;
+    m_weapons.Update();
+    GetLevel()->Update();
+    CPLevel::Destroy();
+    m_weapons.ClearShots();
+    FlushDeferredDeletes();
+  }
+}
+
+}  // namespace
+
+// The demo car's gun script fires only while the race runs: the fire key
+// under a menu does nothing, and a menu coming up lets go of the trigger.
+TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
+  CPVehicle* car = LoadPlayer();
+  ASSERT_NE(car, nullptr);
+  Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/weapons.lua"));
+  m_script->PushCommand("player_car", HandleToString(GetObjectHandle(car)));
+  Run();
+  ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+  ASSERT_GE(car->weaponIndex, 0);
+  struct Step {
+    const char* command;
+    const char* params;
+    bool trigger;
+  };
+  const Step steps[] = {{"key_action", "fire,1", false},  // under the menu
+                        {"racing", "1", false},          {"key_action", "fire,1", true},
+                        {"racing", "0", false},  // a menu came up
+                        {"key_action", "fire,0", false}, {"key_action", "fire,1", false},
+                        {"racing", "1", false},          {"key_action", "fire,1", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.command) + " " + step.params);
+    m_script->PushCommand(step.command, step.params);
+    Run();
+    ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+    EXPECT_EQ(car->fireTrigger, step.trigger);
+  }
+}

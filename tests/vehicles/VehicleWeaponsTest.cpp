@@ -1,0 +1,511 @@
+// The armed vehicle's weapons: choosing a weapon, aiming it, the muzzles,
+// cooldown and load of its shots by family, the flame thrower's burning,
+// cartridge cases, an emptied weapon among full ones, catalogue records that
+// cannot fire, armour damage and death.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CarScene.h"
+#include "engine/Helpers.h"
+#include "engine/PScriptManager.h"
+#include "particles/PParticleType.h"
+#include "particles/PParticlesManager.h"
+#include "support/LogCapture.h"
+#include "support/ScriptTestSupport.h"
+#include "support/TempDir.h"
+#include "weapons/PShotLevel.h"
+#include "weapons/PTrasserShot.h"
+#include "weapons/PWeaponsSystem.h"
+
+namespace {
+
+// name;text;price;pellets;number;integer;damage;number;full load;shots per second;...
+const char* const kCatalogue =
+    "[weapons]\n"
+    "mgun;t;1;1;0;0;4;0;4;4;0;t2;1\n"
+    "shotgun;t;1;3;0;0;2;0;12;2;0;t2;1\n"
+    "hmgun;t;1;1;0;0;6;0;100;10;0;t2;1\n"
+    "firethrower;t;1;1;0;0;3;0;100;10;0;t2;1\n"
+    "lgun2x;t;1;1;0;0;1;0;100;10;0;t2;1\n"
+    "rlauncher;t;1;1;0;0;40;0;10;1;0;t2;1\n"
+    "dud;t;1;1;0;0;4;0;0;4;0;t2;1\n"
+    "jam;t;1;1;0;0;4;0;4;0;0;t2;1\n";
+
+const char* const kShots =
+    "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "trasser12 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "trasser13 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n";
+
+// The tests' level: the objects the flame thrower can touch.
+class FlameLevel : public IPShotLevel {
+ public:
+  bool TestShotRay(CPRay& ray, EShotRayTargets) override {
+    bool hit = false;
+    for (CPGameObject* object : objects) {
+      hit = object->RayTest(ray) || hit;
+    }
+    return hit;
+  }
+  void QueryObjectsInSphere(const PVector3& centre, float radius,
+                            std::vector<CPGameObject*>& out) const override {
+    for (CPGameObject* object : objects) {
+      if (object->GetQueryBox().IntersectsSphere(centre, radius)) {
+        out.push_back(object);
+      }
+    }
+  }
+  bool GetViewPosition(PVector3*) const override { return false; }
+
+  std::vector<CPGameObject*> objects;
+};
+
+class VehicleWeaponsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Settings = CPSettings();
+    g_FrameTime = 1.0f / 60;
+    SRand(3);
+    WriteScript("gamemenu", "while true do Update() end");
+    WriteScript("main", "while true do Update() end");
+    WriteScript("crate", "while true do Update() end");
+    WriteList("gamemenu t_system\nmain t_system main\ncrate t_level\n");
+    ASSERT_TRUE(m_scripts.LoadList());
+    for (const char* name : {"gamemenu", "main", "crate"}) {
+      m_scripts.GetScript(name)->Start();
+      m_scripts.GetScript(name)->Update();
+    }
+    const std::string catalogue = kCatalogue;
+    m_gameData.ReadCatalogues(catalogue.data(), catalogue.size(), "catalogue");
+    m_weapons.LoadPrototypes(kShots, std::string(kShots).size(), "weapons.dat");
+    TempDir::WriteFile("Data/particles.dat",
+                       "gilze spark.tga a.fx 1 1 0 0 2\nfirethrower fire.tga a.fx 1 1 0 0 3\n");
+    TempDir::WriteFile("Data/spots.dat", "scorch scorch.tga a.fx 1 1 0 0 0\n");
+    TempDir::WriteFile("Data/particlesystems.dat", "");
+    TempDir::WriteFile("Data/flames.dat", "");
+    ASSERT_TRUE(m_particles.Start()) << m_log.Text();
+    SetShotLevel(&m_level);
+
+    // The car at the origin facing +x, its weapons on the front bumper.
+    m_car.SetPosition(PVector3(0, 0, 0));
+    m_car.SetOrientation(TrackFacing());
+    for (const char* weapon :
+         {"mgun", "shotgun", "hmgun", "firethrower", "rlauncher", "dud", "jam", "unknown"}) {
+      AddWeapon(weapon, true);
+    }
+    AddWeapon("lgun2x", false);
+    m_car.UpdateTransform();
+  }
+  void TearDown() override {
+    SetShotLevel(nullptr);
+    FlushDeferredDeletes();
+    g_FrameTime = 0;
+  }
+
+  // A weapon child of the car with (optionally) its four flares at the
+  // muzzle, 0.5 ahead of the mount; the heavy gun gets its barrels "stvol".
+  void AddWeapon(const std::string& name, bool flares) {
+    auto* weapon = new CPGameObject(name);
+    weapon->SetPosition(PVector3(0, -2, 0.5f));
+    weapon->SetVisible(false);
+    m_car.AddChild(weapon);
+    if (name == "hmgun") {
+      weapon->AddChild(new CPGameObject("stvol"));
+    }
+    const char* suffixes[] = {"", "_01", "_02", "_03"};
+    for (int i = 0; flares && i < 4; ++i) {
+      auto* flare = new CPGameObject("flare_" + name + suffixes[i]);
+      flare->SetPosition(PVector3(0.1f * float(i), -0.5f, 0));
+      weapon->AddChild(flare);
+    }
+  }
+
+  void Equip(const std::string& first, const std::string& second = "",
+             const std::string& third = "") {
+    CPCarSetup setup;
+    setup.weapon1 = first;
+    setup.weapon2 = second;
+    setup.weapon3 = third;
+    m_gameData.SetCarSetup(setup);
+    m_gameData.CommitCarSetup();
+  }
+
+  // Frames of the vehicle (its cooldown runs down) each followed by the
+  // script's aim, ahead of the car down the track.
+  void Run(int frames, const PVector3& aim = PVector3(100, 0, 0.5f),
+           CPGameObject* target = nullptr) {
+    for (int i = 0; i < frames; ++i) {
+      ++g_FrameCount;
+      m_car.Update();
+      m_car.UpdateWeapon(aim, target);
+    }
+  }
+
+  void Hold(bool on) {
+    m_car.fireTrigger = on && m_car.weaponIndex >= 0 && !m_car.weaponEmpty;
+    if (m_car.fireTrigger && m_car.weaponKind == WEAPON_FLAMETHROWER) {
+      m_car.flameTickTimer = 0;
+    }
+  }
+
+  size_t Shots() const { return m_weapons.GetLiveShots().size(); }
+  size_t Particles(const char* type) const {
+    const CPParticleType* found = m_particles.FindType(type);
+    return found ? found->GetParticleCount() : 0;
+  }
+  std::vector<std::string> Commands(const char* script) {
+    std::vector<std::string> taken;
+    auto inbox = m_scripts.GetScript(script);
+    while (inbox->NextCommand()) {
+      taken.push_back(inbox->GetCurrentCommand()->command);
+    }
+    return taken;
+  }
+
+  TempDir m_dir;
+  LogCapture m_log;
+  CPScriptManager m_scripts;
+  CPGameData m_gameData;
+  CPWeaponsSystem m_weapons;
+  CPParticlesManager m_particles;
+  FlameLevel m_level;
+  CPVehicle m_car;
+};
+
+TEST_F(VehicleWeaponsTest, SelectionStepsOverEmptySlotsAndShowsTheWeaponWithItsFlaresHidden) {
+  Equip("mgun", "", "shotgun");
+  struct Step {
+    bool next;
+    int32_t index;
+    const char* weapon;
+    EWeaponKind kind;
+  };
+  const Step steps[] = {{true, 2, "shotgun", WEAPON_SHOTGUN},
+                        {true, 0, "mgun", WEAPON_MACHINE_GUN},
+                        {false, 2, "shotgun", WEAPON_SHOTGUN},
+                        {false, 0, "mgun", WEAPON_MACHINE_GUN}};
+  CPGameObject* previous = nullptr;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.weapon);
+    step.next ? m_car.SelectNextWeapon() : m_car.SelectPrevWeapon();
+    EXPECT_EQ(m_car.weaponIndex, step.index);
+    EXPECT_EQ(m_car.weaponName, step.weapon);
+    EXPECT_EQ(m_car.weaponKind, step.kind);
+    ASSERT_NE(m_car.weaponModel, nullptr);
+    EXPECT_EQ(m_car.weaponModel->GetName(), step.weapon);
+    EXPECT_TRUE(m_car.weaponModel->IsVisible());
+    if (previous) {
+      EXPECT_FALSE(previous->IsVisible());
+    }
+    for (const auto& flare : m_car.muzzleFlares) {
+      ASSERT_NE(flare, nullptr);
+      EXPECT_FALSE(flare->IsVisible());
+    }
+    EXPECT_EQ(m_car.muzzleIndex, 3);
+    EXPECT_FALSE(m_car.weaponEmpty);
+    previous = m_car.weaponModel.Get();
+  }
+  // One weapon: the index stays.
+  Equip("", "shotgun");
+  m_car.SelectNextWeapon();
+  m_car.SelectNextWeapon();
+  EXPECT_EQ(m_car.weaponIndex, 1);
+  // None at all: no weapon.
+  Equip("");
+  m_car.SelectPrevWeapon();
+  EXPECT_EQ(m_car.weaponIndex, -1);
+  EXPECT_EQ(m_car.weaponModel, nullptr);
+  m_car.SelectNextWeapon();
+  EXPECT_EQ(m_car.weaponIndex, -1);
+}
+
+TEST_F(VehicleWeaponsTest, TheMachineGunFiresItsLoadFromItsMuzzlesInTurnAtItsRate) {
+  Equip("mgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  Hold(true);
+  ASSERT_TRUE(m_car.fireTrigger);
+  // 4 shots a second at 60 frames a second: a shot every 15 frames or so.
+  std::vector<int> frames;
+  std::vector<int> muzzles;
+  for (int frame = 1; frame <= 120; ++frame) {
+    const size_t before = Shots();
+    Run(1);
+    if (Shots() > before) {
+      frames.push_back(frame);
+      muzzles.push_back(m_car.muzzleIndex);
+      // The shot leaves the shown flare along the aim.
+      const auto* shot = dynamic_cast<const CPTrasserShot*>(m_weapons.GetLiveShots().back().Get());
+      const CPGameObject* flare = m_car.muzzleFlares[size_t(m_car.muzzleIndex)].Get();
+      EXPECT_TRUE(flare->IsVisible());
+      const PMatrix& world = flare->GetWorldMatrix();
+      EXPECT_NEAR(shot->GetTail().x, world.m[3][0], 1e-4f);
+      EXPECT_NEAR(shot->GetTail().y, world.m[3][1], 1e-4f);
+      EXPECT_NEAR(shot->GetLaunchDirection().x, 1, 1e-3f);
+      EXPECT_NEAR(shot->GetLaunchDirection().z, 0, 1e-6f);
+      EXPECT_FLOAT_EQ(shot->GetDamage(), 4);
+    }
+  }
+  // A full load of 4 at one pellet a shot: exactly four shots, at least a
+  // quarter of a second apart, from muzzles 0, 1, 2, 3.
+  ASSERT_EQ(frames.size(), 4u);
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i] - frames[i - 1], 15);
+    EXPECT_LE(frames[i] - frames[i - 1], 16);
+  }
+  EXPECT_EQ(muzzles, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(Particles("gilze"), 4u);
+  // The fourth shot emptied it: 0 left is below the cost of 0.25.
+  EXPECT_TRUE(m_car.weaponEmpty);
+  EXPECT_FLOAT_EQ(m_car.ammunition[0], 0);
+  EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>(4, "update_game_interface"));
+}
+
+TEST_F(VehicleWeaponsTest, AnEmptiedWeaponDoesNotKeepTheOthersFromFiring) {
+  Equip("mgun", "shotgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  Hold(true);
+  Run(120);
+  ASSERT_TRUE(m_car.weaponEmpty);
+  const size_t machineGunShots = Shots();
+  // The shotgun's load is its own: it fires, three pellets a shot, a case each.
+  m_car.SelectNextWeapon();
+  EXPECT_EQ(m_car.weaponName, "shotgun");
+  EXPECT_FALSE(m_car.weaponEmpty);
+  Hold(true);
+  Run(1);
+  EXPECT_EQ(Shots(), machineGunShots + 3);
+  EXPECT_EQ(Particles("gilze"), 4u + 3u);
+  // Back on the emptied machine gun: empty again, and the trigger refused.
+  m_car.SelectPrevWeapon();
+  EXPECT_TRUE(m_car.weaponEmpty);
+  Hold(true);
+  EXPECT_FALSE(m_car.fireTrigger);
+}
+
+TEST_F(VehicleWeaponsTest, ARecordThatCannotFireLeavesTheWeaponEmptyWithoutNotANumber) {
+  struct Case {
+    const char* weapon;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"dud", "The weapon \"dud\" has a full load of 0 and 4 shots per second"},
+      {"jam", "The weapon \"jam\" has a full load of 4 and 0 shots per second"},
+      {"unknown", "The weapon \"unknown\" is not in the weapon catalogue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    Equip(c.weapon);
+    m_car.weaponIndex = 0;
+    m_car.SelectWeapon();
+    EXPECT_TRUE(m_car.weaponEmpty);
+    EXPECT_TRUE(m_log.Contains(c.log)) << m_log.Text();
+    m_car.fireTrigger = true;
+    Run(30);
+    EXPECT_EQ(Shots(), 0u);
+    EXPECT_TRUE(std::isfinite(m_car.cooldown));
+    EXPECT_FLOAT_EQ(m_car.ammunition[0], 1);
+  }
+}
+
+TEST_F(VehicleWeaponsTest, AWeaponWithoutMuzzleFlaresFiresFromItsMount) {
+  Equip("lgun2x");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  EXPECT_EQ(m_car.weaponKind, WEAPON_TWIN_GUN);
+  Hold(true);
+  Run(1);
+  ASSERT_EQ(Shots(), 1u);
+  const auto* shot = dynamic_cast<const CPTrasserShot*>(m_weapons.GetLiveShots().back().Get());
+  const PMatrix& mount = m_car.weaponModel->GetWorldMatrix();
+  EXPECT_NEAR(shot->GetTail().x, mount.m[3][0], 1e-4f);
+  EXPECT_NEAR(shot->GetTail().y, mount.m[3][1], 1e-4f);
+}
+
+TEST_F(VehicleWeaponsTest, TheWeaponTurnsToTheAimAndRisesToATargetWithABody) {
+  Equip("mgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  // The mount stands at (2, 0, 0.5) in the world; an aim to the left (+y).
+  Run(1, PVector3(2, 50, 0.5f));
+  const PVector3 forward =
+      Vec3TransformNormal(PVector3(0, -1, 0), m_car.weaponModel->GetWorldMatrix());
+  EXPECT_NEAR(forward.x, 0, 1e-4f);
+  EXPECT_NEAR(forward.y, 1, 1e-4f);
+  // A target with a body: the shot climbs to the middle of its box.
+  CPGameObject target("target");
+  target.AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
+  auto* data = new CPPhysicData(&target);
+  target.SetPhysicData(data);
+  data->SetRigidBody(1);
+  target.SetPosition(PVector3(12, 0, 10.5f));
+  target.UpdateTransform();
+  Hold(true);
+  Run(1, PVector3(12, 0, 0), &target);
+  data->SetRigidBody(0);
+  ASSERT_EQ(Shots(), 1u);
+  const PVector3 along = m_weapons.GetLiveShots().back()->GetLaunchDirection();
+  // From the mount (2, 0, 0.5) to the box's middle (12, 0, 10.5).
+  EXPECT_NEAR(along.x, std::sqrt(0.5f), 1e-3f);
+  EXPECT_NEAR(along.z, std::sqrt(0.5f), 1e-3f);
+}
+
+TEST_F(VehicleWeaponsTest, SpreadShotsStayWithinTheirConeAlsoAlongTheAxes) {
+  struct Case {
+    const char* weapon;
+    PVector3 aim;
+    float cone;
+  };
+  const Case cases[] = {{"hmgun", {100, 0, 0.5f}, 0.1f},
+                        {"hmgun", {2, 100, 0.5f}, 0.1f},
+                        {"hmgun", {2, -100, 0.5f}, 0.1f},
+                        // Its turn takes the aim's height as -0.2: the pellets
+                        // leave a little below the aim.
+                        {"shotgun", {100, 0, 0.5f}, 0.61f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    Equip(c.weapon);
+    m_car.weaponIndex = 0;
+    m_car.SelectWeapon();
+    m_car.ammunition = {1, 1, 1};
+    m_car.weaponEmpty = false;
+    m_car.cooldown = 0;
+    m_weapons.ClearShots();
+    FlushDeferredDeletes();
+    Hold(true);
+    Run(1, c.aim);
+    ASSERT_FALSE(m_weapons.GetLiveShots().empty());
+    const PVector3 aim = Vec3Normalize(PVector3(c.aim.x - 2, c.aim.y, 0));
+    for (const auto& shot : m_weapons.GetLiveShots()) {
+      const PVector3 along = shot->GetLaunchDirection();
+      EXPECT_TRUE(std::isfinite(along.x) && std::isfinite(along.y) && std::isfinite(along.z));
+      EXPECT_LT(SafeAcos(Vec3Dot(Vec3Normalize(along), aim)), c.cone);
+    }
+  }
+  // The heavy gun's barrels spin while the trigger is held.
+  Hold(false);
+  Equip("hmgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  m_car.barrelAngle = 0;
+  Hold(true);
+  Run(6);
+  EXPECT_NEAR(m_car.barrelAngle, 6 * 10.5f / 60, 1e-4f);
+  const PQuaternion spin = m_car.weaponModel->GetChild("stvol")->GetOrientation();
+  EXPECT_NEAR(spin.y, std::sin(m_car.barrelAngle / 2), 1e-4f);
+}
+
+TEST_F(VehicleWeaponsTest, TheFlameThrowerBurnsWhatItsFlamesTouchOnTheNextUpdate) {
+  auto crateScript = m_scripts.GetScript("crate");
+  CPGameObject crate("crate");
+  crate.AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
+  crate.SetScript(crateScript);
+  crate.SetPosition(PVector3(4, 0, 0.5f));
+  crate.UpdateTransform();
+  m_level.objects.push_back(&crate);
+
+  Equip("firethrower");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  Hold(true);
+  Run(1);
+  ASSERT_EQ(Particles("firethrower"), 1u);
+  // The flame reaches the crate within a few particle frames and ends there.
+  for (int i = 0; i < 20 && m_car.burning.empty(); ++i) {
+    m_particles.Update();
+  }
+  ASSERT_EQ(m_car.burning.size(), 1u);
+  EXPECT_EQ(m_car.burning.begin()->second.Get(), &crate);
+  // The next update bites: damage to the crate, and the set is emptied.
+  Hold(false);
+  m_car.flameTickTimer = 0;
+  Run(1);
+  EXPECT_TRUE(m_car.burning.empty());
+  bool damaged = false;
+  while (crateScript->NextCommand()) {
+    damaged = damaged || crateScript->GetCurrentCommand()->command == "damage";
+  }
+  EXPECT_TRUE(damaged);
+}
+
+TEST_F(VehicleWeaponsTest, ABurningObjectDeletedBeforeTheBiteIsSkipped) {
+  Equip("firethrower");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  auto* gone = new CPGameObject("gone");
+  m_car.burning.emplace(gone->GetSerial(), gone);
+  delete gone;
+  m_car.flameTickTimer = 0;
+  Run(1);
+  EXPECT_TRUE(m_car.burning.empty());
+}
+
+TEST_F(VehicleWeaponsTest, ALongFrameBitesAFewTimesNotForEver) {
+  Equip("firethrower");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  g_FrameTime = 1e9f;
+  m_car.UpdateWeapon(PVector3(100, 0, 0), nullptr);
+  EXPECT_GT(m_car.flameTickTimer, 0);
+}
+
+TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
+  m_car.armour = 25;
+  struct Step {
+    float amount;
+    bool alive;
+    float armour;
+    std::vector<std::string> main;
+  };
+  const Step steps[] = {
+      {5, true, 20, {"say_critical"}}, {1, true, 19, {}}, {10, true, 9, {}},
+      {20, false, 0, {"player_dead"}}, {5, false, 0, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.amount);
+    EXPECT_EQ(m_car.Damage(step.amount), step.alive);
+    EXPECT_FLOAT_EQ(m_car.armour, step.armour);
+    EXPECT_EQ(Commands("main"), step.main);
+    EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>{"update_game_interface"});
+  }
+  // The game data's damage factor scales it.
+  const std::string coefficients = "1\n2\n1\n1\n";
+  m_gameData.ReadDifficulty(coefficients.data(), coefficients.size());
+  m_car.armour = 100;
+  m_car.Damage(10);
+  EXPECT_FLOAT_EQ(m_car.armour, 80);
+}
+
+TEST_F(VehicleWeaponsTest, AWreckedVehicleNeitherSelectsNorFires) {
+  Equip("mgun");
+  m_car.wrecked = true;
+  m_car.SelectNextWeapon();
+  EXPECT_EQ(m_car.weaponModel, nullptr);
+  m_car.weaponModel = m_car.FindChild("mgun");
+  m_car.fireTrigger = true;
+  Run(30);
+  EXPECT_EQ(Shots(), 0u);
+}
+
+}  // namespace
+
+TEST(VehicleKillTest, AKilledVehicleIsHiddenUnhittableAndOutOfThePhysicsWorld) {
+  CarScene scene;
+  scene.StartLevel();
+  CPVehicle* vehicle = scene.AddVehicle({0, 0, 0.6f});
+  ASSERT_TRUE(GetPhysics()->IsRegistered(vehicle));
+  ASSERT_TRUE(vehicle->GetPhysicData()->HasBody());
+  vehicle->Kill();
+  EXPECT_FALSE(vehicle->IsVisible());
+  EXPECT_FALSE(vehicle->GetCollision());
+  EXPECT_FALSE(GetPhysics()->IsRegistered(vehicle));
+  CPRay ray;
+  ray.origin = vehicle->GetPosition() - PVector3(5, 0, 0);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 10;
+  EXPECT_FALSE(vehicle->RayTest(ray));
+}

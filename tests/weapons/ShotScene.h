@@ -1,0 +1,150 @@
+// A world for the shot tests: a weapons system reading prototypes from text,
+// a level stand-in that ray-tests plain objects with collision boxes, a frame
+// clock set by hand, and a script "target" whose commands (the "damage" a
+// hit sends) pile up for the test to read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PGlobalTimer.h"
+#include "engine/PScriptManager.h"
+#include "support/LogCapture.h"
+#include "support/ScriptTestSupport.h"
+#include "support/TempDir.h"
+#include "weapons/PShotLevel.h"
+#include "weapons/PWeaponsSystem.h"
+#include "world/PGameObject.h"
+
+// Tests its objects with their own ray test: the scenery always, the player's
+// vehicle for a computer's shot, the cars (player included) for a crack.
+class FakeShotLevel : public IPShotLevel {
+ public:
+  bool TestShotRay(CPRay& ray, EShotRayTargets targets) override {
+    ++rayTests;
+    bool hit = false;
+    if (targets == EShotRayTargets::kCars) {
+      for (CPGameObject* car : cars) {
+        if (car->RayTest(ray)) {
+          return true;
+        }
+      }
+      return player && player->RayTest(ray);
+    }
+    for (CPGameObject* object : scenery) {
+      hit = object->RayTest(ray) || hit;
+    }
+    if (targets == EShotRayTargets::kSceneryAndPlayer && player) {
+      hit = player->RayTest(ray) || hit;
+    }
+    return hit;
+  }
+  void QueryObjectsInSphere(const PVector3& centre, float radius,
+                            std::vector<CPGameObject*>& out) const override {
+    for (CPGameObject* object : scenery) {
+      if (object->GetQueryBox().IntersectsSphere(centre, radius)) {
+        out.push_back(object);
+      }
+    }
+    if (player && player->GetQueryBox().IntersectsSphere(centre, radius)) {
+      out.push_back(player);
+    }
+  }
+  bool GetViewPosition(PVector3* position) const override {
+    *position = eye;
+    return true;
+  }
+
+  std::vector<CPGameObject*> scenery;
+  std::vector<CPGameObject*> cars;
+  CPGameObject* player = nullptr;
+  PVector3 eye{0, 0, 50};
+  int rayTests = 0;
+};
+
+class ShotScene {
+ public:
+  ShotScene() {
+    g_FrameTime = 0;
+    WriteScript("target", "while true do Update() end");
+    WriteList("target t_level\n");
+    EXPECT_TRUE(m_scripts.LoadList());
+    m_target = m_scripts.GetScript("target");
+    m_target->Start();
+    m_target->Update();
+    SetShotLevel(&level);
+  }
+  ~ShotScene() {
+    SetShotLevel(nullptr);
+    m_objects.clear();
+    FlushDeferredDeletes();
+    g_FrameTime = 0;
+  }
+  ShotScene(const ShotScene&) = delete;
+  ShotScene& operator=(const ShotScene&) = delete;
+
+  void Load(const std::string& text) {
+    weapons.LoadPrototypes(text.data(), text.size(), "Data\\weapons.dat");
+  }
+
+  // A box of the half extents at the position with the script "target", in
+  // the scenery unless told otherwise.
+  CPGameObject* Box(const std::string& name, const PVector3& centre, const PVector3& half,
+                    bool scenery = true) {
+    m_objects.push_back(std::make_unique<CPGameObject>(name));
+    CPGameObject* box = m_objects.back().get();
+    box->AddCollisionBox(CPBoundingBox(PVector3(), half));
+    box->SetBoundingBox(CPBoundingBox(PVector3(), half));
+    box->SetScript(m_target);
+    box->SetPosition(centre);
+    box->UpdateTransform();
+    if (scenery) {
+      level.scenery.push_back(box);
+    }
+    return box;
+  }
+
+  // One pass of the weapons system with a frame of `seconds`.
+  void Frame(float seconds = 1.0f / 60) {
+    g_FrameTime = seconds;
+    ++g_FrameCount;
+    weapons.Update();
+  }
+
+  // The commands sent to "target" since the last call, as "command(params)".
+  std::vector<std::string> TakeCommands() {
+    std::vector<std::string> taken;
+    while (m_target->NextCommand()) {
+      const CPScriptCommand* command = m_target->GetCurrentCommand();
+      std::string text = command->command + "(";
+      for (size_t i = 0; i < command->params.size(); ++i) {
+        text += (i ? "|" : "") + command->params[i];
+      }
+      taken.push_back(text + ")");
+    }
+    return taken;
+  }
+
+  TempDir dir;
+  LogCapture log;
+  FakeShotLevel level;
+  CPWeaponsSystem weapons;
+
+ private:
+  CPScriptManager m_scripts;
+  CPSmartPtr<CPLuaScript> m_target;
+  std::vector<std::unique_ptr<CPGameObject>> m_objects;
+};
+
+// The only live shot of the system, as a kind; null when there is not
+// exactly one.
+template <class Kind>
+Kind* OnlyLiveShot(const CPWeaponsSystem& weapons) {
+  if (weapons.GetLiveShots().size() != 1) {
+    return nullptr;
+  }
+  return dynamic_cast<Kind*>(weapons.GetLiveShots().front().Get());
+}

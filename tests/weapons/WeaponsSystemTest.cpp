@@ -1,0 +1,182 @@
+// The weapons system's pools and live list: clones, reuse of finished shots
+// (the last finished first), repeated prototype names, names without a line,
+// abandoning live shots, shots launched during the update walk, and the
+// launch orientation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ShotScene.h"
+#include "weapons/PTrasserShot.h"
+
+namespace {
+
+// Speed 1000 at frames of 0.1 s: it flies two frames, fades for eight and
+// finishes in the ninth of them (nothing in its way).
+const std::string kFast = "fast trasser player;1000;5;0.1;t.tga;a.fx;25;none;10;none\n";
+constexpr float kFrame = 0.1f;
+
+int FramesUntilFinished(ShotScene& scene, const CPShot* shot) {
+  for (int frame = 1; frame < 100; ++frame) {
+    scene.Frame(kFrame);
+    bool live = false;
+    for (const auto& entry : scene.weapons.GetLiveShots()) {
+      live = live || entry.Get() == shot;
+    }
+    if (!live) {
+      return frame;
+    }
+  }
+  return -1;
+}
+
+TEST(WeaponsSystemTest, TheFirstShotIsACloneAndAFinishedShotIsLaunchedAgain) {
+  ShotScene scene;
+  scene.Load(kFast);
+  const CPShot* prototype = scene.weapons.FindPool("fast")->front().Get();
+  scene.weapons.CreateShot("fast", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+  auto* first = OnlyLiveShot<CPTrasserShot>(scene.weapons);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, prototype);
+  EXPECT_EQ(first->GetPrototypeName(), "fast");
+  EXPECT_EQ(FramesUntilFinished(scene, first), 10);
+  ASSERT_EQ(scene.weapons.FindPool("fast")->size(), 2u);
+
+  // Relaunched, not cloned: the same object, its flight started afresh.
+  scene.weapons.CreateShot("fast", {5, 5, 5}, {0, 1, 0}, -1, {}, 0);
+  auto* again = OnlyLiveShot<CPTrasserShot>(scene.weapons);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->GetState(), CPTrasserShot::kFlying);
+  EXPECT_FLOAT_EQ(again->GetHeadTravelled(), 0);
+  EXPECT_EQ(again->GetTail(), PVector3(5, 5, 5));
+  EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 1u);
+}
+
+TEST(WeaponsSystemTest, ShotsFinishedAThenBAreReusedBThenA) {
+  ShotScene scene;
+  scene.Load(kFast);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  const CPShot* a = scene.weapons.GetLiveShots().back().Get();
+  scene.Frame(kFrame);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  const CPShot* b = scene.weapons.GetLiveShots().back().Get();
+  ASSERT_NE(a, b);
+  // A is one frame ahead: it finishes first.
+  for (int i = 0; i < 20 && !scene.weapons.GetLiveShots().empty(); ++i) {
+    scene.Frame(kFrame);
+  }
+  const auto* pool = scene.weapons.FindPool("fast");
+  ASSERT_EQ(pool->size(), 3u);
+  EXPECT_EQ((*pool)[1].Get(), a);
+  EXPECT_EQ((*pool)[2].Get(), b);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
+  EXPECT_EQ(scene.weapons.GetLiveShots().front().Get(), b);
+  EXPECT_EQ(scene.weapons.GetLiveShots().back().Get(), a);
+  // The pool never shrinks below its peak once the shots are back.
+  for (int i = 0; i < 20; ++i) {
+    scene.Frame(kFrame);
+  }
+  EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 3u);
+}
+
+TEST(WeaponsSystemTest, ASecondLineOfANameIsLaunchedFirstThenTheFirstIsCloned) {
+  ShotScene scene;
+  scene.Load(kFast + "fast trasser player;500;5;0.1;t.tga;a.fx;25;none;10;none\n");
+  const auto* pool = scene.weapons.FindPool("fast");
+  ASSERT_EQ(pool->size(), 2u);
+  const CPShot* second = (*pool)[1].Get();
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
+  EXPECT_EQ(scene.weapons.GetLiveShots().front().Get(), second);
+  const auto* clone = dynamic_cast<const CPTrasserShot*>(scene.weapons.GetLiveShots().back().Get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FLOAT_EQ(clone->GetSpeed(), 1000);
+  // The second prototype joins the pool as an ordinary shot when it ends.
+  for (int i = 0; i < 40; ++i) {
+    scene.Frame(kFrame);
+  }
+  EXPECT_EQ(pool->size(), 3u);
+}
+
+TEST(WeaponsSystemTest, ANameWithoutALineLaunchesNothingAndAddsNothing) {
+  ShotScene scene;
+  scene.Load(kFast);
+  for (int i = 0; i < 100; ++i) {
+    scene.weapons.CreateShot("nothing" + std::to_string(i), {}, {1, 0, 0}, -1, {}, 0);
+  }
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("nothing0"), nullptr);
+}
+
+TEST(WeaponsSystemTest, ClearShotsAbandonsTheLiveShotsAndKeepsThePools) {
+  ShotScene scene;
+  scene.Load(kFast);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  const uint64_t finished = scene.weapons.GetLiveShots().back()->GetSerial();
+  for (int i = 0; i < 20; ++i) {
+    scene.Frame(kFrame);
+  }
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  const uint64_t flying = scene.weapons.GetLiveShots().back()->GetSerial();
+  EXPECT_EQ(scene.weapons.GetLiveShots().front()->GetSerial(), finished);
+  const size_t before = GetLiveObjectCount();
+
+  scene.weapons.ClearShots();
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 1u);
+  // The abandoned shots (and what they own) go at the end of the pass.
+  EXPECT_TRUE(IsLiveSerial(flying));
+  FlushDeferredDeletes();
+  EXPECT_FALSE(IsLiveSerial(flying));
+  EXPECT_FALSE(IsLiveSerial(finished));
+  EXPECT_LT(GetLiveObjectCount(), before);
+  // Later launches clone anew.
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  EXPECT_EQ(scene.weapons.GetLiveShots().size(), 1u);
+}
+
+TEST(WeaponsSystemTest, AShotLaunchedDuringTheWalkIsUpdatedInTheSameWalk) {
+  ShotScene scene;
+  // The computer's "first" hits the player's car at once; its impact, the
+  // player's "second", flies back from the car (which it passes through).
+  scene.Load(
+      "first trasser enemy;100;5;0.1;t.tga;a.fx;25;second;10;none\n"
+      "second trasser player;60;5;0.1;t.tga;a.fx;25;none;10;none\n");
+  scene.level.player = scene.Box("car", {1, 0, 0}, {0.5f, 5, 5}, false);
+  scene.weapons.CreateShot("first", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+  scene.Frame(0.1f);
+  ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
+  const auto* second =
+      dynamic_cast<const CPTrasserShot*>(scene.weapons.GetLiveShots().back().Get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetPrototypeName(), "second");
+  EXPECT_FLOAT_EQ(second->GetHeadTravelled(), 6);
+  EXPECT_NEAR(second->GetHead().x, 0.5f - 6, 1e-4f);
+}
+
+TEST(WeaponsSystemTest, TheLaunchTurnsTheObjectsMinusYOntoTheDirection) {
+  const PVector3 directions[] = {{1, 0, 0},     {-1, 0, 0}, {0, -1, 0},    {0, 1, 0},
+                                 {0, 0, 1},     {0, 0, -1}, {1, 1, 1},     {-0.3f, 0.9f, 0.1f},
+                                 {0, 1e-9f, 0}, {0, 5, 0},  {0.001f, 1, 0}};
+  for (const PVector3& d : directions) {
+    SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
+    const PQuaternion q = ShotOrientation(d);
+    EXPECT_NEAR(QuaternionLength(q), 1, 1e-5f);
+    const PVector3 turned = Vec3TransformNormal(PVector3(0, -1, 0), MatrixRotationQuaternion(q));
+    const PVector3 expected = Vec3Normalize(d);
+    EXPECT_NEAR(turned.x, expected.x, 1e-4f);
+    EXPECT_NEAR(turned.y, expected.y, 1e-4f);
+    EXPECT_NEAR(turned.z, expected.z, 1e-4f);
+  }
+  // No direction: the object keeps its pose.
+  const PQuaternion none = ShotOrientation(PVector3());
+  EXPECT_EQ(none.w, 1);
+  EXPECT_EQ(none.x, 0);
+}
+
+}  // namespace
