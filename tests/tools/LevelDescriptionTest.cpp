@@ -229,6 +229,6 @@ TEST(LevelDescription, TerrainChunksCoverTheWholeTerrainAndStandAtTheirCentres) 
   }
   EXPECT_EQ(levelgen::TerrainChunkModel("hills_ab", description),
             "// A piece of the terrain hills.msh, written by levelgen.\n"
-            "mesh = hills_ab.msh\n\n[hills_ab]\neffectfile = simple.fx\n"
+            "mesh = hills_ab.msh\n\n[hills_ab]\ncollision = 0\neffectfile = simple.fx\n"
             "texturefile1 = level\\grass.dds\n");
 }

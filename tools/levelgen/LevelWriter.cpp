@@ -211,8 +211,11 @@ std::string TerrainChunkName(const std::string& node, int across, int along) {
 }
 
 std::string TerrainChunkModel(const std::string& name, const LevelDescription& description) {
+  // Its box reaches from the ground to its highest hill: shots flying over
+  // the chunk must not stop in it, as over the whole terrain.
   return "// A piece of the terrain " + description.terrainFile + ", written by levelgen.\n" +
-         "mesh = " + name + ".msh\n\n[" + name + "]\neffectfile = " + description.chunkEffect +
+         "mesh = " + name + ".msh\n\n[" + name +
+         "]\ncollision = 0\neffectfile = " + description.chunkEffect +
          "\ntexturefile1 = " + description.chunkTexture + "\n";
 }
 

@@ -120,7 +120,7 @@ std::vector<TerrainChunk> MakeTerrainChunks(const std::string& node,
                                             const LevelDescription& description);
 // "<node>_<letter across x><letter along y>", from "a".
 std::string TerrainChunkName(const std::string& node, int across, int along);
-// The text of a chunk's model description (".rdf").
+// The text of a chunk's model description (".rdf"); shots pass through it.
 std::string TerrainChunkModel(const std::string& name, const LevelDescription& description);
 
 // Reads a description: one statement per line, "#" starts a comment.
