@@ -22,6 +22,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   static inline Result (*original)(Arguments...) = nullptr;
   static inline uint64_t calls = 0;
   static inline uint64_t bytes = 0;
+  static inline uint64_t indices = 0;
   template <typename Other>
   static constexpr bool Is(Other& other) {
     return static_cast<const void*>(&Pointer) == static_cast<const void*>(&other);
@@ -33,6 +34,8 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
       bytes += std::get<2>(given) ? uint64_t(std::get<1>(given)) : 0;
     } else if constexpr (Is(epoxy_glBufferSubData) || Is(epoxy_glFlushMappedBufferRange)) {
       bytes += uint64_t(std::get<2>(given));
+    } else if constexpr (Is(epoxy_glDrawElementsBaseVertex)) {
+      indices += uint64_t(std::get<1>(given));
     }
     return original(arguments...);
   }
@@ -142,10 +145,11 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
 
 }  // namespace gl_call_counter
 
-// The calls, draws and bytes counted since the last Clear.
+// The calls, draws, indices drawn and bytes counted since the last Clear.
 struct PGLCallCount {
   uint64_t calls = 0;
   uint64_t draws = 0;
+  uint64_t indices = 0;
   uint64_t bytes = 0;  // sent by glBufferData, glBufferSubData and flushed mappings
 };
 
@@ -171,7 +175,8 @@ class CGLCallCounter {
     return all;
   }
   void Clear() {
-#define MUD_GL_CLEAR(name) MUD_GL_HOOK(name)::calls = MUD_GL_HOOK(name)::bytes = 0;
+#define MUD_GL_CLEAR(name) \
+  MUD_GL_HOOK(name)::calls = MUD_GL_HOOK(name)::bytes = MUD_GL_HOOK(name)::indices = 0;
     MUD_GL_ENTRY_POINTS(MUD_GL_CLEAR)
 #undef MUD_GL_CLEAR
   }
@@ -183,6 +188,7 @@ class CGLCallCounter {
     MUD_GL_ENTRY_POINTS(MUD_GL_ADD)
 #undef MUD_GL_ADD
     count.draws = MUD_GL_HOOK(glDrawArrays)::calls + MUD_GL_HOOK(glDrawElementsBaseVertex)::calls;
+    count.indices = MUD_GL_HOOK(glDrawElementsBaseVertex)::indices;
     return count;
   }
 };

@@ -4,8 +4,8 @@
 // beside the minimal program's frame at the same size (cleared, blitted and
 // presented in a context of its own) timed in the same iterations. Each
 // iteration waits for the rasteriser at its ends. The GL calls the device
-// makes per draw and the bytes it sends per frame are counted over frames of
-// their own, untimed.
+// makes per draw, the indices it draws and the bytes it sends per frame are
+// counted over frames of their own, untimed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +85,7 @@ void DemoFrames(benchmark::State& state) {
     state.counters["process_cpu_ms"] = gameProcess / frames * 1e3;
     state.counters["process_cpu/minimal"] = gameProcess / minimalProcess;
     state.counters["draws"] = double(count.draws) / kCountedFrames;
+    state.counters["indices"] = double(count.indices) / kCountedFrames;
     state.counters["gl_calls/draw"] =
         double(count.calls) / double(std::max<uint64_t>(1, count.draws));
     state.counters["KB_sent"] = double(count.bytes) / 1024 / kCountedFrames;

@@ -147,18 +147,14 @@ void CPQuadTree::Visit(const CPPerspectiveCamera& camera, float distanceSquared,
                        const std::function<void(const CPQuadTree&)>& visit) const {
   const PVector3& eye = camera.GetEye();
   for (const auto& child : m_children) {
-    // A box every point of which is beyond the drawing distance holds no leaf
-    // centre within it: the same leaves are drawn, fewer nodes are tested.
     if (child && BoxDistanceSquared(child->m_box, eye) < distanceSquared &&
         camera.IsBoxVisible(child->m_box.min, child->m_box.max)) {
       child->Visit(camera, distanceSquared, visit);
     }
   }
-  if (!IsLeaf() || m_objects.empty()) {
-    return;
-  }
-  const PVector3 d = camera.GetEye() - m_box.centre;
-  if (d.x * d.x + d.y * d.y + d.z * d.z >= distanceSquared) {
+  // A leaf is drawn when its box, not its centre, comes within the distance:
+  // the terrain and the road, centred far from the start, vanished there.
+  if (!IsLeaf() || m_objects.empty() || BoxDistanceSquared(m_box, eye) >= distanceSquared) {
     return;
   }
   visit(*this);

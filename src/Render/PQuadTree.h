@@ -1,9 +1,9 @@
 // A quadtree over the level's static scene objects, used instead of the
 // level's two-way tree when the setting "quadlevels" is not 0. The level
 // builds it once over its static objects; each frame it draws it with its view
-// camera: every leaf whose box is in the view volume and whose centre lies
-// within the drawing distance ("distance") submits its objects, with their
-// children, to a render block. Culling is per leaf: the objects of a drawn
+// camera: every leaf whose box is in the view volume and comes within the
+// drawing distance ("distance") submits its objects, with their children, to
+// a render block. Culling is per leaf: the objects of a drawn
 // leaf are not tested again.
 //
 // Every object lands in a leaf: one on a split line, or outside a node's box

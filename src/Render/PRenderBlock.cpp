@@ -85,7 +85,17 @@ void CPRenderBlock::AddObject(CPRenderNode* object) {
 }
 
 void CPRenderBlock::AddObjectTree(CPRenderNode* object) {
-  if (!object || (m_static && !object->IsStatic())) {
+  if (!object) {
+    return;
+  }
+  if (m_static && !object->IsStatic()) {
+    // A lamp's glow, its light or a moving part under a static object: not
+    // in the static buffers, so drawn with the frame's dynamic geometry.
+    CPRender* render = GetRender();
+    CPRenderBlock* dynamic = render ? render->GetRenderBlock().Get() : nullptr;
+    if (dynamic && dynamic != this) {
+      dynamic->AddObjectTree(object);
+    }
     return;
   }
   AddObject(object);

@@ -94,7 +94,8 @@ class CPRenderBlock : public CPObject, public CPDeviceObject {
   // invisible object, or one without a visual, is left out.
   void AddObject(CPRenderNode* object);
   // The object and its descendants; an invisible object hides its subtree. A
-  // static block takes static objects only.
+  // static block takes static objects only and hands a non-static one, with
+  // its subtree, to the renderer's dynamic block.
   void AddObjectTree(CPRenderNode* object);
   // A renderable without a game object (particle types).
   void AddRenderObject(CPRenderable* renderable);

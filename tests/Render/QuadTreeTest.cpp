@@ -1,6 +1,7 @@
 // The static-scene quadtree: the depth "quadlevels" gives, where objects go
 // (split lines and heights outside the root's box included), and which
-// leaves the view volume and the drawing distance let through.
+// leaves the view volume and the drawing distance (to the nearest point of a
+// leaf's box) let through.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,27 +142,38 @@ TEST_F(QuadTreeTest, PositionsBeyondNumbersStillLandInALeaf) {
 }
 
 TEST_F(QuadTreeTest, LeavesAreCulledByViewAndDistance) {
-  // One leaf whose centre is (0, 100, 0), under a root that is never tested.
+  // One small leaf whose box reaches from y 99 to 101, and one long one
+  // (a terrain's) from y 200 to 1000 whose centre lies far beyond the
+  // distance; a root that is never tested holds them.
   CPQuadTree root;
   auto leaf = std::make_unique<CPQuadTree>();
   leaf->SetBounds(PVector3(0, 100, 0), PVector3(1, 1, 1));
   leaf->AddObject(At(PVector3(0, 100, 0)));
   root.SetChild(0, std::move(leaf));
+  CPQuadTree longRoot;
+  auto longLeaf = std::make_unique<CPQuadTree>();
+  longLeaf->SetBounds(PVector3(0, 600, 0), PVector3(10, 400, 1));
+  longLeaf->AddObject(At(PVector3(0, 600, 0)));
+  longRoot.SetChild(0, std::move(longLeaf));
 
   struct Case {
     PVector3 eye;
     PVector3 target;
     int distance;
     size_t drawn;
+    const CPQuadTree* tree;
   };
   for (const Case& c : {
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 201, 1},     // in view, within reach
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 200, 0},     // exactly at the distance
-           Case{PVector3(0, -100, 0), PVector3(0, -200, 0), 500, 0},  // behind the camera
+           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 201, 1, &root},     // in view, in reach
+           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 200, 1, &root},     // the near face in it
+           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 199, 0, &root},     // near face at it
+           Case{PVector3(0, -100, 0), PVector3(0, -200, 0), 500, 0, &root},  // behind the camera
+           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 250, 1, &longRoot},  // centre 600 away
+           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 200, 0, &longRoot},  // near face at it
        }) {
     g_Settings.distance = c.distance;
-    AimMainCamera(m_camera, c.eye, c.target, 1.2f, 1000);
-    root.Draw(m_camera);
+    AimMainCamera(m_camera, c.eye, c.target, 1.2f, 2000);
+    c.tree->Draw(m_camera);
     EXPECT_EQ(Submitted(), c.drawn) << c.distance;
   }
 }

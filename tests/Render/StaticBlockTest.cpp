@@ -108,16 +108,49 @@ TEST_F(StaticBlockTest, RefusesWhatCannotBeWrittenAndDrawsItDynamically) {
   EXPECT_FALSE(block.AddStaticObject(late)) << "not locked";
   EXPECT_EQ(block.GetBuffer()->GetStaticVertexTotal(), 4);
 
-  // A moving object is not taken by the static block at all; a static one
-  // that was never written is drawn with the frame's dynamic geometry.
+  // A moving object, and a static one that was never written, are drawn
+  // with the frame's dynamic geometry.
   Frame(block, {moving, once, late});
   const auto draws = BatchDraws();
   ASSERT_EQ(draws.size(), 2u);
   int fromStatic = 0;
   for (const PNullDraw& draw : draws) {
-    fromStatic += draw.state.stream == block.GetBuffer()->GetVertexBuffer(0) ? 1 : 0;
+    const bool isStatic = draw.state.stream == block.GetBuffer()->GetVertexBuffer(0);
+    fromStatic += isStatic ? 1 : 0;
+    EXPECT_EQ(draw.primCount, isStatic ? 2u : 4u);
   }
   EXPECT_EQ(fromStatic, 1);
+}
+
+TEST_F(StaticBlockTest, MovingPartsUnderAStaticObjectAreDrawnDynamically) {
+  // A lamp post's glow and light, or a flag under its pole, are not static:
+  // the static block dropped them with their subtrees, so the scene lost
+  // them once "static" was on.
+  CPRenderBlock& block = Static();
+  const CPSmartPtr<CPMaterial> blue = Material(20, "blue.fx");
+  CPGameObject* post = At(0);
+  CPGameObject* glow = Mesh("glow", blue);
+  glow->SetStatic(false);
+  CPGameObject* under = Mesh("under", blue);
+  post->AddChild(glow);
+  glow->AddChild(under);
+  CPGameObject* hiddenPart = Mesh("hidden", blue);
+  hiddenPart->SetStatic(false);
+  hiddenPart->SetVisible(false);
+  post->AddChild(hiddenPart);
+  ASSERT_TRUE(block.BeginStatic());
+  block.AddStaticObjectTree(post);
+  ASSERT_TRUE(block.EndStatic());
+
+  Frame(block, {post});
+  const auto draws = BatchDraws();
+  ASSERT_EQ(draws.size(), 2u);
+  for (const PNullDraw& draw : draws) {
+    const bool isStatic = draw.state.stream == block.GetBuffer()->GetVertexBuffer(0);
+    EXPECT_EQ(draw.primCount, isStatic ? 2u : 4u)
+        << (isStatic ? "the post" : "the glow and what hangs under it");
+  }
+  EXPECT_NE(draws[0].state.stream, draws[1].state.stream);
 }
 
 TEST_F(StaticBlockTest, CapacityIsNeverExceededAndALaterSessionWritesBehind) {

@@ -31,9 +31,11 @@ class DemoWeaponsTest : public LevelTestBase {
                                  std::filesystem::copy_options::overwrite_existing);
     };
     CopyDemoCar(MUD_GAME_DIR);
-    // The demo's road and hills: their boxes span the whole level, so a shot
-    // fired above them must fly on.
-    for (const char* mesh : {"road.rdf", "road1.msh", "hills.rdf", "hills1.msh"}) {
+    // The demo's road and hills (whole and in chunks): their boxes reach
+    // from the ground to the highest hill, so a shot fired above the road
+    // must fly on.
+    for (const char* mesh : {"road.rdf", "road1.msh", "hills.rdf", "hills1.msh", "hills1_ia.rdf",
+                             "hills1_ia.msh", "hills1_ib.rdf", "hills1_ib.msh"}) {
       copy(std::string("Meshes/") + mesh, std::string("data/meshes/") + mesh);
     }
     copy("weapons.dat", "data/weapons.dat");
@@ -85,8 +87,13 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   auto player = Record("player1", 0, 0, 1);
   player.rotation[2] = 0.70710677f;
   player.rotation[3] = 0.70710677f;
-  file.objects = {player, Record("crate1", 12, 0, 0), Record("road1", 0, 0, 0),
-                  Record("hills1", 0, 0, 0)};
+  // The hills whole, and the two chunks of them the track runs between.
+  file.objects = {player,
+                  Record("crate1", 12, 0, 0),
+                  Record("road1", 0, 0, 0),
+                  Record("hills1", 0, 0, 0),
+                  Record("hills1_ia", 50, -100, 0),
+                  Record("hills1_ib", 50, 100, 0)};
   CPLevel* level = LoadLevel("range", file);
   level->Start();
   auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());

@@ -8,9 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
+#include "Render/PRenderBlock.h"
+#include "Render/PRenderable.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "platform/physics/PhysicsKit.h"
@@ -61,14 +67,29 @@ class LevelGLTest : public GLSceneTest {
     return level;
   }
 
-  std::vector<uint32_t> Frame() {
+  // `beforeDrawing` runs between the level's update and the drawing.
+  std::vector<uint32_t> Frame(const std::function<void(CPLevel&)>& beforeDrawing = {}) {
     ++g_FrameCount;
     m_clock.AdvanceMilliseconds(33);
     GetLevel()->Update();
+    if (beforeDrawing) {
+      beforeDrawing(*GetLevel());
+    }
     m_render->RenderFrame();
     return ReadFrame();
   }
+  // Starts the loaded level with the car (a stand-in without physics) set on
+  // the road at the start, and draws 60 frames: the last one.
+  std::vector<uint32_t> StartAndDraw(CPLevel& level,
+                                     const std::function<void(CPLevel&)>& beforeDrawing = {});
   std::vector<uint32_t> DrawChaseView();
+  // The level loaded afresh (its clock at 0) with the car at the start,
+  // after 60 frames; `beforeDrawing` runs in each frame between the level's
+  // update and the drawing. The first level a process loads draws its clouds
+  // differently from later ones: compare pictures from later loads only.
+  std::vector<uint32_t> PictureAtStart(const std::function<void(CPLevel&)>& beforeDrawing = {});
+  // Pixels whose colours differ by 24 or more in a channel.
+  static size_t FarPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
   FakeClock m_clock;
   CPObjectLoader m_loader;
@@ -113,19 +134,9 @@ std::vector<uint32_t> LevelGLTest::DrawChaseView() {
   EXPECT_EQ(level->GetCheckpoints().size(), 1u);
   EXPECT_EQ(level->GetBonuses().size(), 3u);
   EXPECT_FALSE(m_render->GetWires().empty());
-  level->Start();
-  // The stand-in car has no physics: the test sets it on the road.
-  CPGameObject* player = level->GetPlayerObject();
-  if (!player) {
-    ADD_FAILURE() << "no player";
+  const std::vector<uint32_t> pixels = StartAndDraw(*level);
+  if (pixels.empty()) {
     return {};
-  }
-  player->SetPosition(level->GetPlayerStart() + PVector3(0, 0, 0.5f));
-  player->UpdateTransform();
-  g_FrameTime = 1.0f / 30;
-  std::vector<uint32_t> pixels;
-  for (int i = 0; i < 60; ++i) {
-    pixels = Frame();
   }
   SavePicture(pixels, g_Settings.staticScene ? "level1_scene_static.tga" : "level1_scene.tga");
 
@@ -281,4 +292,144 @@ TEST_F(LevelGLTest, TheFlareRingsLieOnTheLineThroughTheSunAndTheCentre) {
     ++rings;
   }
   EXPECT_GE(rings, 1) << "a ring lies on the screen";
+}
+
+std::vector<uint32_t> LevelGLTest::PictureAtStart(
+    const std::function<void(CPLevel&)>& beforeDrawing) {
+  m_clock.SetMilliseconds(0);
+  g_FrameCount = 0;
+  CPLevel* level = LoadByDay();
+  std::vector<uint32_t> pixels;
+  if (level->IsLoaded()) {
+    pixels = StartAndDraw(*level, beforeDrawing);
+  } else {
+    ADD_FAILURE() << "level1 did not load";
+  }
+  CPLevel::Destroy();
+  FlushDeferredDeletes();
+  return pixels;
+}
+
+std::vector<uint32_t> LevelGLTest::StartAndDraw(
+    CPLevel& level, const std::function<void(CPLevel&)>& beforeDrawing) {
+  level.Start();
+  CPGameObject* player = level.GetPlayerObject();
+  if (!player) {
+    ADD_FAILURE() << "no player";
+    return {};
+  }
+  player->SetPosition(level.GetPlayerStart() + PVector3(0, 0, 0.5f));
+  player->UpdateTransform();
+  g_FrameTime = 1.0f / 30;
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 60; ++i) {
+    pixels = Frame(beforeDrawing);
+  }
+  return pixels;
+}
+
+size_t LevelGLTest::FarPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t far = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const bool near = std::abs(Red(a[i]) - Red(b[i])) < 24 &&
+                      std::abs(Green(a[i]) - Green(b[i])) < 24 &&
+                      std::abs(Blue(a[i]) - Blue(b[i])) < 24;
+    far += near ? 0 : 1;
+  }
+  return far;
+}
+
+TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
+  // With "static" the lamp posts lost their glows and lights (parts that
+  // are not static were dropped by the static block); with "quadlevels" the
+  // hills and the road vanished (a leaf was culled by its centre, which
+  // lies 570 m from the start).
+  struct Case {
+    const char* name;
+    int staticScene;
+    int quadlevels;
+  };
+  const Case cases[] = {
+      {"first level", 0, 0}, {"plain", 0, 0}, {"static", 1, 0}, {"quadtree", 0, 4}, {"both", 1, 4}};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings.staticScene = c.staticScene;
+    g_Settings.quadlevels = c.quadlevels;
+    pictures.push_back(PictureAtStart());
+  }
+  const auto differing = [&](size_t a, size_t b) {
+    size_t count = 0;
+    for (size_t i = 0; i < pictures[a].size(); ++i) {
+      count += pictures[a][i] != pictures[b][i] ? 1 : 0;
+    }
+    return count;
+  };
+  const std::vector<uint32_t>& plain = pictures[1];
+  ASSERT_EQ(plain.size(), size_t(kWidth) * kHeight);
+  EXPECT_EQ(differing(1, 2), 0u) << "static";
+  // The quadtree chooses no level of detail: the far trees are drawn whole
+  // (some 200 pixels); nothing large may change.
+  const size_t few = plain.size() / 200;
+  EXPECT_LT(differing(1, 3), few) << "quadtree";
+  EXPECT_EQ(differing(3, 4), 0u) << "static under the quadtree";
+}
+
+TEST_F(LevelGLTest, TerrainChunksBehindTheCameraOrPastTheDistanceAreLeftOut) {
+  // The hills are 16 x 2 chunks of 100 x 200 metres, "hills1_aa" at -x, -y
+  // to "hills1_pb" at +x, +y; the drawing distance is 200 metres.
+  g_Settings.distance = 200;
+  CPLevel* level = LoadByDay();
+  ASSERT_TRUE(level->IsLoaded());
+  std::map<const CPRenderable*, std::string> chunks;
+  for (const auto& object : level->GetTree()->GetObjects()) {
+    if (object->GetName().rfind("hills1_", 0) == 0) {
+      chunks[dynamic_cast<CPRenderable*>(object->GetRenderObject())] = object->GetName();
+    }
+  }
+  ASSERT_EQ(chunks.size(), 32u);
+  // Standing at x -570 over the road, looking along +x.
+  AimMainCamera(m_camera, PVector3(-570, 0, 10), PVector3(-470, 0, 10), 90 * kPi / 180,
+                float(g_Settings.distance));
+  CPRenderBlock& block = *m_render->GetRenderBlock();
+  level->GetTree()->Draw(m_camera, block);
+  std::set<std::string> drawn;
+  for (const CPIVBlock* batch : block.GetFrameBatches()) {
+    for (const auto& renderable : batch->GetRenderables()) {
+      if (auto found = chunks.find(renderable.Get()); found != chunks.end()) {
+        drawn.insert(found->second);
+      }
+    }
+  }
+  block.EndFrame();
+  EXPECT_EQ(drawn, (std::set<std::string>{"hills1_ca", "hills1_cb", "hills1_da", "hills1_db",
+                                          "hills1_ea", "hills1_eb"}))
+      << "the chunks under the camera, ahead and the one the distance ends in; none behind "
+         "it (x below -600) or past x -370";
+}
+
+TEST_F(LevelGLTest, TerrainChunksKeepThePicture) {
+  // The same view with the hills drawn whole, as one object, every frame.
+  PictureAtStart();
+  const std::vector<uint32_t> inChunks = PictureAtStart();
+  CPSmartPtr<CPGameObject> whole;
+  const std::vector<uint32_t> inOne = PictureAtStart([&](CPLevel& level) {
+    if (!whole) {
+      whole = m_loader.Load("hills.rdf", 20);
+      ASSERT_TRUE(whole);
+      whole->UpdateTransform();
+      for (const auto& object : level.GetTree()->GetObjects()) {
+        if (object->GetName().rfind("hills1_", 0) == 0) {
+          object->SetVisible(false);
+        }
+      }
+    }
+    m_render->GetRenderBlock()->AddObjectTree(whole.Get());
+  });
+  whole = nullptr;
+  SavePicture(inChunks, "level1_chunks.tga");
+  SavePicture(inOne, "level1_whole_hills.tga");
+  ASSERT_EQ(inOne.size(), size_t(kWidth) * kHeight);
+  ASSERT_EQ(inChunks.size(), inOne.size());
+  EXPECT_LT(FarPixels(inOne, inChunks), inOne.size() / 1000);
 }

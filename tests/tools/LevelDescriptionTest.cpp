@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "levelgen/LevelWriter.h"
 
@@ -147,6 +150,10 @@ TEST(LevelDescription, BadStatementsNameTheirLine) {
       {"wall -105 -110"},
       {"terrain hills.msh 300 100 300 300 5"},  // more vertices than 16-bit indices reach
       {"terrain hills.msh 300 100 0 20 5"},
+      {"chunks 2 2 simple.fx grass.dds"},  // no terrain before it
+      {"terrain hills.msh 300 100 60 20 5\nchunks 7 2 simple.fx grass.dds"},  // 60 / 7
+      {"terrain hills.msh 300 100 60 20 5\nchunks 0 2 simple.fx grass.dds"},
+      {"terrain hills.msh 300 100 60 20 5\nchunks 2 2 simple.fx"},
       {"road"},
       {"ring 180 70 16"},  // not a statement
       {"object crate1 1 2 up"},
@@ -157,9 +164,71 @@ TEST(LevelDescription, BadStatementsNameTheirLine) {
     std::string error;
     const std::string text = std::string("level bad\n") + c.line + "\n";
     EXPECT_FALSE(levelgen::ParseLevelDescription(text, description, error)) << c.line;
-    EXPECT_NE(error.find("line 2"), std::string::npos) << c.line << ": " << error;
+    const std::string line = std::strchr(c.line, '\n') ? "line 3" : "line 2";
+    EXPECT_NE(error.find(line), std::string::npos) << c.line << ": " << error;
   }
   levelgen::LevelDescription unnamed;
   std::string error;
   EXPECT_FALSE(levelgen::ParseLevelDescription("course -1 1 2\n", unnamed, error));
+}
+
+TEST(LevelDescription, TerrainChunksCoverTheWholeTerrainAndStandAtTheirCentres) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(
+      std::string(kDescription) + "chunks 3 2 simple.fx level\\grass.dds\n", description, error))
+      << error;
+  const auto whole = levelgen::MakeTerrainMesh("hills", description.terrain, description.hillHeight,
+                                               description.course);
+  const auto chunks = levelgen::MakeTerrainChunks("hills", description);
+  ASSERT_EQ(chunks.size(), 6u);
+  // Every triangle of the whole terrain lies in exactly one chunk, at the
+  // same place once the chunk's centre is added back.
+  std::multiset<std::vector<float>> wholeTriangles, chunkTriangles;
+  const auto add = [](std::multiset<std::vector<float>>& into, const meshgen::Node& node, float dx,
+                      float dy) {
+    for (size_t t = 0; t + 2 < node.indices.size(); t += 3) {
+      std::vector<float> corners;
+      for (size_t k = 0; k < 3; ++k) {
+        const CPVertex& v = node.vertices[node.indices[t + k]];
+        corners.insert(corners.end(), {v.x + dx, v.y + dy, v.z, v.nz, v.tu0, v.tv0});
+      }
+      into.insert(corners);
+    }
+  };
+  add(wholeTriangles, whole.roots[0], 0, 0);
+  for (const auto& chunk : chunks) {
+    ASSERT_EQ(chunk.mesh.roots.size(), 1u);
+    const meshgen::Node& node = chunk.mesh.roots[0];
+    EXPECT_EQ(node.name, chunk.name);
+    add(chunkTriangles, node, chunk.centre[0], chunk.centre[1]);
+    // The box is the chunk's, about its centre.
+    ASSERT_EQ(node.boxes.size(), 1u);
+    EXPECT_FLOAT_EQ(node.boxes[0].centre[0], 0);
+    EXPECT_FLOAT_EQ(node.boxes[0].centre[1], 0);
+    EXPECT_FLOAT_EQ(node.boxes[0].half[0], 50);
+    EXPECT_FLOAT_EQ(node.boxes[0].half[1], 25);
+  }
+  EXPECT_EQ(chunkTriangles, wholeTriangles);
+  EXPECT_EQ(chunks.front().name, "hills_aa");
+  EXPECT_FLOAT_EQ(chunks.front().centre[0], -100);
+  EXPECT_FLOAT_EQ(chunks.front().centre[1], -25);
+  EXPECT_EQ(chunks.back().name, "hills_cb");
+  EXPECT_FLOAT_EQ(chunks.back().centre[0], 100);
+  EXPECT_FLOAT_EQ(chunks.back().centre[1], 25);
+
+  // Each chunk is an object record at its centre, with its model.
+  const auto& objects = description.level.objects;
+  ASSERT_GE(objects.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const auto& record = objects[objects.size() - 6 + i];
+    EXPECT_EQ(record.name, chunks[i].name);
+    EXPECT_EQ(record.position[0], chunks[i].centre[0]);
+    EXPECT_EQ(record.position[1], chunks[i].centre[1]);
+    EXPECT_EQ(record.position[2], 0);
+  }
+  EXPECT_EQ(levelgen::TerrainChunkModel("hills_ab", description),
+            "// A piece of the terrain hills.msh, written by levelgen.\n"
+            "mesh = hills_ab.msh\n\n[hills_ab]\ncollision = 0\neffectfile = simple.fx\n"
+            "texturefile1 = level\\grass.dds\n");
 }

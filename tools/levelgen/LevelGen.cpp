@@ -1,7 +1,7 @@
 // levelgen <description> <Data folder>: writes the level file of a level
-// description into <Data>/Levels, its terrain and road meshes into
-// <Data>/Meshes and its textures (terrain colour and detail, grass, asphalt)
-// into <Data>/Textures/<level>.
+// description into <Data>/Levels, its terrain (whole and in chunks, with
+// the chunks' models) and road meshes into <Data>/Meshes and its textures (terrain colour and
+// detail, grass, asphalt) into <Data>/Textures/<level>.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -57,6 +57,14 @@ int main(int argc, char** argv) {
         levelgen::MakeTerrainMesh(NodeName(description.terrainFile), description.terrain,
                                   description.hillHeight, description.course);
     ok = ok && WriteBytes(data / "Meshes" / description.terrainFile, meshgen::WriteMeshFile(mesh));
+  }
+  for (const auto& chunk :
+       levelgen::MakeTerrainChunks(NodeName(description.terrainFile), description)) {
+    const std::string model = levelgen::TerrainChunkModel(chunk.name, description);
+    ok = ok &&
+         WriteBytes(data / "Meshes" / (chunk.name + ".msh"), meshgen::WriteMeshFile(chunk.mesh)) &&
+         WriteBytes(data / "Meshes" / (chunk.name + ".rdf"),
+                    std::vector<uint8_t>(model.begin(), model.end()));
   }
   if (!description.roadFile.empty()) {
     const auto mesh = levelgen::MakeRoadMesh(NodeName(description.roadFile), description.course,

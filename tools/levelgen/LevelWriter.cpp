@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "bytewriter/ByteWriter.h"
@@ -97,16 +98,21 @@ float TerrainHeight(float x, float y, float hillHeight, const Course& course) {
   return RoadHeight(x, course) + hillHeight * hills * mask;
 }
 
-meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
-                                  float hillHeight, const Course& course) {
+namespace {
+
+// The terrain's cells [i0, i1) x [j0, j1) as one node, its vertices less
+// `origin` in x and y (texture coordinates from the level's x and y).
+meshgen::Node MakeTerrainNode(const std::string& node, const TerrainGrid& grid, float hillHeight,
+                              const Course& course, int i0, int i1, int j0, int j1,
+                              const float origin[2]) {
   meshgen::Node root;
   root.name = node;
   const float cellX = grid.length / float(grid.cellsX);
   const float cellY = grid.width / float(grid.cellsY);
   const float x0 = -grid.length / 2, y0 = -grid.width / 2;
   float top = 0;
-  for (int j = 0; j <= grid.cellsY; ++j) {
-    for (int i = 0; i <= grid.cellsX; ++i) {
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
       CPVertex v{};
       v.x = x0 + float(i) * cellX;
       v.y = y0 + float(j) * cellY;
@@ -129,13 +135,16 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& gr
                   uint32_t(uint8_t(60 * shade));
       v.tu0 = v.x * 0.25f / cellX;
       v.tv0 = v.y * 0.25f / cellY;
+      v.x -= origin[0];
+      v.y -= origin[1];
       root.vertices.push_back(v);
     }
   }
   // Clockwise seen from above (front faces are clockwise).
-  const auto at = [&](int i, int j) { return uint16_t(j * (grid.cellsX + 1) + i); };
-  for (int j = 0; j < grid.cellsY; ++j) {
-    for (int i = 0; i < grid.cellsX; ++i) {
+  const int columns = i1 - i0 + 1;
+  const auto at = [&](int i, int j) { return uint16_t((j - j0) * columns + (i - i0)); };
+  for (int j = j0; j < j1; ++j) {
+    for (int i = i0; i < i1; ++i) {
       for (uint16_t index :
            {at(i, j), at(i + 1, j + 1), at(i, j + 1), at(i, j), at(i + 1, j), at(i + 1, j + 1)}) {
         root.indices.push_back(index);
@@ -143,15 +152,71 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& gr
     }
   }
   meshgen::BoxRecord box;
-  box.half[0] = grid.length / 2;
-  box.half[1] = grid.width / 2;
+  box.centre[0] = x0 + float(i0 + i1) * cellX / 2 - origin[0];
+  box.centre[1] = y0 + float(j0 + j1) * cellY / 2 - origin[1];
+  box.half[0] = float(i1 - i0) * cellX / 2;
+  box.half[1] = float(j1 - j0) * cellY / 2;
   box.centre[2] = top / 2;
   box.half[2] = top / 2 + 0.5f;
   root.boxes.push_back(box);
+  return root;
+}
+
+}  // namespace
+
+meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
+                                  float hillHeight, const Course& course) {
+  const float origin[2] = {0, 0};
   meshgen::MeshFile file;
   file.p3d = false;
-  file.roots.push_back(root);
+  file.roots.push_back(
+      MakeTerrainNode(node, grid, hillHeight, course, 0, grid.cellsX, 0, grid.cellsY, origin));
   return file;
+}
+
+std::vector<TerrainChunk> MakeTerrainChunks(const std::string& node,
+                                            const LevelDescription& description) {
+  const TerrainGrid& grid = description.terrain;
+  const int across = description.chunksX, along = description.chunksY;
+  std::vector<TerrainChunk> chunks;
+  if (across <= 0 || along <= 0 || grid.cellsX % across != 0 || grid.cellsY % along != 0) {
+    return chunks;
+  }
+  const int cellsX = grid.cellsX / across, cellsY = grid.cellsY / along;
+  for (int b = 0; b < along; ++b) {
+    for (int a = 0; a < across; ++a) {
+      TerrainChunk chunk;
+      chunk.name = TerrainChunkName(node, a, b);
+      const int i0 = a * cellsX, j0 = b * cellsY;
+      chunk.centre[0] =
+          -grid.length / 2 + float(2 * i0 + cellsX) * grid.length / float(grid.cellsX) / 2;
+      chunk.centre[1] =
+          -grid.width / 2 + float(2 * j0 + cellsY) * grid.width / float(grid.cellsY) / 2;
+      chunk.mesh.p3d = false;
+      chunk.mesh.roots.push_back(MakeTerrainNode(chunk.name, grid, description.hillHeight,
+                                                 description.course, i0, i0 + cellsX, j0,
+                                                 j0 + cellsY, chunk.centre));
+      chunks.push_back(std::move(chunk));
+    }
+  }
+  return chunks;
+}
+
+std::string TerrainNodeName(const LevelDescription& description) {
+  return std::filesystem::path(description.terrainFile).stem().string();
+}
+
+std::string TerrainChunkName(const std::string& node, int across, int along) {
+  return node + "_" + char('a' + across) + char('a' + along);
+}
+
+std::string TerrainChunkModel(const std::string& name, const LevelDescription& description) {
+  // Its box reaches from the ground to its highest hill: shots flying over
+  // the chunk must not stop in it, as over the whole terrain.
+  return "// A piece of the terrain " + description.terrainFile + ", written by levelgen.\n" +
+         "mesh = " + name + ".msh\n\n[" + name +
+         "]\ncollision = 0\neffectfile = " + description.chunkEffect +
+         "\ntexturefile1 = " + description.chunkTexture + "\n";
 }
 
 meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
@@ -316,6 +381,12 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
                 out.hillHeight) &&
            grid.length > 0 && grid.width > 0 && grid.cellsX > 0 && grid.cellsY > 0 &&
            (grid.cellsX + 1) * (grid.cellsY + 1) <= 65536;
+    } else if (statement == "chunks") {
+      // After "terrain", and cutting its cells evenly.
+      ok = bool(in >> out.chunksX >> out.chunksY >> out.chunkEffect >> out.chunkTexture) &&
+           out.chunksX > 0 && out.chunksY > 0 && out.chunksX <= 26 && out.chunksY <= 26 &&
+           !out.terrainFile.empty() && out.terrain.cellsX % out.chunksX == 0 &&
+           out.terrain.cellsY % out.chunksY == 0;
     } else if (statement == "road") {
       ok = bool(in >> out.roadFile);
     } else if (statement == "textures") {
@@ -335,6 +406,15 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
   for (size_t index : grounded) {
     float* p = out.level.objects[index].position;
     p[2] = TerrainHeight(p[0], p[1], out.hillHeight, out.course);
+  }
+  // Each chunk is an object of its own, at its centre, so that the level
+  // culls it by itself.
+  for (const TerrainChunk& chunk : MakeTerrainChunks(TerrainNodeName(out), out)) {
+    ObjectRecord object;
+    object.name = chunk.name;
+    object.position[0] = chunk.centre[0];
+    object.position[1] = chunk.centre[1];
+    out.level.objects.push_back(object);
   }
   return true;
 }

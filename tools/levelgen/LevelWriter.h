@@ -97,7 +97,31 @@ struct LevelDescription {
   std::string roadFile;
   // "textures": edge length of the colour texture (0: none).
   int textureSize = 0;
+  // "chunks": the terrain is also cut into chunksX x chunksY pieces, each an
+  // object record of its own with its model (effect and texture) and mesh.
+  int chunksX = 0;
+  int chunksY = 0;
+  std::string chunkEffect;
+  std::string chunkTexture;
 };
+
+// The terrain's root node name: its mesh file's name without the extension.
+std::string TerrainNodeName(const LevelDescription& description);
+// One piece of the terrain: its record and model name, its centre in x and
+// y (where its record stands) and its mesh, the vertices about that centre.
+struct TerrainChunk {
+  std::string name;
+  float centre[2] = {0, 0};
+  meshgen::MeshFile mesh;
+};
+// The chunks the description asks for, row by row from -y, each row from -x;
+// none when it asks for none.
+std::vector<TerrainChunk> MakeTerrainChunks(const std::string& node,
+                                            const LevelDescription& description);
+// "<node>_<letter across x><letter along y>", from "a".
+std::string TerrainChunkName(const std::string& node, int across, int along);
+// The text of a chunk's model description (".rdf"); shots pass through it.
+std::string TerrainChunkModel(const std::string& name, const LevelDescription& description);
 
 // Reads a description: one statement per line, "#" starts a comment.
 //   level <name>                              the level's name (file <name>.lvl)
@@ -111,6 +135,9 @@ struct LevelDescription {
 //   terrain <mesh file> <length> <width> <cells x> <cells y> <hill height>
 //   road <mesh file>                          the road over the terrain's grid
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds
+//   chunks <across x> <along y> <effect> <texture>
+//                                             after "terrain": the terrain drawn as
+//                                             that many objects (at most 26 x 26)
 // False, with a message naming the line, on a bad statement.
 bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::string& error);
 
