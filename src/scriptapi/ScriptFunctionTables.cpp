@@ -11,6 +11,8 @@
 #include "scriptapi/LevelScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "scriptapi/ProfileScriptFunctions.h"
+#include "scriptapi/SaveScriptFunctions.h"
+#include "scriptapi/ShopScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/VehicleScriptFunctions.h"
 
@@ -102,8 +104,8 @@ const luaL_Reg* EngineScriptTable() {
 const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
       VehicleScriptFunctions(), InterfaceScriptFunctions(), CameraScriptFunctions(),
-      SoundScriptFunctions(),   LevelScriptFunctions(),     ProfileScriptFunctions(),
-      kFirstNoOperations};
+      SoundScriptFunctions(),   LevelScriptFunctions(),     ShopScriptFunctions(),
+      ProfileScriptFunctions(), SaveScriptFunctions(),      kFirstNoOperations};
   return tables;
 }
 
