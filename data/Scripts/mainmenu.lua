@@ -1,6 +1,7 @@
--- The main menu's script: while its screen is active it draws it every frame
--- and answers its buttons, "start" (the race begins) and "quit" (the game
--- ends), and the arrow keys ("menu_up" comes from the Down key and moves the
+-- The main menu's script: while its screen is active it draws it every frame,
+-- names the profile and its money, and answers its buttons, "start" (the
+-- race begins), "profile", "saves" and "shop" (their screens open) and
+-- "quit" (the game ends), and the arrow keys ("menu_up" comes from the Down key and moves the
 -- focus to the next button, "menu_down" from the Up key to the one before);
 -- Enter presses the focused button.
 local screen = nil
@@ -20,12 +21,23 @@ local function StartRace()
   SendCommandByName("main", "restart", "")
 end
 
+local function ShowProfile()
+  SetText(screen, "profile",
+          string.format("%s, money %.0f", GetProfileName(), GetMoney()))
+end
+
+local function Open(name)
+  DeactivateInterface(screen)
+  SendCommandByName("main", "open", name)
+end
+
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
     if command == "add_object" then
       screen = StringToPointer(GetCurrentParams(globalObject))
       FocusFirstButton()
+      ShowProfile()
     elseif command == "delete_object" then
       screen = nil
     elseif screen and command == "menu_up" then
@@ -36,6 +48,8 @@ while true do
       local name = GetCurrentParams(globalObject)
       if name == "start" then
         StartRace()
+      elseif name == "profile" or name == "saves" or name == "shop" then
+        Open(name)
       elseif name == "quit" then
         KillAllTasks()
       end

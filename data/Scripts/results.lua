@@ -1,0 +1,70 @@
+-- The race's result screen: "main" opens it and sends "result" with the
+-- kind ("finish" or "timeup"), the seconds, the medal (0 gold to 2 bronze,
+-- 4 none), the money won and the money. "next" goes on to the next race
+-- after a finish, or runs the same race again after the time ran out;
+-- "menu" goes back to the main menu.
+local kTitleCharacters = 12
+local screen = nil
+local finished = false
+
+local function Centred(text)
+  return string.rep(" ", math.floor((kTitleCharacters - string.len(text)) / 2)) .. text
+end
+
+local function Clock(seconds)
+  seconds = tonumber(seconds) or 0
+  return string.format("%d:%05.2f", math.floor(seconds / 60), seconds % 60)
+end
+
+local function Show(kind, seconds, medal, reward, money)
+  finished = kind == "finish"
+  if finished then
+    SetText(screen, "title", Centred("FINISH!"))
+    SetText(screen, "time", "Time: " .. Clock(seconds))
+    SetTextString(screen, "next_label", "results_next")
+  else
+    SetText(screen, "title", Centred("TIME UP"))
+    SetText(screen, "time", "Time: over " .. Clock(GetMedalTime(2)))
+    SetTextString(screen, "next_label", "results_retry")
+  end
+  SetTextString(screen, "medal", "results_medal" .. (medal or "4"))
+  SetText(screen, "reward", "Won: " .. (reward or "0"))
+  SetText(screen, "money", string.format("Money: %.0f", tonumber(money) or 0))
+end
+
+local function Leave(command)
+  DeactivateInterface(screen)
+  if command == "menu" then
+    SendCommandByName("main", "open", "mainmenu")
+  elseif finished then
+    SendCommandByName("main", "next", "")
+  else
+    SendCommandByName("main", "restart", "")
+    SendCommandByName("main", "race", "1")
+  end
+end
+
+while true do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      screen = StringToPointer(GetCurrentParams(globalObject))
+      DeselectCurrentButton(screen)
+      IMenuRight()
+    elseif command == "delete_object" then
+      screen = nil
+    elseif screen and command == "result" then
+      Show(GetCurrentParams(globalObject))
+    elseif screen and command == "menu_up" then
+      IMenuRight()
+    elseif screen and command == "menu_down" then
+      IMenuLeft()
+    elseif screen and command == "button" then
+      Leave(GetCurrentParams(globalObject))
+    end
+  end
+  if screen then
+    UpdateInterface(screen)
+  end
+  Update()
+end
