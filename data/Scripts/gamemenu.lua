@@ -4,6 +4,8 @@
 -- slot of its kind, or takes the place of the item there, which is sold
 -- back for half its price. The game tells this script the money
 -- ("set_money", "change_money").
+dofile("Data\\Scripts\\menuscreen.lua")
+
 local kRows = 6
 local screen = nil
 local offer = {}
@@ -106,39 +108,20 @@ local function Leave()
   SendCommandByName("main", "open", "mainmenu")
 end
 
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      screen = StringToPointer(GetCurrentParams(globalObject))
-      ShowOffer()
-      DeselectCurrentButton(screen)
-      IMenuRight()
-    elseif command == "delete_object" then
-      screen = nil
-    elseif command == "set_money" or command == "change_money" then
-      ShowMoney(GetCurrentParams(globalObject))
-    elseif screen and command == "standart_action" then
-      local key, state = GetCurrentParams(globalObject)
-      if key == "escape" and state == "1" then
-        Leave()
-      end
-    elseif screen and command == "menu_up" then
-      IMenuRight()
-    elseif screen and command == "menu_down" then
-      IMenuLeft()
-    elseif screen and command == "button" then
-      local button = GetCurrentParams(globalObject)
-      local row = tonumber(string.match(button, "^buy(%d)$"))
-      if row then
-        Buy(row)
-      elseif button == "back" then
-        Leave()
-      end
+RunMenuScreen({
+  open = function(handle)
+    screen = handle
+    ShowOffer()
+  end,
+  set_money = ShowMoney,
+  change_money = ShowMoney,
+  escape = Leave,
+  button = function(name)
+    local row = tonumber(string.match(name, "^buy(%d)$"))
+    if row then
+      Buy(row)
+    elseif name == "back" then
+      Leave()
     end
-  end
-  if screen then
-    UpdateInterface(screen)
-  end
-  Update()
-end
+  end,
+})

@@ -3,6 +3,8 @@
 -- name starts the profile: the name, the car, a first save in a free slot,
 -- the starting setup and money, the first race. "back" or Escape keep the
 -- profile as it was.
+dofile("Data\\Scripts\\menuscreen.lua")
+
 local kStartMoney = 1000
 local screen = nil
 
@@ -24,40 +26,19 @@ local function StartProfile()
   Leave()
 end
 
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      screen = StringToPointer(GetCurrentParams(globalObject))
-      SetEditBoxText(screen, "name", "")
-      DeselectCurrentButton(screen)
-      IMenuRight()
-    elseif command == "delete_object" then
-      screen = nil
-    elseif screen and command == "key" then
-      EditBoxProcessKey(screen, "name", tonumber(GetCurrentParams(globalObject)) or 0)
-    elseif screen and command == "standart_action" then
-      local key, state = GetCurrentParams(globalObject)
-      if key == "backspace" and state == "1" then
-        EditBoxProcessKey(screen, "name", 8)
-      elseif key == "escape" and state == "1" then
-        Leave()
-      end
-    elseif screen and command == "menu_up" then
-      IMenuRight()
-    elseif screen and command == "menu_down" then
-      IMenuLeft()
-    elseif screen and command == "button" then
-      local button = GetCurrentParams(globalObject)
-      if button == "ok" then
-        StartProfile()
-      elseif button == "back" then
-        Leave()
-      end
+RunMenuScreen({
+  open = function(handle)
+    screen = handle
+    SetEditBoxText(screen, "name", "")
+  end,
+  key = function(code) EditBoxProcessKey(screen, "name", tonumber(code) or 0) end,
+  backspace = function() EditBoxProcessKey(screen, "name", 8) end,
+  escape = Leave,
+  button = function(name)
+    if name == "ok" then
+      StartProfile()
+    elseif name == "back" then
+      Leave()
     end
-  end
-  if screen then
-    UpdateInterface(screen)
-  end
-  Update()
-end
+  end,
+})

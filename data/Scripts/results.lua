@@ -3,6 +3,8 @@
 -- 4 none), the money won and the money. "next" goes on to the next race
 -- after a finish, or runs the same race again after the time ran out;
 -- "menu" goes back to the main menu.
+dofile("Data\\Scripts\\menuscreen.lua")
+
 local kTitleCharacters = 12
 local screen = nil
 local finished = false
@@ -44,27 +46,8 @@ local function Leave(command)
   end
 end
 
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      screen = StringToPointer(GetCurrentParams(globalObject))
-      DeselectCurrentButton(screen)
-      IMenuRight()
-    elseif command == "delete_object" then
-      screen = nil
-    elseif screen and command == "result" then
-      Show(GetCurrentParams(globalObject))
-    elseif screen and command == "menu_up" then
-      IMenuRight()
-    elseif screen and command == "menu_down" then
-      IMenuLeft()
-    elseif screen and command == "button" then
-      Leave(GetCurrentParams(globalObject))
-    end
-  end
-  if screen then
-    UpdateInterface(screen)
-  end
-  Update()
-end
+RunMenuScreen({
+  open = function(handle) screen = handle end,
+  result = Show,
+  button = Leave,
+})

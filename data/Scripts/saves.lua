@@ -1,6 +1,8 @@
 -- The save screen: the six slots by the profile each holds. A slot's button
 -- loads its profile and goes back to the menu; "save" writes the current
 -- profile to its slot (a free one, or the oldest, when it has none yet).
+dofile("Data\\Scripts\\menuscreen.lua")
+
 local screen = nil
 local names = {}
 
@@ -36,31 +38,11 @@ local function Pressed(button)
   end
 end
 
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      screen = StringToPointer(GetCurrentParams(globalObject))
-      ShowSlots()
-      DeselectCurrentButton(screen)
-      IMenuRight()
-    elseif command == "delete_object" then
-      screen = nil
-    elseif screen and command == "standart_action" then
-      local key, state = GetCurrentParams(globalObject)
-      if key == "escape" and state == "1" then
-        Leave()
-      end
-    elseif screen and command == "menu_up" then
-      IMenuRight()
-    elseif screen and command == "menu_down" then
-      IMenuLeft()
-    elseif screen and command == "button" then
-      Pressed(GetCurrentParams(globalObject))
-    end
-  end
-  if screen then
-    UpdateInterface(screen)
-  end
-  Update()
-end
+RunMenuScreen({
+  open = function(handle)
+    screen = handle
+    ShowSlots()
+  end,
+  escape = Leave,
+  button = Pressed,
+})

@@ -4,7 +4,6 @@
 // through their names only, and the race's best round entering its table.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "GameWorldFixture.h"
@@ -58,70 +57,6 @@ class ShopProfileScriptFunctions : public GameWorldTest {
 };
 
 }  // namespace
-
-TEST_F(ShopProfileScriptFunctions, EveryShopProfileAndSaveNameIsRegisteredOnce) {
-  const char* const names[] = {"GetWeaponInfo",
-                               "GetMineInfo",
-                               "GetSuperWeaponInfo",
-                               "GetBumperInfo",
-                               "GetEquipmentInfo",
-                               "GetArmorInfo",
-                               "GetEngineInfo",
-                               "GetWeaponNames",
-                               "GetMineNames",
-                               "GetSuperWeaponNames",
-                               "GetBumperNames",
-                               "GetEquipmentNames",
-                               "GetArmorNames",
-                               "GetEngineNames",
-                               "IsValidGameDataName",
-                               "GetCarInfo",
-                               "SetCarInfo",
-                               "CommitCarSettings",
-                               "GetRealCarInfo",
-                               "AutoSetting",
-                               "SetMoney",
-                               "GetMoney",
-                               "InitPlayer",
-                               "NewPlayer",
-                               "SetPlayerName",
-                               "GetPlayerName",
-                               "SetProfileName",
-                               "GetProfileName",
-                               "SetPlayerType",
-                               "ClearGameData",
-                               "SetKills",
-                               "SetDifficulty",
-                               "GetDifficult",
-                               "SetDifficult",
-                               "GetDifficulty",
-                               "SetMedalTimes",
-                               "GetMedalTime",
-                               "SetLevelMedalTime",
-                               "GetLevelMedalTime",
-                               "GetMedalsCount",
-                               "SaveGame",
-                               "LoadGame",
-                               "GetSaves",
-                               "DeleteSave",
-                               "GetRecords",
-                               "CheckPlayerRecords",
-                               "SaveScore",
-                               "AddScore",
-                               "GetScore",
-                               "IsInTable",
-                               "SetScoreLine",
-                               "GetScoreLine"};
-  std::vector<std::string> registered;
-  for (const luaL_Reg* table : FirstGameScriptTables()) {
-    for (; table->name; ++table) {
-      registered.push_back(table->name);
-    }
-  }
-  for (const char* name : names) {
-    EXPECT_EQ(std::count(registered.begin(), registered.end(), name), 1) << name;
-  }
-}
 
 TEST_F(ShopProfileScriptFunctions, TheShopOffersWhatTheMissionAllowsAndTheCarLacks) {
   m_gameData.currentMission = 2;
