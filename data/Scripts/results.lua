@@ -1,11 +1,13 @@
 -- The race's result screen: "main" opens it and sends "result" with the
 -- kind ("finish" or "timeup"), the seconds, the medal (0 gold to 2 bronze,
--- 4 none), the money won and the money. "next" goes on to the next race
+-- 4 none), the money won and the money; the level's best medal and time
+-- come from the profile's medal table. "next" goes on to the next race
 -- after a finish, or runs the same race again after the time ran out;
 -- "menu" goes back to the main menu.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kTitleCharacters = 12
+local kMedalNames = { [0] = "gold", [1] = "silver", [2] = "bronze" }
 local screen = nil
 local finished = false
 
@@ -32,6 +34,12 @@ local function Show(kind, seconds, medal, reward, money)
   SetTextString(screen, "medal", "results_medal" .. (medal or "4"))
   SetText(screen, "reward", "Won: " .. (reward or "0"))
   SetText(screen, "money", string.format("Money: %.0f", tonumber(money) or 0))
+  local bestTime, bestMedal = GetLevelMedalTime(GetCurrentMission() - 1)
+  if bestMedal and bestMedal < 4 then
+    SetText(screen, "best", "Best: " .. Clock(bestTime) .. " " .. kMedalNames[bestMedal])
+  else
+    SetText(screen, "best", "Best: none yet")
+  end
 end
 
 local function Leave(command)
