@@ -11,7 +11,7 @@
 
 local kCountdownSeconds = 3
 -- Gold, silver and bronze, in seconds, of the missions (levels) 1 to 3.
-local kMedalTimes = { { 60, 80, 110 }, { 50, 68, 95 }, { 70, 95, 130 } }
+local kMedalTimes = { { 45, 55, 70 }, { 38, 46, 60 }, { 52, 63, 80 } }
 
 local car = nil
 -- "idle", "countdown", "race" or "finished".

@@ -195,15 +195,15 @@ TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
     const char* heard;
   };
   for (const Case& c :
-       {Case{59.5f, "race_over finish 59.50 0"}, Case{80.0f, "race_over finish 80.00 1"},
-        Case{109.0f, "race_over finish 109.00 2"}}) {
+       {Case{44.5f, "race_over finish 44.50 0"}, Case{55.0f, "race_over finish 55.00 1"},
+        Case{69.0f, "race_over finish 69.00 2"}}) {
     raceTo(c.seconds);
     m_script->PushCommand("game_over", "");
     m_script->Update();
     main->Update();
     EXPECT_EQ(Global(*main, "heard"), c.heard);
   }
-  raceTo(110.5f);
+  raceTo(70.5f);
   Frames(1);
   main->Update();
   EXPECT_EQ(Global(*main, "heard"), "race_over timeup");
