@@ -4,10 +4,14 @@
 -- for a three-second countdown while the camera circles it, then releases it
 -- and starts the race clock; the checkpoint arch (with the pointer over it)
 -- moves on to the next checkpoint each time the car passes one, and the
--- times go to the log ("print").
+-- times go to the log ("print"). The race is against the mission's medal
+-- times: the finish within the third is a medal, after it the time is up.
+-- Either way "main" hears of it ("race_over" with "finish", the seconds and
+-- the medal, or "timeup").
 
-local kMission = "level1.txt"
 local kCountdownSeconds = 3
+-- Gold, silver and bronze, in seconds, of the missions (levels) 1 to 3.
+local kMedalTimes = { { 45, 55, 70 }, { 38, 46, 60 }, { 52, 63, 80 } }
 
 local car = nil
 -- "idle", "countdown", "race" or "finished".
@@ -25,7 +29,7 @@ end
 -- The mission's checkpoints: values 2 and 3 of each are where its arch
 -- stands.
 local function ReadCheckpoints()
-  LoadMissionInfo(kMission)
+  LoadMissionInfo("level" .. GetCurrentMission() .. ".txt")
   checkpoints = {}
   for i = 0, GetCheckPointsCount() - 1 do
     local x, y = GetCheckPointInfo(i)
@@ -44,6 +48,8 @@ end
 local function StartCountdown(handle)
   car = handle
   ReadCheckpoints()
+  local times = kMedalTimes[GetCurrentMission()] or kMedalTimes[1]
+  SetMedalTimes(times[1], times[2], times[3])
   ShowCheckPoint()
   MarkCheckpoint(1)
   LockPlayer(true)
@@ -95,6 +101,15 @@ end
 -- A checkpoint is passed when the car's x reaches its arch; the finish line
 -- (the last) is the level's to report.
 local function Race()
+  if GetTime2() > GetMedalTime(2) then
+    state = "finished"
+    SetUpdateTime(false)
+    LockPlayer(true)
+    SendCommandByName("game_interface", "show_message", "time up")
+    SendCommandByName("main", "race_over", "timeup")
+    print("Race: time up")
+    return
+  end
   if nextCheckpoint >= #checkpoints then
     return
   end
@@ -113,7 +128,15 @@ end
 
 local function Finish()
   state = "finished"
+  local seconds = GetTime2()
+  local medal = 2
+  if seconds <= GetMedalTime(0) then
+    medal = 0
+  elseif seconds <= GetMedalTime(1) then
+    medal = 1
+  end
   print("Race: finish, race time " .. FormattedTime())
+  SendCommandByName("main", "race_over", string.format("finish,%.2f,%d", seconds, medal))
 end
 
 while true do

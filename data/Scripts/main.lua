@@ -1,7 +1,9 @@
--- The demo's main script: it loads and starts the demo level, with the demo
--- music looping and the picture fading in, opens the menus over it, drives
--- the player's car from the keys while the race runs and turns the music and
--- the sounds down and up (F5 to F8). The level tells the group
+-- The demo's main script: it loads and starts the current mission's level
+-- (level1 to level3), with the demo music looping and the picture fading in,
+-- opens the menus over it, drives the player's car from the keys while the
+-- race runs and turns the music and the sounds down and up (F5 to F8). When
+-- a race ends it pays the medal's money, keeps the medal, saves the profile
+-- and shows the result; "next" goes on to the next level. The level tells the group
 -- "action_listener" the car's handle ("player_car"); the input task sends
 -- every bound key as "key_action" with the parameters action name and "1"
 -- when the key goes down, "0" when it goes up.
@@ -18,10 +20,19 @@ local kLongestFadeStep = 0.1
 local fade = kFadeStart
 SetFade(fade)
 -- The player's car setup (its weapons among it), the difficulty and the car
--- model the level loads.
+-- model the level loads; a profile of its own until the player names one,
+-- and the money to start.
+local kCarModel = "gaz_3110_main"
+local kFirstProfile = "Player"
+local kStartMoney = 1000
+local kLevelCount = 3
+-- The money a medal pays: gold, silver, bronze.
+local kRewards = { [0] = 1000, [1] = 600, [2] = 300 }
 InitPlayer()
 SetDifficult(false)
-SetPlayerName("gaz_3110_main")
+SetPlayerName(kCarModel)
+SetProfileName(kFirstProfile)
+SetMoney(kStartMoney)
 
 local car = nil
 -- Keys held down, by action name.
@@ -73,9 +84,8 @@ local function KeyAction(action, state)
   end
 end
 
--- The finish band's far edge, and how long the car runs on past it before
--- the race starts again.
-local kFinishX = 570
+-- How long the car runs on past the finish (without the menus) before the
+-- race starts again.
 local kRestartSeconds = 4
 local finishedFor = nil
 
@@ -83,17 +93,21 @@ local finishedFor = nil
 -- frame that loaded it: the first frame after the loading screen shows it.
 -- Its lens flare follows the sun (the setting "lensflare" turns it off).
 local function StartRace()
-  InitLevel("level1")
+  local mission = GetCurrentMission()
+  if mission < 1 or mission > kLevelCount then
+    SetCurrentMission(1)
+  end
+  InitLevel("level" .. GetCurrentMission())
   StartLevel()
   SetLensFlare(0, 0, 0)
   finishedFor = nil
 end
 
--- After the finish, or when the car has fallen off the world, the race
--- starts again from the start line.
+-- When the car has fallen off the world, or (without the menus) after the
+-- finish, the race starts again from the start line.
 local function CheckRestart()
   local x, y, z = GetPlayerPosition()
-  if finishedFor == nil and (x > kFinishX or z < -50) then
+  if finishedFor == nil and z and z < -50 then
     finishedFor = 0
   elseif finishedFor ~= nil then
     finishedFor = finishedFor + GetDeltaTime()
@@ -116,12 +130,17 @@ StartRace()
 local kMenuWidths = {[640] = true, [800] = true, [1024] = true}
 local racing = not kMenuWidths[GetCurrentResolution()]
 local pauseMenu = nil
+-- The screens the menus open by name ("open" with the name).
+local screens = {}
 if not racing then
   -- The race's panel, under the menus.
   SilentActivateInterface(CreateInterface("panel", -1))
   SilentActivateInterface(CreateInterface("message", 0))
   pauseMenu = CreateInterface("pause", 0)
-  ActivateInterface(CreateInterface("mainmenu", 0))
+  for _, name in ipairs({ "mainmenu", "profile", "saves", "shop", "results" }) do
+    screens[name] = CreateInterface(name, 0)
+  end
+  ActivateInterface(screens.mainmenu)
 end
 
 -- The car's other scripts (its guns) hear whether the race runs
@@ -138,8 +157,44 @@ local function ReleaseKeys()
   TellRacing()
 end
 
+-- The race's end: a finish pays its medal's money and keeps the medal (the
+-- mission's best), the next mission opens, and the profile is saved.
+local function RaceOver(kind, seconds, medal)
+  local mission = GetCurrentMission()
+  local reward = 0
+  if kind == "finish" then
+    medal = tonumber(medal) or 4
+    reward = kRewards[medal] or 0
+    SetMoney(GetMoney() + reward)
+    SetLevelMedalTime(mission - 1, tonumber(seconds) or 0, medal)
+    SetNumRacesPassed(math.max(GetNumRacesPassed(), math.min(mission + 1, kLevelCount)))
+    SaveGame()
+  end
+  if not screens.results then
+    finishedFor = 0
+    return
+  end
+  racing = false
+  ReleaseKeys()
+  ActivateInterface(screens.results)
+  SendCommandByName("results", "result",
+                    string.format("%s,%s,%d,%d,%.2f", kind, seconds or "0", medal or 4, reward,
+                                  GetMoney()))
+end
+
 local function MenuCommand(command)
-  if command == "race" then
+  if command == "race_over" then
+    RaceOver(GetCurrentParams(globalObject))
+  elseif command == "open" then
+    local screen = screens[GetCurrentParams(globalObject)]
+    if screen then
+      ActivateInterface(screen)
+    end
+  elseif command == "next" then
+    SetCurrentMission(GetCurrentMission() % kLevelCount + 1)
+    racing = true
+    StartRace()
+  elseif command == "race" then
     racing = GetCurrentParams(globalObject) == "1"
     ReleaseKeys()
   elseif command == "restart" then

@@ -171,6 +171,9 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   void SetRaceRunning(bool running) { m_raceRunning = running; }
   float GetCountdown() const { return m_countdown; }
   void SetCountdown(float seconds) { m_countdown = seconds; }
+  // The level's three medal times, set by the scripts.
+  const std::array<float, 3>& GetMedalTimes() const { return m_medalTimes; }
+  void SetMedalTimes(const std::array<float, 3>& times) { m_medalTimes = times; }
   float GetLevelClock() const { return m_levelClock; }
   void SetLevelClock(float seconds) { m_levelClock = seconds; }
   int32_t GetLevelNumber() const override { return m_levelNumber; }
@@ -319,6 +322,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   float m_extentX = 10;
   float m_extentY = 10;
   float m_countdown = 0;
+  std::array<float, 3> m_medalTimes{};
   float m_playerSpeed = 0;
   float m_currentDistance = 7;
   float m_currentHeight = 2;

@@ -40,3 +40,22 @@ double ClockSeconds() {
 uint32_t ClockMilliseconds() {
   return GetClock().Milliseconds();
 }
+
+LocalTimeFields GetLocalTimeFields() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  LocalTimeFields fields;
+  if (!localtime_r(&now.tv_sec, &local)) {
+    return fields;
+  }
+  fields.year = static_cast<uint16_t>(local.tm_year + 1900);
+  fields.month = static_cast<uint16_t>(local.tm_mon + 1);
+  fields.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+  fields.day = static_cast<uint16_t>(local.tm_mday);
+  fields.hour = static_cast<uint16_t>(local.tm_hour);
+  fields.minute = static_cast<uint16_t>(local.tm_min);
+  fields.second = static_cast<uint16_t>(local.tm_sec);
+  fields.milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
+  return fields;
+}

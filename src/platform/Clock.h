@@ -23,3 +23,19 @@ void SetClock(IClock* clock);
 // Convenience readings of GetClock().
 double ClockSeconds();
 uint32_t ClockMilliseconds();
+
+// Wall-clock local time as eight 16-bit fields (the layout save files keep):
+// day of week 0 is Sunday.
+struct LocalTimeFields {
+  uint16_t year = 0;
+  uint16_t month = 0;  // 1 to 12
+  uint16_t dayOfWeek = 0;
+  uint16_t day = 0;  // 1 to 31
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  uint16_t milliseconds = 0;
+
+  bool operator==(const LocalTimeFields&) const = default;
+};
+LocalTimeFields GetLocalTimeFields();

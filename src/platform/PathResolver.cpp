@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -350,6 +351,28 @@ std::optional<std::string> ResolveDirectory(std::string_view path, PathSource so
     return std::string(".");
   }
   return directory;
+}
+
+bool MakeDirectory(std::string_view path, PathSource source) {
+  if (ResolveDirectory(path, source)) {
+    return true;
+  }
+  const SplitPath split = Split(path);
+  if (Refused(split, source) || split.components.empty() || split.components.back() == "..") {
+    return false;
+  }
+  auto parent = ResolveDirectories(split, split.components.size() - 1);
+  if (!parent) {
+    return false;
+  }
+  const std::string disk = Join(*parent, split.components.back());
+  if (!StaysBelowCurrentDirectory(disk, LinkScope::Entry) && source == PathSource::Data) {
+    return false;
+  }
+  if (::mkdir(disk.c_str(), 0777) != 0 && errno != EEXIST) {
+    return false;
+  }
+  return ResolveDirectory(path, source).has_value();
 }
 
 bool FileExistsOnDisk(std::string_view path, PathSource source) {

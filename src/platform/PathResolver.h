@@ -47,6 +47,12 @@ std::optional<std::string> ResolvePathForWriting(std::string_view path,
 std::optional<std::string> ResolveDirectory(std::string_view path,
                                             PathSource source = PathSource::Data);
 
+// Makes the directory `path` when it does not exist yet: its parent must
+// exist (matched ignoring case), and only the last component is created. True
+// when the directory exists afterwards; false when the path is refused, the
+// parent is missing, or a file of that name is in the way.
+bool MakeDirectory(std::string_view path, PathSource source = PathSource::Data);
+
 // Whether a regular file matches `path` on the disk. Looks at the disk only,
 // never into pack archives.
 bool FileExistsOnDisk(std::string_view path, PathSource source = PathSource::Data);

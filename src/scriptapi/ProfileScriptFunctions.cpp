@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "engine/ObjectHandle.h"
+#include "engine/PConfig.h"
+#include "engine/PLog.h"
+#include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
+#include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -10,6 +15,16 @@ namespace {
 int InitPlayer(lua_State*) {
   if (CPGameData* data = GetGameData()) {
     data->LoadPlayer();
+  }
+  return 0;
+}
+
+int NewPlayer(lua_State* L) {
+  CPGameData* data = GetGameData();
+  std::string name;
+  if (data && ScriptString(L, 1, name)) {
+    data->playerCarName = name;
+    data->SaveNewProfile(GetLocalTimeFields());
   }
   return 0;
 }
@@ -23,6 +38,82 @@ int SetPlayerName(lua_State* L) {
   return 0;
 }
 
+int GetPlayerName(lua_State* L) {
+  if (lua_gettop(L) >= 1) {
+    const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
+    const std::string name = car ? car->modelName : std::string();
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+  }
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  lua_pushlstring(L, data->playerCarName.data(), data->playerCarName.size());
+  return 1;
+}
+
+int SetProfileName(lua_State* L) {
+  CPGameData* data = GetGameData();
+  std::string name;
+  if (!data || !ScriptString(L, 1, name)) {
+    return 0;
+  }
+  if (name != data->profileName) {
+    data->saveSlot = -1;
+    data->currentMission = 1;
+    data->medals.fill(CPMedalResult{});
+    // Races passed is saved with the profile: a new one starts at the first.
+    data->racesPassed = 1;
+  }
+  data->profileName = name;
+  return 0;
+}
+
+int GetProfileName(lua_State* L) {
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  lua_pushlstring(L, data->profileName.data(), data->profileName.size());
+  return 1;
+}
+
+int SetPlayerType(lua_State* L) {
+  if (CPGameData* data = GetGameData()) {
+    data->playerType = lua_toboolean(L, 1) ? 10 : 9;
+  }
+  return 0;
+}
+
+int ClearGameData(lua_State*) {
+  if (CPGameData* data = GetGameData()) {
+    data->Clear();
+  }
+  return 0;
+}
+
+int SetKills(lua_State* L) {
+  if (CPGameData* data = GetGameData()) {
+    data->kills = ScriptInt(L, 1);
+  }
+  return 0;
+}
+
+int SetDifficulty(lua_State* L) {
+  g_Settings.cam_speed = ScriptInt(L, 1);
+  return 0;
+}
+
+int GetDifficult(lua_State* L) {
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  lua_pushnumber(L, data->allUnlocked ? 1 : 0);
+  return 1;
+}
+
 int SetDifficult(lua_State* L) {
   if (CPGameData* data = GetGameData()) {
     data->allUnlocked = lua_toboolean(L, 1) != 0;
@@ -31,10 +122,83 @@ int SetDifficult(lua_State* L) {
   return 0;
 }
 
+int GetDifficulty(lua_State* L) {
+  lua_pushboolean(L, g_Settings.cam_speed != 0);
+  return 1;
+}
+
+int SetMedalTimes(lua_State* L) {
+  if (CPLevel* level = GetLevel()) {
+    level->SetMedalTimes({ScriptFloat(L, 1), ScriptFloat(L, 2), ScriptFloat(L, 3)});
+  }
+  return 0;
+}
+
+int GetMedalTime(lua_State* L) {
+  const CPLevel* level = GetLevel();
+  if (!level) {
+    return 0;
+  }
+  const int32_t index = ScriptInt(L, 1);
+  if (index < 0 || index > 2) {
+    CPLog::Instance().Write(0, "GetMedalTime: there is no medal time %d (0 to 2)\n", index);
+    return 0;
+  }
+  lua_pushnumber(L, level->GetMedalTimes()[size_t(index)]);
+  return 1;
+}
+
+int SetLevelMedalTime(lua_State* L) {
+  if (CPGameData* data = GetGameData()) {
+    data->SetLevelMedalTime(ScriptInt(L, 1), ScriptFloat(L, 2), ScriptInt(L, 3));
+  }
+  return 0;
+}
+
+int GetLevelMedalTime(lua_State* L) {
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  const int32_t level = ScriptInt(L, 1);
+  if (level < 0 || level >= CPGameData::kMissionCount) {
+    CPLog::Instance().Write(0, "GetLevelMedalTime: there is no level %d (0 to 14)\n", level);
+    return 0;
+  }
+  const CPMedalResult& entry = data->medals[size_t(level)];
+  lua_pushnumber(L, entry.time);
+  lua_pushnumber(L, entry.medal);
+  return 2;
+}
+
+int GetMedalsCount(lua_State* L) {
+  const CPGameData* data = GetGameData();
+  if (!data) {
+    return 0;
+  }
+  lua_pushnumber(L, data->GetMedalsCount(ScriptInt(L, 1)));
+  return 1;
+}
+
 const luaL_Reg kFunctions[] = {
     {"InitPlayer", InitPlayer},
+    {"NewPlayer", NewPlayer},
     {"SetPlayerName", SetPlayerName},
+    {"GetPlayerName", GetPlayerName},
+    {"SetProfileName", SetProfileName},
+    {"GetProfileName", GetProfileName},
+    {"SetPlayerType", SetPlayerType},
+    {"ClearGameData", ClearGameData},
+    {"SetKills", SetKills},
+    {"SetDifficulty", SetDifficulty},
+    {"GetDifficult", GetDifficult},
     {"SetDifficult", SetDifficult},
+    {"GetDifficulty", GetDifficulty},
+    {"SetMedalTimes", SetMedalTimes},
+    {"GetMedalTime", GetMedalTime},
+    {"SetLevelMedalTime", SetLevelMedalTime},
+    {"GetLevelMedalTime", GetLevelMedalTime},
+    {"GetMedalsCount", GetMedalsCount},
     {nullptr, nullptr},
 };
 

@@ -1,10 +1,17 @@
-// The game's script functions for the player's profile that the demo's
-// scripts need, in their order of the first game table: "InitPlayer"() makes
-// the car setup of "DATA\player.dat" the edited and the working setup,
-// "SetPlayerName"(key) names the player's car model (the asset key the level
-// loads), "SetDifficult"(on) sets the all-unlocked flag and reads the
-// difficulty coefficients ("DATA\coeff.dat"). Without game data they do
-// nothing.
+// The game's script functions for the player's profile, the difficulty and
+// the medals, in their order of the first game table: "InitPlayer"() (the car
+// setup of "DATA\player.dat"), "NewPlayer"(car) (names the car and saves the
+// new profile to its own or a free slot, never over another profile),
+// "SetPlayerName"(car) and "GetPlayerName"([car handle]), "SetProfileName"
+// (a new name starts a fresh profile: no slot, mission 1, no medals, races
+// passed 1) and "GetProfileName", "SetPlayerType"(dark side),
+// "ClearGameData"(), "SetKills"(n), "SetDifficulty"/"GetDifficulty" (the
+// configuration value "cam_speed"), "SetDifficult"/"GetDifficult" (the
+// all-unlocked flag and the coefficients), the level's three medal times
+// ("SetMedalTimes", "GetMedalTime"(0 to 2)) and the medal table
+// ("SetLevelMedalTime"(level, time, medal), "GetLevelMedalTime"(level),
+// "GetMedalsCount"(medal)). Indices out of range answer nothing, with a log
+// line. Without game data (or a level, for the medal times) they do nothing.
 #pragma once
 
 struct luaL_Reg;

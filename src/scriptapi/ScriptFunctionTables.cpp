@@ -12,6 +12,8 @@
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "scriptapi/PanelScriptFunctions.h"
 #include "scriptapi/ProfileScriptFunctions.h"
+#include "scriptapi/SaveScriptFunctions.h"
+#include "scriptapi/ShopScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/VehicleScriptFunctions.h"
 
@@ -104,7 +106,8 @@ const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
       VehicleScriptFunctions(), InterfaceScriptFunctions(), PanelScriptFunctions(),
       CameraScriptFunctions(),  SoundScriptFunctions(),     LevelScriptFunctions(),
-      ProfileScriptFunctions(), kFirstNoOperations};
+      ShopScriptFunctions(),    ProfileScriptFunctions(),   SaveScriptFunctions(),
+      kFirstNoOperations};
   return tables;
 }
 

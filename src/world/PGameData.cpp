@@ -1,5 +1,7 @@
 #include "world/PGameData.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/Helpers.h"
@@ -9,6 +11,7 @@
 #include "engine/PScriptManager.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "world/PSaveFile.h"
 
 CPGameData* CPGameData::s_instance = nullptr;
 
@@ -144,13 +147,66 @@ void CPGameData::CommitCarSetup() {
   m_workingSetup = m_editedSetup;
 }
 
-void CPGameData::SetMoney(float amount) {
+bool CPGameData::AutoSetting() {
+  // The list may hold fewer presets than the mission asks for, and a script
+  // may set any mission: walk only presets that exist.
+  const int64_t wanted = int64_t(currentMission) * 3 - 1;
+  const int64_t first = std::min<int64_t>(wanted, int64_t(m_presets.size()) - 1);
+  if (first < 0) {
+    CPLog::Instance().Write(0, "AutoSetting: mission %d has no car-setup presets\n",
+                            currentMission);
+    return false;
+  }
+  const float budget = m_money + GetSettingPrice(m_editedSetup);
+  for (int64_t n = first; n >= 0; --n) {
+    const CPCarSetup& preset = m_presets[size_t(n)];
+    const float price = GetSettingPrice(preset);
+    if (price <= budget) {
+      SetCarSetup(preset);
+      SetMoney(budget - price);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CPGameData::SetMoney(float amount) {
+  if (!(amount >= 0) || !std::isfinite(amount)) {
+    CPLog::Instance().Write(0, "Money of %.2f refused: the money stays at %.2f\n", double(amount),
+                            double(m_money));
+    return false;
+  }
   m_money = amount;
   char text[64];
   std::snprintf(text, sizeof(text), "%.2f", double(amount));
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToScript("gamemenu", "change_money", text);
   }
+  return true;
+}
+
+bool CPGameData::SetLevelMedalTime(int level, float time, int medal) {
+  if (level < 0 || level >= kMissionCount || medal < 0 || medal > CPSaveRecord::kNoMedal ||
+      !std::isfinite(time) || time < 0) {
+    CPLog::Instance().Write(0, "SetLevelMedalTime: level %d, time %.2f, medal %d is out of range\n",
+                            level, double(time), medal);
+    return false;
+  }
+  CPMedalResult& entry = medals[size_t(level)];
+  if (medal < entry.medal || (medal == entry.medal && time < entry.time)) {
+    entry = {time, medal};
+    return true;
+  }
+  return false;
+}
+
+int CPGameData::GetMedalsCount(int medal) const {
+  if (medal != 0 && medal != 1) {
+    return 0;
+  }
+  return int(std::count_if(medals.begin(), medals.end(), [medal](const CPMedalResult& entry) {
+    return entry.time > 0 && entry.medal == medal;
+  }));
 }
 
 void CPGameData::LoadDifficulty() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/PSmartPtr.h"
+#include "platform/Clock.h"
 #include "world/PGameObject.h"
 #include "world/PGameRecords.h"
 
@@ -106,9 +107,17 @@ class CPGameData {
   // bomb change them in a level).
   void SetWorkingSuperWeaponCount(int32_t count) { m_workingSetup.superWeaponCount = count; }
 
+  // The first affordable preset, from the current mission's highest down to
+  // the first preset, fitted into the edited setup: the money pays the
+  // difference to the edited setup's value. False, changing nothing, when no
+  // preset is affordable or the mission has none.
+  bool AutoSetting();
+
   // Money.
   // Stores the money and sends "change_money" with it ("%.2f") to "gamemenu".
-  void SetMoney(float amount);
+  // An amount below zero or not finite is refused with a log line: false, the
+  // money stays as it was.
+  bool SetMoney(float amount);
   float GetMoney() const { return m_money; }
 
   // Difficulty.
@@ -151,6 +160,40 @@ class CPGameData {
   // when it does not, or for a table number out of range.
   bool CheckRecord(int table, const CPScoreRecord& record);
   const ScoreTable& GetScoreTable(int index) const { return m_scores[size_t(index)]; }
+
+  // Medals.
+  // Keeps a level's (0 to 14) result when its medal is better, or the same
+  // medal in less time. False for a level, medal (0 to 4) or time out of range
+  // (logged), or a result that is no better.
+  bool SetLevelMedalTime(int level, float time, int medal);
+  // Levels with a time above 0 holding `medal`; 0 unless `medal` is 0 or 1.
+  int GetMedalsCount(int medal) const;
+
+  // Save games (slot files "save0.sav" to "save5.sav" in "DATA\Saves").
+  // Writes the profile (profile and car names, the time of saving, races
+  // passed, medals) to a slot file, replacing it whole or not at all. False
+  // (logged) for a name that is no slot file or a failed write.
+  bool WriteSave(const std::string& fileName, const LocalTimeFields& savedAt);
+  bool WriteSave(const std::string& fileName) { return WriteSave(fileName, GetLocalTimeFields()); }
+  // Writes the profile to its slot; a profile without one takes the first
+  // free slot, or when all six hold saves the one whose time of saving passes
+  // the field-by-field test against slot 0's (slot 0 when none does).
+  bool SaveGame(const LocalTimeFields& savedAt);
+  bool SaveGame() { return SaveGame(GetLocalTimeFields()); }
+  // Writes a new profile to its own slot or the first free one, which becomes
+  // its slot. No other profile's save is replaced: with every slot taken
+  // nothing is written (logged), and the next SaveGame chooses.
+  bool SaveNewProfile(const LocalTimeFields& savedAt);
+  // Reads a slot file into the profile; another profile's name resets the
+  // current mission to 1 and the slot becomes the file's. A missing, short,
+  // long or out-of-range file changes nothing (logged unless it is a free
+  // slot).
+  bool LoadGame(const std::string& fileName);
+  // The profile name in a slot's file; "" for a free or unreadable slot.
+  std::string GetSaveProfileName(int slot) const;
+  // Empties a slot file (the slot becomes free). False (logged) for a name
+  // that is no slot file or a failed write.
+  bool DeleteSave(const std::string& fileName);
 
   // Resets the per-game state: round record, car positions, players panel and
   // bonus list.

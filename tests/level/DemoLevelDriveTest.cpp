@@ -1,8 +1,9 @@
-// The demo level "level1" from the built game directory with the demo car as
-// the player's vehicle, driven by the level's step and the physics world on
-// the null device, as a player drives it: held in reverse from the start, the
-// car stays on the world (a wall stands behind the start line) and the chase
-// camera never looks from under the ground.
+// The demo levels from the built game directory with the demo car as the
+// player's vehicle, driven by the level's step and the physics world on the
+// null device, as a player drives it: held in reverse from the start of
+// "level1", the car stays on the world (a wall stands behind the start line)
+// and the chase camera never looks from under the ground; every level's
+// mission leads from the start to its finish.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
@@ -152,6 +154,46 @@ TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
   }
   for (const auto& prop : level->GetActiveObjects()) {
     EXPECT_NE(prop->GetName(), "barrel") << "at x " << prop->GetPosition().x;
+  }
+}
+
+// Each demo level with its mission: the car lands at the start; the
+// mission's checkpoints stand in order along the road where it is flat, the
+// first ahead of the start and the last on the finish band.
+TEST_P(DemoLevelDriveTest, EveryLevelLeadsOverFlatCheckpointsToItsFinish) {
+  for (int number = 1; number <= 3; ++number) {
+    const std::string name = "level" + std::to_string(number);
+    SCOPED_TRACE(name);
+    CPLevel* level = CPLevel::Create();
+    ASSERT_TRUE(level->Load(name)) << m_log.Text();
+    level->Start();
+    CPGameObject* car = level->GetPlayerObject();
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < Frames(2); ++i) {
+      Frame(level);
+    }
+    const PVector3 start = car->GetPosition();
+    float ground = 0;
+    ASSERT_TRUE(m_physics.FindTerrainHeight(start.x, start.y, &ground));
+    EXPECT_LT(std::fabs(start.z - ground), 1.5f) << "the car landed: " << start.z;
+
+    m_gameData.LoadMissionInfo(name + ".txt", &level->GetNamedSources());
+    const std::vector<CPMissionCheckpoint>& checkpoints = m_gameData.GetCheckpoints();
+    ASSERT_GE(checkpoints.size(), 3u) << m_log.Text();
+    float previous = start.x;
+    for (const CPMissionCheckpoint& checkpoint : checkpoints) {
+      const float x = float(checkpoint.value2);
+      SCOPED_TRACE(x);
+      EXPECT_GT(x, previous + 50) << "in order along the road";
+      previous = x;
+      float before = 0, after = 0;
+      ASSERT_TRUE(m_physics.FindTerrainHeight(x - 6, 0, &before));
+      ASSERT_TRUE(m_physics.FindTerrainHeight(x + 6, 0, &after));
+      EXPECT_LT(std::fabs(after - before), 0.3f) << "the road is flat there";
+    }
+    const float finish = float(checkpoints.back().value2);
+    EXPECT_GE(finish, level->GetFinishLow());
+    EXPECT_LE(finish, level->GetFinishHigh());
   }
 }
 

@@ -103,3 +103,24 @@ TEST(PathResolver, ListsADirectorySortedWithoutDotEntries) {
   EXPECT_TRUE(entries[2].directory);
   EXPECT_FALSE(ListDirectory("missing", entries));
 }
+
+TEST(PathResolver, MakesOneMissingDirectoryInsideTheGameFolder) {
+  TempDir dir;
+  TempDir::WriteFile("data/strings.txt", "");
+  TempDir::WriteFile("data/file", "");
+  std::filesystem::create_directory("../outside-" + dir.Path().filename().string());
+  std::filesystem::create_directory_symlink("../outside-" + dir.Path().filename().string(),
+                                            "data/away");
+
+  EXPECT_TRUE(MakeDirectory("DATA\\Saves"));
+  EXPECT_TRUE(std::filesystem::is_directory("data/Saves"));
+  EXPECT_TRUE(MakeDirectory("data\\saves"));  // there already, in another case
+  EXPECT_FALSE(std::filesystem::exists("data/saves") &&
+               !std::filesystem::equivalent("data/saves", "data/Saves"));
+  EXPECT_FALSE(MakeDirectory("Missing\\Saves"));  // only the last component
+  EXPECT_FALSE(MakeDirectory("data\\file"));      // a file is in the way
+  EXPECT_FALSE(MakeDirectory("..\\saves"));
+  EXPECT_FALSE(MakeDirectory("data\\away\\saves"));  // through a link out
+  EXPECT_FALSE(std::filesystem::exists("../outside-" + dir.Path().filename().string() + "/saves"));
+  std::filesystem::remove_all("../outside-" + dir.Path().filename().string());
+}

@@ -167,3 +167,47 @@ TEST_F(DemoScripts, CrateLidsOpenAsTheCarComesAndShutBehindIt) {
   GetLevel()->GetExtraObjects().clear();
   delete crate;
 }
+
+// The race is against the mission's medal times: a finish within them tells
+// "main" the time and the medal, and past the third the time is up.
+TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
+  TempDir::WriteFile("data/scripts/list.dat", "main t_system\n");
+  TempDir::WriteFile("data/scripts/main.lua",
+                     "while true do\n"
+                     "  while SetNextCommand(globalObject) do\n"
+                     "    heard = GetCurrentCommand(globalObject) .. ' ' ..\n"
+                     "        table.concat({GetCurrentParams(globalObject)}, ' ')\n"
+                     "  end\n"
+                     "  Update()\n"
+                     "end\n");
+  ASSERT_TRUE(m_manager->LoadList());
+  CPSmartPtr<CPLuaScript> main = m_manager->GetScript("main");
+  ASSERT_TRUE(main);
+  main->Start();
+  const auto raceTo = [&](float seconds) {
+    LoadDemoScript("jeep", Player());
+    Frames(200);  // the countdown
+    EXPECT_TRUE(m_gameData.levelStarted);
+    m_gameData.levelTime = seconds;
+  };
+  struct Case {
+    float seconds;
+    const char* heard;
+  };
+  for (const Case& c :
+       {Case{44.5f, "race_over finish 44.50 0"}, Case{55.0f, "race_over finish 55.00 1"},
+        Case{69.0f, "race_over finish 69.00 2"}}) {
+    raceTo(c.seconds);
+    m_script->PushCommand("game_over", "");
+    m_script->Update();
+    main->Update();
+    EXPECT_EQ(Global(*main, "heard"), c.heard);
+  }
+  raceTo(70.5f);
+  Frames(1);
+  main->Update();
+  EXPECT_EQ(Global(*main, "heard"), "race_over timeup");
+  EXPECT_TRUE(Player()->locked);
+  EXPECT_TRUE(m_log.Contains("Race: time up")) << m_log.Text();
+  main->Stop();
+}

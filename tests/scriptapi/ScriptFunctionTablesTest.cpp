@@ -472,6 +472,21 @@ TEST_F(ScriptFunctionTables, TheFunctionsOverTheBuiltGameAreBound) {
   }
 }
 
+TEST_F(ScriptFunctionTables, EveryShopProfileSaveAndRecordNameIsBound) {
+  const std::vector<std::string> registered = Names(FirstGameScriptTables());
+  size_t checked = 0;
+  for (const std::vector<std::string>& topic : kGameTopics) {
+    if (topic.front() != "GetWeaponInfo" && topic.front() != "SaveGame") {
+      continue;
+    }
+    for (const std::string& name : topic) {
+      EXPECT_EQ(std::count(registered.begin(), registered.end(), name), 1) << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 40u + 12u);
+}
+
 TEST_F(ScriptFunctionTables, EveryInstalledNameIsBoundInAState) {
   Load("");
   lua_State* L = m_script->GetState();

@@ -1,7 +1,8 @@
 // Writes seed inputs for the fuzz targets that read binary formats, each made
 // by the project's own writer, into <folder>/<target>/ (fuzz/corpus/ in the
 // source tree): image_dds, image_tga, mesh_animated, pack_index,
-// part_animation, wave_file and the best-result tables of player_files.
+// part_animation, wave_file, the best-result tables of player_files and
+// save_file.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -160,6 +161,23 @@ std::vector<uint8_t> ScoresSeed() {
   return bytes;
 }
 
+// A save file: profile and car names, the time of saving as eight 16-bit
+// fields, races passed and fifteen medals {time, medal}.
+std::vector<uint8_t> SaveSeed() {
+  std::vector<uint8_t> bytes;
+  bytewriter::PutString(bytes, "driver");
+  bytewriter::PutString(bytes, "jeep");
+  for (uint16_t field : {2026, 12, 2, 15, 4, 30, 12, 500}) {
+    bytewriter::Put16(bytes, field);
+  }
+  bytewriter::PutInt(bytes, 3);
+  for (int32_t level = 0; level < 15; ++level) {
+    bytewriter::PutFloat(bytes, level < 2 ? 61.5f + float(level) : 0.0f);
+    bytewriter::PutInt(bytes, level < 2 ? level : 4);
+  }
+  return bytes;
+}
+
 bool Write(const std::filesystem::path& folder, const std::string& target, const std::string& name,
            const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(folder / target);
@@ -206,5 +224,6 @@ int main(int argc, char** argv) {
                          MakeDataChunk(Samples(64))}));
   ok &= Write(folder, "level_file", "every-kind", LevelSeed());
   ok &= Write(folder, "player_files", "scores", ScoresSeed());
+  ok &= Write(folder, "save_file", "two-medals", SaveSeed());
   return ok ? 0 : 1;
 }

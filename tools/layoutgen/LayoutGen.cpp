@@ -16,6 +16,8 @@
 //                                             middle of its text, or of n
 //                                             characters as wide as "M"
 //   button <name> <x> <y> <label key>         a button and its centred label
+//   edit <name> <font> <x> <y> <length>       an edit box of up to length
+//                                             characters, empty at first
 //   cursor                                    the mouse pointer
 //   icon <name> <art> <x> <y>                 a panel icon (texgen/InterfaceArt.h;
 //                                             "<art>_off" its dimmed copy),
@@ -143,6 +145,10 @@ class Layout {
             const std::string& key) {
     m_text += "text\n" + name + " " + font + "," + std::to_string(FrameX(x)) + "," +
               std::to_string(FrameY(y)) + "," + key + "\n";
+  }
+  void EditBox(const std::string& name, const std::string& font, int x, int y, int length) {
+    m_text += "textedit\n" + name + " " + std::to_string(FrameX(x)) + "," +
+              std::to_string(FrameY(y)) + "," + font + "," + std::to_string(length) + "\n";
   }
   void Veil() { Window("veil", 0, 0, m_width, m_height, art::kVeil); }
   void Panel(const std::string& name, int x, int y, int w, int h) {
@@ -317,6 +323,13 @@ int main(int argc, char** argv) {
       for (Layout& layout : layouts) {
         layout.Button(name, x, y);
         layout.Text(name + "_label", kLabelFont, labelX, labelY, key);
+      }
+    } else if (word == "edit" && words >> name >> font >> x >> y >> w && w > 0) {
+      if (!measures.FindFont(font)) {
+        return Fail(reader, "unknown font \"" + font + "\"");
+      }
+      for (Layout& layout : layouts) {
+        layout.EditBox(name, font, x, y, w);
       }
     } else {
       return Fail(reader, "cannot read \"" + reader.Line() + "\"");

@@ -1,0 +1,42 @@
+-- The loop of a menu screen's script (loaded with dofile): it keeps the
+-- screen's handle while the screen is active ("add_object" to
+-- "delete_object") and draws it each frame, puts the keyboard focus on the
+-- first button when the screen comes and moves it with the arrow keys
+-- ("menu_up" comes from the Down key), and hands the rest to the handlers:
+-- open(screen) when the screen comes, button(name), escape(), backspace(),
+-- and any other command by its name with its parameters.
+function RunMenuScreen(handlers)
+  local screen = nil
+  while true do
+    while SetNextCommand(globalObject) do
+      local command = GetCurrentCommand(globalObject)
+      if command == "add_object" then
+        screen = StringToPointer(GetCurrentParams(globalObject))
+        DeselectCurrentButton(screen)
+        IMenuRight()
+        if handlers.open then
+          handlers.open(screen)
+        end
+      elseif command == "delete_object" then
+        screen = nil
+      elseif screen and command == "menu_up" then
+        IMenuRight()
+      elseif screen and command == "menu_down" then
+        IMenuLeft()
+      elseif screen and command == "button" then
+        handlers.button(GetCurrentParams(globalObject))
+      elseif screen and command == "standart_action" then
+        local key, state = GetCurrentParams(globalObject)
+        if state == "1" and handlers[key] then
+          handlers[key]()
+        end
+      elseif screen and handlers[command] then
+        handlers[command](GetCurrentParams(globalObject))
+      end
+    end
+    if screen then
+      UpdateInterface(screen)
+    end
+    Update()
+  end
+end

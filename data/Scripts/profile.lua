@@ -1,0 +1,44 @@
+-- The new-profile screen: the typed characters ("key" with the character's
+-- code) go into the name box, Backspace takes the last one back. "ok" with a
+-- name starts the profile: the name, the car, a first save in a free slot,
+-- the starting setup and money, the first race. "back" or Escape keep the
+-- profile as it was.
+dofile("Data\\Scripts\\menuscreen.lua")
+
+local kStartMoney = 1000
+local screen = nil
+
+local function Leave()
+  DeactivateInterface(screen)
+  SendCommandByName("main", "open", "mainmenu")
+end
+
+local function StartProfile()
+  local name = GetEditBoxText(screen, "name")
+  if not name or name == "" then
+    return
+  end
+  SetProfileName(name)
+  NewPlayer(GetPlayerName())
+  InitPlayer()
+  SetMoney(kStartMoney)
+  SetCurrentMission(1)
+  Leave()
+end
+
+RunMenuScreen({
+  open = function(handle)
+    screen = handle
+    SetEditBoxText(screen, "name", "")
+  end,
+  key = function(code) EditBoxProcessKey(screen, "name", tonumber(code) or 0) end,
+  backspace = function() EditBoxProcessKey(screen, "name", 8) end,
+  escape = Leave,
+  button = function(name)
+    if name == "ok" then
+      StartProfile()
+    elseif name == "back" then
+      Leave()
+    end
+  end,
+})

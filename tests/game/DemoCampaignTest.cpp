@@ -1,0 +1,152 @@
+// The demo played as a game, by the real program on the demo's data at
+// 640 x 480 (the menus' smallest width): a new profile named on its screen,
+// an item bought in the shop, a race won (the car is put on the finish band
+// once the race runs), the result with the money and the medal, the next
+// level; then the program is started again and the profile comes back from
+// its save slot. A probe before the main script sends the commands the
+// clicks and keys send and takes notes; it counts frames, never seconds.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DemoGame.h"
+
+namespace {
+
+// The probe's helpers: notes into "campaign.txt", the player car's handle as
+// the main script receives it, and stages that wait some frames.
+constexpr char kProbeHead[] =
+    "local out = io.open('campaign.txt', 'a')\n"
+    "local function Note(text)\n"
+    "  out:write(text .. '\\n')\n"
+    "  out:flush()\n"
+    "end\n"
+    "local probeCar = nil\n"
+    "local Pointer = StringToPointer\n"
+    "function StringToPointer(text)\n"
+    "  local p = Pointer(text)\n"
+    "  probeCar = p\n"
+    "  return p\n"
+    "end\n"
+    "local FrameDone = Update\n"
+    "local frames, stage = 0, 0\n"
+    "local function Next()\n"
+    "  stage, frames = stage + 1, 0\n"
+    "end\n"
+    "local function Saves()\n"
+    "  local n, names = GetSaves()\n"
+    "  return table.concat(names, ',')\n"
+    "end\n";
+
+void UseMenuWidth() {
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
+}
+
+void Probe(const std::string& stages) {
+  const std::string main = TempDir::ReadFile("Data/Scripts/main.lua.orig");
+  TempDir::WriteFile("Data/Scripts/main.lua", std::string(kProbeHead) +
+                                                  "function Update()\n"
+                                                  "  frames = frames + 1\n" +
+                                                  stages +
+                                                  "  return FrameDone()\n"
+                                                  "end\n" +
+                                                  main);
+}
+
+testing::AssertionResult EndedCleanly(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "status " << status << "\n"
+         << TempDir::ReadFile("output.txt") << TempDir::ReadFile("campaign.txt");
+}
+
+bool HasLine(const std::string& notes, const std::string& line) {
+  return notes.find(line + "\n") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
+  TempDir dir;
+  CopyDemoGame();
+  UseMenuWidth();
+  std::filesystem::rename("Data/Scripts/main.lua", "Data/Scripts/main.lua.orig");
+  Probe(
+      "  if stage == 0 and frames > 30 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'profile')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and frames > 5 then\n"
+      "    for _, code in ipairs({65, 110, 110}) do\n"
+      "      SendCommandByName('profile', 'key', tostring(code))\n"
+      "    end\n"
+      "    Next()\n"
+      "  elseif stage == 2 and frames > 5 then\n"
+      "    SendCommandByName('profile', 'button', 'ok')\n"
+      "    Next()\n"
+      "  elseif stage == 3 and frames > 5 then\n"
+      "    Note('profile ' .. GetProfileName() .. ' saves ' .. Saves())\n"
+      "    SendCommandByName('mainmenu', 'button', 'shop')\n"
+      "    Next()\n"
+      "  elseif stage == 4 and frames > 5 then\n"
+      "    SendCommandByName('gamemenu', 'button', 'buy1')\n"
+      "    Next()\n"
+      "  elseif stage == 5 and frames > 5 then\n"
+      "    local w1, w2 = GetRealCarInfo()\n"
+      "    Note(string.format('bought %s %s money %.0f', w1, w2, GetMoney()))\n"
+      "    SendCommandByName('gamemenu', 'button', 'back')\n"
+      "    Next()\n"
+      "  elseif stage == 6 and frames > 5 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "    Next()\n"
+      "  elseif stage == 7 and frames > 5 and IsRaceStarted() and probeCar then\n"
+      "    local x, y, z = GetPosition(probeCar)\n"
+      "    SetPosition(probeCar, 559, 0, z)\n"
+      "    Next()\n"
+      "  elseif stage == 8 and frames > 30 then\n"
+      "    local time, medal = GetLevelMedalTime(0)\n"
+      "    Note(string.format('won medal %d money %.0f saves %s', medal, GetMoney(), Saves()))\n"
+      "    SendCommandByName('results', 'button', 'next')\n"
+      "    Next()\n"
+      "  elseif stage == 9 and frames > 30 then\n"
+      "    local x = GetPlayerPosition()\n"
+      "    Note(string.format('mission %d at %.0f', GetCurrentMission(), x))\n"
+      "    out:close()\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n");
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  std::string notes = TempDir::ReadFile("campaign.txt");
+  // The new profile took the first free slot.
+  EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
+  // The first offer at mission 1 is the shotgun (the machine gun is held).
+  EXPECT_TRUE(HasLine(notes, "bought machinegun shotgun money 300")) << notes;
+  // A win in a couple of seconds is gold, worth 1000, and the save keeps it.
+  EXPECT_TRUE(HasLine(notes, "won medal 0 money 1300 saves Ann,,,,,")) << notes;
+  EXPECT_TRUE(HasLine(notes, "mission 2 at -470")) << notes;
+
+  // Started again: the profile comes back from its slot.
+  Probe(
+      "  if stage == 0 and frames > 30 then\n"
+      "    Note('again ' .. GetProfileName())\n"
+      "    SendCommandByName('mainmenu', 'button', 'saves')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and frames > 5 then\n"
+      "    SendCommandByName('saves', 'button', 'slot1')\n"
+      "    Next()\n"
+      "  elseif stage == 2 and frames > 5 then\n"
+      "    local time, medal = GetLevelMedalTime(0)\n"
+      "    Note(string.format('loaded %s medal %d', GetProfileName(), medal))\n"
+      "    out:close()\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n");
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  notes = TempDir::ReadFile("campaign.txt");
+  EXPECT_TRUE(HasLine(notes, "again Player")) << notes;
+  EXPECT_TRUE(HasLine(notes, "loaded Ann medal 0")) << notes;
+}
