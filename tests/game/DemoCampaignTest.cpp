@@ -96,8 +96,8 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    SendCommandByName('gamemenu', 'button', 'buy1')\n"
       "    Next()\n"
       "  elseif stage == 5 and frames > 5 then\n"
-      "    local w1, w2 = GetRealCarInfo()\n"
-      "    Note(string.format('bought %s %s money %.0f', w1, w2, GetMoney()))\n"
+      "    local w1, w2, w3 = GetRealCarInfo()\n"
+      "    Note(string.format('bought %s %s %s money %.0f', w1, w2, w3, GetMoney()))\n"
       "    SendCommandByName('gamemenu', 'button', 'back')\n"
       "    Next()\n"
       "  elseif stage == 6 and frames > 5 then\n"
@@ -123,8 +123,9 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
   std::string notes = TempDir::ReadFile("campaign.txt");
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
-  // The first offer at mission 1 is the shotgun (the machine gun is held).
-  EXPECT_TRUE(HasLine(notes, "bought machinegun shotgun money 300")) << notes;
+  // The first offer at mission 1 is the shotgun (the flame thrower and the
+  // machine gun are held); it goes into the free third place.
+  EXPECT_TRUE(HasLine(notes, "bought firethrower mgun shotgun money 300")) << notes;
   // A win in a couple of seconds is gold, worth 1000, and the save keeps it.
   EXPECT_TRUE(HasLine(notes, "won medal 0 money 1300 saves Ann,,,,,")) << notes;
   EXPECT_TRUE(HasLine(notes, "mission 2 at -470")) << notes;

@@ -40,7 +40,8 @@ struct Picture {
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// The demo's last frame with the race clock held at the given seconds.
+// The demo's last frame of the race (the main menu's "Start race" pressed)
+// with the race clock held at the given seconds.
 Picture RunWithClock(double seconds) {
   TempDir dir;
   CopyDemoGame();
@@ -53,12 +54,15 @@ Picture RunWithClock(double seconds) {
       "local updates = 0\n"
       "function Update()\n"
       "  updates = updates + 1\n"
+      "  if updates == 2 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "  end\n"
       "  if updates >= 20 then\n"
       "    SetLevelTime(" +
       std::to_string(seconds) +
       ")\n"
       "  end\n"
-      "  if updates == 24 then\n"
+      "  if updates == 60 then\n"
       "    KillAllTasks()\n"
       "  end\n"
       "  return FrameDone()\n"
