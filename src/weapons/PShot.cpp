@@ -77,9 +77,13 @@ void CPShot::CopySoundTo(CPShot& clone) const {
 }
 
 void CPShot::CopyModel(const std::string& name) {
+  CopyModelFile(name + ".rdf");
+}
+
+void CPShot::CopyModelFile(const std::string& fileName) {
   constexpr int32_t kModelLayer = 20;
   if (CPObjectLoader* loader = GetObjectLoader()) {
-    if (CPSmartPtr<CPGameObject> loaded = loader->Load(name + ".rdf", kModelLayer)) {
+    if (CPSmartPtr<CPGameObject> loaded = loader->Load(fileName, kModelLayer)) {
       CopyFrom(*loaded);
     }
   }

@@ -79,6 +79,8 @@ class CPShot : public CPGameObject {
   // Becomes a copy of the model "<name>.rdf" (object loader, material layer
   // 20); unchanged when there is no loader or the model does not load.
   void CopyModel(const std::string& name);
+  // The same for a model file name as written ("rocket.rdf").
+  void CopyModelFile(const std::string& fileName);
 
   // Several kinds keep their current position and flight direction here.
   PVector3 m_launchPosition;

@@ -2,7 +2,9 @@
 
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
+#include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
+#include "weapons/PSimpleShot.h"
 #include "weapons/PSplashShot.h"
 #include "weapons/PTrasserShot.h"
 
@@ -19,11 +21,11 @@ CPShot* MakeExplosion(const std::string& prototypeName) {
 }
 
 const CPShotKind kKinds[] = {
-    {"simple", "CPSimpleShot", nullptr},
+    {"simple", "CPSimpleShot", &Make<CPSimpleShot>},
     {"s_explosion", "CPSExplosionShot", &MakeExplosion<0>},
     {"s_explosion1", "CPSExplosionShot", &MakeExplosion<1>},
     {"g_explosion", "CPGExplosionShot", nullptr},
-    {"rocket", "CPRocketShot", nullptr},
+    {"rocket", "CPRocketShot", &Make<CPRocketShot>},
     {"s_rocket", "CPSRocketShot", nullptr},
     {"trasser", "CPTrasserShot", &Make<CPTrasserShot>},
     {"gauss", "CPGaussShot", nullptr},

@@ -1,0 +1,83 @@
+// The rockets. "rocket" in "Data\weapons.dat" is a ballistic rocket: its
+// launch direction carries a heading in x and y and an elevation angle in
+// radians in z; it flies an arc under gravity at twice the game's pace,
+// tests each step's segment against the level, leaves a trail of particles
+// behind it, and launches its impact shot (an explosion, which does the
+// damage) where it hits something or comes down to the ground.
+//
+// Parameters (from 0): model file, side ("enemy" for a computer's shot, any
+// other word a player's), speed, damage, impact shot name, trail particle
+// type, trail particle size and lifetime, trail interval in seconds (above
+// 0), extra ray length (added to every step's test), and the launch sound
+// last. What a rocket hits hears "shot" with the handles of the object that
+// carries the script and of the object hit, and the damage. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "weapons/PShot.h"
+#include "weapons/PShotLevel.h"
+
+class CPRocketShot : public CPShot {
+ public:
+  // Half the downward acceleration of the arc (units per second squared).
+  static constexpr float kHalfGravity = 4.9f;
+  // Flight time runs at this multiple of the game's.
+  static constexpr float kTimeScale = 2.0f;
+
+  explicit CPRocketShot(const std::string& prototypeName) : CPShot(prototypeName) {}
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  CPSmartPtr<CPShot> Clone() override;
+  bool Update() override;
+  bool SetParams(CPShotParamReader& params) override;
+  // The arc starts at the position, its heading (x, y) of the direction, its
+  // elevation the direction's z in radians; a value of 0 or more is the
+  // damage of this flight, else the damage parameter.
+  void Launch(const PVector3& position, const PVector3& direction, float value,
+              CPSmartPtr<CPGameObject> owner, int32_t extra) override;
+  std::vector<std::string> GetLaunchedShotNames() const override { return {m_impactName}; }
+
+  // The point of the arc at a flight time.
+  PVector3 ArcPoint(float time) const;
+  float GetFlightTime() const { return m_flightTime; }
+  float GetDamage() const { return m_damage; }
+  float GetSpeed() const { return m_speed; }
+  float GetTravelled() const { return m_travelled; }
+  bool IsPlayerShot() const { return m_playerShot; }
+  const std::string& GetImpactName() const { return m_impactName; }
+  // The height at which the arc ends: the ground at 0, or the launch height
+  // when that lies lower.
+  float GetFloor() const { return m_floor; }
+
+ protected:
+  EShotRayTargets RayTargets() const;
+  // Resets the flight and takes the launch value as damage when not negative.
+  void ResetFlight(float value);
+  // Tells the script of what the ray hit ("shot") about the hit.
+  void ReportHit(const CPRay& ray) const;
+  void LaunchImpact(const PVector3& position, const PVector3& direction) const;
+  // One trail particle at the point.
+  void EmitTrail(const PVector3& position) const;
+  void CopyParametersTo(CPRocketShot& clone) const;
+
+  float m_speed = 0;
+  float m_damage = 0;
+  float m_travelled = 0;
+  std::string m_impactName;
+  bool m_playerShot = true;
+  std::string m_trailType;
+  float m_trailSize = 0;
+  float m_trailLifetime = 0;
+  float m_flightTime = 0;
+  float m_extraRayLength = 0;
+  float m_trailInterval = 1;
+  float m_verticalSpeed = 0;
+  float m_horizontalSpeed = 0;
+  float m_trailTime = 0;
+  // The damage parameter; m_damage is that of the current flight.
+  float m_damageParameter = 0;
+  float m_floor = 0;
+};

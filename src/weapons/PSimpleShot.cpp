@@ -1,0 +1,42 @@
+#include "weapons/PSimpleShot.h"
+
+#include "weapons/PShotParams.h"
+
+namespace {
+
+constexpr float kMaxNumber = 1e9f;
+
+}  // namespace
+
+bool CPSimpleShot::SetParams(CPShotParamReader& params) {
+  params.RequireCount(6);
+  const std::string model = params.Text(0, "model");
+  m_playerShot = params.Text(1, "side") != "enemy";
+  m_numberA = params.Float(2, "first number", -kMaxNumber, kMaxNumber);
+  m_numberB = params.Float(3, "second number", -kMaxNumber, kMaxNumber);
+  m_text = params.Text(4, "text", true);
+  if (!params.IsGood()) {
+    return false;
+  }
+  CopyModelFile(model);
+  return CPShot::SetParams(params);
+}
+
+CPSmartPtr<CPShot> CPSimpleShot::Clone() {
+  auto* clone = new CPSimpleShot(GetPrototypeName());
+  CopySoundTo(*clone);
+  clone->CopyFrom(*this);
+  clone->m_numberA = m_numberA;
+  clone->m_numberB = m_numberB;
+  clone->m_text = m_text;
+  clone->m_playerShot = m_playerShot;
+  return clone;
+}
+
+void CPSimpleShot::Launch(const PVector3& position, const PVector3& direction, float value,
+                          CPSmartPtr<CPGameObject> owner, int32_t extra) {
+  CPShot::Launch(position, direction, value, std::move(owner), extra);
+  // Left where the last launch put it, a pooled shot would stand anywhere.
+  SetPosition(position);
+  UpdateTransform();
+}

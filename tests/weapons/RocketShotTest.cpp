@@ -1,0 +1,254 @@
+// The ballistic rocket and the simple shot it is watched with: the arc from
+// the launch height, the ground at the end, a hit reported to the script of
+// what it hit, the impact shot where and along what it should be, the side,
+// the damage override and the trail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ShotScene.h"
+#include "engine/ObjectHandle.h"
+#include "particles/PParticleType.h"
+#include "particles/PParticlesManager.h"
+#include "support/TempDir.h"
+#include "weapons/PRocketShot.h"
+#include "weapons/PSimpleShot.h"
+
+namespace {
+
+// Speed 10, damage 30, trail "smoke" of size 0.5 and lifetime 2 every 0.25 s
+// of flight. Its impact "mark" is a simple shot: it stays where it was
+// launched, so where and along what can be read off it.
+std::string Lines(const std::string& side = "player", float extraRay = 0) {
+  return "rocket1 rocket rocket.rdf;" + side + ";10;30;mark;smoke;0.5;2;0.25;" +
+         std::to_string(extraRay) + ";none\n" + "mark simple mark.rdf;player;1;2;note;none\n";
+}
+
+CPRocketShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& along,
+                     float value = -1) {
+  scene.weapons.CreateShot("rocket1", from, along, value, {}, 0);
+  return dynamic_cast<CPRocketShot*>(scene.weapons.GetLiveShots().back().Get());
+}
+
+const CPSimpleShot* Mark(const ShotScene& scene) {
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    if (shot->GetPrototypeName() == "mark") {
+      return dynamic_cast<const CPSimpleShot*>(shot.Get());
+    }
+  }
+  return nullptr;
+}
+
+bool Alive(const ShotScene& scene, const CPShot* shot) {
+  for (const auto& live : scene.weapons.GetLiveShots()) {
+    if (live.Get() == shot) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+constexpr float kQuarterTurn = 0.78539816f;
+
+TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
+  ShotScene scene;
+  scene.Load(Lines());
+  // Heading +y (the direction's length does not count), elevation 45 degrees.
+  CPRocketShot* rocket = Launch(scene, {3, 4, 0}, {0, 5, kQuarterTurn});
+  scene.Frame(0.05f);
+  const float across = 0.1f * 10 * std::cos(kQuarterTurn);
+  const float up = 0.1f * 10 * std::sin(kQuarterTurn) - 4.9f * 0.01f;
+  ExpectNear(rocket->GetPosition(), {3, 4 + across, up});
+  EXPECT_FLOAT_EQ(rocket->GetFlightTime(), 0.1f);
+  // Nose along the flight: its -y axis points up and along +y.
+  const PVector3 nose = Vec3TransformNormal(PVector3(0, -1, 0), rocket->GetWorldMatrix());
+  EXPECT_GT(nose.y, 0.5f);
+  EXPECT_GT(nose.z, 0.5f);
+
+  // Range v^2 / g = 10.2 on level ground; it comes down in 2 v sin(e) / g =
+  // 1.44 s of flight, 0.72 s of game time.
+  int frames = 1;
+  while (Alive(scene, rocket) && frames < 1000) {
+    scene.Frame(0.05f);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 15);
+  const CPSimpleShot* mark = Mark(scene);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_NEAR(mark->GetPosition().y, 4 + 100 / 9.8f, 0.8f);
+  EXPECT_NEAR(mark->GetPosition().x, 3, 1e-4f);
+  EXPECT_FLOAT_EQ(mark->GetPosition().z, 0);
+  ExpectNear(mark->GetLaunchDirection(), {0, 1, 0});
+  EXPECT_EQ(scene.weapons.FindPool("rocket1")->back().Get(), rocket);
+  EXPECT_TRUE(scene.TakeCommands().empty());
+}
+
+TEST(RocketShotTest, TheArcStartsAtTheLaunchHeight) {
+  struct Case {
+    const char* name;
+    float height;
+    float elevation;
+    int frames;    // updates until it bursts
+    float burstZ;  // where
+  };
+  const Case cases[] = {
+      // Level from the ground: nothing to fall, it bursts where it starts.
+      {"level from the ground", 0, 0, 1, 0},
+      // Level from 4.9 units up: it falls 1 s of flight, 10 frames of 0.05 s.
+      {"level from above", 4.9f, 0, 10, 0},
+      // Below the ground it ends at its own height, not lifted to 0.
+      {"level from below", -3, 0, 1, -3},
+      {"upwards from below", -3, kQuarterTurn, 15, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShotScene scene;
+    scene.Load(Lines());
+    CPRocketShot* rocket = Launch(scene, {0, 0, c.height}, {1, 0, c.elevation});
+    int frames = 0;
+    while (Alive(scene, rocket) && frames < 1000) {
+      scene.Frame(0.05f);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    ASSERT_NE(Mark(scene), nullptr);
+    EXPECT_FLOAT_EQ(Mark(scene)->GetPosition().z, c.burstZ);
+    EXPECT_GE(Mark(scene)->GetPosition().x, 0);
+  }
+}
+
+TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
+  ShotScene scene;
+  scene.Load(Lines());
+  CPGameObject* wall = scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
+  // Level flight from 1 unit up, 2 units a frame of 0.1 s: it meets the
+  // wall's face at x 2.5 in its second frame.
+  CPRocketShot* rocket = Launch(scene, {0, 0, 1}, {1, 0, 0});
+  scene.Frame(0.1f);
+  EXPECT_TRUE(Alive(scene, rocket));
+  scene.Frame(0.1f);
+  EXPECT_FALSE(Alive(scene, rocket));
+  const std::string handle = HandleToString(GetObjectHandle(wall));
+  // The rocket does not damage: only "shot", no "damage".
+  EXPECT_EQ(scene.TakeCommands(),
+            std::vector<std::string>{"shot(" + handle + "|" + handle + "|30.00)"});
+  const CPSimpleShot* mark = Mark(scene);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_NEAR(mark->GetPosition().x, 2.5f, 1e-3f);
+  ExpectNear(mark->GetLaunchDirection(), {1, 0, 0});
+  EXPECT_FLOAT_EQ(mark->GetValue(), -1);
+}
+
+TEST(RocketShotTest, ItsDamageIsTheLaunchValueWhenNotNegativeAndItsImpactGetsTheValue) {
+  ShotScene scene;
+  scene.Load(Lines());
+  scene.Box("wall", {1, 0, 1}, {0.5f, 5, 5});
+  struct Case {
+    float value;
+    const char* damage;
+  };
+  // Each launch reuses the rocket of the one before from its pool.
+  for (const Case& c : {Case{7, "7.00"}, Case{0, "0.00"}, Case{-1, "30.00"}}) {
+    SCOPED_TRACE(c.value);
+    Launch(scene, {0, 0, 1}, {1, 0, 0}, c.value);
+    scene.Frame(0.1f);
+    const std::vector<std::string> commands = scene.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_TRUE(commands[0].ends_with(std::string("|") + c.damage + ")")) << commands[0];
+    EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), c.value);
+    scene.weapons.ClearShots();
+  }
+}
+
+TEST(RocketShotTest, WhatItHitsDependsOnItsSideAndAnObjectWithoutScriptHearsNothing) {
+  struct Case {
+    const char* side;
+    bool hitsThePlayer;
+  };
+  for (const Case& c : {Case{"player", false}, Case{"enemy", true}}) {
+    SCOPED_TRACE(c.side);
+    ShotScene scene;
+    scene.Load(Lines(c.side));
+    scene.level.player = scene.Box("car", {1, 0, 1}, {0.5f, 1, 1}, false);
+    CPGameObject* wall = scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
+    wall->SetScript({});
+    Launch(scene, {0, 0, 1}, {1, 0, 0});
+    for (int i = 0; i < 3; ++i) {
+      scene.Frame(0.1f);
+    }
+    ASSERT_NE(Mark(scene), nullptr);
+    EXPECT_NEAR(Mark(scene)->GetPosition().x, c.hitsThePlayer ? 0.5f : 2.5f, 1e-3f);
+    EXPECT_EQ(scene.TakeCommands().size(), c.hitsThePlayer ? 1u : 0u);
+  }
+}
+
+TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStep) {
+  ShotScene scene;
+  scene.Load(Lines("player", 2));
+  scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
+  // The first step covers 2 units; the ray reaches 4 and finds the wall.
+  Launch(scene, {0, 0, 1}, {1, 0, 0});
+  scene.Frame(0.1f);
+  ASSERT_NE(Mark(scene), nullptr);
+  EXPECT_NEAR(Mark(scene)->GetPosition().x, 2.5f, 1e-3f);
+}
+
+TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
+  ShotScene scene;
+  TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
+  TempDir::WriteFile("Data/spots.dat", "");
+  TempDir::WriteFile("Data/particlesystems.dat", "");
+  TempDir::WriteFile("Data/flames.dat", "");
+  CPParticlesManager particles;
+  ASSERT_TRUE(particles.Start()) << scene.log.Text();
+  scene.Load(Lines());
+  CPRocketShot* rocket = Launch(scene, {0, 0, 0}, {1, 0, kQuarterTurn});
+  CPParticleType* smoke = particles.FindType("smoke");
+  ASSERT_NE(smoke, nullptr);
+  // Frames of 0.125 s: 0.25 s of flight each, one puff each, at the point
+  // where the rocket was a frame before.
+  scene.Frame(0.125f);
+  ASSERT_EQ(smoke->GetParticleCount(), 1u);
+  ExpectNear(smoke->GetParticles().back().position, {0, 0, 0});
+  scene.Frame(0.125f);
+  ASSERT_EQ(smoke->GetParticleCount(), 2u);
+  ExpectNear(smoke->GetParticles().back().position, rocket->ArcPoint(0.25f));
+  EXPECT_FLOAT_EQ(smoke->GetParticles().back().size, 0.5f);
+  // A long frame gives every puff it covered.
+  scene.Frame(0.25f);
+  EXPECT_EQ(smoke->GetParticleCount(), 4u);
+  particles.ClearAll();
+}
+
+TEST(SimpleShotTest, ItStandsWhereItWasLaunchedUntilTheShotsAreCleared) {
+  ShotScene scene;
+  scene.Load(Lines());
+  for (const PVector3& at : {PVector3(1, 2, 3), PVector3(-4, 0, 7)}) {
+    scene.weapons.CreateShot("mark", at, {1, 0, 0}, 5, {}, 0);
+    const CPSimpleShot* mark = Mark(scene);
+    ASSERT_NE(mark, nullptr);
+    for (int i = 0; i < 100; ++i) {
+      scene.Frame(0.1f);
+    }
+    EXPECT_EQ(Mark(scene), mark);
+    ExpectNear(mark->GetPosition(), at);
+    // Turned along its direction: its -y axis points along +x.
+    ExpectNear(Vec3TransformNormal(PVector3(0, -1, 0), mark->GetWorldMatrix()), {1, 0, 0});
+    EXPECT_FLOAT_EQ(mark->GetNumberA(), 1);
+    EXPECT_FLOAT_EQ(mark->GetNumberB(), 2);
+    EXPECT_EQ(mark->GetText(), "note");
+    // Cleared, it is not pooled: the next launch is a fresh clone, placed anew.
+    scene.weapons.ClearShots();
+    scene.Frame(0.1f);
+    EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  }
+}
+
+}  // namespace
