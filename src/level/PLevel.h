@@ -148,7 +148,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // fires while the trigger is held; nothing without a player.
   void SetWeaponPos(const PVector3& aim, CPGameObject* target);
   void CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
-                                  std::vector<CPGameObject*>& out) const;
+                                  std::vector<CPGameObject*>& out) const override;
   // Shows the current checkpoint's marker (the first: nothing advances it)
   // and makes it the checkpoint pointer's target; past the last checkpoint
   // the pointer loses its target.

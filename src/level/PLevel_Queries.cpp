@@ -123,15 +123,29 @@ void CPLevel::QueryObjectsInSphere(const PVector3& centre, float radius,
 
 void CPLevel::CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
                                          std::vector<CPGameObject*>& out) const {
-  for (const auto& extra : m_extraObjects) {
-    if (!extra) {
-      continue;
+  const auto collect = [&](CPGameObject* object) {
+    if (!object || object == m_player.Get()) {
+      return;
     }
-    const PVector3& p = extra->GetPosition();
+    const PVector3& p = object->GetPosition();
     if (line1.x * p.x + line1.y * p.y + line1.z > 0 &&
         line2.x * p.x + line2.y * p.y + line2.z < 0) {
-      out.push_back(extra.Get());
+      out.push_back(object);
     }
+  };
+  // The extra objects alone are never filled, and homing shots would find
+  // nothing: the cars and the props that answer to hits (those with a
+  // script) are their targets too.
+  for (const auto& car : m_cars) {
+    collect(car.Get());
+  }
+  for (const auto& prop : m_activeObjects) {
+    if (prop && prop->GetScript()) {
+      collect(prop.Get());
+    }
+  }
+  for (const auto& extra : m_extraObjects) {
+    collect(extra.Get());
   }
 }
 

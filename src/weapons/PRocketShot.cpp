@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
+#include "world/PPhysicData.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr float kMaxSpeed = 100000;
 constexpr float kMaxDamage = 1e6f;
 constexpr float kMaxTrailSize = 1000;
 constexpr float kMaxTrailLifetime = 1000;
+// Half the homing wedge, radians.
+constexpr float kHalfWedge = 0.7853982f;
 // A shorter interval would let one long frame emit an endless trail.
 constexpr float kShortestTrailInterval = 0.001f;
 constexpr float kMaxTrailInterval = 1000;
@@ -160,4 +164,117 @@ bool CPRocketShot::Update() {
     return false;
   }
   return true;
+}
+
+CPSmartPtr<CPShot> CPSRocketShot::Clone() {
+  auto* clone = new CPSRocketShot(GetPrototypeName());
+  CopyParametersTo(*clone);
+  return clone;
+}
+
+void CPSRocketShot::Launch(const PVector3& position, const PVector3& direction, float value,
+                           CPSmartPtr<CPGameObject> owner, int32_t extra) {
+  ResetFlight(value);
+  m_target = nullptr;
+  if (!m_playerShot) {
+    if (IPShotLevel* level = GetShotLevel()) {
+      m_target = level->GetShotPlayer();
+    }
+  }
+  CPShot::Launch(position, Vec3Normalize(direction), value, std::move(owner), extra);
+  SetPosition(position);
+  UpdateTransform();
+}
+
+void CPSRocketShot::ChooseTarget() {
+  IPShotLevel* level = GetShotLevel();
+  if (!level) {
+    return;
+  }
+  const PVector3& p = m_launchPosition;
+  const PVector3 left = Vec3TransformCoord(m_launchDirection, MatrixRotationZ(kHalfWedge));
+  const PVector3 right = Vec3TransformCoord(m_launchDirection, MatrixRotationZ(-kHalfWedge));
+  const PVector3 line1(left.y, -left.x, left.x * p.y - left.y * p.x);
+  const PVector3 line2(right.y, -right.x, right.x * p.y - right.y * p.x);
+  std::vector<CPGameObject*> candidates;
+  level->CollectObjectsBetweenLines(line1, line2, candidates);
+  if (!m_playerShot) {
+    return;
+  }
+  CPGameObject* nearest = nullptr;
+  float nearestSq = kTargetReachSq;
+  for (CPGameObject* candidate : candidates) {
+    if (candidate == m_target.Get()) {
+      return;
+    }
+    if (CPPhysicData* data = candidate->GetPhysicData(); data && data->GetRigidBody()) {
+      data->ApplyImpulse(candidate->GetPosition(), PVector3(0, 0, kNudge));
+    }
+    const float distanceSq = Vec3LengthSq(candidate->GetPosition() - p);
+    if (distanceSq < nearestSq) {
+      nearestSq = distanceSq;
+      nearest = candidate;
+    }
+  }
+  m_target = nearest;
+}
+
+void CPSRocketShot::TurnTowardsTarget() {
+  CPGameObject* target = m_target.Get();
+  if (!target) {
+    return;
+  }
+  const PVector3 towards = Vec3Normalize(target->GetPosition() - m_launchPosition);
+  const PVector3 axis = Vec3Cross(towards, m_launchDirection);
+  // Already on course (or the target straight behind): no axis to turn about.
+  if (Vec3LengthSq(axis) < 1e-12f) {
+    return;
+  }
+  const float angle =
+      std::min(SafeAcos(Vec3Dot(towards, m_launchDirection)), kTurnRate * g_FrameTime);
+  m_launchDirection =
+      Vec3Normalize(Vec3TransformCoord(m_launchDirection, MatrixRotationAxis(axis, -angle)));
+}
+
+bool CPSRocketShot::Burst() {
+  m_target = nullptr;
+  LaunchImpact(m_launchPosition, m_launchDirection);
+  return false;
+}
+
+bool CPSRocketShot::Update() {
+  ChooseTarget();
+  TurnTowardsTarget();
+  if (Vec3LengthSq(m_launchDirection) > 0) {
+    SetOrientation(ShotOrientation(m_launchDirection));
+  }
+  m_flightTime += kTimeScale * g_FrameTime;
+  const float step = g_FrameTime * m_speed + m_extraRayLength;
+
+  CPRay ray;
+  ray.origin = m_launchPosition;
+  ray.direction = m_launchDirection;
+  ray.length = step;
+  IPShotLevel* level = GetShotLevel();
+  if (level && level->TestShotRay(ray, RayTargets())) {
+    m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
+    m_travelled += step;
+    if (m_travelled <= kRange) {
+      ReportHit(ray);
+    }
+    return Burst();
+  }
+
+  const PVector3 from = m_launchPosition;
+  m_launchPosition = from + m_launchDirection * step;
+  const float trailStart = m_trailTime;
+  while (m_trailInterval <= m_flightTime - m_trailTime) {
+    const float along = 1 - (m_flightTime - m_trailTime) / (m_flightTime - trailStart);
+    EmitTrail(from + (m_launchPosition - from) * along);
+    m_trailTime += m_trailInterval;
+  }
+  SetPosition(m_launchPosition);
+  UpdateTransform();
+  m_travelled += step;
+  return m_travelled > kRange ? Burst() : true;
 }

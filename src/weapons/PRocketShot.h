@@ -10,7 +10,15 @@
 // type, trail particle size and lifetime, trail interval in seconds (above
 // 0), extra ray length (added to every step's test), and the launch sound
 // last. What a rocket hits hears "shot" with the handles of the object that
-// carries the script and of the object hit, and the damage. Main thread only.
+// carries the script and of the object hit, and the damage.
+//
+// "s_rocket" (same parameters) is a homing rocket: it flies straight at its
+// speed along its full launch direction and turns towards a target at most
+// 3.5 radians a second. A player's rocket takes the nearest object in the
+// 90-degree wedge ahead of it (within about 316 units) and keeps it while it
+// stays in the wedge, nudging the other candidates upwards; a computer's
+// rocket chases the player's vehicle from its launch. It bursts on a hit or
+// after 100 units of travel. Main thread only.
 #pragma once
 
 #include <string>
@@ -80,4 +88,37 @@ class CPRocketShot : public CPShot {
   // The damage parameter; m_damage is that of the current flight.
   float m_damageParameter = 0;
   float m_floor = 0;
+};
+
+class CPSRocketShot : public CPRocketShot {
+ public:
+  // Past this travel a homing rocket bursts where it is.
+  static constexpr float kRange = 100;
+  // Candidates at this squared distance or farther are not taken.
+  static constexpr float kTargetReachSq = 100000;
+  // The fastest turn, radians per second.
+  static constexpr float kTurnRate = 3.5f;
+  // Upward impulse on every wedge candidate that is not the target.
+  static constexpr float kNudge = 2.0f;
+
+  explicit CPSRocketShot(const std::string& prototypeName) : CPRocketShot(prototypeName) {}
+
+  uint32_t GetSize() const override { return sizeof(*this); }
+
+  CPSmartPtr<CPShot> Clone() override;
+  bool Update() override;
+  // Flies along the direction made unit length; the damage as the rocket's.
+  void Launch(const PVector3& position, const PVector3& direction, float value,
+              CPSmartPtr<CPGameObject> owner, int32_t extra) override;
+
+  CPGameObject* GetTarget() const { return m_target.Get(); }
+
+ private:
+  // A player's rocket picks its target among the wedge ahead.
+  void ChooseTarget();
+  void TurnTowardsTarget();
+  // The impact at the current position; the flight ends.
+  bool Burst();
+
+  CPSmartPtr<CPGameObject> m_target;
 };

@@ -26,7 +26,7 @@ const CPShotKind kKinds[] = {
     {"s_explosion1", "CPSExplosionShot", &MakeExplosion<1>},
     {"g_explosion", "CPGExplosionShot", nullptr},
     {"rocket", "CPRocketShot", &Make<CPRocketShot>},
-    {"s_rocket", "CPSRocketShot", nullptr},
+    {"s_rocket", "CPSRocketShot", &Make<CPSRocketShot>},
     {"trasser", "CPTrasserShot", &Make<CPTrasserShot>},
     {"gauss", "CPGaussShot", nullptr},
     {"gib", "CPGibShot", nullptr},

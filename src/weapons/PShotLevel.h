@@ -28,6 +28,12 @@ class IPShotLevel {
   // twice.
   virtual void QueryObjectsInSphere(const PVector3& centre, float radius,
                                     std::vector<CPGameObject*>& out) const = 0;
+  // Appends what a homing shot may chase whose position (x, y) lies on the
+  // positive side of line 1 (a x + b y + c > 0) and the negative side of
+  // line 2: the cars, the props near the player that carry a script and the
+  // level's extra objects, never the player's vehicle.
+  virtual void CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
+                                          std::vector<CPGameObject*>& out) const = 0;
   // The eye of the camera the level is seen through; false when it has none.
   virtual bool GetViewPosition(PVector3* eye) const = 0;
   // The player's vehicle, or null.

@@ -46,6 +46,28 @@ TEST_F(LevelShotQueriesTest, ASegmentThroughThePlayersCarHitsItByTheTargets) {
   }
 }
 
+TEST_F(LevelShotQueriesTest, AWedgeCollectsWhatHomingShotsChaseButNeverThePlayer) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  CPGameObject* player = level->GetPlayerObject();
+  ASSERT_NE(player, nullptr);
+  CPGameObject ahead("ahead");
+  ahead.SetPosition(player->GetPosition() + PVector3(20, 0, 0));
+  CPGameObject aside("aside");
+  aside.SetPosition(player->GetPosition() + PVector3(5, 20, 0));
+  level->GetExtraObjects().push_back(&ahead);
+  level->GetExtraObjects().push_back(&aside);
+  // The quarter-turn wedge looking along +x from 10 behind the player: the
+  // player and "ahead" lie in it, "aside" does not.
+  const PVector3 p = player->GetPosition() - PVector3(10, 0, 0);
+  const PVector3 d1(0.70710677f, 0.70710677f, 0);
+  const PVector3 d2(0.70710677f, -0.70710677f, 0);
+  std::vector<CPGameObject*> found;
+  level->CollectObjectsBetweenLines(PVector3(d1.y, -d1.x, d1.x * p.y - d1.y * p.x),
+                                    PVector3(d2.y, -d2.x, d2.x * p.y - d2.y * p.x), found);
+  EXPECT_EQ(found, std::vector<CPGameObject*>{&ahead});
+  level->GetExtraObjects().clear();
+}
+
 TEST_F(LevelShotQueriesTest, TheViewerStandsAtTheChaseCamerasEye) {
   CPLevel* level = LoadLevel("fixture", EveryKind());
   level->Start();

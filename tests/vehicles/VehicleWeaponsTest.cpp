@@ -58,6 +58,8 @@ class FlameLevel : public IPShotLevel {
       }
     }
   }
+  void CollectObjectsBetweenLines(const PVector3&, const PVector3&,
+                                  std::vector<CPGameObject*>&) const override {}
   bool GetViewPosition(PVector3*) const override { return false; }
   CPGameObject* GetShotPlayer() const override { return nullptr; }
   void AddPlayerArmour(float) override {}

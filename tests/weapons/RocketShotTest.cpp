@@ -1,7 +1,8 @@
-// The ballistic rocket and the simple shot it is watched with: the arc from
-// the launch height, the ground at the end, a hit reported to the script of
-// what it hit, the impact shot where and along what it should be, the side,
-// the damage override and the trail.
+// The rockets and the simple shot they are watched with: the ballistic arc
+// from the launch height, the ground at the end, a hit reported to the script
+// of what it hit, the impact shot where and along what it should be, the
+// side, the damage override and the trail; the homing rocket's choice of
+// target, its turn, its nudge and its range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "support/TempDir.h"
+#include "vehicles/PPhysics.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSimpleShot.h"
+#include "world/PPhysicData.h"
 
 namespace {
 
@@ -248,6 +251,180 @@ TEST(SimpleShotTest, ItStandsWhereItWasLaunchedUntilTheShotsAreCleared) {
     scene.weapons.ClearShots();
     scene.Frame(0.1f);
     EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Speed 10, damage 30, impact "mark"; no trail particles without a manager.
+std::string HomingLines(const std::string& side = "player") {
+  return "homer s_rocket rocket.rdf;" + side + ";10;30;mark;smoke;0.5;2;0.25;0;none\n" +
+         "mark simple mark.rdf;player;1;2;note;none\n";
+}
+
+CPSRocketShot* LaunchHoming(ShotScene& scene, const PVector3& from, const PVector3& along) {
+  scene.weapons.CreateShot("homer", from, along, -1, {}, 0);
+  return dynamic_cast<CPSRocketShot*>(scene.weapons.GetLiveShots().back().Get());
+}
+
+// A physics world for the nudge, and a body on a box of the scene.
+class HomingPhysics {
+ public:
+  HomingPhysics() {
+    m_physics.SetSimulatorFactory(
+        [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, 0)); });
+    m_physics.Init();
+  }
+  ~HomingPhysics() {
+    for (CPGameObject* object : m_bodies) {
+      object->SetPhysicData(nullptr);
+    }
+    m_physics.Shutdown();
+  }
+  HomingPhysics(const HomingPhysics&) = delete;
+  HomingPhysics& operator=(const HomingPhysics&) = delete;
+
+  void GiveBody(CPGameObject* object) {
+    auto* data = new CPPhysicData(object);
+    object->SetPhysicData(data);
+    data->SetBox(1, 1, 1, 1);
+    data->AddBox({}, {}, 1, 1, 1, 1);
+    data->Attach(0);
+    m_bodies.push_back(object);
+  }
+  float UpwardSpeed(CPGameObject* object) {
+    return m_physics.GetSimulator()->GetVelocity(object->GetPhysicData()->GetRigidBody()).z;
+  }
+
+ private:
+  CPPhysics m_physics;
+  std::vector<CPGameObject*> m_bodies;
+};
+
+TEST(HomingRocketShotTest, WithNothingToChaseItFliesStraightAndBurstsPastItsRange) {
+  ShotScene scene;
+  scene.Load(HomingLines());
+  CPSRocketShot* rocket = LaunchHoming(scene, {0, 0, 2}, {0, 3, 0});
+  // 5 units a frame: 100 units is still in range, 105 is past it.
+  for (int i = 0; i < 20; ++i) {
+    scene.Frame(0.5f);
+  }
+  ASSERT_TRUE(Alive(scene, rocket));
+  ExpectNear(rocket->GetPosition(), {0, 100, 2});
+  EXPECT_FLOAT_EQ(rocket->GetTravelled(), 100);
+  scene.Frame(0.5f);
+  EXPECT_FALSE(Alive(scene, rocket));
+  ASSERT_NE(Mark(scene), nullptr);
+  ExpectNear(Mark(scene)->GetPosition(), {0, 105, 2});
+  ExpectNear(Mark(scene)->GetLaunchDirection(), {0, 1, 0});
+  EXPECT_EQ(scene.level.wedgeQueries, 21);
+}
+
+TEST(HomingRocketShotTest, APlayersRocketTakesTheNearestInItsWedgeAndTurnsTowardsIt) {
+  ShotScene scene;
+  scene.Load(HomingLines());
+  CPGameObject* near = scene.Box("near", {20, 5, 0}, {1, 1, 1}, false);
+  CPGameObject* far = scene.Box("far", {40, -3, 0}, {1, 1, 1}, false);
+  CPGameObject* behind = scene.Box("behind", {-5, 0, 0}, {1, 1, 1}, false);
+  scene.level.targets = {far, behind, near};
+  CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
+  // 0.245 rad to "near" is within the turn of a 0.1 s frame (0.35 rad).
+  scene.Frame(0.1f);
+  EXPECT_EQ(rocket->GetTarget(), near);
+  ExpectNear(rocket->GetLaunchDirection(), Vec3Normalize(PVector3(20, 5, 0)));
+  ExpectNear(rocket->GetPosition(), Vec3Normalize(PVector3(20, 5, 0)));
+  // A target far aside turns it by the limit only: 0.035 rad in 0.01 s.
+  ShotScene second;
+  second.Load(HomingLines());
+  CPGameObject* wide = second.Box("wide", {10, 9, 0}, {1, 1, 1}, false);
+  second.level.targets = {wide};
+  CPSRocketShot* turning = LaunchHoming(second, {}, {1, 0, 0});
+  second.Frame(0.01f);
+  EXPECT_EQ(turning->GetTarget(), wide);
+  ExpectNear(turning->GetLaunchDirection(), {std::cos(0.035f), std::sin(0.035f), 0});
+}
+
+TEST(HomingRocketShotTest, APlayersRocketKeepsItsTargetInTheWedgeAndNudgesTheOthers) {
+  ShotScene scene;
+  HomingPhysics physics;
+  scene.Load(HomingLines());
+  CPGameObject* first = scene.Box("first", {60, 0, 0}, {1, 1, 1}, false);
+  scene.level.targets = {first};
+  CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
+  scene.Frame(0.1f);
+  ASSERT_EQ(rocket->GetTarget(), first);
+  // A nearer candidate with a body comes in ahead of the target in the walk:
+  // it is nudged up, the target stays.
+  CPGameObject* nearer = scene.Box("nearer", {10, 1, 0}, {1, 1, 1}, false);
+  physics.GiveBody(nearer);
+  scene.level.targets = {nearer, first};
+  scene.Frame(0.1f);
+  EXPECT_EQ(rocket->GetTarget(), first);
+  EXPECT_NEAR(physics.UpwardSpeed(nearer), 2, 0.05f);
+  // The target leaves the wedge: the nearest candidate takes its place.
+  first->SetPosition({-60, 0, 0});
+  scene.Frame(0.1f);
+  EXPECT_EQ(rocket->GetTarget(), nearer);
+  // Both behind, and one more ahead out of reach (100000 squared units or
+  // more): no target.
+  nearer->SetPosition({-60, 0, 0});
+  CPGameObject* distant = scene.Box("distant", {400, 0, 0}, {1, 1, 1}, false);
+  scene.level.targets.push_back(distant);
+  scene.Frame(0.1f);
+  EXPECT_EQ(rocket->GetTarget(), nullptr);
+}
+
+TEST(HomingRocketShotTest, AComputersRocketChasesThePlayerAndLeavesTheWedgeAlone) {
+  ShotScene scene;
+  HomingPhysics physics;
+  scene.Load(HomingLines("enemy"));
+  CPGameObject* player = scene.Box("player", {0, 30, 0}, {1, 1, 1}, false);
+  scene.level.player = player;
+  CPGameObject* crate = scene.Box("crate", {20, 0, 0}, {1, 1, 1}, false);
+  physics.GiveBody(crate);
+  scene.level.targets = {crate};
+  CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
+  EXPECT_EQ(rocket->GetTarget(), player);
+  scene.Frame(0.1f);
+  EXPECT_EQ(rocket->GetTarget(), player);
+  EXPECT_NEAR(physics.UpwardSpeed(crate), 0, 1e-4f);
+  // Turned by the limit towards +y.
+  ExpectNear(rocket->GetLaunchDirection(), {std::cos(0.35f), std::sin(0.35f), 0});
+  // It comes round and hits the player, who hears of it.
+  for (int i = 0; i < 200 && Alive(scene, rocket); ++i) {
+    scene.Frame(0.1f);
+  }
+  EXPECT_FALSE(Alive(scene, rocket));
+  const std::string handle = HandleToString(GetObjectHandle(player));
+  EXPECT_EQ(scene.TakeCommands(),
+            std::vector<std::string>{"shot(" + handle + "|" + handle + "|30.00)"});
+  ASSERT_NE(Mark(scene), nullptr);
+  EXPECT_LT(Vec3Length(Mark(scene)->GetPosition() - player->GetPosition()), 1.8f);
+}
+
+TEST(HomingRocketShotTest, AHitEndsItThereAndAHitPastItsRangeIsNotReported) {
+  struct Case {
+    float wallX;
+    bool reported;
+  };
+  // 5 units a frame: a wall at 52 is met within range, one at 103.5 on the
+  // frame that takes the travel past 100.
+  for (const Case& c : {Case{52, true}, Case{103.5f, false}}) {
+    SCOPED_TRACE(c.wallX);
+    ShotScene scene;
+    scene.Load(HomingLines());
+    scene.Box("wall", {c.wallX, 0, 0}, {0.5f, 5, 5});
+    CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
+    for (int i = 0; i < 30 && Alive(scene, rocket); ++i) {
+      scene.Frame(0.5f);
+    }
+    EXPECT_FALSE(Alive(scene, rocket));
+    EXPECT_EQ(scene.TakeCommands().size(), c.reported ? 1u : 0u);
+    ASSERT_NE(Mark(scene), nullptr);
+    EXPECT_NEAR(Mark(scene)->GetPosition().x, c.wallX - 0.5f, 1e-3f);
+    ExpectNear(Mark(scene)->GetLaunchDirection(), {1, 0, 0});
   }
 }
 

@@ -53,6 +53,17 @@ class FakeShotLevel : public IPShotLevel {
       out.push_back(player);
     }
   }
+  void CollectObjectsBetweenLines(const PVector3& line1, const PVector3& line2,
+                                  std::vector<CPGameObject*>& out) const override {
+    ++wedgeQueries;
+    for (CPGameObject* object : targets) {
+      const PVector3& p = object->GetPosition();
+      if (line1.x * p.x + line1.y * p.y + line1.z > 0 &&
+          line2.x * p.x + line2.y * p.y + line2.z < 0) {
+        out.push_back(object);
+      }
+    }
+  }
   bool GetViewPosition(PVector3* position) const override {
     *position = eye;
     return true;
@@ -62,9 +73,12 @@ class FakeShotLevel : public IPShotLevel {
 
   std::vector<CPGameObject*> scenery;
   std::vector<CPGameObject*> cars;
+  // What homing shots may chase.
+  std::vector<CPGameObject*> targets;
   CPGameObject* player = nullptr;
   PVector3 eye{0, 0, 50};
   int rayTests = 0;
+  mutable int wedgeQueries = 0;
   float armourAdded = 0;
 };
 
