@@ -4,6 +4,7 @@
 #include "weapons/PEmpShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
+#include "weapons/PSPlazmaShot.h"
 #include "weapons/PSimpleShot.h"
 #include "weapons/PSplashShot.h"
 #include "weapons/PTrasserShot.h"
@@ -32,7 +33,7 @@ const CPShotKind kKinds[] = {
     {"gib", "CPGibShot", nullptr},
     {"gib1", "CPGib1Shot", nullptr},
     {"plazma", "CPPlazmaShot", nullptr},
-    {"s_plazma", "CPSPlazmaShot", nullptr},
+    {"s_plazma", "CPSPlazmaShot", &Make<CPSPlazmaShot>},
     {"sparks", "CPSparksShot", nullptr},
     {"blood", "CPSplashShot", &Make<CPSplashShot>},
     {"oil", "CPSplashShot", &Make<CPSplashShot>},

@@ -1,0 +1,177 @@
+#include "weapons/PSPlazmaShot.h"
+
+#include "Render/PLight.h"
+#include "Render/PMaterial.h"
+#include "Render/PRenderObject.h"
+#include "engine/PGlobalTimer.h"
+#include "weapons/PShotLevel.h"
+#include "weapons/PShotParams.h"
+#include "weapons/PWeaponsSystem.h"
+#include "world/PPhysicData.h"
+
+namespace {
+
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
+constexpr float kMaxSpeed = 100000;
+constexpr float kMaxDamage = 1e6f;
+constexpr float kMaxHalfSize = 1000;
+constexpr float kMaxRange = 100000;
+constexpr int32_t kMaxOrder = 100000;
+
+}  // namespace
+
+CPRenderObject* CPSPlazmaShot::GetQuad() const {
+  return dynamic_cast<CPRenderObject*>(GetRenderObject());
+}
+
+bool CPSPlazmaShot::SetParams(CPShotParamReader& params) {
+  params.RequireCount(14);
+  m_playerShot = params.Text(0, "side") != "enemy";
+  m_speed = params.Float(1, "speed", 0.001f, kMaxSpeed);
+  m_damage = params.Float(2, "damage", 0, kMaxDamage);
+  m_halfSize = params.Float(3, "quad half size", 0, kMaxHalfSize);
+  m_texture = params.Text(4, "texture");
+  m_effect = params.Text(5, "effect");
+  m_order = params.Int(6, "material order number", -kMaxOrder, kMaxOrder);
+  const float red = params.Float(7, "light red", 0, 1);
+  const float green = params.Float(8, "light green", 0, 1);
+  const float blue = params.Float(9, "light blue", 0, 1);
+  const float range = params.Float(10, "light range", 0, kMaxRange);
+  const float attenuation = params.Float(11, "light linear attenuation", 0, kMaxRange);
+  m_impactName = params.Text(12, "impact shot");
+  if (!params.IsGood()) {
+    return false;
+  }
+
+  CPSmartPtr<CPGameObject> light = new CPGameObject("light");
+  auto* record = new CPLight();
+  PLight& glow = record->GetRecord();
+  glow.type = LIGHT_POINT;
+  glow.diffuse = glow.specular = glow.ambient = {red, green, blue, 1};
+  glow.range = range;
+  glow.attenuation1 = attenuation;
+  record->SetOwner(light.Get());
+  light->SetRenderObject(RENDERKIND_LIGHT, record);
+  light->SetCastsShadow(false);
+  light->SetStatic(false);
+  AddChild(light);
+  m_light = light;
+  MakeQuad();
+  return CPShot::SetParams(params);
+}
+
+void CPSPlazmaShot::MakeQuad() {
+  // In world space: no owner moves it.
+  auto* quad = new CPRenderObject(nullptr);
+  if (CPMaterialManager* materials = GetMaterialManager()) {
+    quad->SetMaterial(materials->GetMaterial(m_order, m_effect, {m_texture}));
+  }
+  quad->GetIndices() = {0, 1, 2, 0, 2, 3};
+  constexpr float kCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  std::vector<CPVertex>& vertices = quad->GetLocalVertices();
+  vertices.resize(4);
+  for (size_t i = 0; i < 4; ++i) {
+    vertices[i].diffuse = kOpaqueWhite;
+    vertices[i].tu0 = kCorners[i][0];
+    vertices[i].tv0 = kCorners[i][1];
+  }
+  quad->GetWorldVertices() = vertices;
+  SetRenderObject(RENDERKIND_OBJECT, quad);
+}
+
+CPSmartPtr<CPShot> CPSPlazmaShot::Clone() {
+  auto* clone = new CPSPlazmaShot(GetPrototypeName());
+  CopySoundTo(*clone);
+  clone->CopyFrom(*this);
+  if (CPRenderObject* quad = clone->GetQuad()) {
+    quad->SetOwner(nullptr);
+  }
+  clone->m_halfSize = m_halfSize;
+  clone->m_speed = m_speed;
+  clone->m_playerShot = m_playerShot;
+  clone->m_damage = m_damage;
+  clone->m_texture = m_texture;
+  clone->m_effect = m_effect;
+  clone->m_order = m_order;
+  clone->m_impactName = m_impactName;
+  // The copied children: the light is the clone's own.
+  for (const auto& child : clone->GetChildren()) {
+    if (child && child->GetName() == "light") {
+      clone->m_light = child;
+    }
+  }
+  return clone;
+}
+
+void CPSPlazmaShot::Launch(const PVector3& position, const PVector3& direction, float value,
+                           CPSmartPtr<CPGameObject>, int32_t) {
+  CPShot::Launch(position, Vec3Normalize(direction), value, {}, 0);
+  m_travelled = 0;
+  // The object (and with it the light) stands at the ball.
+  SetPosition(position);
+  UpdateTransform();
+  RebuildQuad();
+}
+
+void CPSPlazmaShot::RebuildQuad() {
+  CPRenderObject* quad = GetQuad();
+  if (!quad || quad->GetLocalVertices().size() != 4) {
+    return;
+  }
+  const PVector3& p = m_launchPosition;
+  PVector3 eye = p + PVector3(0, 0, 1);
+  if (IPShotLevel* level = GetShotLevel()) {
+    level->GetViewPosition(&eye);
+  }
+  const PVector3 along = m_launchDirection * m_halfSize;
+  const PVector3 side = Vec3Normalize(Vec3Cross(m_launchDirection, eye - p)) * m_halfSize;
+  const PVector3 corners[4] = {p - along + side, p + along + side, p + along - side,
+                               p - along - side};
+  std::vector<CPVertex>& vertices = quad->GetLocalVertices();
+  for (size_t i = 0; i < 4; ++i) {
+    vertices[i].x = corners[i].x;
+    vertices[i].y = corners[i].y;
+    vertices[i].z = corners[i].z;
+  }
+  quad->GetWorldVertices() = vertices;
+}
+
+void CPSPlazmaShot::LaunchImpact(const PVector3& direction) const {
+  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    weapons->CreateShot(m_impactName, m_launchPosition, direction, m_value, {}, 0);
+  }
+}
+
+bool CPSPlazmaShot::Update() {
+  const float step = g_FrameTime * m_speed;
+  CPRay ray;
+  ray.origin = m_launchPosition;
+  ray.direction = m_launchDirection;
+  ray.length = step;
+  IPShotLevel* level = GetShotLevel();
+  if (level && level->TestShotRay(ray, m_playerShot ? EShotRayTargets::kScenery
+                                                    : EShotRayTargets::kSceneryAndPlayer)) {
+    m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
+    const PPlane& face = ray.plane;
+    if (CPGameObject* target = ray.scriptOwner) {
+      if (CPPhysicData* data = target->GetPhysicData(); data && data->GetRigidBody()) {
+        data->ApplyImpulse(m_launchPosition, m_launchDirection * kImpulse);
+      }
+      target->Damage(m_launchPosition, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage, false,
+                     false);
+    }
+    LaunchImpact(PVector3(face.a, face.b, face.c));
+    return false;
+  }
+  m_launchPosition = m_launchPosition + m_launchDirection * step;
+  SetPosition(m_launchPosition);
+  UpdateTransform();
+  RebuildQuad();
+  // Counted by the distance flown, so a ball that hits nothing ends.
+  m_travelled += step;
+  if (m_travelled > kRange) {
+    LaunchImpact(PVector3(0, 0, 1));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,161 @@
+// The plasma ball: its straight flight with its light and its viewer-facing
+// quad, what it hits by side, the push, the damage and the impact along the
+// face, and its end past its range when it hits nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Render/PLight.h"
+#include "Render/PRenderObject.h"
+#include "ShotScene.h"
+#include "vehicles/PPhysics.h"
+#include "weapons/PSPlazmaShot.h"
+#include "weapons/PSimpleShot.h"
+#include "world/PPhysicData.h"
+
+namespace {
+
+// Speed 20, damage 8, half size 0.5, a blue light of range 6; its impact
+// "mark" is a simple shot that stays where it was launched.
+std::string BallLines(const std::string& side = "player") {
+  return "ball s_plazma " + side + ";20;8;0.5;p.tga;a.fx;30;0.2;0.4;1;6;0.25;mark;none\n" +
+         "mark simple mark.rdf;player;0;0;;none\n";
+}
+
+CPSPlazmaShot* LaunchBall(ShotScene& scene, const PVector3& from, const PVector3& along,
+                          float value = -1) {
+  scene.weapons.CreateShot("ball", from, along, value, {}, 0);
+  return dynamic_cast<CPSPlazmaShot*>(scene.weapons.GetLiveShots().back().Get());
+}
+
+const CPSimpleShot* Mark(const ShotScene& scene) {
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    if (shot->GetPrototypeName() == "mark") {
+      return dynamic_cast<const CPSimpleShot*>(shot.Get());
+    }
+  }
+  return nullptr;
+}
+
+bool Alive(const ShotScene& scene, const CPShot* shot) {
+  for (const auto& live : scene.weapons.GetLiveShots()) {
+    if (live.Get() == shot) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+PVector3 Corner(const CPSPlazmaShot* ball, size_t i) {
+  const CPVertex& v = ball->GetQuad()->GetLocalVertices()[i];
+  return {v.x, v.y, v.z};
+}
+
+TEST(PlazmaBallShotTest, ItFliesStraightWithItsLightAndAQuadFacingTheViewer) {
+  ShotScene scene;
+  scene.Load(BallLines());
+  scene.level.eye = PVector3(5, -20, 0);
+  CPSPlazmaShot* ball = LaunchBall(scene, {0, 0, 0}, {3, 0, 0});
+  scene.Frame(0.1f);
+  ExpectNear(ball->GetBallPosition(), {2, 0, 0});
+  // The light moves with the ball and keeps its record.
+  ASSERT_NE(ball->GetLight(), nullptr);
+  const PMatrix& world = ball->GetLight()->GetWorldMatrix();
+  ExpectNear(Vec3TransformCoord(PVector3(), world), {2, 0, 0});
+  auto* light = dynamic_cast<CPLight*>(ball->GetLight()->GetRenderObject());
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->GetRecord().type, LIGHT_POINT);
+  EXPECT_FLOAT_EQ(light->GetRecord().diffuse.b, 1);
+  EXPECT_FLOAT_EQ(light->GetRecord().range, 6);
+  EXPECT_FLOAT_EQ(light->GetRecord().attenuation1, 0.25f);
+  // Across the flight and the line of sight (z here), 0.5 each way.
+  ExpectNear(Corner(ball, 0), {1.5f, 0, -0.5f});
+  ExpectNear(Corner(ball, 1), {2.5f, 0, -0.5f});
+  ExpectNear(Corner(ball, 2), {2.5f, 0, 0.5f});
+  ExpectNear(Corner(ball, 3), {1.5f, 0, 0.5f});
+  EXPECT_FLOAT_EQ(ball->GetQuad()->GetLocalVertices()[0].tv0, 1);
+  EXPECT_EQ(ball->GetQuad()->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(PlazmaBallShotTest, AHitPushesAndDamagesWhatItHitAndLaunchesTheImpactAlongTheFace) {
+  ShotScene scene;
+  scene.Load(BallLines());
+  CPPhysics physics;
+  physics.SetSimulatorFactory(
+      [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, 0)); });
+  physics.Init();
+  CPGameObject* crate = scene.Box("crate", {5, 0, 0}, {0.5f, 0.5f, 0.5f});
+  auto* data = new CPPhysicData(crate);
+  crate->SetPhysicData(data);
+  data->SetBox(1, 1, 1, 50);
+  data->AddBox({}, {}, 1, 1, 1, 50);
+  data->Attach(0);
+
+  // The launch value is handed to the impact; the damage stays the parameter.
+  // 2 units a frame: the face at 4.5 is met in the third.
+  CPSPlazmaShot* ball = LaunchBall(scene, {}, {1, 0, 0}, 3);
+  scene.Frame(0.1f);
+  scene.Frame(0.1f);
+  EXPECT_TRUE(Alive(scene, ball));
+  scene.Frame(0.1f);
+  EXPECT_FALSE(Alive(scene, ball));
+  EXPECT_EQ(scene.TakeCommands(), std::vector<std::string>{"damage(8.00)"});
+  ASSERT_NE(Mark(scene), nullptr);
+  ExpectNear(Mark(scene)->GetPosition(), {4.5f, 0, 0});
+  ExpectNear(Mark(scene)->GetLaunchDirection(), {-1, 0, 0});
+  EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), 3);
+  // 50 along the flight on 50 kg.
+  EXPECT_NEAR(physics.GetSimulator()->GetVelocity(data->GetRigidBody()).x, 1, 0.05f);
+  crate->SetPhysicData(nullptr);
+  physics.Shutdown();
+}
+
+TEST(PlazmaBallShotTest, WhatItHitsDependsOnItsSide) {
+  struct Case {
+    const char* side;
+    float stopsAt;
+  };
+  for (const Case& c : {Case{"player", 9.5f}, Case{"enemy", 4.5f}}) {
+    SCOPED_TRACE(c.side);
+    ShotScene scene;
+    scene.Load(BallLines(c.side));
+    scene.level.player = scene.Box("car", {5, 0, 0}, {0.5f, 1, 1}, false);
+    scene.Box("wall", {10, 0, 0}, {0.5f, 5, 5});
+    LaunchBall(scene, {}, {1, 0, 0});
+    for (int i = 0; i < 10; ++i) {
+      scene.Frame(0.1f);
+    }
+    ASSERT_NE(Mark(scene), nullptr);
+    EXPECT_NEAR(Mark(scene)->GetPosition().x, c.stopsAt, 1e-3f);
+  }
+}
+
+TEST(PlazmaBallShotTest, ABallThatHitsNothingBurstsPastItsRangePointingUp) {
+  ShotScene scene;
+  scene.Load(BallLines());
+  CPSPlazmaShot* ball = LaunchBall(scene, {0, 0, 1}, {0, 1, 0});
+  // 20 units a frame of 1 s: 140 is in range, 160 past it.
+  for (int i = 0; i < 7; ++i) {
+    scene.Frame(1);
+  }
+  ASSERT_TRUE(Alive(scene, ball));
+  EXPECT_FLOAT_EQ(ball->GetTravelled(), 140);
+  scene.Frame(1);
+  EXPECT_FALSE(Alive(scene, ball));
+  ASSERT_NE(Mark(scene), nullptr);
+  ExpectNear(Mark(scene)->GetPosition(), {0, 160, 1});
+  ExpectNear(Mark(scene)->GetLaunchDirection(), {0, 0, 1});
+  // Launched again from its pool it flies its full range anew.
+  CPSPlazmaShot* again = LaunchBall(scene, {}, {1, 0, 0});
+  EXPECT_EQ(again, ball);
+  EXPECT_FLOAT_EQ(again->GetTravelled(), 0);
+}
+
+}  // namespace
