@@ -83,14 +83,7 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   m_light.range = 3 * m_radius;
   m_light.attenuation1 = 1 / (3 * m_radius);
 
-  m_frames.clear();
-  for (int32_t row = 0; row < m_rows; ++row) {
-    for (int32_t column = 0; column < m_columns; ++column) {
-      const float u = float(column) / float(m_columns);
-      const float v = float(row) / float(m_rows);
-      m_frames.push_back({u, v, u + 1.0f / float(m_columns), v + 1.0f / float(m_rows)});
-    }
-  }
+  m_frames = ShotAtlasFrames(m_columns, m_rows);
   SetRenderObject(RENDERKIND_NONE, nullptr);
   m_frameIndex = 0;
   BuildSprites(glowTexture);

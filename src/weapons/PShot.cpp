@@ -23,6 +23,18 @@ float ShotRandom01() {
   return float(Rand()) / float(kRandMax);
 }
 
+std::vector<std::array<float, 4>> ShotAtlasFrames(int32_t columns, int32_t rows) {
+  std::vector<std::array<float, 4>> frames;
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t column = 0; column < columns; ++column) {
+      const float u = float(column) / float(columns);
+      const float v = float(row) / float(rows);
+      frames.push_back({u, v, u + 1.0f / float(columns), v + 1.0f / float(rows)});
+    }
+  }
+  return frames;
+}
+
 void SubmitShotLight(const PLight& light) {
   CPRender* render = GetRender();
   if (render && render->GetLightCount() < CPRender::kMaxLights) {

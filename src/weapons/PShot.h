@@ -11,6 +11,7 @@
 // by every shot that names the same file and mode. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ PQuaternion ShotOrientation(const PVector3& direction);
 
 // A number from 0 to 1 from the game's random sequence (Rand() / 32767).
 float ShotRandom01();
+
+// The texture rectangles (left, top, right, bottom) of an atlas of the
+// columns and rows (each at least 1), rows outer and columns inner.
+std::vector<std::array<float, 4>> ShotAtlasFrames(int32_t columns, int32_t rows);
 
 // Adds the light to the renderer's lights of this frame; left out when the
 // list is full or there is no renderer.

@@ -2,6 +2,7 @@
 
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
+#include "weapons/PPlazmaShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
 #include "weapons/PSPlazmaShot.h"
@@ -32,7 +33,7 @@ const CPShotKind kKinds[] = {
     {"gauss", "CPGaussShot", nullptr},
     {"gib", "CPGibShot", nullptr},
     {"gib1", "CPGib1Shot", nullptr},
-    {"plazma", "CPPlazmaShot", nullptr},
+    {"plazma", "CPPlazmaShot", &Make<CPPlazmaShot>},
     {"s_plazma", "CPSPlazmaShot", &Make<CPSPlazmaShot>},
     {"sparks", "CPSparksShot", nullptr},
     {"blood", "CPSplashShot", &Make<CPSplashShot>},

@@ -1,15 +1,21 @@
 // The plasma ball: its straight flight with its light and its viewer-facing
 // quad, what it hits by side, the push, the damage and the impact along the
-// face, and its end past its range when it hits nothing.
+// face, and its end past its range when it hits nothing. The plasma charge:
+// its pieces closing in, following its owner, the shot it fires, its end
+// without an owner and the atlas it refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
+#include "Render/PSprite.h"
 #include "ShotScene.h"
 #include "vehicles/PPhysics.h"
+#include "weapons/PPlazmaShot.h"
 #include "weapons/PSPlazmaShot.h"
 #include "weapons/PSimpleShot.h"
 #include "world/PPhysicData.h"
@@ -156,6 +162,107 @@ TEST(PlazmaBallShotTest, ABallThatHitsNothingBurstsPastItsRangePointingUp) {
   CPSPlazmaShot* again = LaunchBall(scene, {}, {1, 0, 0});
   EXPECT_EQ(again, ball);
   EXPECT_FLOAT_EQ(again->GetTravelled(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Charge 0.5 s, pieces on a sphere of radius 2, four of them, an atlas of
+// 2 x 2 frames of 0.125 s; it fires "mark".
+std::string ChargeLines(const std::string& atlas = "2;2;0.125") {
+  return "charge plazma 0.5;2;4;10;p.tga;a.fx;0.3;" + atlas + ";mark;none\n" +
+         "mark simple mark.rdf;player;0;0;;none\n";
+}
+
+CPPlazmaShot* LaunchCharge(ShotScene& scene, CPGameObject* owner) {
+  scene.weapons.CreateShot("charge", {0, -2, 1}, {0, -1, 0}, -1, owner, 0);
+  return dynamic_cast<CPPlazmaShot*>(scene.weapons.GetLiveShots().back().Get());
+}
+
+PVector3 WorldPosition(const CPGameObject* object) {
+  return Vec3TransformCoord(PVector3(), object->GetWorldMatrix());
+}
+
+TEST(PlazmaChargeShotTest, ItGathersOnItsOwnerFollowsItAndFiresAlongItsTurn) {
+  ShotScene scene;
+  scene.Load(ChargeLines());
+  CPGameObject* gun = scene.Box("gun", {10, 0, 0}, {0.2f, 0.2f, 0.2f}, false);
+  CPPlazmaShot* charge = LaunchCharge(scene, gun);
+  ASSERT_NE(charge, nullptr);
+  ASSERT_EQ(charge->GetPieces().size(), 4u);
+  for (CPGameObject* piece : charge->GetPieces()) {
+    EXPECT_NEAR(Vec3Length(piece->GetPosition()), 2, 1e-4f);
+  }
+  // Frames of 0.125 s: k = 1, 0.75, 0.5, 0.25, 0 at the start of each.
+  scene.Frame(0.125f);
+  ExpectNear(WorldPosition(charge), {10, -2, 1});
+  scene.Frame(0.125f);
+  scene.Frame(0.125f);
+  // The third update: k 0.5, frame 2 (0.25 s at 0.125 s a frame).
+  for (CPGameObject* piece : charge->GetPieces()) {
+    EXPECT_NEAR(Vec3Length(piece->GetPosition()), 1, 1e-4f);
+    auto* sprite = dynamic_cast<CPSprite*>(piece->GetRenderObject());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetColor(), (255u - 127u) << 24 | 0x00FFFFFFu);
+  }
+  // The owner turns a quarter about z and moves: the charge goes with it.
+  gun->SetPosition({20, 0, 0});
+  gun->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  gun->UpdateTransform();
+  scene.Frame(0.125f);
+  ExpectNear(WorldPosition(charge), {22, 0, 1});
+  EXPECT_EQ(Mark(scene), nullptr);
+  // The fifth update sees the full charge and fires, along the turned -y.
+  scene.Frame(0.125f);
+  EXPECT_FALSE(Alive(scene, charge));
+  ASSERT_NE(Mark(scene), nullptr);
+  ExpectNear(Mark(scene)->GetPosition(), {22, 0, 1});
+  ExpectNear(Mark(scene)->GetLaunchDirection(), {1, 0, 0});
+  EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), -1);
+}
+
+TEST(PlazmaChargeShotTest, WithoutAnOwnerOrOnceTheOwnerIsGoneItEndsWithoutFiring) {
+  ShotScene scene;
+  scene.Load(ChargeLines());
+  CPPlazmaShot* orphan = LaunchCharge(scene, nullptr);
+  scene.Frame(0.125f);
+  EXPECT_FALSE(Alive(scene, orphan));
+  auto gun = std::make_unique<CPGameObject>("gun");
+  CPPlazmaShot* charge = LaunchCharge(scene, gun.get());
+  scene.Frame(0.125f);
+  EXPECT_TRUE(Alive(scene, charge));
+  gun.reset();
+  scene.Frame(0.125f);
+  EXPECT_FALSE(Alive(scene, charge));
+  EXPECT_EQ(Mark(scene), nullptr);
+}
+
+TEST(PlazmaChargeShotTest, AnAtlasWithoutColumnsRowsOrTimePerFrameIsRefused) {
+  struct Case {
+    const char* atlas;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"0;2;0.125", "parameter 8 (atlas columns) \"0\""},
+      {"2;0;0.125", "parameter 9 (atlas rows) \"0\""},
+      {"2;2;0", "parameter 10 (seconds per atlas frame) \"0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atlas);
+    ShotScene scene;
+    scene.Load(ChargeLines(c.atlas));
+    EXPECT_TRUE(scene.log.Contains("\"charge\": " + std::string(c.reason))) << scene.log.Text();
+    EXPECT_EQ(scene.weapons.FindPool("charge"), nullptr);
+  }
+  // A one-frame atlas runs: the frame table has the one whole rectangle.
+  ShotScene scene;
+  scene.Load(ChargeLines("1;1;0.125"));
+  ASSERT_NE(scene.weapons.FindPool("charge"), nullptr);
+  const auto* prototype =
+      dynamic_cast<const CPPlazmaShot*>(scene.weapons.FindPool("charge")->front().Get());
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(prototype->GetFrames(), (std::vector<std::array<float, 4>>{{0, 0, 1, 1}}));
 }
 
 }  // namespace
