@@ -7,6 +7,7 @@
 #include "weapons/PSExplosionShot.h"
 #include "weapons/PSPlazmaShot.h"
 #include "weapons/PSimpleShot.h"
+#include "weapons/PSparksShot.h"
 #include "weapons/PSplashShot.h"
 #include "weapons/PTrasserShot.h"
 
@@ -35,7 +36,7 @@ const CPShotKind kKinds[] = {
     {"gib1", "CPGib1Shot", nullptr},
     {"plazma", "CPPlazmaShot", &Make<CPPlazmaShot>},
     {"s_plazma", "CPSPlazmaShot", &Make<CPSPlazmaShot>},
-    {"sparks", "CPSparksShot", nullptr},
+    {"sparks", "CPSparksShot", &Make<CPSparksShot>},
     {"blood", "CPSplashShot", &Make<CPSplashShot>},
     {"oil", "CPSplashShot", &Make<CPSplashShot>},
     {"alien", "CPSplashShot", &Make<CPSplashShot>},

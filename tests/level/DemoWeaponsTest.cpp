@@ -81,8 +81,10 @@ class DemoWeaponsTest : public LevelTestBase {
 };
 
 TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
-  // The demo's impact sparks are a kind not built yet: said once, at start.
-  EXPECT_TRUE(m_log.Contains("\"sparks\": the kind \"sparks\" (CPSparksShot) is not built yet"));
+  // The demo's impact sparks are read like every other line.
+  EXPECT_FALSE(m_log.Contains("not built yet")) << m_log.Text();
+  ASSERT_NE(m_weapons.FindPool("sparks"), nullptr);
+  EXPECT_NE(m_weapons.FindPool("sparks")->front().Get(), nullptr);
   levelgen::LevelFile file;
   auto player = Record("player1", 0, 0, 1);
   player.rotation[2] = 0.70710677f;

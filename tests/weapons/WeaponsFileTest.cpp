@@ -78,8 +78,8 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
 
 TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
   const std::set<std::string> built = {
-      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",      "alien", "emp",
-      "bonus",   "simple",      "rocket",       "s_rocket", "s_plazma", "plazma"};
+      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",      "alien",  "emp",
+      "bonus",   "simple",      "rocket",       "s_rocket", "s_plazma", "plazma", "sparks"};
   const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
                          "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
                          "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
@@ -97,20 +97,20 @@ TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
 
 TEST(WeaponsFileTest, KindsNotBuiltAreDefinedAndLaunchNothingUnknownOnesAreSkipped) {
   ShotScene scene;
-  scene.Load(Tracer("t") + "spark sparks iskra3;12;0.2;6;30;1;0.6;none\n" + "zap laser 1;2\n");
+  scene.Load(Tracer("t") + "chunk gib chunk;none\n" + "zap laser 1;2\n");
   EXPECT_TRUE(scene.log.Contains(
-      "Data\\weapons.dat line 2: \"spark\": the kind \"sparks\" (CPSparksShot) is not built "
+      "Data\\weapons.dat line 2: \"chunk\": the kind \"gib\" (CPGibShot) is not built "
       "yet; it launches nothing"))
       << scene.log.Text();
   EXPECT_TRUE(
       scene.log.Contains("Data\\weapons.dat line 3 skipped: \"zap\": unknown kind word \"laser\""));
   ASSERT_NE(scene.weapons.FindPool("t"), nullptr);
-  ASSERT_NE(scene.weapons.FindPool("spark"), nullptr);
-  EXPECT_EQ(scene.weapons.FindPool("spark")->size(), 1u);
-  EXPECT_EQ(scene.weapons.FindPool("spark")->front().Get(), nullptr);
+  ASSERT_NE(scene.weapons.FindPool("chunk"), nullptr);
+  EXPECT_EQ(scene.weapons.FindPool("chunk")->size(), 1u);
+  EXPECT_EQ(scene.weapons.FindPool("chunk")->front().Get(), nullptr);
   EXPECT_EQ(scene.weapons.FindPool("zap"), nullptr);
 
-  scene.weapons.CreateShot("spark", {}, {1, 0, 0}, -1, {}, 0);
+  scene.weapons.CreateShot("chunk", {}, {1, 0, 0}, -1, {}, 0);
   scene.weapons.CreateShot("zap", {}, {1, 0, 0}, -1, {}, 0);
   EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
   scene.weapons.CreateShot("t", {}, {1, 0, 0}, -1, {}, 0);
