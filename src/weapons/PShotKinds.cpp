@@ -9,6 +9,7 @@
 #include "weapons/PSimpleShot.h"
 #include "weapons/PSparksShot.h"
 #include "weapons/PSplashShot.h"
+#include "weapons/PSuperShot.h"
 #include "weapons/PTrasserShot.h"
 
 namespace {
@@ -43,7 +44,7 @@ const CPShotKind kKinds[] = {
     {"mine", "CPMineShot", nullptr},
     {"emp", "CPEmpShot", &Make<CPEmpShot>},
     {"bonus", "CPBonusShot", &Make<CPBonusShot>},
-    {"super", "CPSuperShot", nullptr},
+    {"super", "CPSuperShot", &Make<CPSuperShot>},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A world for the shot tests: a weapons system reading prototypes from text,
 // a level stand-in that ray-tests plain objects with collision boxes, a frame
 // clock set by hand, and a script "target" whose commands (the "damage" a
-// hit sends) pile up for the test to read.
+// hit sends) pile up for the test to read, as do those of "main", the one
+// script of the group "main".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,11 +88,14 @@ class ShotScene {
   ShotScene() {
     g_FrameTime = 0;
     WriteScript("target", "while true do Update() end");
-    WriteList("target t_level\n");
+    WriteScript("main", "while true do Update() end");
+    WriteList("target t_level\nmain t_system main\n");
     EXPECT_TRUE(m_scripts.LoadList());
     m_target = m_scripts.GetScript("target");
-    m_target->Start();
-    m_target->Update();
+    for (const char* name : {"target", "main"}) {
+      m_scripts.GetScript(name)->Start();
+      m_scripts.GetScript(name)->Update();
+    }
     SetShotLevel(&level);
   }
   ~ShotScene() {
@@ -131,11 +135,13 @@ class ShotScene {
     weapons.Update();
   }
 
-  // The commands sent to "target" since the last call, as "command(params)".
-  std::vector<std::string> TakeCommands() {
+  // The commands sent to the script ("target" or "main", the main group's)
+  // since the last call, as "command(params)".
+  std::vector<std::string> TakeCommands(const char* scriptName = "target") {
     std::vector<std::string> taken;
-    while (m_target->NextCommand()) {
-      const CPScriptCommand* command = m_target->GetCurrentCommand();
+    CPSmartPtr<CPLuaScript> script = m_scripts.GetScript(scriptName);
+    while (script->NextCommand()) {
+      const CPScriptCommand* command = script->GetCurrentCommand();
       std::string text = command->command + "(";
       for (size_t i = 0; i < command->params.size(); ++i) {
         text += (i ? "|" : "") + command->params[i];
