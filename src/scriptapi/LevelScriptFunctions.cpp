@@ -182,6 +182,7 @@ const luaL_Reg kFunctions[] = {
     {"ShowCheckPoint", ShowCheckPoint},
     {"GetPlayerPosition", GetPlayerPosition},
     {"SetBonus", bonusscript::SetBonus},
+    {"SmartBomb", weaponscript::SmartBomb},
     {"AddBonus", bonusscript::AddBonus},
     {"EraseBonus", bonusscript::EraseBonus},
     {"GetBonusList", bonusscript::GetBonusList},

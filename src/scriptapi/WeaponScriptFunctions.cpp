@@ -5,12 +5,14 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "engine/ObjectHandle.h"
+#include "engine/PScriptManager.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PLightningShot.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
+#include "world/PGameData.h"
 
 namespace {
 
@@ -170,6 +172,21 @@ int StartLighting(lua_State* L) {
   weapons->KeepLightning(crack);
   PushObjectHandle(L, crack);
   return 1;
+}
+
+int SmartBomb(lua_State*) {
+  CPGameData* data = GetGameData();
+  if (!data || data->GetWorkingCarSetup().superWeaponCount <= 0) {
+    return 0;
+  }
+  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    weapons->CreateShot("super", PVector3(), PVector3(), -1.0f, {}, 0);
+  }
+  data->SetWorkingSuperWeaponCount(data->GetWorkingCarSetup().superWeaponCount - 1);
+  if (CPScriptManager* scripts = GetScriptManager()) {
+    scripts->SendCommandToScript("gamemenu", "update_game_interface", "");
+  }
+  return 0;
 }
 
 }  // namespace weaponscript

@@ -1,6 +1,6 @@
 // The game's script functions for shots and the vehicles' weapons. Their
 // table entries stand among the player's and vehicles' functions
-// (VehicleScriptFunctions) and the level's ("StartLighting",
+// (VehicleScriptFunctions) and the level's ("StartLighting", "SmartBomb",
 // LevelScriptFunctions), each at its place in the registration order.
 //
 // "Shot"(prototype, object, x, y, z) launches a shot of the prototype at the
@@ -32,6 +32,10 @@
 // "StartLighting"(name, x, y, z, dx, dy, dz) -> crack: a lightning crack of
 //   that name from (x, y, z) along (dx, dy, dz); a null handle without the
 //   weapons system.
+// "SmartBomb"() spends one super-weapon charge of the working car setup:
+//   with a charge left it launches the shot "super" (the flash), takes the
+//   charge off and tells "gamemenu" ("update_game_interface"); without one,
+//   or without game data, nothing happens.
 // Handles that name no live object of the expected class are missing
 // objects.
 #pragma once
@@ -54,5 +58,6 @@ int DamagePlayer(lua_State* L);
 int KillPlayer(lua_State* L);
 int UpdateTrasser(lua_State* L);
 int StartLighting(lua_State* L);
+int SmartBomb(lua_State* L);
 
 }  // namespace weaponscript

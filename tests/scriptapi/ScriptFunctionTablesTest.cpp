@@ -342,6 +342,7 @@ TEST_F(ScriptFunctionTables, TheFunctionsOverTheBuiltGameAreBound) {
   const char* const names[] = {"Explosion",
                                "DirectionalExplosion",
                                "SetBonus",
+                               "SmartBomb",
                                "AddBonus",
                                "EraseBonus",
                                "GetBonusList",

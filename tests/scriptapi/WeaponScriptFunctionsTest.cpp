@@ -24,7 +24,8 @@ const char* const kCatalogue =
 
 const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
-    "sparks sparks iskra3;12;0.2;6;30;1;0.6;none\n";
+    "sparks sparks iskra3;12;0.2;6;30;1;0.6;none\n"
+    "super super flash;none\n";
 
 class WeaponScriptFunctions : public VehicleScriptTest {
  protected:
@@ -444,4 +445,15 @@ TEST_F(WeaponScriptFunctions, SetBonusDropsTheCheckpointsPickUpByItsChance) {
   ASSERT_TRUE(Exec("SetBonus(3, 4, 0)\nSetBonus(3, 4, 2)\nSetBonus(3, 4, -1)"));
   ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
   EXPECT_EQ(m_weapons.GetLiveShots().front()->GetLaunchPosition(), PVector3(3, 4, 0));
+}
+
+TEST_F(WeaponScriptFunctions, SmartBombSpendsASuperWeaponChargeOnTheFlash) {
+  m_gameData.SetWorkingSuperWeaponCount(2);
+  // Two charges: two flashes; the third call finds none left and does
+  // nothing.
+  ASSERT_TRUE(Exec("SmartBomb()\nSmartBomb(1, 2, 3)\nSmartBomb()"));
+  EXPECT_EQ(m_gameData.GetWorkingCarSetup().superWeaponCount, 0);
+  ASSERT_EQ(m_weapons.GetLiveShots().size(), 2u);
+  EXPECT_EQ(m_weapons.GetLiveShots().front()->GetPrototypeName(), "super");
+  EXPECT_EQ(m_weapons.GetLiveShots().back()->GetPrototypeName(), "super");
 }
