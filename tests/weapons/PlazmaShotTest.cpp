@@ -22,6 +22,10 @@
 
 namespace {
 
+const CPSimpleShot* Mark(const ShotScene& scene) {
+  return LiveShotNamed<CPSimpleShot>(scene, "mark");
+}
+
 // Speed 20, damage 8, half size 0.5, a blue light of range 6; its impact
 // "mark" is a simple shot that stays where it was launched.
 std::string BallLines(const std::string& side = "player") {
@@ -33,30 +37,6 @@ CPSPlazmaShot* LaunchBall(ShotScene& scene, const PVector3& from, const PVector3
                           float value = -1) {
   scene.weapons.CreateShot("ball", from, along, value, {}, 0);
   return dynamic_cast<CPSPlazmaShot*>(scene.weapons.GetLiveShots().back().Get());
-}
-
-const CPSimpleShot* Mark(const ShotScene& scene) {
-  for (const auto& shot : scene.weapons.GetLiveShots()) {
-    if (shot->GetPrototypeName() == "mark") {
-      return dynamic_cast<const CPSimpleShot*>(shot.Get());
-    }
-  }
-  return nullptr;
-}
-
-bool Alive(const ShotScene& scene, const CPShot* shot) {
-  for (const auto& live : scene.weapons.GetLiveShots()) {
-    if (live.Get() == shot) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 PVector3 Corner(const CPSPlazmaShot* ball, size_t i) {
@@ -109,9 +89,9 @@ TEST(PlazmaBallShotTest, AHitPushesAndDamagesWhatItHitAndLaunchesTheImpactAlongT
   CPSPlazmaShot* ball = LaunchBall(scene, {}, {1, 0, 0}, 3);
   scene.Frame(0.1f);
   scene.Frame(0.1f);
-  EXPECT_TRUE(Alive(scene, ball));
+  EXPECT_TRUE(IsLive(scene, ball));
   scene.Frame(0.1f);
-  EXPECT_FALSE(Alive(scene, ball));
+  EXPECT_FALSE(IsLive(scene, ball));
   EXPECT_EQ(scene.TakeCommands(), std::vector<std::string>{"damage(8.00)"});
   ASSERT_NE(Mark(scene), nullptr);
   ExpectNear(Mark(scene)->GetPosition(), {4.5f, 0, 0});
@@ -151,10 +131,10 @@ TEST(PlazmaBallShotTest, ABallThatHitsNothingBurstsPastItsRangePointingUp) {
   for (int i = 0; i < 7; ++i) {
     scene.Frame(1);
   }
-  ASSERT_TRUE(Alive(scene, ball));
+  ASSERT_TRUE(IsLive(scene, ball));
   EXPECT_FLOAT_EQ(ball->GetTravelled(), 140);
   scene.Frame(1);
-  EXPECT_FALSE(Alive(scene, ball));
+  EXPECT_FALSE(IsLive(scene, ball));
   ASSERT_NE(Mark(scene), nullptr);
   ExpectNear(Mark(scene)->GetPosition(), {0, 160, 1});
   ExpectNear(Mark(scene)->GetLaunchDirection(), {0, 0, 1});
@@ -215,7 +195,7 @@ TEST(PlazmaChargeShotTest, ItGathersOnItsOwnerFollowsItAndFiresAlongItsTurn) {
   EXPECT_EQ(Mark(scene), nullptr);
   // The fifth update sees the full charge and fires, along the turned -y.
   scene.Frame(0.125f);
-  EXPECT_FALSE(Alive(scene, charge));
+  EXPECT_FALSE(IsLive(scene, charge));
   ASSERT_NE(Mark(scene), nullptr);
   ExpectNear(Mark(scene)->GetPosition(), {22, 0, 1});
   ExpectNear(Mark(scene)->GetLaunchDirection(), {1, 0, 0});
@@ -227,14 +207,14 @@ TEST(PlazmaChargeShotTest, WithoutAnOwnerOrOnceTheOwnerIsGoneItEndsWithoutFiring
   scene.Load(ChargeLines());
   CPPlazmaShot* orphan = LaunchCharge(scene, nullptr);
   scene.Frame(0.125f);
-  EXPECT_FALSE(Alive(scene, orphan));
+  EXPECT_FALSE(IsLive(scene, orphan));
   auto gun = std::make_unique<CPGameObject>("gun");
   CPPlazmaShot* charge = LaunchCharge(scene, gun.get());
   scene.Frame(0.125f);
-  EXPECT_TRUE(Alive(scene, charge));
+  EXPECT_TRUE(IsLive(scene, charge));
   gun.reset();
   scene.Frame(0.125f);
-  EXPECT_FALSE(Alive(scene, charge));
+  EXPECT_FALSE(IsLive(scene, charge));
   EXPECT_EQ(Mark(scene), nullptr);
 }
 

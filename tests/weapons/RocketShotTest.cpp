@@ -20,6 +20,10 @@
 
 namespace {
 
+const CPSimpleShot* Mark(const ShotScene& scene) {
+  return LiveShotNamed<CPSimpleShot>(scene, "mark");
+}
+
 // Speed 10, damage 30, trail "smoke" of size 0.5 and lifetime 2 every 0.25 s
 // of flight. Its impact "mark" is a simple shot: it stays where it was
 // launched, so where and along what can be read off it.
@@ -32,30 +36,6 @@ CPRocketShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& alo
                      float value = -1) {
   scene.weapons.CreateShot("rocket1", from, along, value, {}, 0);
   return dynamic_cast<CPRocketShot*>(scene.weapons.GetLiveShots().back().Get());
-}
-
-const CPSimpleShot* Mark(const ShotScene& scene) {
-  for (const auto& shot : scene.weapons.GetLiveShots()) {
-    if (shot->GetPrototypeName() == "mark") {
-      return dynamic_cast<const CPSimpleShot*>(shot.Get());
-    }
-  }
-  return nullptr;
-}
-
-bool Alive(const ShotScene& scene, const CPShot* shot) {
-  for (const auto& live : scene.weapons.GetLiveShots()) {
-    if (live.Get() == shot) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 constexpr float kQuarterTurn = 0.78539816f;
@@ -78,7 +58,7 @@ TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
   // Range v^2 / g = 10.2 on level ground; it comes down in 2 v sin(e) / g =
   // 1.44 s of flight, 0.72 s of game time.
   int frames = 1;
-  while (Alive(scene, rocket) && frames < 1000) {
+  while (IsLive(scene, rocket) && frames < 1000) {
     scene.Frame(0.05f);
     ++frames;
   }
@@ -116,7 +96,7 @@ TEST(RocketShotTest, TheArcStartsAtTheLaunchHeight) {
     scene.Load(Lines());
     CPRocketShot* rocket = Launch(scene, {0, 0, c.height}, {1, 0, c.elevation});
     int frames = 0;
-    while (Alive(scene, rocket) && frames < 1000) {
+    while (IsLive(scene, rocket) && frames < 1000) {
       scene.Frame(0.05f);
       ++frames;
     }
@@ -135,9 +115,9 @@ TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
   // wall's face at x 2.5 in its second frame.
   CPRocketShot* rocket = Launch(scene, {0, 0, 1}, {1, 0, 0});
   scene.Frame(0.1f);
-  EXPECT_TRUE(Alive(scene, rocket));
+  EXPECT_TRUE(IsLive(scene, rocket));
   scene.Frame(0.1f);
-  EXPECT_FALSE(Alive(scene, rocket));
+  EXPECT_FALSE(IsLive(scene, rocket));
   const std::string handle = HandleToString(GetObjectHandle(wall));
   // The rocket does not damage: only "shot", no "damage".
   EXPECT_EQ(scene.TakeCommands(),
@@ -311,11 +291,11 @@ TEST(HomingRocketShotTest, WithNothingToChaseItFliesStraightAndBurstsPastItsRang
   for (int i = 0; i < 20; ++i) {
     scene.Frame(0.5f);
   }
-  ASSERT_TRUE(Alive(scene, rocket));
+  ASSERT_TRUE(IsLive(scene, rocket));
   ExpectNear(rocket->GetPosition(), {0, 100, 2});
   EXPECT_FLOAT_EQ(rocket->GetTravelled(), 100);
   scene.Frame(0.5f);
-  EXPECT_FALSE(Alive(scene, rocket));
+  EXPECT_FALSE(IsLive(scene, rocket));
   ASSERT_NE(Mark(scene), nullptr);
   ExpectNear(Mark(scene)->GetPosition(), {0, 105, 2});
   ExpectNear(Mark(scene)->GetLaunchDirection(), {0, 1, 0});
@@ -393,10 +373,10 @@ TEST(HomingRocketShotTest, AComputersRocketChasesThePlayerAndLeavesTheWedgeAlone
   // Turned by the limit towards +y.
   ExpectNear(rocket->GetLaunchDirection(), {std::cos(0.35f), std::sin(0.35f), 0});
   // It comes round and hits the player, who hears of it.
-  for (int i = 0; i < 200 && Alive(scene, rocket); ++i) {
+  for (int i = 0; i < 200 && IsLive(scene, rocket); ++i) {
     scene.Frame(0.1f);
   }
-  EXPECT_FALSE(Alive(scene, rocket));
+  EXPECT_FALSE(IsLive(scene, rocket));
   const std::string handle = HandleToString(GetObjectHandle(player));
   EXPECT_EQ(scene.TakeCommands(),
             std::vector<std::string>{"shot(" + handle + "|" + handle + "|30.00)"});
@@ -417,10 +397,10 @@ TEST(HomingRocketShotTest, AHitEndsItThereAndAHitPastItsRangeIsNotReported) {
     scene.Load(HomingLines());
     scene.Box("wall", {c.wallX, 0, 0}, {0.5f, 5, 5});
     CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
-    for (int i = 0; i < 30 && Alive(scene, rocket); ++i) {
+    for (int i = 0; i < 30 && IsLive(scene, rocket); ++i) {
       scene.Frame(0.5f);
     }
-    EXPECT_FALSE(Alive(scene, rocket));
+    EXPECT_FALSE(IsLive(scene, rocket));
     EXPECT_EQ(scene.TakeCommands().size(), c.reported ? 1u : 0u);
     ASSERT_NE(Mark(scene), nullptr);
     EXPECT_NEAR(Mark(scene)->GetPosition().x, c.wallX - 0.5f, 1e-3f);

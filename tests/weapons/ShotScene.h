@@ -171,3 +171,30 @@ Kind* OnlyLiveShot(const CPWeaponsSystem& weapons) {
   }
   return dynamic_cast<Kind*>(weapons.GetLiveShots().front().Get());
 }
+
+// The first live shot of the prototype, as a kind; null when there is none.
+template <class Kind>
+const Kind* LiveShotNamed(const ShotScene& scene, const std::string& name) {
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    if (shot->GetPrototypeName() == name) {
+      return dynamic_cast<const Kind*>(shot.Get());
+    }
+  }
+  return nullptr;
+}
+
+// Whether the shot is in the live list (it finished otherwise).
+inline bool IsLive(const ShotScene& scene, const CPShot* shot) {
+  for (const auto& live : scene.weapons.GetLiveShots()) {
+    if (live.Get() == shot) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}

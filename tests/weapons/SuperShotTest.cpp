@@ -21,15 +21,6 @@ uint32_t Corner(const CPSuperShot* flash, size_t i) {
   return flash->GetQuad()->GetLocalVertices()[i].diffuse;
 }
 
-bool Alive(const ShotScene& scene, const CPShot* shot) {
-  for (const auto& live : scene.weapons.GetLiveShots()) {
-    if (live.Get() == shot) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(SuperShotTest, TheFlashCoversTheScreenRisesHoldsAndFallsByGameTime) {
   g_Settings = CPSettings();
   g_Settings.screenWidth = 800;
@@ -65,7 +56,7 @@ TEST(SuperShotTest, TheFlashCoversTheScreenRisesHoldsAndFallsByGameTime) {
   EXPECT_EQ(frames, 8);
   // Falling at 255 a second; it ends at the update that reaches 2 s.
   frames = 0;
-  while (Alive(scene, flash) && frames < 100) {
+  while (IsLive(scene, flash) && frames < 100) {
     scene.Frame(0.1f);
     ++frames;
   }
@@ -90,7 +81,7 @@ TEST(SuperShotTest, AFlashSeenInLongFramesEndsAtTheFirstUpdatePastTwoSeconds) {
   scene.Frame(0.7f);  // held past 1 s: falling
   EXPECT_EQ(flash->GetState(), CPSuperShot::kFalling);
   scene.Frame(0.7f);  // 2.1 s: done, though not yet dark by its rate
-  EXPECT_FALSE(Alive(scene, flash));
+  EXPECT_FALSE(IsLive(scene, flash));
   EXPECT_FLOAT_EQ(flash->GetBrightness(), 0);
 }
 

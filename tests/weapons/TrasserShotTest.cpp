@@ -13,6 +13,10 @@
 
 namespace {
 
+const CPTrasserShot* Mark(const ShotScene& scene) {
+  return LiveShotNamed<CPTrasserShot>(scene, "mark");
+}
+
 // Speed 100, damage 5, half width 0.2, impulse factor 40. Its impact "mark"
 // (with the impact "mark" given) barely moves, so where and along what it was
 // launched can be read off it.
@@ -36,21 +40,6 @@ CPTrasserShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& al
 }
 
 // The impact shot launched so far, or null.
-const CPTrasserShot* Mark(const ShotScene& scene) {
-  for (const auto& shot : scene.weapons.GetLiveShots()) {
-    if (shot->GetPrototypeName() == "mark") {
-      return dynamic_cast<const CPTrasserShot*>(shot.Get());
-    }
-  }
-  return nullptr;
-}
-
-void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST(TrasserShotTest, WithNothingInItsWayItFliesItsRangeThenFades) {
   ShotScene scene;
   scene.Load(Lines("player", "mark"));
