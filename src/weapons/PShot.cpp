@@ -81,6 +81,8 @@ void CPShot::CopyModel(const std::string& name) {
   if (CPObjectLoader* loader = GetObjectLoader()) {
     if (CPSmartPtr<CPGameObject> loaded = loader->Load(name + ".rdf", kModelLayer)) {
       CopyFrom(*loaded);
+      // The loaded root is ours to delete; the copy owns copies of its tree.
+      delete loaded.Get();
     }
   }
 }
