@@ -97,6 +97,8 @@ void CPShot::CopyModelFile(const std::string& fileName) {
   if (CPObjectLoader* loader = GetObjectLoader()) {
     if (CPSmartPtr<CPGameObject> loaded = loader->Load(fileName, kModelLayer)) {
       CopyFrom(*loaded);
+      // The loaded root is ours to delete; the copy owns copies of its tree.
+      delete loaded.Get();
     }
   }
 }
