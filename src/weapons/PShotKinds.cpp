@@ -2,6 +2,7 @@
 
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
+#include "weapons/PGaussShot.h"
 #include "weapons/PPlazmaShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
@@ -32,7 +33,7 @@ const CPShotKind kKinds[] = {
     {"rocket", "CPRocketShot", &Make<CPRocketShot>},
     {"s_rocket", "CPSRocketShot", &Make<CPSRocketShot>},
     {"trasser", "CPTrasserShot", &Make<CPTrasserShot>},
-    {"gauss", "CPGaussShot", nullptr},
+    {"gauss", "CPGaussShot", &Make<CPGaussShot>},
     {"gib", "CPGibShot", nullptr},
     {"gib1", "CPGib1Shot", nullptr},
     {"plazma", "CPPlazmaShot", &Make<CPPlazmaShot>},

@@ -137,7 +137,7 @@ void CPTrasserShot::LaunchImpact(const PVector3& direction) const {
 }
 
 bool CPTrasserShot::Update() {
-  return m_state == kFlying ? Fly(StepLength()) : Fade();
+  return m_state == kFlying ? Fly(StepLength()) : Fade(kTailShare);
 }
 
 bool CPTrasserShot::Fly(float step) {
@@ -179,8 +179,8 @@ bool CPTrasserShot::Fly(float step) {
   return true;
 }
 
-bool CPTrasserShot::Fade() {
-  const float step = kTailShare * m_speed * g_FrameTime;
+bool CPTrasserShot::Fade(float tailShare) {
+  const float step = tailShare * m_speed * g_FrameTime;
   m_tailTravelled += step;
   if (m_tailTravelled >= m_headTravelled) {
     m_tailTravelled = m_headTravelled;

@@ -85,8 +85,10 @@ class CPTrasserShot : public CPShot {
   // streak left while it fades.
   float m_headU = 1.0f;
 
+  // Lets the tail catch up at its share of the speed; false once it has.
+  bool Fade(float tailShare);
+  void CopyParametersTo(CPTrasserShot& clone) const;
+
  private:
   bool Fly(float step);
-  bool Fade();
-  void CopyParametersTo(CPTrasserShot& clone) const;
 };
