@@ -7,29 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzInterfaceMesh.h"
 #include "FuzzQuietLog.h"
 #include "ui/PInterface.h"
 #include "ui/PLayoutFile.h"
-
-namespace {
-
-void CheckMesh(CPInterface& screen) {
-  CPRenderObject& mesh = *screen.GetMesh();
-  const std::vector<CPVertex>& vertices = mesh.GetWorldVertices();
-  for (const CPVertex& v : vertices) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.tu0) ||
-        !std::isfinite(v.tv0)) {
-      __builtin_trap();
-    }
-  }
-  for (uint16_t index : mesh.GetIndices()) {
-    if (index >= vertices.size()) {
-      __builtin_trap();
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietFuzzLog();
@@ -44,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (screen.LoadText("fuzz", 0, data, size, "fuzz.int") != good) {
     __builtin_trap();
   }
-  CheckMesh(screen);
+  CheckInterfaceMesh(screen);
   if (!good) {
     return 0;
   }
@@ -67,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.LockButton(layout.elements.empty() ? "" : layout.elements.front().name);
   screen.DeselectCurrent();
   screen.RebuildVertices();
-  CheckMesh(screen);
+  CheckInterfaceMesh(screen);
   return 0;
 }

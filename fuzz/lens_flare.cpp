@@ -6,30 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzInterfaceMesh.h"
 #include "FuzzQuietLog.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "ui/PLensFlare.h"
-
-namespace {
-
-void CheckMesh(CPInterface& flare) {
-  CPRenderObject& mesh = *flare.GetMesh();
-  const std::vector<CPVertex>& vertices = mesh.GetWorldVertices();
-  for (const CPVertex& v : vertices) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.tu0) ||
-        !std::isfinite(v.tv0)) {
-      __builtin_trap();
-    }
-  }
-  for (uint16_t index : mesh.GetIndices()) {
-    if (index >= vertices.size()) {
-      __builtin_trap();
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietFuzzLog();
@@ -41,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (good == flare.GetRecords().empty()) {
     __builtin_trap();  // a good file makes sprites, a refused one none
   }
-  CheckMesh(flare);
+  CheckInterfaceMesh(flare);
   const int32_t suns[][2] = {{320, 240}, {0, 0}, {-100000, 70000}, {INT32_MAX, INT32_MIN}};
   for (const auto& sun : suns) {
     flare.SetSun(sun[0], sun[1]);
     flare.SetShown(sun[0] != 0);
     flare.Update();
-    CheckMesh(flare);
+    CheckInterfaceMesh(flare);
   }
   return 0;
 }
