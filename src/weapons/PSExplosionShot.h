@@ -52,13 +52,17 @@ class CPSExplosionShot : public CPShot {
   const std::vector<CPSprite*>& GetGlowSprites() const { return m_glowSprites; }
   CPGameObject* GetFlash() const { return m_flash; }
 
+ protected:
+  // The object with its children and every field (the ground explosion's
+  // clone builds on it).
+  void CopyTo(CPSExplosionShot& clone) const;
+
  private:
   void BuildSprites(const std::string& glowTexture);
   void Burst() const;
   void LaunchSecondaryShots() const;
   void Blast() const;
   void TurnTowardsViewer();
-  void CopyTo(CPSExplosionShot& clone) const;
 
   std::vector<std::string> m_secondaryNames;
   float m_secondaryImpulse = 0;

@@ -2,7 +2,9 @@
 
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
+#include "weapons/PGExplosionShot.h"
 #include "weapons/PGaussShot.h"
+#include "weapons/PGibShot.h"
 #include "weapons/PPlazmaShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
@@ -29,13 +31,13 @@ const CPShotKind kKinds[] = {
     {"simple", "CPSimpleShot", &Make<CPSimpleShot>},
     {"s_explosion", "CPSExplosionShot", &MakeExplosion<0>},
     {"s_explosion1", "CPSExplosionShot", &MakeExplosion<1>},
-    {"g_explosion", "CPGExplosionShot", nullptr},
+    {"g_explosion", "CPGExplosionShot", &Make<CPGExplosionShot>},
     {"rocket", "CPRocketShot", &Make<CPRocketShot>},
     {"s_rocket", "CPSRocketShot", &Make<CPSRocketShot>},
     {"trasser", "CPTrasserShot", &Make<CPTrasserShot>},
     {"gauss", "CPGaussShot", &Make<CPGaussShot>},
-    {"gib", "CPGibShot", nullptr},
-    {"gib1", "CPGib1Shot", nullptr},
+    {"gib", "CPGibShot", &Make<CPGibShot>},
+    {"gib1", "CPGib1Shot", &Make<CPGib1Shot>},
     {"plazma", "CPPlazmaShot", &Make<CPPlazmaShot>},
     {"s_plazma", "CPSPlazmaShot", &Make<CPSPlazmaShot>},
     {"sparks", "CPSparksShot", &Make<CPSparksShot>},

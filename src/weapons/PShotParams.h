@@ -29,6 +29,13 @@ class CPShotParamReader {
   int32_t Int(size_t index, const char* what, int32_t low, int32_t high);
   // Three numbers "r,g,b" from 0 to 100 (alpha 1); black when it fails.
   PColorValue Color(size_t index, const char* what);
+  // The entries from `first` on, unchecked (a kind built on another hands
+  // them to it).
+  std::vector<std::string> From(size_t first) const {
+    return first < m_params.size()
+               ? std::vector<std::string>(m_params.begin() + long(first), m_params.end())
+               : std::vector<std::string>();
+  }
   // The last entry (the launch sound), unchecked; "" for an empty list.
   std::string Last() const { return m_params.empty() ? std::string() : m_params.back(); }
 

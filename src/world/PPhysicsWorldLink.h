@@ -22,6 +22,10 @@ class CPPhysicsWorldLink {
   // The data is being destroyed: its body goes and its owner is forgotten.
   virtual void ForgetPhysicData(CPPhysicData* data) = 0;
   virtual IPhysicsSimulator* GetSimulator() const = 0;
+  // Pose copying from the body to the object each frame, for objects that
+  // come and go during a level (debris).
+  virtual void RegisterObject(CPGameObject* object) = 0;
+  virtual void UnregisterObject(CPGameObject* object) = 0;
 
  protected:
   ~CPPhysicsWorldLink() = default;

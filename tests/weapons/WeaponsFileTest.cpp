@@ -78,8 +78,9 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
 
 TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
   const std::set<std::string> built = {
-      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",    "alien",  "emp",   "bonus",
-      "simple",  "rocket",      "s_rocket",     "s_plazma", "plazma", "sparks", "super", "gauss"};
+      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",        "alien",  "emp",
+      "bonus",   "simple",      "rocket",       "s_rocket", "s_plazma",   "plazma", "sparks",
+      "super",   "gauss",       "gib",          "gib1",     "g_explosion"};
   const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
                          "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
                          "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
@@ -97,9 +98,9 @@ TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
 
 TEST(WeaponsFileTest, KindsNotBuiltAreDefinedAndLaunchNothingUnknownOnesAreSkipped) {
   ShotScene scene;
-  scene.Load(Tracer("t") + "chunk gib chunk;none\n" + "zap laser 1;2\n");
+  scene.Load(Tracer("t") + "chunk mine chunk;none\n" + "zap laser 1;2\n");
   EXPECT_TRUE(scene.log.Contains(
-      "Data\\weapons.dat line 2: \"chunk\": the kind \"gib\" (CPGibShot) is not built "
+      "Data\\weapons.dat line 2: \"chunk\": the kind \"mine\" (CPMineShot) is not built "
       "yet; it launches nothing"))
       << scene.log.Text();
   EXPECT_TRUE(
