@@ -448,6 +448,14 @@ TEST_F(WeaponScriptFunctions, SetBonusDropsTheCheckpointsPickUpByItsChance) {
 }
 
 TEST_F(WeaponScriptFunctions, SmartBombSpendsASuperWeaponChargeOnTheFlash) {
+  // The game menu's script hears of each charge spent.
+  TempDir::WriteFile("data/scripts/gamemenu.lua", "while true do Update() end");
+  TempDir::WriteFile("data/scripts/list.dat", "gamemenu t_interface\n");
+  ASSERT_TRUE(m_manager->LoadList()) << m_log.Text();
+  CPSmartPtr<CPLuaScript> menu = m_manager->GetScript("gamemenu");
+  ASSERT_NE(menu, nullptr);
+  menu->Start();
+  menu->Update();
   m_gameData.SetWorkingSuperWeaponCount(2);
   // Two charges: two flashes; the third call finds none left and does
   // nothing.
@@ -456,4 +464,14 @@ TEST_F(WeaponScriptFunctions, SmartBombSpendsASuperWeaponChargeOnTheFlash) {
   ASSERT_EQ(m_weapons.GetLiveShots().size(), 2u);
   EXPECT_EQ(m_weapons.GetLiveShots().front()->GetPrototypeName(), "super");
   EXPECT_EQ(m_weapons.GetLiveShots().back()->GetPrototypeName(), "super");
+  std::vector<std::string> heard;
+  while (menu->NextCommand()) {
+    const CPScriptCommand* command = menu->GetCurrentCommand();
+    std::string params;
+    for (const std::string& param : command->params) {
+      params += "[" + param + "]";
+    }
+    heard.push_back(command->command + params);
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"update_game_interface", "update_game_interface"}));
 }
