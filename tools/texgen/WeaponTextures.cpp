@@ -4,8 +4,10 @@
 //
 // tracer.tga (a tracer's streak: u runs from the tail, dark, to the head,
 // white hot; v across it, bright along the middle), muzzle_flare.tga (a
-// star-shaped flash), casing.tga (a brass cartridge case seen from the side)
-// and gun_metal.tga (the guns' dark blued steel).
+// star-shaped flash), casing.tga (a brass cartridge case seen from the side),
+// gun_metal.tga (the guns' dark blued steel), plasma_ball.tga (a blue ball
+// of plasma with a white core) and plasma_atlas.tga (4 x 4 frames of a
+// plasma piece flickering, rows outer).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +80,53 @@ AlphaCanvas GunMetal() {
   return canvas;
 }
 
+// A glowing ball centred at (cx, cy) of the radius (fractions of the
+// canvas), its core `core` times as bright; zero outside.
+Rgba PlasmaGlow(float x, float y, float cx, float cy, float radius, float core) {
+  const float dx = (x - cx) / radius;
+  const float dy = (y - cy) / radius;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  const float glow = std::pow(std::clamp(1 - r, 0.0f, 1.0f), 1.6f);
+  const float hot = std::clamp(glow * core, 0.0f, 1.0f);
+  return {0.35f + 0.65f * hot, 0.55f + 0.45f * hot, 1.0f, glow};
+}
+
+AlphaCanvas PlasmaBall() {
+  AlphaCanvas canvas(64);
+  for (int y = 0; y < canvas.Height(); ++y) {
+    for (int x = 0; x < canvas.Width(); ++x) {
+      canvas.Set(x, y,
+                 PlasmaGlow(Across(x, canvas.Width()), Across(y, canvas.Height()), 0.5f, 0.5f, 0.5f,
+                            1.6f));
+    }
+  }
+  return canvas;
+}
+
+AlphaCanvas PlasmaAtlas() {
+  constexpr int kCells = 4;
+  constexpr int kCell = 32;
+  AlphaCanvas canvas(kCells * kCell);
+  for (int row = 0; row < kCells; ++row) {
+    for (int column = 0; column < kCells; ++column) {
+      // Each frame pulses the ball's size and nudges its centre.
+      const int frame = row * kCells + column;
+      const float phase = float(frame) / float(kCells * kCells) * 2 * 3.14159265f;
+      const float radius = 0.38f + 0.08f * std::sin(phase);
+      const float cx = 0.5f + 0.05f * std::cos(phase * 2);
+      const float cy = 0.5f + 0.05f * std::sin(phase * 3);
+      for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < kCell; ++x) {
+          canvas.Set(column * kCell + x, row * kCell + y,
+                     PlasmaGlow(Across(x, kCell), Across(y, kCell), cx, cy, radius,
+                                1.2f + 0.6f * std::cos(phase)));
+        }
+      }
+    }
+  }
+  return canvas;
+}
+
 bool Write(const std::filesystem::path& folder, const char* name, const AlphaCanvas& canvas) {
   return WriteCanvas(folder, name, canvas, "weapontexgen");
 }
@@ -94,6 +143,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder, error);
   const bool written =
       Write(folder, "tracer.tga", Tracer()) && Write(folder, "muzzle_flare.tga", MuzzleFlare()) &&
-      Write(folder, "casing.tga", Casing()) && Write(folder, "gun_metal.tga", GunMetal());
+      Write(folder, "casing.tga", Casing()) && Write(folder, "gun_metal.tga", GunMetal()) &&
+      Write(folder, "plasma_ball.tga", PlasmaBall()) &&
+      Write(folder, "plasma_atlas.tga", PlasmaAtlas());
   return written ? 0 : 1;
 }
