@@ -3,7 +3,8 @@
 -- The level hands each crate over as it becomes active ("add_object") and
 -- takes it back as it leaves ("delete_object"). A shot that hits a crate
 -- sends "damage" with the amount; the script writes each hit to the log with
--- the crates' total.
+-- the crates' total. A rocket that strikes a crate ("shot", with the crate's
+-- handle first) blows it apart: the crate is gone and its planks fly.
 
 local kOpenAhead = 30
 local kCloseBehind = 40
@@ -19,6 +20,15 @@ while true do
       crates[StringToPointer(GetCurrentParams(globalObject))] = false
     elseif command == "delete_object" then
       crates[StringToPointer(GetCurrentParams(globalObject))] = nil
+    elseif command == "shot" then
+      local crate = StringToPointer(string.match(GetCurrentParams(globalObject), "^[^,]+"))
+      if crate and crates[crate] ~= nil then
+        local x, y, z = GetPosition(crate)
+        Explosion("crate_burst", x, y, z + 0.5)
+        SetVisible(crate, false)
+        SetCollision(crate, false)
+        crates[crate] = nil
+      end
     elseif command == "damage" then
       local amount = tonumber(GetCurrentParams(globalObject)) or 0
       total = total + amount

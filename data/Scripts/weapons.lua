@@ -3,7 +3,8 @@
 -- handle from "player_car" and the keys from "key_action" (it is in the group
 -- "action_listener"; the parameters are the action and "1" when the key goes
 -- down, "0" when it comes up): "fire" holds the trigger, "prev_weapon" and
--- "next_weapon" take the previous or next weapon. Every frame it aims the
+-- "next_weapon" take the previous or next weapon, "super_weapon" spends a
+-- super-weapon charge of the setup on the flash. Every frame it aims the
 -- weapon down the road (the track runs along +x); the weapon fires while the
 -- trigger is held, until its load is spent. The keys count only while the
 -- race runs: the main script says so ("racing" with "1" or "0"), and a menu
@@ -29,6 +30,8 @@ local function KeyAction(action, state)
   elseif down and action == "next_weapon" then
     SetNextWeapon(car)
     SetShot(car, firing)
+  elseif down and action == "super_weapon" then
+    SmartBomb()
   end
 end
 

@@ -123,11 +123,12 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
   std::string notes = TempDir::ReadFile("campaign.txt");
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
-  // The first offer at mission 1 is the shotgun (the flame thrower and the
-  // machine gun are held); it goes into the free third place.
-  EXPECT_TRUE(HasLine(notes, "bought firethrower mgun shotgun money 300")) << notes;
+  // The first offer at mission 1 is the shotgun. The three weapon places
+  // are full (flame thrower, machine gun, rocket launcher), so it takes the
+  // first one and half the flame thrower's price (450) comes back.
+  EXPECT_TRUE(HasLine(notes, "bought shotgun mgun rlauncher money 750")) << notes;
   // A win in a couple of seconds is gold, worth 1000, and the save keeps it.
-  EXPECT_TRUE(HasLine(notes, "won medal 0 money 1300 saves Ann,,,,,")) << notes;
+  EXPECT_TRUE(HasLine(notes, "won medal 0 money 1750 saves Ann,,,,,")) << notes;
   EXPECT_TRUE(HasLine(notes, "mission 2 at -470")) << notes;
 
   // Started again: the profile comes back from its slot.

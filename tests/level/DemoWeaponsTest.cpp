@@ -2,15 +2,20 @@
 // with its weapon parts, the demo catalogue, starting setup and weapons file,
 // the level's ray tests and the player factory. The player's car takes its
 // machine gun, fires it down the track over the demo's road and hills and
-// hits a crate ahead, which jolts and is told of the damage.
+// hits a crate ahead, which jolts and is told of the damage; its rocket
+// launcher's rockets strike and throw debris about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "LevelFixture.h"
 #include "engine/PScriptManager.h"
 #include "level/PVehicleFactory.h"
 #include "vehicles/PVehicle.h"
+#include "weapons/PGibShot.h"
 #include "weapons/PTrasserShot.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
@@ -41,6 +46,10 @@ class DemoWeaponsTest : public LevelTestBase {
     copy("weapons.dat", "data/weapons.dat");
     copy("catalogue.txt", "data/catalogue.txt");
     copy("player.dat", "data/player.dat");
+    for (const char* model : {"rocket", "crate_piece", "barrel_piece"}) {
+      copy(std::string("Meshes/") + model + ".rdf", std::string("data/meshes/") + model + ".rdf");
+      copy(std::string("Meshes/") + model + ".p3d", std::string("data/meshes/") + model + ".p3d");
+    }
     // The crates tell their script of every hit.
     WriteModel("crate.rdf", "mesh = crate.p3d\n[crate]\nscript = target\n");
     TempDir::WriteFile("data/scripts/target.lua", "while true do Update() end");
@@ -83,6 +92,7 @@ class DemoWeaponsTest : public LevelTestBase {
 TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   // The demo's impact sparks are read like every other line.
   EXPECT_FALSE(m_log.Contains("not built yet")) << m_log.Text();
+  EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
   ASSERT_NE(m_weapons.FindPool("sparks"), nullptr);
   EXPECT_NE(m_weapons.FindPool("sparks")->front().Get(), nullptr);
   levelgen::LevelFile file;
@@ -130,6 +140,44 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   }
   EXPECT_GT(hits, 3);
   EXPECT_GT(crate->GetPosition().x, before.x + 0.05f) << "the crate jolts along the shots";
+}
+
+TEST_F(DemoWeaponsTest, TheDemoCarsRocketsStrikeAndThrowDebris) {
+  levelgen::LevelFile file;
+  auto player = Record("player1", 0, 0, 1);
+  player.rotation[2] = 0.70710677f;
+  player.rotation[3] = 0.70710677f;
+  file.objects = {player, Record("road1", 0, 0, 0), Record("hills1", 0, 0, 0)};
+  CPLevel* level = LoadLevel("range", file);
+  level->Start();
+  auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(car, nullptr);
+  Run(level, car, 60);
+  // The setup's third slot is the rocket launcher on the roof.
+  car->SelectNextWeapon();
+  car->SelectNextWeapon();
+  EXPECT_EQ(car->weaponName, "rlauncher");
+  ASSERT_NE(car->weaponModel, nullptr);
+  EXPECT_TRUE(car->weaponModel->IsVisible());
+
+  // Each name seen live, and the most debris pieces on bodies at once.
+  std::set<std::string> seen;
+  size_t thrown = 0;
+  car->fireTrigger = true;
+  for (int frame = 0; frame < 240; ++frame) {
+    Run(level, car, 1);
+    size_t pieces = 0;
+    for (const auto& shot : m_weapons.GetLiveShots()) {
+      seen.insert(shot->GetPrototypeName());
+      if (auto* piece = dynamic_cast<CPDebrisShot*>(shot.Get())) {
+        pieces += piece->GetPhysicData() && piece->GetPhysicData()->HasBody() ? 1 : 0;
+      }
+    }
+    thrown = std::max(thrown, pieces);
+  }
+  EXPECT_TRUE(seen.count("rocket1")) << "rockets fly";
+  EXPECT_TRUE(seen.count("rocket_hit")) << "and strike";
+  EXPECT_GE(thrown, 2u) << "their explosions throw planks";
 }
 
 }  // namespace

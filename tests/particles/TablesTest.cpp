@@ -147,7 +147,9 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   }
   ASSERT_TRUE(StartManager(demo)) << m_log.Text();
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
-  EXPECT_EQ(m_manager->GetTypeCount(), 13u);
+  EXPECT_EQ(m_manager->GetTypeCount(), 14u);
+  // The sparks that debris of a ground explosion trails.
+  EXPECT_EQ(Type("gib1").GetCells(), 1);
   EXPECT_EQ(Type("fire").GetCells(), 16);
   // The scorch mark and the oil patches an exploding barrel leaves.
   EXPECT_EQ(Type("scorch").GetCells(), 1);
