@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "LevelFixture.h"
 #include "engine/PScriptManager.h"
@@ -82,6 +83,25 @@ class DemoWeaponsTest : public LevelTestBase {
     }
   }
 
+  // The level "range": the player's car at the origin facing +x, then the
+  // objects; started, and the car after `frames` frames.
+  CPVehicle* StartRange(std::vector<levelgen::ObjectRecord> objects, int frames) {
+    auto player = Record("player1", 0, 0, 1);
+    player.rotation[2] = 0.70710677f;
+    player.rotation[3] = 0.70710677f;
+    objects.insert(objects.begin(), player);
+    levelgen::LevelFile file;
+    file.objects = std::move(objects);
+    m_level = LoadLevel("range", file);
+    m_level->Start();
+    auto* car = dynamic_cast<CPVehicle*>(m_level->GetPlayerObject());
+    if (car) {
+      Run(m_level, car, frames);
+    }
+    return car;
+  }
+
+  CPLevel* m_level = nullptr;
   CPScriptManager m_scripts;
   CPSmartPtr<CPLuaScript> m_target;
   CPGameData m_gameData;
@@ -95,22 +115,12 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
   ASSERT_NE(m_weapons.FindPool("sparks"), nullptr);
   EXPECT_NE(m_weapons.FindPool("sparks")->front().Get(), nullptr);
-  levelgen::LevelFile file;
-  auto player = Record("player1", 0, 0, 1);
-  player.rotation[2] = 0.70710677f;
-  player.rotation[3] = 0.70710677f;
   // The hills whole, and the two chunks of them the track runs between.
-  file.objects = {player,
-                  Record("crate1", 12, 0, 0),
-                  Record("road1", 0, 0, 0),
-                  Record("hills1", 0, 0, 0),
-                  Record("hills1_ia", 50, -100, 0),
-                  Record("hills1_ib", 50, 100, 0)};
-  CPLevel* level = LoadLevel("range", file);
-  level->Start();
-  auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  CPVehicle* car =
+      StartRange({Record("crate1", 12, 0, 0), Record("road1", 0, 0, 0), Record("hills1", 0, 0, 0),
+                  Record("hills1_ia", 50, -100, 0), Record("hills1_ib", 50, 100, 0)},
+                 120);
   ASSERT_NE(car, nullptr);
-  Run(level, car, 120);
 
   // The setup's second slot is the machine gun; its four flares are parts of
   // the car model, hidden until it fires.
@@ -125,13 +135,13 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   EXPECT_FALSE(car->weaponEmpty);
 
   CPGameObject* crate = nullptr;
-  for (const auto& object : level->GetActiveObjects()) {
+  for (const auto& object : m_level->GetActiveObjects()) {
     crate = object->GetName() == "crate" ? object.Get() : crate;
   }
   ASSERT_NE(crate, nullptr) << "the crate ahead is streamed in";
   const PVector3 before = crate->GetPosition();
   car->fireTrigger = true;
-  Run(level, car, 60);
+  Run(m_level, car, 60);
   // Ten shots a second of the machine gun's load of 400.
   EXPECT_NEAR(car->ammunition[1], 1 - 10 * 0.0025f, 2 * 0.0025f);
   int hits = 0;
@@ -143,16 +153,8 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
 }
 
 TEST_F(DemoWeaponsTest, TheDemoCarsRocketsStrikeAndThrowDebris) {
-  levelgen::LevelFile file;
-  auto player = Record("player1", 0, 0, 1);
-  player.rotation[2] = 0.70710677f;
-  player.rotation[3] = 0.70710677f;
-  file.objects = {player, Record("road1", 0, 0, 0), Record("hills1", 0, 0, 0)};
-  CPLevel* level = LoadLevel("range", file);
-  level->Start();
-  auto* car = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  CPVehicle* car = StartRange({Record("road1", 0, 0, 0), Record("hills1", 0, 0, 0)}, 60);
   ASSERT_NE(car, nullptr);
-  Run(level, car, 60);
   // The setup's third slot is the rocket launcher on the roof.
   car->SelectNextWeapon();
   car->SelectNextWeapon();
@@ -165,7 +167,7 @@ TEST_F(DemoWeaponsTest, TheDemoCarsRocketsStrikeAndThrowDebris) {
   size_t thrown = 0;
   car->fireTrigger = true;
   for (int frame = 0; frame < 240; ++frame) {
-    Run(level, car, 1);
+    Run(m_level, car, 1);
     size_t pieces = 0;
     for (const auto& shot : m_weapons.GetLiveShots()) {
       seen.insert(shot->GetPrototypeName());

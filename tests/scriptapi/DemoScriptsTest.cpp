@@ -2,12 +2,13 @@
 // script world against the fixture level: the car's script counts down with
 // the start shot, lets the car go with the engine running and moves the
 // checkpoint arch on; the crates' script opens and shuts the lids as the car
-// comes by and goes past.
+// comes by and goes past, and bursts a crate a rocket strikes.
 #include <gtest/gtest.h>
 
 #include "GameWorldFixture.h"
 #include "level/PCamera.h"
 #include "vehicles/PCar.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PPartAnimation.h"
 
 namespace {
@@ -163,6 +164,43 @@ TEST_F(DemoScripts, CrateLidsOpenAsTheCarComesAndShutBehindIt) {
     EXPECT_EQ(swings[1]->IsStarted(), step.close);
     Frames(60);
   }
+  crate->Deactivate();
+  GetLevel()->GetExtraObjects().clear();
+  delete crate;
+}
+
+// A rocket that strikes a crate ("shot" with the crate's handle first) blows
+// it apart once: the crate is hidden and out of the ray tests, and the burst
+// is launched over it; a strike on anything else leaves the crates be.
+TEST_F(DemoScripts, ACrateARocketStrikesBurstsApartOnce) {
+  CPWeaponsSystem weapons;
+  const std::string lines = "crate_burst simple none.rdf;player;0;0;-;none\n";
+  weapons.LoadPrototypes(lines.data(), lines.size(), "weapons.dat");
+  auto* crate = new CPGameObject("crate");
+  crate->SetPosition(PVector3(Player()->GetPosition().x + 300, 10, 2));
+  crate->UpdateTransform();
+  GetLevel()->GetExtraObjects().push_back(crate);
+  crate->Activate(200);
+  LoadDemoScript("crate", crate);
+  CPGameObject other("other");
+  const std::string crateHandle = HandleToString(GetObjectHandle(crate));
+  const std::string otherHandle = HandleToString(GetObjectHandle(&other));
+
+  m_script->PushCommand("shot", otherHandle + "," + otherHandle + ",40.00");
+  Frames(2);
+  EXPECT_TRUE(crate->IsVisible());
+  EXPECT_TRUE(weapons.GetLiveShots().empty());
+
+  for (int strike = 0; strike < 2; ++strike) {
+    m_script->PushCommand("shot", crateHandle + "," + crateHandle + ",40.00");
+    Frames(2);
+  }
+  ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+  EXPECT_FALSE(crate->IsVisible());
+  EXPECT_FALSE(crate->GetCollision());
+  ASSERT_EQ(weapons.GetLiveShots().size(), 1u);
+  EXPECT_EQ(weapons.GetLiveShots().front()->GetLaunchPosition(),
+            crate->GetPosition() + PVector3(0, 0, 0.5f));
   crate->Deactivate();
   GetLevel()->GetExtraObjects().clear();
   delete crate;
