@@ -24,14 +24,18 @@ class SideBySide {
 
   double Ratio() const { return m_referenceMicros > 0 ? m_figureMicros / m_referenceMicros : 0; }
 
-  // "<figure>_us", "<reference>_us" and "ratio"; the ratio is the one the
-  // program prints last.
-  void Report(benchmark::State& state, const std::string& figure,
-              const std::string& reference) const {
+  // "<figure>_us", "<reference>_us" and "ratio".
+  void SetCounters(benchmark::State& state, const std::string& figure,
+                   const std::string& reference) const {
     const double runs = double(std::max<int64_t>(m_runs, 1));
     state.counters[figure + "_us"] = m_figureMicros / runs;
     state.counters[reference + "_us"] = m_referenceMicros / runs;
     state.counters["ratio"] = Ratio();
+  }
+  // The counters, and the ratio becomes the one the program prints last.
+  void Report(benchmark::State& state, const std::string& figure,
+              const std::string& reference) const {
+    SetCounters(state, figure, reference);
     LastRatio() = Ratio();
   }
 
