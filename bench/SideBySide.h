@@ -37,11 +37,17 @@ class SideBySide {
               const std::string& reference) const {
     SetCounters(state, figure, reference);
     LastRatio() = Ratio();
+    LastFigureMicros() = m_figureMicros / double(std::max<int64_t>(m_runs, 1));
   }
 
   static double& LastRatio() {
     static double ratio = 0;
     return ratio;
+  }
+  // The figure's mean per run of the last Report.
+  static double& LastFigureMicros() {
+    static double micros = 0;
+    return micros;
   }
 
  private:
@@ -50,14 +56,27 @@ class SideBySide {
   int64_t m_runs = 0;
 };
 
-// The main of a benchmark program whose last line is its ratio.
-inline int RunAndPrintRatio(int argc, char** argv, const char* label) {
+// Runs the benchmarks the command line selects; false when it holds an
+// argument they do not know.
+inline bool RunBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
+    return false;
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  return true;
+}
+
+inline void PrintRatio(const char* label) {
   std::printf("%s ratio: %.2f\n", label, SideBySide::LastRatio());
+}
+
+// The main of a benchmark program whose last line is its ratio.
+inline int RunAndPrintRatio(int argc, char** argv, const char* label) {
+  if (!RunBenchmarks(argc, argv)) {
+    return 1;
+  }
+  PrintRatio(label);
   return 0;
 }
