@@ -357,6 +357,9 @@ void BM_BusyFrameBesideItsParts(benchmark::State& state) {
   state.counters["particles"] = double(scene.GetParticleCount());
   state.counters["draws"] = double(scene.GetDraws());
   state.counters["top_speed"] = fastest;
+  // The physics world is fed twice the frame time.
+  state.counters["physics_steps"] =
+      std::floor(2 * DemoLevelScene::kFrameSeconds / kPhysicsStep + 0.001f);
 }
 
 }  // namespace
