@@ -70,11 +70,18 @@ void BM_ProjectilesBesideBareRayCasts(benchmark::State& state) {
 
 }  // namespace
 
+// Fixed counts of frames: the cheap kinds' frames are mostly the untimed
+// launching and drawing, which a count set by their own time would repeat
+// for minutes.
 BENCHMARK(BM_OneKindBesideBareRayCasts)
     ->DenseRange(0, int(MixedProjectiles::kKinds.size()) - 1)
+    ->Iterations(500)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProjectilesBesideBareRayCasts)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProjectilesBesideBareRayCasts)
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return RunAndPrintRatio(argc, argv, "projectiles/bare-rays");
