@@ -3,8 +3,8 @@
 // plasma balls, plasma charges gathering on a car, ballistic and homing
 // rockets, simple shots and sparks, in equal shares, launched from points
 // spread over the 150 metres ahead of a car along the road (+x), as a race's
-// bursts would be. Rockets burst into a small explosion; the others strike
-// sparks.
+// bursts would be. Rockets burst into a small explosion, charges fire a
+// plasma ball, and the others strike sparks.
 //
 // The reference of a frame of them: one bare ray cast per projectile against
 // the level's tree, from its launch point along its flight for the distance
@@ -13,7 +13,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <vector>
 
 #include "platform/Random.h"
@@ -44,17 +43,19 @@ class MixedProjectiles {
     // Launched with the car as owner, at an offset and along a direction in
     // the car's frame.
     bool onCar;
+    // Its direction's z is an elevation in radians.
+    bool ballistic;
   };
   static constexpr float kTracerSpeed = 150;
   static constexpr std::array<Kind, 8> kKinds{{
-      {"mix_tracer", kTracerSpeed, false},
-      {"mix_gauss", 200, false},
-      {"mix_ball", 80, false},
-      {"mix_charge", kTracerSpeed, true},
-      {"mix_rocket", 60 * CPRocketShot::kTimeScale, false},
-      {"mix_homing", 60, false},
-      {"mix_simple", kTracerSpeed, false},
-      {"mix_sparks", kTracerSpeed, false},
+      {"mix_tracer", kTracerSpeed, false, false},
+      {"mix_gauss", 200, false, false},
+      {"mix_ball", 80, false, false},
+      {"mix_charge", kTracerSpeed, true, false},
+      {"mix_rocket", 60 * CPRocketShot::kTimeScale, false, true},
+      {"mix_homing", 60, false, false},
+      {"mix_simple", kTracerSpeed, false, false},
+      {"mix_sparks", kTracerSpeed, false, false},
   }};
   // The ballistic rockets' elevation, radians.
   static constexpr float kElevation = 0.15f;
@@ -71,7 +72,7 @@ class MixedProjectiles {
       launch.position = at + PVector3(150 * Random01(), 6 * Random01() - 3, 0.5f + Random01());
       launch.rayDirection = Vec3Normalize(PVector3(1, 0.2f * Random01() - 0.1f, 0));
       launch.direction = launch.rayDirection;
-      if (std::string(kind.name) == "mix_rocket") {
+      if (kind.ballistic) {
         launch.direction.z = kElevation;
       } else if (kind.onCar) {
         // Beside the car's front, pointing ahead (its front is local -y).
