@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "SideBySide.h"
 #include "ThreadClock.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
@@ -30,8 +31,6 @@ constexpr float kCell = 10;
 // Throttle flips every this many steps, so both cars go back and forth.
 constexpr int kLeg = 300;
 constexpr float kMass = 40;
-
-double g_ratio = 0;
 
 // The demo car as the tests build it: body box, wheels "w0".."w3" and the
 // demo description.
@@ -77,7 +76,7 @@ void BM_CarStepBesideBulletVehicle(benchmark::State& state) {
     simulator->Advance(kPhysicsStep, 1);
     reference->Step(kPhysicsStep);
   }
-  double carMicros = 0, bulletMicros = 0;
+  SideBySide times;
   int64_t step = 0;
   for (auto _ : state) {
     const float throttle = (step / kLeg) % 2 == 0 ? 1.0f : -1.0f;
@@ -91,15 +90,9 @@ void BM_CarStepBesideBulletVehicle(benchmark::State& state) {
     const double t1 = ThreadCpuMicroseconds();
     reference->Step(kPhysicsStep);
     const double t2 = ThreadCpuMicroseconds();
-    carMicros += t1 - t0;
-    bulletMicros += t2 - t1;
-    state.SetIterationTime((t1 - t0) / 1e6);
+    times.Add(state, t1 - t0, t2 - t1);
   }
-  const double steps = double(std::max<int64_t>(step, 1));
-  state.counters["car_us"] = carMicros / steps;
-  state.counters["bullet_vehicle_us"] = bulletMicros / steps;
-  g_ratio = bulletMicros > 0 ? carMicros / bulletMicros : 0;
-  state.counters["ratio"] = g_ratio;
+  times.Report(state, "car", "bullet_vehicle");
 }
 
 }  // namespace
@@ -107,12 +100,5 @@ void BM_CarStepBesideBulletVehicle(benchmark::State& state) {
 BENCHMARK(BM_CarStepBesideBulletVehicle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("car-step ratio: %.2f\n", g_ratio);
-  return 0;
+  return RunAndPrintRatio(argc, argv, "car-step");
 }

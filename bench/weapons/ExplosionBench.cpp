@@ -11,19 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "ShotLevelScene.h"
+#include "SideBySide.h"
 #include "ThreadClock.h"
-#include "level/DemoLevelScene.h"
 #include "weapons/PSExplosionShot.h"
-#include "weapons/PWeaponsSystem.h"
-#include "world/PLevelBranch.h"
 #include "world/PPhysicData.h"
 
 namespace {
 
 constexpr int kCrates = 200;
 constexpr float kRadius = 4;
-
-double g_ratio = 0;
 
 // A crate of half extent 0.5 with a 15 kg body, among the level's extra
 // objects.
@@ -41,15 +38,12 @@ void AddCrate(CPLevel& level, const PVector3& at) {
 }
 
 void BM_ExplosionBesideBruteForceSphere(benchmark::State& state) {
-  DemoLevelScene scene;
-  CPWeaponsSystem weapons;
-  const std::string line = "boom s_explosion fire.tga;;-;1;30;10;4;4;16;" +
-                           std::to_string(int(kRadius)) +
-                           ";3;0.8;0.3;1,0.6,0.2;spark;0;smoke;0;;none\n";
-  weapons.LoadPrototypes(line.data(), line.size(), "bench");
-  CPLevel* level = scene.Ready() ? scene.LoadAndStart() : nullptr;
-  if (!level || !level->GetTree() || !level->GetPlayerObject()) {
-    state.SkipWithError("the demo level did not load");
+  ShotLevelScene shots("boom s_explosion fire.tga;;-;1;30;10;4;4;16;" +
+                       std::to_string(int(kRadius)) +
+                       ";3;0.8;0.3;1,0.6,0.2;spark;0;smoke;0;;none\n");
+  CPWeaponsSystem& weapons = shots.weapons;
+  CPLevel* level = shots.Start(state);
+  if (!level) {
     return;
   }
   const PVector3 centre = level->GetPlayerObject()->GetPosition() + PVector3(40, 0, 1);
@@ -67,9 +61,7 @@ void BM_ExplosionBesideBruteForceSphere(benchmark::State& state) {
     everything.push_back(object.Get());
   }
 
-  double explosionMicros = 0;
-  double bruteMicros = 0;
-  int64_t runs = 0;
+  SideBySide times;
   for (auto _ : state) {
     const double t0 = ThreadCpuMicroseconds();
     weapons.CreateShot("boom", centre, PVector3(0, 0, 1), -1, {}, 0);
@@ -82,18 +74,11 @@ void BM_ExplosionBesideBruteForceSphere(benchmark::State& state) {
     }
     const double t2 = ThreadCpuMicroseconds();
     benchmark::DoNotOptimize(met);
-    explosionMicros += t1 - t0;
-    bruteMicros += t2 - t1;
-    ++runs;
-    state.SetIterationTime((t1 - t0) / 1e6);
+    times.Add(state, t1 - t0, t2 - t1);
     weapons.ClearShots();
     FlushDeferredDeletes();
   }
-  const double count = double(std::max<int64_t>(runs, 1));
-  state.counters["explosion_us"] = explosionMicros / count;
-  state.counters["brute_sphere_us"] = bruteMicros / count;
-  g_ratio = bruteMicros > 0 ? explosionMicros / bruteMicros : 0;
-  state.counters["ratio"] = g_ratio;
+  times.Report(state, "explosion", "brute_sphere");
 }
 
 }  // namespace
@@ -101,12 +86,5 @@ void BM_ExplosionBesideBruteForceSphere(benchmark::State& state) {
 BENCHMARK(BM_ExplosionBesideBruteForceSphere)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("explosion/brute-force-sphere ratio: %.2f\n", g_ratio);
-  return 0;
+  return RunAndPrintRatio(argc, argv, "explosion/brute-force-sphere");
 }

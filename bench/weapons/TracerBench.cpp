@@ -11,33 +11,28 @@
 #include <string>
 #include <vector>
 
+#include "ShotLevelScene.h"
+#include "SideBySide.h"
 #include "ThreadClock.h"
-#include "level/DemoLevelScene.h"
 #include "platform/Random.h"
 #include "weapons/PTrasserShot.h"
-#include "weapons/PWeaponsSystem.h"
-#include "world/PLevelBranch.h"
 
 namespace {
 
 constexpr int kTracers = 200;
 constexpr float kSpeed = 150;
 
-double g_ratio = 0;
-
 float Random01() {
   return float(Rand()) / float(kRandMax);
 }
 
 void BM_TracersBesideBareRayCasts(benchmark::State& state) {
-  DemoLevelScene scene;
-  CPWeaponsSystem weapons;
-  const std::string lines = "bullet trasser player;" + std::to_string(int(kSpeed)) +
-                            ";4;0.05;tracer.tga;particle_add.fx;25;sparks;60;none\n";
-  weapons.LoadPrototypes(lines.data(), lines.size(), "bench");
-  CPLevel* level = scene.Ready() ? scene.LoadAndStart() : nullptr;
-  if (!level || !level->GetTree() || !level->GetPlayerObject()) {
-    state.SkipWithError("the demo level did not load");
+  ShotLevelScene shots("bullet trasser player;" + std::to_string(int(kSpeed)) +
+                       ";4;0.05;tracer.tga;particle_add.fx;25;sparks;60;none\n");
+  DemoLevelScene& scene = shots.scene;
+  CPWeaponsSystem& weapons = shots.weapons;
+  CPLevel* level = shots.Start(state);
+  if (!level) {
     return;
   }
   // A second for the car to settle and the camera to find it.
@@ -54,9 +49,7 @@ void BM_TracersBesideBareRayCasts(benchmark::State& state) {
   }
   const float step = kSpeed * DemoLevelScene::kFrameSeconds;
 
-  double tracerMicros = 0;
-  double rayMicros = 0;
-  int64_t frames = 0;
+  SideBySide times;
   for (auto _ : state) {
     for (int i = 0; i < kTracers; ++i) {
       weapons.CreateShot("bullet", starts[size_t(i)], directions[size_t(i)], -1, {}, 0);
@@ -75,20 +68,13 @@ void BM_TracersBesideBareRayCasts(benchmark::State& state) {
     }
     const double t2 = ThreadCpuMicroseconds();
     benchmark::DoNotOptimize(hits);
-    tracerMicros += t1 - t0;
-    rayMicros += t2 - t1;
-    ++frames;
-    state.SetIterationTime((t1 - t0) / 1e6);
+    times.Add(state, t1 - t0, t2 - t1);
     // The frame draws the submissions; the shots start again next time.
     scene.RenderFrame();
     weapons.ClearShots();
     scene.EndPass();
   }
-  const double count = double(std::max<int64_t>(frames, 1));
-  state.counters["tracers_us"] = tracerMicros / count;
-  state.counters["bare_rays_us"] = rayMicros / count;
-  g_ratio = rayMicros > 0 ? tracerMicros / rayMicros : 0;
-  state.counters["ratio"] = g_ratio;
+  times.Report(state, "tracers", "bare_rays");
 }
 
 }  // namespace
@@ -96,12 +82,5 @@ void BM_TracersBesideBareRayCasts(benchmark::State& state) {
 BENCHMARK(BM_TracersBesideBareRayCasts)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("tracers/bare-rays ratio: %.2f\n", g_ratio);
-  return 0;
+  return RunAndPrintRatio(argc, argv, "tracers/bare-rays");
 }
