@@ -67,14 +67,25 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
+// The script a handle argument names. Scripts mostly read their own queue,
+// and the running script is alive: its own handle needs no registry lookup.
+CPLuaScript* CommandScript(lua_State* L) {
+  CPLuaScript* running = CPLuaScript::OfState(L);
+  const void* handle = ScriptHandle(L, 1);
+  if (running && handle && HandleSerial(handle) == running->GetSerial()) {
+    return running;
+  }
+  return dynamic_cast<CPLuaScript*>(FindHandleObject(handle));
+}
+
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = CommandScript(L);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = CommandScript(L);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 
