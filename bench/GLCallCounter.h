@@ -4,7 +4,9 @@
 // uses. A pointer epoxy has not resolved yet is replaced by epoxy itself on
 // its first call, so Install comes after a frame that used them all, and
 // AllInstalled tells whether a count missed nothing. Entry points outside the
-// list are not counted: the list holds every one the device's code names.
+// list are not counted: the list holds every one the device's code names,
+// but for the frame recorder's read-backs, which run only while a frame is
+// recorded.
 #pragma once
 
 #include <epoxy/gl.h>

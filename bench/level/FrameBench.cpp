@@ -1,17 +1,21 @@
 // The demo level's frame on the OpenGL device (see DemoLevelGL.h), the car
 // standing (argument 0) or driving off at full throttle (1): frames per
 // second, the main thread's processor time and the whole process's per frame,
-// beside the minimal program's frame at the same size (cleared, blitted and
-// presented in a context of its own) timed in the same iterations. Each
-// iteration waits for the rasteriser at its ends. The GL calls the device
-// makes per draw, the indices it draws and the bytes it sends per frame are
-// counted over frames of their own, untimed.
+// beside two references timed in the same iterations, each in a context of
+// its own at the same size: the replay of one of the level's frames as the
+// device issued it, drawn by a minimal program with plain shaders
+// (GLFrameReplay.h: what the same draws cost done plainly), and the minimal
+// program's frame (cleared, blitted and presented). Each iteration waits for
+// the rasteriser at its ends. The GL calls the device makes per draw, the
+// indices it draws and the bytes it sends per frame are counted over frames
+// of their own, untimed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 #include "DemoLevelGL.h"
 #include "GLCallCounter.h"
+#include "GLFrameReplay.h"
 #include "MinimalGLFrame.h"
 #include "ThreadClock.h"
 
@@ -51,8 +55,23 @@ void DemoFrames(benchmark::State& state) {
       state.SkipWithError("a GL entry point was resolved during the counted frames");
       return;
     }
+    PGfxFrameRecord record;
+    g_Device->RecordFrame(&record);
+    level.Frame(&update);
+    if (!record.complete) {
+      state.SkipWithError("the recorded frame did not reach its Present");
+      return;
+    }
+    std::string problem;
+    GLFrameReplay replay(record, &problem);
+    SDL_GL_MakeCurrent(window, context);
+    if (!replay.Valid()) {
+      state.SkipWithError(("the replay does not open: " + problem).c_str());
+      return;
+    }
     double gameWall = 0, gameThread = 0, gameProcess = 0;
     double minimalWall = 0, minimalThread = 0, minimalProcess = 0;
+    double replayWall = 0, replayThread = 0, replayProcess = 0;
     for (auto _ : state) {
       DemoLevel::Finish();
       double wall = WallSeconds(), thread = ThreadCpuMicroseconds(), process = ProcessCpuSeconds();
@@ -74,10 +93,26 @@ void DemoFrames(benchmark::State& state) {
       minimalWall += WallSeconds() - wall;
       minimalThread += ThreadCpuMicroseconds() - thread;
       minimalProcess += ProcessCpuSeconds() - process;
+      replay.MakeCurrent();
+      replay.Frame();
+      glFinish();
+      wall = WallSeconds(), thread = ThreadCpuMicroseconds(), process = ProcessCpuSeconds();
+      for (int i = 0; i < kFrames; ++i) {
+        replay.Frame();
+      }
+      glFinish();
+      replayWall += WallSeconds() - wall;
+      replayThread += ThreadCpuMicroseconds() - thread;
+      replayProcess += ProcessCpuSeconds() - process;
       SDL_GL_MakeCurrent(window, context);
     }
     const double frames = double(state.iterations()) * kFrames;
     state.counters["fps"] = frames / gameWall;
+    state.counters["fps_replay"] = frames / replayWall;
+    state.counters["frame/replay"] = gameWall / replayWall;
+    state.counters["main_cpu/replay"] = gameThread / replayThread;
+    state.counters["process_cpu/replay"] = gameProcess / replayProcess;
+    state.counters["replay_draws"] = double(record.draws.size());
     state.counters["fps_minimal"] = frames / minimalWall;
     state.counters["frame/minimal"] = gameWall / minimalWall;
     state.counters["main_cpu_ms"] = gameThread / frames / 1e3;

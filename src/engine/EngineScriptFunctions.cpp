@@ -67,36 +67,77 @@ int SendCommandByObject(lua_State* L) {
   return 0;
 }
 
+// The script a handle argument names. Scripts mostly read their own queue,
+// and the running script is alive: its own handle needs no registry lookup.
+CPLuaScript* CommandScript(lua_State* L) {
+  CPLuaScript* running = CPLuaScript::OfState(L);
+  const void* handle = ScriptHandle(L, 1);
+  if (running && handle && HandleSerial(handle) == running->GetSerial()) {
+    return running;
+  }
+  return dynamic_cast<CPLuaScript*>(FindHandleObject(handle));
+}
+
 int SetNextCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = CommandScript(L);
   lua_pushboolean(L, script && script->NextCommand());
   return 1;
 }
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
-  CPLuaScript* script = ScriptObject<CPLuaScript>(L, 1);
+  CPLuaScript* script = CommandScript(L);
   return script ? script->GetCurrentCommand() : nullptr;
 }
 
-// The command's name and parameters are copied before anything is pushed: a
-// push can collect garbage, and the record belongs to the queue, which other
-// code may change meanwhile.
-int GetCurrentCommand(lua_State* L) {
-  int pushed = 0;
-  if (const CPScriptCommand* current = CurrentCommand(L)) {
-    const std::string command = current->command;
-    pushed = ScriptPushString(L, command);
+// Pushes texts of the queue's record. A push can collect garbage, whose
+// finalizers may change the queue, so the texts are copied before anything
+// is pushed: short ones onto this frame's stack, which holds nothing that
+// needs destroying when a push raises Lua's memory error past it; longer ones
+// into strings pushed in protected mode.
+int PushRecordTexts(lua_State* L, const std::string* texts, size_t count, const char* tooMany) {
+  constexpr size_t kBytes = 512;
+  constexpr size_t kTexts = 32;
+  char bytes[kBytes];
+  size_t ends[kTexts];
+  size_t total = 0;
+  bool fits = count <= kTexts;
+  for (size_t i = 0; fits && i < count; ++i) {
+    fits = texts[i].size() <= kBytes - total;
+    if (fits) {
+      texts[i].copy(bytes + total, texts[i].size());
+      total += texts[i].size();
+      ends[i] = total;
+    }
   }
-  return pushed < 0 ? lua_error(L) : pushed;
+  if (!fits) {
+    int pushed = 0;
+    {
+      // Gone before lua_error leaves this frame.
+      const std::vector<std::string> copies(texts, texts + count);
+      pushed = ScriptPushStrings(L, copies, tooMany);
+    }
+    return pushed < 0 ? lua_error(L) : pushed;
+  }
+  if (!lua_checkstack(L, int(count))) {
+    return luaL_error(L, "%s", tooMany);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    lua_pushlstring(L, bytes + begin, ends[i] - begin);
+  }
+  return int(count);
+}
+
+int GetCurrentCommand(lua_State* L) {
+  const CPScriptCommand* current = CurrentCommand(L);
+  return current ? PushRecordTexts(L, &current->command, 1, "too many results") : 0;
 }
 
 int GetCurrentParams(lua_State* L) {
-  int pushed = 0;
-  if (const CPScriptCommand* current = CurrentCommand(L)) {
-    const std::vector<std::string> params = current->params;
-    pushed = ScriptPushStrings(L, params, "too many command parameters");
-  }
-  return pushed < 0 ? lua_error(L) : pushed;
+  const CPScriptCommand* current = CurrentCommand(L);
+  return current ? PushRecordTexts(L, current->params.data(), current->params.size(),
+                                   "too many command parameters")
+                 : 0;
 }
 
 int PointerToString(lua_State* L) {

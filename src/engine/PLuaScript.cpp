@@ -177,6 +177,11 @@ CPLuaScript& ScriptOf(lua_State* L) {
 
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
 
+CPLuaScript* CPLuaScript::OfState(lua_State* L) {
+  void* script = nullptr;
+  return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
+}
+
 void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
   auto& script = *static_cast<CPLuaScript*>(self);
   const size_t held = block ? oldSize : 0;

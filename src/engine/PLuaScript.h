@@ -104,6 +104,8 @@ class CPLuaScript : public CPTask {
   lua_State* GetState() const { return m_state; }
   // Bytes the state holds now.
   size_t GetAllocatedBytes() const { return m_allocated; }
+  // The script whose state or thread L is; null for a state of other code.
+  static CPLuaScript* OfState(lua_State* L);
 
   // A slice that runs longer than kSliceGraceMs asks this check, every few
   // thousand Lua instructions, whether the program should quit (window closed,

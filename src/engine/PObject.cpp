@@ -1,15 +1,110 @@
 #include "engine/PObject.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
+// The live objects by serial: an open-addressed table whose slot is the
+// serial's low bits. Serials are handed out in order, so live ones mostly
+// sit in slots of their own and a lookup (every smart pointer's Get, every
+// handle a script passes) is one or two probes, without a division.
+class CSerialTable {
+ public:
+  void Insert(uint64_t serial, CPObject* object) {
+    if ((m_count + 1) * 2 > m_slots.size()) {
+      Grow();
+    }
+    Place(serial, object);
+    ++m_count;
+  }
+
+  CPObject* Find(uint64_t serial) const {
+    if (m_slots.empty()) {
+      return nullptr;
+    }
+    for (size_t i = serial & Mask();; i = (i + 1) & Mask()) {
+      const Slot& slot = m_slots[i];
+      if (slot.serial == serial) {
+        return slot.object;
+      }
+      if (slot.serial == 0) {
+        return nullptr;
+      }
+    }
+  }
+
+  // Removal shifts later members of the run back, so no probe ever needs a
+  // marker for a removed slot.
+  void Erase(uint64_t serial) {
+    if (m_slots.empty()) {
+      return;
+    }
+    size_t hole = serial & Mask();
+    while (m_slots[hole].serial != serial) {
+      if (m_slots[hole].serial == 0) {
+        return;
+      }
+      hole = (hole + 1) & Mask();
+    }
+    --m_count;
+    for (size_t i = (hole + 1) & Mask();; i = (i + 1) & Mask()) {
+      const Slot slot = m_slots[i];
+      if (slot.serial == 0) {
+        break;
+      }
+      // A member may fill the hole when its home slot is not between the hole
+      // and its place (cyclically).
+      const size_t home = slot.serial & Mask();
+      if (((i - home) & Mask()) >= ((i - hole) & Mask())) {
+        m_slots[hole] = slot;
+        hole = i;
+      }
+    }
+    m_slots[hole] = Slot();
+  }
+
+  size_t Size() const { return m_count; }
+
+  void Clear() {
+    m_slots.clear();
+    m_count = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t serial = 0;
+    CPObject* object = nullptr;
+  };
+
+  size_t Mask() const { return m_slots.size() - 1; }
+
+  void Place(uint64_t serial, CPObject* object) {
+    size_t i = serial & Mask();
+    while (m_slots[i].serial != 0) {
+      i = (i + 1) & Mask();
+    }
+    m_slots[i] = {serial, object};
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+    old.swap(m_slots);
+    for (const Slot& slot : old) {
+      if (slot.serial != 0) {
+        Place(slot.serial, slot.object);
+      }
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  size_t m_count = 0;
+};
+
 // Allocated on first use and never destroyed, so objects with static storage
 // duration can still unregister during process exit.
-std::unordered_map<uint64_t, CPObject*>& Registry() {
-  static auto* registry = new std::unordered_map<uint64_t, CPObject*>();
+CSerialTable& Registry() {
+  static auto* registry = new CSerialTable();
   return *registry;
 }
 
@@ -23,13 +118,13 @@ uint64_t g_lastSerial = 0;
 }  // namespace
 
 CPObject::CPObject() : m_serial(++g_lastSerial) {
-  Registry().emplace(m_serial, this);
+  Registry().Insert(m_serial, this);
 }
 
 CPObject::CPObject(const CPObject&) : CPObject() {}
 
 CPObject::~CPObject() {
-  Registry().erase(m_serial);
+  Registry().Erase(m_serial);
   // An object deleted by its owner before the flush leaves the queue.
   auto& deferred = DeferredDeletes();
   deferred.erase(std::remove(deferred.begin(), deferred.end(), this), deferred.end());
@@ -39,9 +134,7 @@ CPObject* FindLiveSerial(uint64_t serial) {
   if (serial == 0) {
     return nullptr;
   }
-  auto& registry = Registry();
-  const auto it = registry.find(serial);
-  return it == registry.end() ? nullptr : it->second;
+  return Registry().Find(serial);
 }
 
 void* GetObjectHandle(const CPObject* object) {
@@ -49,7 +142,7 @@ void* GetObjectHandle(const CPObject* object) {
 }
 
 size_t GetLiveObjectCount() {
-  return Registry().size();
+  return Registry().Size();
 }
 
 void DeferDelete(CPObject* object) {
@@ -69,5 +162,5 @@ void FlushDeferredDeletes() {
 
 void ReleaseObjectLists() {
   FlushDeferredDeletes();
-  Registry().clear();
+  Registry().Clear();
 }

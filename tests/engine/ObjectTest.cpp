@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/PSmartPtr.h"
 
 namespace {
@@ -82,6 +85,56 @@ TEST(Object, RegistryTracksLiveObjectsAndChecksHandles) {
   EXPECT_EQ(GetLiveObjectCount(), before);
   int notAnObject = 0;
   EXPECT_EQ(FindLiveObject<Thing>(&notAnObject), nullptr);
+}
+
+// Objects that live long among many short-lived ones share the registry's
+// slots with later serials: every live object stays found and every deleted
+// one stays gone, whatever order they go in.
+TEST(Object, RegistryFindsEveryLiveObjectThroughGrowthAndScatteredDeletes) {
+  const size_t before = GetLiveObjectCount();
+  std::vector<std::unique_ptr<Thing>> things;
+  for (int i = 0; i < 3000; ++i) {
+    things.push_back(std::make_unique<Thing>());
+  }
+  const uint64_t first = things.front()->GetSerial();
+  // Every seventh stays, and every fifth of 20000 more: their serials span
+  // more than the table's slots, so later ones fall on the survivors' slots.
+  for (size_t i = 0; i < things.size(); ++i) {
+    if (i % 7 != 0) {
+      things[i].reset();
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    things.push_back(std::make_unique<Thing>());
+    if (i % 5 != 0) {
+      things.back().reset();
+    }
+  }
+  things.push_back(std::make_unique<Thing>());
+  const uint64_t last = things.back()->GetSerial();
+  uint32_t seed = 12345;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < things.size(); ++i) {
+      seed = seed * 214013 + 2531011;
+      if ((seed >> 16) % 3 == 0) {
+        things[i].reset();
+      }
+    }
+    size_t live = 0;
+    std::vector<const Thing*> bySerial(last - first + 1, nullptr);
+    for (const auto& thing : things) {
+      if (thing) {
+        bySerial[thing->GetSerial() - first] = thing.get();
+        ++live;
+      }
+    }
+    ASSERT_EQ(GetLiveObjectCount(), before + live);
+    for (size_t i = 0; i < bySerial.size(); ++i) {
+      ASSERT_EQ(FindLiveSerial(first + i), bySerial[i]) << "round " << round << ", serial " << i;
+    }
+  }
+  things.clear();
+  EXPECT_EQ(GetLiveObjectCount(), before);
 }
 
 TEST(Object, SerialsAreNeverReused) {

@@ -20,6 +20,7 @@
 #include "platform/gfx/EffectRuntime.h"
 #include "platform/gfx/GLShaders.h"
 #include "platform/gfx/GLStateCache.h"
+#include "platform/gfx/GfxFrameRecord.h"
 #include "platform/gfx/GfxState.h"
 
 class CGLDevice;
@@ -114,6 +115,8 @@ class CGLEffect : public CGfxEffectBase {
   GLuint SelectProgram(bool plainFinish);
   // Sends changed parameter values to the selected program, which must be in use.
   void UploadUniforms();
+  // Whether the pass being drawn colours its pixels with the built-in stages.
+  bool FixedFragment() const { return !m_current || m_current->fragment.fixed; }
 
  protected:
   GfxResult ApplyPass(uint32_t technique, uint32_t pass) override;
@@ -183,6 +186,7 @@ class CGLDevice : public CGfxDeviceBase {
                          std::unique_ptr<IGfxEffect>* effect, std::string* errors) override;
   uint32_t GetMaxAnisotropy() const override { return m_maxAnisotropy; }
   GfxResult ReadPixels(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) override;
+  bool RecordFrame(PGfxFrameRecord* record) override;
 
   // Compiles and links one program; 0 with the compiler's log in error.
   GLuint BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
@@ -216,6 +220,20 @@ class CGLDevice : public CGfxDeviceBase {
   void KeepPresentedFrame();
   void WriteLastFrame() const;
 
+  // The frame recorder, working only while m_recording is set: each call
+  // adds one step, reading back from GL what the step uses.
+  int RecordedTarget(const CGLTexture* target);
+  int RecordedTexture(uint32_t unit, const CGLTexture* texture);
+  void RecordClear(GLbitfield mask, const float color[4], float depth);
+  void RecordStretch(const CGLTexture* target);
+  void RecordPresent();
+  // A draw of `count` vertices from `first` on, or of `count` indices from
+  // `startIndex` on with `first` as the base vertex; the vertices are in
+  // `userVertices` or in `vertexBuffer` from `vertexOffset` on, `stride` bytes apart.
+  void RecordDraw(GLenum mode, GLuint vertexBuffer, const void* userVertices,
+                  uintptr_t vertexOffset, uint32_t stride, int64_t first, GLsizei count,
+                  GLuint indexBuffer, uint32_t startIndex, bool streamed);
+
   SDL_Window* m_window;
   SDL_GLContext m_context;
   PPresentParameters m_parameters;
@@ -246,4 +264,8 @@ class CGLDevice : public CGfxDeviceBase {
   // The bytes of the block the buffer holds (lights past the count are not read).
   PGLFixedBlock m_uploadedBlock{};
   size_t m_uploadedBytes = 0;
+  PGfxFrameRecord* m_recording = nullptr;
+  // Recorded textures and render targets by GL name.
+  std::map<GLuint, int> m_recordedTextures;
+  std::map<GLuint, int> m_recordedTargets;
 };

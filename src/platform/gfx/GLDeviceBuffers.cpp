@@ -223,6 +223,10 @@ GfxResult CGLDevice::DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32
   const uint32_t folded = FoldedVertices(m_state.streamOffset, m_state.streamStride, startVertex);
   SetupVertexFormat(buffer->Name(), m_state.streamOffset - folded * m_state.streamStride,
                     m_state.streamStride);
+  if (m_recording) {
+    RecordDraw(mode, buffer->Name(), nullptr, m_state.streamOffset, m_state.streamStride,
+               startVertex, count, 0, 0, (buffer->GetUsage() & USAGE_DYNAMIC) != 0);
+  }
   glDrawArrays(mode, GLint(startVertex + folded), count);
   return kGfxOk;
 }
@@ -243,6 +247,11 @@ GfxResult CGLDevice::DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, u
   SetupVertexFormat(buffer->Name(), m_state.streamOffset - folded * m_state.streamStride,
                     m_state.streamStride);
   m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
+  if (m_recording) {
+    RecordDraw(mode, buffer->Name(), nullptr, m_state.streamOffset, m_state.streamStride,
+               baseVertex, count, indices->Name(), startIndex,
+               ((buffer->GetUsage() | indices->GetUsage()) & USAGE_DYNAMIC) != 0);
+  }
   glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * 2),
                            GLint(baseVertex + int64_t(folded)));
@@ -259,6 +268,9 @@ GfxResult CGLDevice::DrawPrimitiveUP(PPrimitive type, uint32_t primCount, const 
   m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
   SetupVertexFormat(m_streamBuffer, 0, stride);
+  if (m_recording) {
+    RecordDraw(mode, 0, vertices, 0, stride, 0, count, 0, 0, true);
+  }
   glDrawArrays(mode, 0, count);
   // Like the device's own user-memory draws, this leaves no stream bound.
   m_state.stream = nullptr;

@@ -61,6 +61,9 @@ GfxResult CGLDevice::Present() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   m_gl.Enable(GL_SCISSOR_TEST, false);
   KeepPresentedFrame();
+  if (m_recording) {
+    RecordPresent();
+  }
   // The back buffer is stored top row first; the window's row 0 is its bottom.
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
                     0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -99,8 +102,8 @@ void CGLDevice::WriteLastFrame() const {
 
 GfxResult CGLDevice::Clear(uint32_t flags, uint32_t color, float z) {
   GLbitfield mask = 0;
+  float c[4] = {};
   if (flags & CLEAR_TARGET) {
-    float c[4];
     ColorToFloats(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
     m_gl.ColorMask(15);
@@ -115,6 +118,9 @@ GfxResult CGLDevice::Clear(uint32_t flags, uint32_t color, float z) {
     mask |= GL_STENCIL_BUFFER_BIT;
   }
   m_gl.Enable(GL_SCISSOR_TEST, false);
+  if (m_recording) {
+    RecordClear(mask, c, std::clamp(z, 0.0f, 1.0f));
+  }
   glClear(mask);
   m_rasterDirty = true;
   return kGfxOk;
@@ -171,6 +177,9 @@ GfxResult CGLDevice::StretchBackBuffer(IGfxTexture* target) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->Framebuffer());
   m_gl.Enable(GL_SCISSOR_TEST, false);
+  if (m_recording) {
+    RecordStretch(texture);
+  }
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
                     0, 0, GLint(texture->GetWidth(0)), GLint(texture->GetHeight(0)),
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);

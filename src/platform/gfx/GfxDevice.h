@@ -28,6 +28,7 @@
 
 struct PImage;
 struct PEffectDesc;
+struct PGfxFrameRecord;
 
 class IGfxVertexBuffer {
  public:
@@ -215,6 +216,9 @@ class IGfxDevice {
   // Reads the current render target into ARGB words, top row first.
   virtual GfxResult ReadPixels(std::vector<uint32_t>* pixels, uint32_t* width,
                                uint32_t* height) = 0;
+  // Records what the device draws from now up to and including the next
+  // Present into *record, emptied first; false where the back end cannot.
+  virtual bool RecordFrame(PGfxFrameRecord* /*record*/) { return false; }
 };
 
 // Stands in for the API's root object: adapter queries and device creation.

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "GLFrameReplay.h"
 #include "platform/gfx/EffectFile.h"
+#include "platform/gfx/GfxFrameRecord.h"
 #include "platform/gfx/Image.h"
 #include "support/GLTestWindow.h"
 
@@ -607,4 +609,113 @@ TEST_F(GLDeviceTest, ObjectsMadeAfterDeletedOnesAndStreamOffsetsDrawTheirOwnData
   EXPECT_EQ(Pixel(pixels, 4, 4), 0xFFFF00u);
   EXPECT_EQ(Pixel(pixels, 12, 4), 0xFFFF00u);
   EXPECT_EQ(Pixel(pixels, 20, 4), 0u);
+}
+
+namespace {
+
+// The steps of a record by kind, in order: C clear, D draw, S copy of the
+// back buffer, P present.
+std::string StepKinds(const PGfxFrameRecord& record) {
+  std::string kinds;
+  for (const PGfxRecordedStep& step : record.steps) {
+    kinds += "CDSP"[step.kind];
+  }
+  return kinds;
+}
+
+}  // namespace
+
+// One frame of every kind of step (clears, 3-D and screen draws from user
+// memory, an indexed draw from static buffers with a base vertex, a texture
+// sampled with blending, a render target drawn into, filled from the back
+// buffer and sampled) recorded, then drawn again by the minimal program: the
+// unlit picture comes out the same, and recording stops at the Present.
+TEST_F(GLDeviceTest, RecordedFrameReplaysToTheSamePicture) {
+  auto texture = MakeTexture(*m_device, 2, 2, {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x80FFFFFF});
+  std::unique_ptr<IGfxTexture> target;
+  ASSERT_EQ(m_device->CreateRenderTarget(16, 16, &target), kGfxOk);
+  std::unique_ptr<IGfxVertexBuffer> vertices;
+  std::unique_ptr<IGfxIndexBuffer> indices;
+  ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(ScreenVertex), USAGE_WRITEONLY, kScreenFvf,
+                                         &vertices),
+            kGfxOk);
+  ASSERT_EQ(m_device->CreateIndexBuffer(6 * 2, USAGE_WRITEONLY, &indices), kGfxOk);
+  void* data = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &data, 0), kGfxOk);
+  auto* v = static_cast<ScreenVertex*>(data);
+  for (int i = 0; i < 8; ++i) {  // the first four are a decoy the base vertex skips
+    const float x = i < 4 ? 0 : 30;
+    v[i] = {x + float(i % 2) * 20 - 0.5f,
+            20 + float(i / 2 % 2) * 20 - 0.5f,
+            0.2f,
+            1,
+            i < 4 ? 0xFFFF0000 : 0xFF00FFFF,
+            float(i % 2),
+            float(i / 2 % 2)};
+  }
+  ASSERT_EQ(vertices->Unlock(), kGfxOk);
+  ASSERT_EQ(indices->Lock(0, 0, &data, 0), kGfxOk);
+  const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+  std::memcpy(data, quad, sizeof quad);
+  ASSERT_EQ(indices->Unlock(), kGfxOk);
+
+  PGfxFrameRecord record;
+  ASSERT_TRUE(m_device->RecordFrame(&record));
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF202040, 1.0f);
+  m_device->BeginScene();
+  SceneStates(*m_device);
+  m_device->SetRenderState(PRenderState::ZEnable, 1);
+  DrawSquare(*m_device, 5, 1, 0xFFFF8000);
+  TexturedStates(*m_device, texture.get());
+  m_device->SetTextureStageState(0, PTextureStageState::ColorOp, TOP_MODULATE);
+  m_device->SetTextureStageState(0, PTextureStageState::ColorArg2, TA_DIFFUSE);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  m_device->SetFVF(kScreenFvf);
+  m_device->SetStreamSource(vertices.get(), 0, sizeof(ScreenVertex));
+  m_device->SetIndices(indices.get());
+  EXPECT_EQ(m_device->DrawIndexedPrimitive(PPrimitive::TriangleList, 4, 0, 4, 0, 2), kGfxOk);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
+  ASSERT_EQ(m_device->StretchBackBuffer(target.get()), kGfxOk);
+  ASSERT_EQ(m_device->SetRenderTarget(target.get()), kGfxOk);
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, 4, 16, 0xFFFFFF00);
+  ASSERT_EQ(m_device->SetRenderTarget(nullptr), kGfxOk);
+  TexturedStates(*m_device, target.get());
+  DrawRect(*m_device, 0, 0, 16, 12, 0xFFFFFFFF);
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  ASSERT_EQ(m_device->Present(), kGfxOk);
+
+  EXPECT_TRUE(record.complete);
+  EXPECT_EQ(StepKinds(record), "CDDDSDDP");
+  ASSERT_EQ(record.draws.size(), 5u);
+  EXPECT_TRUE(record.draws[0].streamed);
+  // The indexed draw keeps only the vertices it reads, and is drawn once.
+  EXPECT_FALSE(record.draws[2].streamed);
+  EXPECT_EQ(record.draws[2].vertices.size(), 4 * sizeof(ScreenVertex));
+  EXPECT_TRUE(record.draws[2].state.blend);
+  EXPECT_EQ(record.targets.size(), 2u);
+  EXPECT_EQ(record.steps[5].target, 1);
+  ASSERT_EQ(record.textures.size(), 2u);
+  EXPECT_EQ(record.textures[1].target, 1);
+
+  // Recording ended with the Present.
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  ASSERT_EQ(m_device->Present(), kGfxOk);
+  EXPECT_EQ(record.steps.size(), 8u);
+
+  std::string error;
+  GLFrameReplay replay(record, &error);
+  ASSERT_TRUE(replay.Valid()) << error;
+  for (int frame = 0; frame < 2; ++frame) {
+    replay.Frame();
+    const std::vector<uint32_t> replayed = replay.BackBufferPixels();
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      differing += (pixels[i] & 0xFFFFFF) != (replayed[i] & 0xFFFFFF);
+    }
+    EXPECT_EQ(differing, 0u) << "frame " << frame;
+  }
 }

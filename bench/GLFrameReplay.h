@@ -1,0 +1,566 @@
+// A recorded frame drawn again by a minimal GL program of its own (window,
+// context, framebuffers, one vertex array per draw, plain shaders), sharing
+// no code with the game's renderer or graphics device: what the same draws
+// cost when done plainly. The plain shaders transform the positions as the
+// device does and colour each pixel by the vertex colour times each texture
+// the draw samples, in the channels it colours (no lighting, fog or effect
+// code); the alpha test stays, as it decides which pixels are written. Geometry written during the
+// recorded frame is sent again every frame, as the game sends it; the rest
+// is uploaded once.
+#pragma once
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/GfxFrameRecord.h"
+#include "platform/gfx/GfxTypes.h"
+
+class GLFrameReplay {
+ public:
+  // Opens the window and context and makes every GL object; *error says
+  // what failed. The context stays current.
+  GLFrameReplay(const PGfxFrameRecord& record, std::string* error) : m_record(record) {
+    const PGfxRecordedTarget& back = record.targets.at(0);
+    m_window = SDL_CreateWindow("replay", 0, 0, int(back.width), int(back.height),
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    m_context = m_window ? SDL_GL_CreateContext(m_window) : nullptr;
+    if (!m_context) {
+      *error = std::string("no context: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_SetSwapInterval(0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!MakePrograms(error)) {
+      return;
+    }
+    MakeTargets();
+    MakeTextures();
+    MakeGeometry();
+    m_valid = true;
+  }
+
+  ~GLFrameReplay() {
+    if (!m_context) {
+      return;
+    }
+    MakeCurrent();
+    for (const Target& target : m_targets) {
+      glDeleteFramebuffers(1, &target.framebuffer);
+      glDeleteTextures(1, &target.color);
+      glDeleteRenderbuffers(1, &target.depth);
+    }
+    for (const GLuint texture : m_textures) {
+      glDeleteTextures(1, &texture);
+    }
+    for (const auto& [key, sampler] : m_samplers) {
+      glDeleteSamplers(1, &sampler);
+    }
+    for (const Draw& draw : m_draws) {
+      glDeleteVertexArrays(1, &draw.vertexArray);
+    }
+    glDeleteBuffers(1, &m_staticBuffer);
+    glDeleteBuffers(1, &m_streamBuffer);
+    for (const Program& program : m_programs) {
+      glDeleteProgram(program.name);
+    }
+    SDL_GL_DeleteContext(m_context);
+    SDL_DestroyWindow(m_window);
+  }
+
+  GLFrameReplay(const GLFrameReplay&) = delete;
+  GLFrameReplay& operator=(const GLFrameReplay&) = delete;
+
+  bool Valid() const { return m_valid; }
+  void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+
+  // One frame: the streamed geometry sent, then every recorded step.
+  void Frame() {
+    glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_streamBytes.size()), m_streamBytes.data(),
+                 GL_STREAM_DRAW);
+    m_stateKnown = false;
+    m_program = ~size_t(0);
+    int boundTarget = -1;
+    for (const PGfxRecordedStep& step : m_record.steps) {
+      switch (step.kind) {
+        case PGfxRecordedStep::Clear:
+          BindTarget(step.target, &boundTarget);
+          Clear(step);
+          break;
+        case PGfxRecordedStep::Draw:
+          BindTarget(step.target, &boundTarget);
+          DrawOne(step.draw);
+          break;
+        case PGfxRecordedStep::StretchBackBuffer:
+          Blit(m_targets[0].framebuffer, m_targets[size_t(step.target)], false);
+          boundTarget = -1;
+          break;
+        case PGfxRecordedStep::Present:
+          Blit(m_targets[0].framebuffer, Target{0, 0, 0, m_targets[0].width, m_targets[0].height},
+               true);
+          SDL_GL_SwapWindow(m_window);
+          boundTarget = -1;
+          break;
+      }
+    }
+  }
+
+  // The back buffer's pixels as ARGB words, top row first (as the device reads them).
+  std::vector<uint32_t> BackBufferPixels() {
+    const Target& back = m_targets[0];
+    std::vector<uint32_t> pixels(size_t(back.width) * back.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, back.framebuffer);
+    glReadPixels(0, 0, GLsizei(back.width), GLsizei(back.height), GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    return pixels;
+  }
+
+ private:
+  struct Target {
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+  };
+  struct Program {
+    GLuint name = 0;
+    GLint matrix = -1;
+    GLint targetSize = -1;
+    GLint alpha = -1;
+    std::array<GLint, kRecordedTextureUnits> channels{-1, -1};
+  };
+  struct Draw {
+    GLuint vertexArray = 0;
+    size_t program = 0;
+    // Byte offset of the indices in the element buffer bound to the vertex array.
+    uintptr_t indexOffset = 0;
+    std::array<GLuint, kRecordedTextureUnits> textures{};
+    std::array<GLuint, kRecordedTextureUnits> samplers{};
+    // 1 where a texture colours that channel (red, green, blue, alpha).
+    std::array<std::array<float, 4>, kRecordedTextureUnits> channels{};
+  };
+
+  static GLuint Compile(GLenum kind, const std::string& text, std::string* error) {
+    const GLuint shader = glCreateShader(kind);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+      *error = log;
+    }
+    return shader;
+  }
+
+  // Programs by (screen positions) * 3 + (textures sampled: 0, 1 or 2).
+  bool MakePrograms(std::string* error) {
+    const std::string vertexHead = R"(#version 330 core
+layout(location = 0) in vec4 position;
+layout(location = 2) in vec4 diffuse;
+layout(location = 4) in vec2 tex0;
+layout(location = 5) in vec2 tex1;
+uniform mat4 matrix;
+uniform vec4 targetSize;
+out vec4 color;
+out vec2 uv0;
+out vec2 uv1;
+void main() {
+  color = diffuse;
+  uv0 = tex0;
+  uv1 = tex1;
+)";
+    const std::string world = R"(  vec4 c = matrix * vec4(position.xyz, 1.0);
+)";
+    const std::string screen = R"(  float w = position.w != 0.0 ? 1.0 / position.w : 1.0;
+  vec4 c = vec4(vec2(position.x * 2.0 * targetSize.x - 1.0,
+                     1.0 - position.y * 2.0 * targetSize.y) * w, position.z * w, w);
+)";
+    // Direct3D's clip space to GL's, rows stored top first, as the device does.
+    const std::string vertexTail =
+        R"(  gl_Position = vec4(c.x + c.w * targetSize.x, -c.y + c.w * targetSize.y,
+                     2.0 * c.z - c.w, c.w);
+}
+)";
+    const std::string fragmentHead = R"(#version 330 core
+in vec4 color;
+in vec2 uv0;
+in vec2 uv1;
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform ivec2 alpha;
+uniform vec4 channels0;
+uniform vec4 channels1;
+out vec4 fragment;
+void main() {
+  vec4 c = color;
+)";
+    const std::string fragmentTail = R"(  if (alpha.x != 0) {
+    float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
+    float r = float(alpha.y);
+    int f = alpha.x;
+    if (!(f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||
+          (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r))) discard;
+  }
+  fragment = c;
+}
+)";
+    const std::string sample0 = "  c *= mix(vec4(1.0), texture(texture0, uv0), channels0);\n";
+    const std::string sample1 = "  c *= mix(vec4(1.0), texture(texture1, uv1), channels1);\n";
+    const std::string samples[3] = {"", sample0, sample0 + sample1};
+    for (int screenPositions = 0; screenPositions < 2; ++screenPositions) {
+      for (int textures = 0; textures < 3; ++textures) {
+        const GLuint vertex = Compile(
+            GL_VERTEX_SHADER, vertexHead + (screenPositions ? screen : world) + vertexTail, error);
+        const GLuint fragment =
+            Compile(GL_FRAGMENT_SHADER, fragmentHead + samples[textures] + fragmentTail, error);
+        Program program;
+        program.name = glCreateProgram();
+        glAttachShader(program.name, vertex);
+        glAttachShader(program.name, fragment);
+        glLinkProgram(program.name);
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        GLint linked = 0;
+        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+        m_programs.push_back(program);
+        if (!linked) {
+          if (error->empty()) {
+            *error = "a plain program does not link";
+          }
+          return false;
+        }
+        glUseProgram(program.name);
+        glUniform1i(glGetUniformLocation(program.name, "texture0"), 0);
+        glUniform1i(glGetUniformLocation(program.name, "texture1"), 1);
+        m_programs.back().matrix = glGetUniformLocation(program.name, "matrix");
+        m_programs.back().targetSize = glGetUniformLocation(program.name, "targetSize");
+        m_programs.back().alpha = glGetUniformLocation(program.name, "alpha");
+        m_programs.back().channels[0] = glGetUniformLocation(program.name, "channels0");
+        m_programs.back().channels[1] = glGetUniformLocation(program.name, "channels1");
+      }
+    }
+    return true;
+  }
+
+  void MakeTargets() {
+    for (const PGfxRecordedTarget& recorded : m_record.targets) {
+      Target target;
+      target.width = recorded.width;
+      target.height = recorded.height;
+      glGenTextures(1, &target.color);
+      glBindTexture(GL_TEXTURE_2D, target.color);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(target.width), GLsizei(target.height), 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glGenFramebuffers(1, &target.framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
+      if (recorded.depth) {
+        glGenRenderbuffers(1, &target.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei(target.width),
+                              GLsizei(target.height));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  target.depth);
+      }
+      m_targets.push_back(target);
+    }
+  }
+
+  void MakeTextures() {
+    for (const PGfxRecordedTexture& recorded : m_record.textures) {
+      if (recorded.target >= 0) {
+        m_textures.push_back(0);
+        continue;
+      }
+      GLuint texture = 0;
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      for (size_t level = 0; level < recorded.levels.size(); ++level) {
+        const PGfxRecordedLevel& data = recorded.levels[level];
+        if (data.compressedFormat) {
+          glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), data.compressedFormat,
+                                 GLsizei(data.width), GLsizei(data.height), 0,
+                                 GLsizei(data.bytes.size()), data.bytes.data());
+        } else {
+          glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(data.width),
+                       GLsizei(data.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, data.bytes.data());
+        }
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                      GLint(recorded.levels.empty() ? 0 : recorded.levels.size() - 1));
+      m_textures.push_back(texture);
+    }
+  }
+
+  GLuint Texture(int index) const {
+    if (index < 0) {
+      return 0;
+    }
+    const PGfxRecordedTexture& recorded = m_record.textures[size_t(index)];
+    return recorded.target >= 0 ? m_targets[size_t(recorded.target)].color
+                                : m_textures[size_t(index)];
+  }
+
+  GLuint Sampler(const PGfxRecordedSampler& recorded) {
+    const std::array<float, 5> key{float(recorded.minFilter), float(recorded.magFilter),
+                                   float(recorded.wrapS), float(recorded.wrapT),
+                                   recorded.anisotropy};
+    GLuint& sampler = m_samplers[key];
+    if (sampler == 0) {
+      glGenSamplers(1, &sampler);
+      if (recorded.minFilter) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, recorded.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, recorded.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, recorded.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, recorded.wrapT);
+      }
+      if (recorded.anisotropy > 1) {
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, recorded.anisotropy);
+      }
+    }
+    return sampler;
+  }
+
+  // Every draw's vertices and indices in one static and one streamed
+  // buffer, and a vertex array per draw that points into them.
+  void MakeGeometry() {
+    std::vector<uint8_t> staticBytes;
+    struct Place {
+      uintptr_t vertices;
+      uintptr_t indices;
+    };
+    std::vector<Place> places;
+    auto append = [](std::vector<uint8_t>* bytes, const void* data, size_t size) {
+      while (bytes->size() % 16 != 0) {
+        bytes->push_back(0);
+      }
+      const uintptr_t at = bytes->size();
+      const auto* from = static_cast<const uint8_t*>(data);
+      bytes->insert(bytes->end(), from, from + size);
+      return at;
+    };
+    for (const PGfxRecordedDraw& draw : m_record.draws) {
+      std::vector<uint8_t>* bytes = draw.streamed ? &m_streamBytes : &staticBytes;
+      Place place{};
+      place.vertices = append(bytes, draw.vertices.data(), draw.vertices.size());
+      place.indices = append(bytes, draw.indices.data(), draw.indices.size() * 2);
+      places.push_back(place);
+    }
+    glGenBuffers(1, &m_staticBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_staticBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(staticBytes.size()), staticBytes.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &m_streamBuffer);
+    for (size_t i = 0; i < m_record.draws.size(); ++i) {
+      const PGfxRecordedDraw& recorded = m_record.draws[i];
+      const GLuint buffer = recorded.streamed ? m_streamBuffer : m_staticBuffer;
+      Draw draw;
+      glGenVertexArrays(1, &draw.vertexArray);
+      glBindVertexArray(draw.vertexArray);
+      glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+      draw.indexOffset = places[i].indices;
+      uintptr_t at = places[i].vertices;
+      auto attribute = [&](GLuint index, GLint size, GLenum type, GLboolean normalised,
+                           uint32_t bytes) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, normalised, GLsizei(recorded.stride),
+                              reinterpret_cast<const void*>(at));
+        at += bytes;
+      };
+      const uint32_t fvf = recorded.fvf;
+      if (fvf & FVF_XYZRHW) {
+        attribute(0, 4, GL_FLOAT, GL_FALSE, 16);
+      } else {
+        attribute(0, 3, GL_FLOAT, GL_FALSE, 12);
+      }
+      if (fvf & FVF_NORMAL) {
+        at += 12;
+      }
+      if (fvf & FVF_DIFFUSE) {
+        attribute(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+      } else {
+        glVertexAttrib4f(2, 1, 1, 1, 1);
+      }
+      if (fvf & FVF_SPECULAR) {
+        at += 4;
+      }
+      const uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+      if (sets >= 1) {
+        attribute(4, 2, GL_FLOAT, GL_FALSE, 8);
+      }
+      if (sets >= 2) {
+        attribute(5, 2, GL_FLOAT, GL_FALSE, 8);
+      }
+      int textures = 0;
+      for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
+        draw.textures[unit] = Texture(recorded.textures[unit]);
+        if (draw.textures[unit]) {
+          draw.samplers[unit] = Sampler(recorded.samplers[unit]);
+          const float color = (recorded.textureChannels[unit] & 1) ? 1.0f : 0.0f;
+          draw.channels[unit] = {color, color, color,
+                                 (recorded.textureChannels[unit] & 2) ? 1.0f : 0.0f};
+          textures = int(unit) + 1;
+        }
+      }
+      draw.program = size_t((recorded.pretransformed ? 3 : 0) + textures);
+      m_draws.push_back(draw);
+    }
+    glBindVertexArray(0);
+  }
+
+  void BindTarget(int index, int* bound) {
+    if (*bound != index) {
+      const Target& target = m_targets[size_t(index)];
+      glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+      *bound = index;
+    }
+  }
+
+  static void Switch(GLenum capability, bool on) {
+    if (on) {
+      glEnable(capability);
+    } else {
+      glDisable(capability);
+    }
+  }
+
+  void Clear(const PGfxRecordedStep& step) {
+    const Target& target = m_targets[size_t(step.target)];
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(step.clearColor[0], step.clearColor[1], step.clearColor[2], step.clearColor[3]);
+    glClearDepth(step.clearDepth);
+    glClear(step.clearMask);
+    m_stateKnown = false;
+  }
+
+  // Sets what differs from the last draw's states.
+  void ApplyState(const PGfxRecordedState& state) {
+    const PGfxRecordedState& last = m_state;
+    const bool all = !m_stateKnown;
+    if (all || state.blend != last.blend) {
+      Switch(GL_BLEND, state.blend);
+    }
+    if (all || state.blendSource != last.blendSource ||
+        state.blendDestination != last.blendDestination) {
+      glBlendFunc(GLenum(state.blendSource), GLenum(state.blendDestination));
+    }
+    if (all || state.blendEquation != last.blendEquation) {
+      glBlendEquation(GLenum(state.blendEquation));
+    }
+    if (all || state.depthTest != last.depthTest) {
+      Switch(GL_DEPTH_TEST, state.depthTest);
+    }
+    if (all || state.depthWrite != last.depthWrite) {
+      glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    }
+    if (all || state.depthFunction != last.depthFunction) {
+      glDepthFunc(GLenum(state.depthFunction));
+    }
+    if (all || state.cull != last.cull) {
+      Switch(GL_CULL_FACE, state.cull);
+    }
+    if (all || state.cullFace != last.cullFace) {
+      glCullFace(GLenum(state.cullFace));
+    }
+    if (all || state.frontFace != last.frontFace) {
+      glFrontFace(GLenum(state.frontFace));
+    }
+    if (all || state.polygonMode != last.polygonMode) {
+      glPolygonMode(GL_FRONT_AND_BACK, GLenum(state.polygonMode));
+    }
+    if (all || state.colorMask != last.colorMask) {
+      glColorMask(state.colorMask[0], state.colorMask[1], state.colorMask[2], state.colorMask[3]);
+    }
+    if (all || state.scissor != last.scissor) {
+      Switch(GL_SCISSOR_TEST, state.scissor);
+    }
+    if (all || state.scissorBox != last.scissorBox) {
+      glScissor(state.scissorBox[0], state.scissorBox[1], state.scissorBox[2], state.scissorBox[3]);
+    }
+    if (all || state.viewport != last.viewport) {
+      glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    }
+    m_state = state;
+    m_stateKnown = true;
+  }
+
+  void DrawOne(size_t index) {
+    const PGfxRecordedDraw& recorded = m_record.draws[index];
+    const Draw& draw = m_draws[index];
+    ApplyState(recorded.state);
+    const Program& program = m_programs[draw.program];
+    if (m_program != draw.program) {
+      glUseProgram(program.name);
+      m_program = draw.program;
+    }
+    glUniformMatrix4fv(program.matrix, 1, GL_FALSE, recorded.matrix.data());
+    glUniform4fv(program.targetSize, 1, recorded.targetSize.data());
+    glUniform2i(program.alpha, recorded.state.alphaFunction, recorded.state.alphaReference);
+    for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
+      if (draw.textures[unit]) {
+        glUniform4fv(program.channels[unit], 1, draw.channels[unit].data());
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, draw.textures[unit]);
+        glBindSampler(unit, draw.samplers[unit]);
+      }
+    }
+    glBindVertexArray(draw.vertexArray);
+    const auto mode = GLenum(recorded.mode);
+    if (recorded.indices.empty()) {
+      glDrawArrays(mode, 0,
+                   GLsizei(recorded.stride ? recorded.vertices.size() / recorded.stride : 0));
+    } else {
+      glDrawElements(mode, GLsizei(recorded.indices.size()), GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(draw.indexOffset));
+    }
+  }
+
+  // The back buffer copied into a target (scaled, linear) or, presenting,
+  // into the window upside down, as the device does.
+  void Blit(GLuint from, const Target& to, bool present) {
+    const Target& back = m_targets[0];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    m_stateKnown = false;
+    if (present) {
+      glBlitFramebuffer(0, 0, GLint(back.width), GLint(back.height), 0, GLint(back.height),
+                        GLint(back.width), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } else {
+      glBlitFramebuffer(0, 0, GLint(back.width), GLint(back.height), 0, 0, GLint(to.width),
+                        GLint(to.height), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+  }
+
+  const PGfxFrameRecord& m_record;
+  SDL_Window* m_window = nullptr;
+  SDL_GLContext m_context = nullptr;
+  bool m_valid = false;
+  std::vector<Program> m_programs;
+  std::vector<Target> m_targets;
+  std::vector<GLuint> m_textures;
+  std::map<std::array<float, 5>, GLuint> m_samplers;
+  std::vector<Draw> m_draws;
+  GLuint m_staticBuffer = 0;
+  GLuint m_streamBuffer = 0;
+  std::vector<uint8_t> m_streamBytes;
+  PGfxRecordedState m_state;
+  bool m_stateKnown = false;
+  size_t m_program = ~size_t(0);
+};
