@@ -22,6 +22,10 @@ class CPPhysicsWorldLink {
   // The data is being destroyed: its body goes and its owner is forgotten.
   virtual void ForgetPhysicData(CPPhysicData* data) = 0;
   virtual IPhysicsSimulator* GetSimulator() const = 0;
+  // A shot, a blast or a flame hurt the object (a positive amount, told
+  // whether or not its script hears of it): an explosive body goes up as one
+  // a car ran into does.
+  virtual void OnObjectDamaged(CPGameObject* object, float amount) = 0;
 
  protected:
   ~CPPhysicsWorldLink() = default;

@@ -273,6 +273,7 @@ class MaterialWorld : public CPPhysicsWorldLink {
   void DetachObject(CPPhysicData* data) override { data->ForgetBodies(); }
   void ForgetPhysicData(CPPhysicData* data) override { data->ForgetBodies(); }
   IPhysicsSimulator* GetSimulator() const override { return nullptr; }
+  void OnObjectDamaged(CPGameObject*, float) override {}
 
   std::map<std::string, std::vector<int32_t>> materials;
 
