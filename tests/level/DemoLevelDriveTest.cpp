@@ -121,7 +121,10 @@ TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
 
 TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
   if (GetParam() != 60) {
-    GTEST_SKIP() << "at 10 frames a second the car's body passes the barrel without a contact";
+    // The contact is reported whenever the bodies meet; at this rate the
+    // car, pitching end over end under full throttle from the start, lands
+    // on its roof short of the barrel and passes it 3.6 m to its side.
+    GTEST_SKIP() << "at 10 frames a second the tumbling car passes beside the barrel";
   }
   CPWeaponsSystem weapons;
   std::ifstream file("Data/weapons.dat", std::ios::binary);
