@@ -43,6 +43,10 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
     m_physics.SetSimulatorFactory(
         [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
     CPLevel::SetPlayerFactory(&m_factory);
+    // The demo car, as the game's main script names it (without a name the
+    // level makes a car of the model "car.rdf", which the demo lacks: a
+    // stand-in box that somersaults under full throttle).
+    m_gameData.playerCarName = "gaz_3110_main";
   }
   void TearDown() override {
     CPLevel::Destroy();
@@ -120,12 +124,6 @@ TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
 }
 
 TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
-  if (GetParam() != 60) {
-    // The contact is reported whenever the bodies meet; at this rate the
-    // car, pitching end over end under full throttle from the start, lands
-    // on its roof short of the barrel and passes it 3.6 m to its side.
-    GTEST_SKIP() << "at 10 frames a second the tumbling car passes beside the barrel";
-  }
   CPWeaponsSystem weapons;
   std::ifstream file("Data/weapons.dat", std::ios::binary);
   const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -167,10 +165,9 @@ TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
 TEST_P(DemoLevelDriveTest, FiringFromTheStartTheCarBlowsUpTheBarrelAheadBeforeReachingIt) {
   CPWeaponsSystem weapons;
   ASSERT_TRUE(weapons.Start()) << m_log.Text();
-  // The demo car with the starting setup's weapons, as the menus choose it.
+  // The starting setup's weapons.
   m_gameData.LoadCatalogues();
   m_gameData.LoadPlayer();
-  m_gameData.playerCarName = "gaz_3110_main";
   CPLevel* level = CPLevel::Create();
   ASSERT_TRUE(level->Load("level1")) << m_log.Text();
   level->Start();
