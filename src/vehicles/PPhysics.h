@@ -57,8 +57,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   using SimulatorFactory = std::function<std::unique_ptr<IPhysicsSimulator>()>;
   // Who reacts to the collisions the world answers: a car that touched the
   // terrain, and an explosive obstacle (material 2) that a car (material 1)
-  // hit or that took damage. Empty handlers are skipped; by default a car that touched the
-  // terrain is no longer airborne.
+  // hit or that took damage. Empty handlers are skipped; by default a car
+  // that touched the terrain is no longer airborne.
   struct CollisionHandlers {
     std::function<void(CPGameObject* car)> carTouchedTerrain;
     std::function<void(CPGameObject* obstacle)> explosiveHit;
