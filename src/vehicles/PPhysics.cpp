@@ -286,6 +286,23 @@ void CPPhysics::OnCollision(const PCollisionReport& report) {
   }
 }
 
+void CPPhysics::OnObjectDamaged(CPGameObject* object, float amount) {
+  CPPhysicData* data = object ? object->GetPhysicData() : nullptr;
+  const PBodyHandle body = data ? data->GetRigidBody() : 0;
+  if (!m_simulator || !body || !(amount > 0) || !m_handlers.explosiveHit) {
+    return;
+  }
+  const std::vector<CPGeometryRecord>& geometries = data->GetGeometries();
+  const bool explosive =
+      std::any_of(geometries.begin(), geometries.end(), [&](const CPGeometryRecord& record) {
+        return record.geometry >= 0 &&
+               m_simulator->GetMaterialIndex(body, record.geometry) == kMaterialExplosive;
+      });
+  if (explosive) {
+    m_handlers.explosiveHit(object);
+  }
+}
+
 // ---- cars ----
 
 CPCar* CPPhysics::CreateCar(CPGameObject* object, bool player) {

@@ -57,8 +57,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   using SimulatorFactory = std::function<std::unique_ptr<IPhysicsSimulator>()>;
   // Who reacts to the collisions the world answers: a car that touched the
   // terrain, and an explosive obstacle (material 2) that a car (material 1)
-  // hit. Empty handlers are skipped; by default a car that touched the
-  // terrain is no longer airborne.
+  // hit or that took damage. Empty handlers are skipped; by default a car
+  // that touched the terrain is no longer airborne.
   struct CollisionHandlers {
     std::function<void(CPGameObject* car)> carTouchedTerrain;
     std::function<void(CPGameObject* obstacle)> explosiveHit;
@@ -110,6 +110,9 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   void DetachObject(CPPhysicData* data) override;
   void ForgetPhysicData(CPPhysicData* data) override;
   IPhysicsSimulator* GetSimulator() const override { return m_simulator.get(); }
+  // A rigid body of the explosive material that took damage goes to the
+  // explosive-obstacle handler, as when a car hits it.
+  void OnObjectDamaged(CPGameObject* object, float amount) override;
 
   // Builds the kit body from the data's geometry records: a mass below 0 an
   // animated body (material 3, collision id 2), else a rigid particle or a

@@ -17,6 +17,7 @@
 #include "particles/PParticlesManager.h"
 #include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
+#include "world/PPhysicsWorldLink.h"
 
 namespace {
 
@@ -357,6 +358,9 @@ void CPGameObject::Deactivate() {
 }
 
 void CPGameObject::Damage(const PVector3&, const PVector3&, float amount, bool, bool silent) {
+  if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get(); world && m_physicData && amount > 0) {
+    world->OnObjectDamaged(this, amount);
+  }
   if (silent || !m_script) {
     return;
   }

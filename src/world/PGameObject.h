@@ -186,7 +186,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetAnimationMatrix(const PMatrix& matrix);
   const PMatrix& GetAnimationMatrix() const { return m_animationMatrix; }
 
-  // Sends the script "damage" with the amount ("%.2f") unless `silent`.
+  // Sends the script "damage" with the amount ("%.2f") unless `silent`; a
+  // positive amount on an object with physics data is also told to the
+  // physics world, where an explosive obstacle goes up.
   void Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
               bool silent);
 

@@ -26,6 +26,10 @@ class CPPhysicsWorldLink {
   // come and go during a level (debris).
   virtual void RegisterObject(CPGameObject* object) = 0;
   virtual void UnregisterObject(CPGameObject* object) = 0;
+  // A shot, a blast or a flame hurt the object (a positive amount, told
+  // whether or not its script hears of it): an explosive body goes up as one
+  // a car ran into does.
+  virtual void OnObjectDamaged(CPGameObject* object, float amount) = 0;
 
  protected:
   ~CPPhysicsWorldLink() = default;

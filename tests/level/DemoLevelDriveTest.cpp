@@ -43,6 +43,10 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
     m_physics.SetSimulatorFactory(
         [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
     CPLevel::SetPlayerFactory(&m_factory);
+    // The demo car, as the game's main script names it (without a name the
+    // level makes a car of the model "car.rdf", which the demo lacks: a
+    // stand-in box that somersaults under full throttle).
+    m_gameData.playerCarName = "gaz_3110_main";
   }
   void TearDown() override {
     CPLevel::Destroy();
@@ -120,9 +124,6 @@ TEST_P(DemoLevelDriveTest, ReversingFromTheStartTheCarStaysOnTheWorld) {
 }
 
 TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
-  if (GetParam() != 60) {
-    GTEST_SKIP() << "at 10 frames a second the car's body passes the barrel without a contact";
-  }
   CPWeaponsSystem weapons;
   std::ifstream file("Data/weapons.dat", std::ios::binary);
   const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -155,6 +156,74 @@ TEST_P(DemoLevelDriveTest, DrivenIntoTheBarrelAfterTheStartTheCarBlowsItUp) {
   for (const auto& prop : level->GetActiveObjects()) {
     EXPECT_NE(prop->GetName(), "barrel") << "at x " << prop->GetPosition().x;
   }
+}
+
+// Driving from the start with the machine gun firing at the first barrel
+// down the road: once the car is near enough for its shots to meet the
+// streamed props, a tracer's hit blows the barrel up where it stands, once,
+// before the car could reach it.
+TEST_P(DemoLevelDriveTest, FiringFromTheStartTheCarBlowsUpTheBarrelAheadBeforeReachingIt) {
+  CPWeaponsSystem weapons;
+  ASSERT_TRUE(weapons.Start()) << m_log.Text();
+  // The starting setup's weapons.
+  m_gameData.LoadCatalogues();
+  m_gameData.LoadPlayer();
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("level1")) << m_log.Text();
+  level->Start();
+  auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+  ASSERT_NE(vehicle, nullptr);
+  CPGameObject* barrel = nullptr;
+  // A frame as the kernel orders it: the gun script's aim (at the barrel's
+  // middle), the shots, then the physics world and the level.
+  const auto frame = [&] {
+    level->SetWeaponPos(barrel ? barrel->GetPosition() : PVector3(-525, 0, 0), nullptr);
+    g_FrameTime = 1.0f / float(GetParam());
+    weapons.Update();
+    Frame(level);
+  };
+  for (int i = 0; i < Frames(2); ++i) {
+    frame();
+  }
+  for (const auto& prop : level->GetActiveObjects()) {
+    if (prop->GetName() == "barrel" && std::fabs(prop->GetPosition().x + 525) < 1) {
+      barrel = prop.Get();
+    }
+  }
+  ASSERT_NE(barrel, nullptr) << "the barrel ahead is streamed in";
+  const PVector3 stood = barrel->GetPosition();
+  vehicle->SelectNextWeapon();
+  ASSERT_EQ(vehicle->weaponName, "mgun");
+  vehicle->fireTrigger = true;
+  vehicle->SetDriveInput(1, 0);
+  const CPShot* explosion = nullptr;
+  for (int i = 0; i < Frames(10) && !explosion; ++i) {
+    frame();
+    for (const auto& shot : weapons.GetLiveShots()) {
+      explosion = shot->GetPrototypeName() == "rocket_exp4" ? shot.Get() : explosion;
+    }
+  }
+  ASSERT_NE(explosion, nullptr) << "the car reached x " << vehicle->GetPosition().x;
+  EXPECT_LT(vehicle->GetPosition().x, stood.x - 3) << "blown up by a shot, not rammed";
+  EXPECT_NEAR(explosion->GetLaunchPosition().x, stood.x, 1);
+  EXPECT_NEAR(explosion->GetLaunchPosition().y, stood.y, 1);
+  EXPECT_FALSE(barrel->IsVisible());
+
+  // Shots go on hitting where it stood: it explodes no more, and goes from
+  // the streamed objects.
+  vehicle->SetDriveInput(0, 0);
+  int explosions = 0;
+  for (int i = 0; i < Frames(1); ++i) {
+    frame();
+    for (const auto& shot : weapons.GetLiveShots()) {
+      explosions += shot->GetPrototypeName() == "rocket_exp4" && shot.Get() != explosion;
+    }
+  }
+  EXPECT_EQ(explosions, 0);
+  for (const auto& prop : level->GetActiveObjects()) {
+    EXPECT_NE(prop.Get(), barrel);
+  }
+  weapons.ClearShots();
 }
 
 // Each demo level with its mission: the car lands at the start; the

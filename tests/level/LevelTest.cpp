@@ -687,3 +687,62 @@ TEST_F(LevelTest, ACarHittingAnExplosiveObstacleBlowsItUpOnceAfterTheStepAndStre
   EXPECT_TRUE(level->GetActiveObjects().empty());
   EXPECT_FALSE(crate->GetPhysicData()->HasBody());
 }
+
+TEST_F(LevelTest, AShotOrABlastThatHurtsAnExplosiveObstacleBlowsItUpOnceAfterTheStep) {
+  CPWeaponsSystem weapons;
+  const std::string line = "rocket_exp4 trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
+  weapons.LoadPrototypes(line.data(), line.size(), "Data\\weapons.dat");
+  WriteModel("barrel.rdf", "mesh = barrel.p3d\n");
+  WriteMesh("barrel.p3d", BoxModel("barrel", 0.5f, 20));
+  const struct {
+    const char* what;
+    const char* name;  // the obstacle hurt
+    float amount;
+    bool silent;
+    bool blows;
+  } cases[] = {
+      {"a tracer's hit", "barrel", 5, false, true},
+      {"a blast its script does not hear of", "barrel", 5, true, true},
+      {"a blast's edge that does no harm", "barrel", 0, false, false},
+      {"a hit on a crate", "crate", 5, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    levelgen::LevelFile file = EveryKind();
+    file.objects.push_back(Record("barrel1", 60, 3, 0));
+    CPLevel* level = LoadLevel("fixture", file);
+    MovePlayer(level, PVector3(50, 0, 0));
+    level->UpdateObstacles(1);
+    CPGameObject* hurt = nullptr;
+    for (const auto& prop : level->GetActiveObjects()) {
+      hurt = prop->GetName() == c.name ? prop.Get() : hurt;
+    }
+    ASSERT_NE(hurt, nullptr);
+    ASSERT_TRUE(hurt->GetPhysicData()->GetRigidBody());
+    const PVector3 stood = hurt->GetPosition();
+
+    // Hit twice in one frame, as a burst of tracers does.
+    hurt->Damage(stood, PVector3(0, 1, 0), c.amount, false, c.silent);
+    hurt->Damage(stood, PVector3(0, 1, 0), c.amount, false, c.silent);
+    EXPECT_EQ(hurt->IsTouched(), c.blows);
+    EXPECT_EQ(level->GetWaitingExplosionCount(), c.blows ? 1u : 0u);
+    EXPECT_TRUE(weapons.GetLiveShots().empty()) << "launched after the physics step";
+
+    level->LaunchWaitingExplosions();
+    ASSERT_EQ(weapons.GetLiveShots().size(), c.blows ? 1u : 0u);
+    EXPECT_EQ(hurt->IsVisible(), !c.blows);
+    if (c.blows) {
+      EXPECT_EQ(weapons.GetLiveShots().front()->GetPrototypeName(), "rocket_exp4");
+      ExpectNear(weapons.GetLiveShots().front()->GetLaunchPosition(), stood, "where it stood");
+      EXPECT_FLOAT_EQ(level->GetCamera()->GetJolt(), 1.0f);
+    }
+    level->UpdateObstacles(-1);
+    const auto& active = level->GetActiveObjects();
+    EXPECT_EQ(std::count_if(active.begin(), active.end(),
+                            [&](const auto& prop) { return prop.Get() == hurt; }) == 0,
+              c.blows);
+    weapons.ClearShots();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+}

@@ -15,56 +15,14 @@
 #include <vector>
 
 #include "GameWorldFixture.h"
+#include "HostileArgumentWalk.h"
 
 namespace {
 
 // The script that walks one function, the global "name". The handles
 // "player", "crate", "camera", "stale" and "globalObject" are set by the test.
-constexpr const char* kWalk = R"(
-local f = _G[name]
-local big = string.rep("x", 65536)
-local co = coroutine.create(function() end)
-local values = {
-  nil, 0, -1, 2^31, 2^53, -0.0, 0/0, 1/0, -1/0,
-  "", big, "a\0b", "..\\..\\..\\etc\\passwd", "../../../etc/passwd", "/etc/passwd",
-  {}, true, false, function() end, co, stale, camera, globalObject, crate,
-}
-local count = 24
-local firsts = { player, crate, "tone", "fixture" }
-calls = 0
-failures = 0
-selfResults = 0
--- A function that reports more results than it pushed hands back what lies
--- below its arguments: itself, pcall, then the caller's registers, which
--- hold nothing but the marker here.
-local marker = {}
-local function call(...)
-  local m1, m2, m3, m4, m5, m6, m7, m8 = marker, marker, marker, marker, marker, marker,
-      marker, marker
-  local results = { pcall(f, ...) }
-  calls = calls + 1
-  if not results[1] then
-    failures = failures + 1
-  end
-  for i = 2, table.maxn(results) do
-    local r = results[i]
-    if rawequal(r, f) or rawequal(r, pcall) or rawequal(r, marker) then
-      selfResults = selfResults + 1
-    end
-  end
-  return m1, m2, m3, m4, m5, m6, m7, m8
-end
-call()
-for i = 1, count do
-  local v = values[i]
-  call(v)
-  call(v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v)
-  for _, first in ipairs(firsts) do
-    call(first, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v)
-  end
-end
-done = true
-)";
+const std::string kWalk = HostileArgumentWalk("", {"stale", "camera", "globalObject", "crate"},
+                                              {"player", "crate", "\"tone\"", "\"fixture\""}, 16);
 
 // What a stale handle must never reach.
 struct Snapshot {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileArgumentWalk.h"
 #include "VehicleScriptFixture.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PLightningShot.h"
@@ -275,52 +276,11 @@ TEST_F(WeaponScriptFunctions, LevelsLoadedAndDeletedWithShotsInFlightLeaveNothin
   }
 }
 
-// Calls the global function named "name" with hostile arguments: nothing,
-// edge numbers, odd strings, a table, booleans, a function, a coroutine, a
-// stale handle and handles of objects of other classes, alone, filling every
-// argument, and after the player's car. Counts the calls, and the results
-// that are not pushed values (a function that reports more results than it
-// pushed hands back what lies below its arguments: itself, pcall, or the
-// caller's markers).
-constexpr const char* kWalk = R"(
-local f = _G[name]
-local bolt = StartLighting("bolt", 0, 0, 0, 1, 0, 0)
-local big = string.rep("x", 65536)
-local co = coroutine.create(function() end)
-local values = {
-  nil, 0, -1, 2^31, 2^53, -0.0, 0/0, 1/0, -1/0,
-  "", big, "a\0b", "..\\..\\etc\\passwd", "/etc/passwd",
-  {}, true, false, function() end, co, stale, terrain, crate, bolt,
-}
-local count = 23
-local firsts = { player, crate, terrain, "trasser11", "sparks" }
-calls = 0
-selfResults = 0
-local marker = {}
-local function call(...)
-  local m1, m2, m3, m4, m5, m6, m7, m8 = marker, marker, marker, marker, marker, marker,
-      marker, marker
-  local results = { pcall(f, ...) }
-  calls = calls + 1
-  for i = 2, table.maxn(results) do
-    local r = results[i]
-    if rawequal(r, f) or rawequal(r, pcall) or rawequal(r, marker) then
-      selfResults = selfResults + 1
-    end
-  end
-  return m1, m2, m3, m4, m5, m6, m7, m8
-end
-call()
-for i = 1, count do
-  local v = values[i]
-  call(v)
-  call(v, v, v, v, v, v, v, v, v, v)
-  for _, first in ipairs(firsts) do
-    call(first, v, v, v, v, v, v, v, v, v)
-  end
-end
-done = true
-)";
+// The walk, with a lightning crack's handle, the terrain's and the shots'
+// prototype names among the arguments.
+const std::string kWalk = HostileArgumentWalk(
+    "local bolt = StartLighting(\"bolt\", 0, 0, 0, 1, 0, 0)", {"stale", "terrain", "crate", "bolt"},
+    {"player", "crate", "terrain", "\"trasser11\"", "\"sparks\""}, 10);
 
 TEST_F(WeaponScriptFunctions, EveryWeaponFunctionWithHostileArguments) {
   const char* names[] = {"Shot",         "PlayerShot",       "SetWeaponPos",  "SetShot",

@@ -275,6 +275,7 @@ class MaterialWorld : public CPPhysicsWorldLink {
   IPhysicsSimulator* GetSimulator() const override { return nullptr; }
   void RegisterObject(CPGameObject*) override {}
   void UnregisterObject(CPGameObject*) override {}
+  void OnObjectDamaged(CPGameObject*, float) override {}
 
   std::map<std::string, std::vector<int32_t>> materials;
 

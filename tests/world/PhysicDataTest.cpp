@@ -47,8 +47,12 @@ class FakeWorld : public CPPhysicsWorldLink {
   IPhysicsSimulator* GetSimulator() const override { return m_simulator.get(); }
   void RegisterObject(CPGameObject*) override {}
   void UnregisterObject(CPGameObject*) override {}
+  void OnObjectDamaged(CPGameObject* object, float amount) override {
+    damaged.push_back(object->GetName() + " " + std::to_string(int(amount)));
+  }
 
   std::vector<std::string> calls;
+  std::vector<std::string> damaged;
   int attaches = 0;
   int detaches = 0;
   std::vector<CPPhysicData*> forgotten;
@@ -169,6 +173,28 @@ TEST_F(PhysicDataTest, DestroyingTheObjectTakesItsBodyOut) {
   }
   EXPECT_EQ(m_world.forgotten, std::vector<CPPhysicData*>{data});
   EXPECT_EQ(m_world.detaches, 1);
+}
+
+// The world hears of every harm done to an object with physics data, whether
+// or not the object's script does; harmless hits and objects outside the
+// physics world are not its business.
+TEST_F(PhysicDataTest, DamageThatHarmsAnObjectWithPhysicsDataIsToldToTheWorld) {
+  CPGameObject barrel("barrel");
+  barrel.SetPhysicData(new CPPhysicData(&barrel));
+  CPGameObject sign("sign");
+  const struct {
+    CPGameObject* object;
+    float amount;
+    bool silent;
+  } hits[] = {{&barrel, 3, false},
+              {&barrel, 4, true},
+              {&barrel, 0, false},
+              {&barrel, -2, false},
+              {&sign, 5, false}};
+  for (const auto& hit : hits) {
+    hit.object->Damage({}, {1, 0, 0}, hit.amount, false, hit.silent);
+  }
+  EXPECT_EQ(m_world.damaged, (std::vector<std::string>{"barrel 3", "barrel 4"}));
 }
 
 TEST_F(PhysicDataTest, PoseDriveSetsVelocityAndMomentumEveryStep) {
