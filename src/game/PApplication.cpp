@@ -11,6 +11,7 @@
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
+#include "ai/AI_Task.h"
 #include "engine/Encoding.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
@@ -175,6 +176,7 @@ void CPApplication::Run() {
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
   m_physics = new CPPhysics();
+  m_aiTask = new AI_Task();
   m_playerFactory = std::make_unique<CPVehiclePlayerFactory>();
   CPLevel::SetPlayerFactory(m_playerFactory.get());
   // The motion blur follows the player's car.
@@ -273,6 +275,8 @@ void CPApplication::DeleteServices() {
   m_weapons = nullptr;
   delete m_physics;
   m_physics = nullptr;
+  delete m_aiTask;
+  m_aiTask = nullptr;
   delete m_input;
   m_input = nullptr;
   delete m_timer;

@@ -18,6 +18,7 @@ class CPConfig;
 class CPEndAfterGameTime;
 class CPGameData;
 class CPPhysics;
+class AI_Task;
 class CPGlobalTimer;
 class CNInput;
 class CPRender;
@@ -103,6 +104,7 @@ class CPApplication {
   CPWeaponsSystem* m_weapons = nullptr;
   // Made at start-up; a level adds it to the kernel.
   CPPhysics* m_physics = nullptr;
+  AI_Task* m_aiTask = nullptr;
   // Makes the level's player car a driven vehicle.
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
   // The test hook that ends the game after a game time; null unless asked for.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Render/PRender.h"
+#include "ai/AI_Task.h"
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
@@ -66,9 +67,12 @@ float Mass(const CPGameObject* car) {
   return data ? data->GetMass() : 0.0f;
 }
 
-// "SetCarParams"(car, throttle, steering).
+// "SetCarParams"(car, throttle, steering). A car that a computer player
+// drives takes its input from the computer player alone.
 int SetCarParams(lua_State* L) {
-  if (CPVehicle* car = Vehicle(L, 1)) {
+  CPVehicle* car = Vehicle(L, 1);
+  const AI_Task* ai = GetAITask();
+  if (car && !(ai && ai->FindController(car))) {
     car->SetDriveInput(ScriptFloat(L, 2), ScriptFloat(L, 3));
   }
   return 0;
