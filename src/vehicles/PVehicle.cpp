@@ -297,6 +297,11 @@ void CPVehicle::Brake(bool on) {
 
 void CPVehicle::Lock(bool on) {
   locked = on;
+  // The stored input would drive the car again at its next update.
+  if (on) {
+    throttle = 0;
+    steering = 0;
+  }
   CPCar* car = GetCar();
   if (!car) {
     return;

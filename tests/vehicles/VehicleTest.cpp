@@ -45,9 +45,12 @@ TEST(VehicleTest, DrivesThroughItsInputAndIgnoresItWhileLocked) {
   scene.RunVehicle(vehicle, 2);
   const float speed = vehicle->GetCarForward().x;
   EXPECT_GT(speed, 10);
-  // Locking ignores the input and holds the brakes: the car stops.
+  // Locking drops the input, ignores new input and holds the brakes: the
+  // car stops.
   vehicle->Lock(true);
+  EXPECT_FLOAT_EQ(vehicle->throttle, 0);
   vehicle->SetDriveInput(1, 0.5f);
+  EXPECT_FLOAT_EQ(vehicle->throttle, 0);
   EXPECT_FLOAT_EQ(vehicle->steering, 0);
   scene.RunVehicle(vehicle, 2);
   EXPECT_LT(std::fabs(vehicle->GetCarForward().x), 0.3f);
