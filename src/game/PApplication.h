@@ -16,6 +16,7 @@ class CNAudio;
 class CPAnimationManager;
 class CPConfig;
 class CPEndAfterGameTime;
+class CPFixedFrameClock;
 class CPGameData;
 class CPPhysics;
 class AI_Task;
@@ -109,6 +110,9 @@ class CPApplication {
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
   // The test hook that ends the game after a game time; null unless asked for.
   std::unique_ptr<CPEndAfterGameTime> m_endHook;
+  // The test hook that gives every frame the same length; null unless asked
+  // for.
+  std::unique_ptr<CPFixedFrameClock> m_fixedClock;
   // One copy of the game per game folder.
   InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;

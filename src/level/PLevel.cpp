@@ -15,6 +15,7 @@
 #include "engine/PObjUpdater.h"
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
+#include "level/PRaceTrace.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "vehicles/PCarBodyBoxes.h"

@@ -42,6 +42,7 @@ class CPCheckpointPointer;
 class CPLensFlare;
 class CPLevelBranch;
 class CPObjUpdater;
+class CPRaceTrace;
 class CPQuadTree;
 class CPRenderBlock;
 class TiXmlElement;
@@ -277,6 +278,12 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   float GetCurrentHeight() const { return m_currentHeight; }
   float GetCurrentAngle() const { return m_currentAngle; }
 
+  // Test hook: every level started from now on traces its race into the
+  // file (see PRaceTrace.h); empty for none.
+  static void SetRaceTraceFile(const std::string& path) { s_raceTraceFile = path; }
+  // The player's car, then the car list (without the player's car again).
+  std::vector<CPGameObject*> GetRaceCars() const;
+
   // The obstacle streaming's pass counter and sign, shared by every level.
   static void ResetObstaclePasses() {
     s_obstaclePass = 0;
@@ -321,6 +328,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   static CPPlayerFactory* s_factory;
   static inline int s_obstaclePass = 0;
   static inline int s_obstacleSign = -1;
+  static inline std::string s_raceTraceFile;
 
   bool m_loaded = false;
   float m_referenceAngle = 0;
@@ -391,6 +399,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   std::array<std::unique_ptr<CPPath>, 3> m_paths;
   std::array<std::optional<PVector3>, 3> m_lastPathPoints;
   CPPathNode* m_playerNode = nullptr;
+  std::unique_ptr<CPRaceTrace> m_raceTrace;
   // Everything the level loaded, deleted with the level.
   std::vector<CPSmartPtr<CPGameObject>> m_owned;
 };

@@ -78,6 +78,7 @@ void CPLevel::MakeOpponents() {
       continue;
     }
     m_owned.push_back(car);
+    car->SetModelName(key);
     // Its box's top over the start point, so that it drops onto its wheels.
     PVector3 position = car->GetPosition();
     position.z = entry.position.z + car->GetBoundingBox().GetCentre().z +
@@ -121,6 +122,19 @@ void CPLevel::BindControllers() {
     controller->SetPath(kAISecondPath, start(2));
     controller->SetPath(kAIThirdPath, start(1));
   }
+}
+
+std::vector<CPGameObject*> CPLevel::GetRaceCars() const {
+  std::vector<CPGameObject*> cars;
+  if (m_player) {
+    cars.push_back(m_player.Get());
+  }
+  for (const auto& car : m_cars) {
+    if (car && car.Get() != m_player.Get()) {
+      cars.push_back(car.Get());
+    }
+  }
+  return cars;
 }
 
 void CPLevel::TrackPlayerNode() {

@@ -20,6 +20,7 @@
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
+#include "level/PRaceTrace.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Clock.h"
 #include "ui/PLensFlare.h"
@@ -101,6 +102,12 @@ void CPLevel::Start() {
     ai->SetPriority(AI_Task::kPriority);
     kernel->AddTask(ai);
   }
+  if (!s_raceTraceFile.empty()) {
+    m_raceTrace = std::make_unique<CPRaceTrace>(s_raceTraceFile);
+    if (CPPhysics* physics = GetPhysics()) {
+      physics->SetStepHook([this] { m_raceTrace->OnStep(GetRaceCars()); });
+    }
+  }
   m_stopped = false;
   if (m_player) {
     m_player->Activate(kObjectPriority);
@@ -163,6 +170,9 @@ void CPLevel::Update() {
     }
   }
   TrackPlayerNode();
+  if (m_raceTrace) {
+    m_raceTrace->CheckFinish(GetRaceCars(), m_finishLow, m_finishHigh, g_GameTime);
+  }
   if (player && !m_finished) {
     const float x = player->GetPosition().x;
     if (x >= m_finishLow && x <= m_finishHigh) {
@@ -457,6 +467,12 @@ void CPLevel::Stop() {
     ai->Stop();
   }
   m_playerNode = nullptr;
+  if (m_raceTrace) {
+    if (CPPhysics* physics = GetPhysics()) {
+      physics->SetStepHook({});
+    }
+    m_raceTrace.reset();
+  }
   if (m_player) {
     m_player->Deactivate();
   }
