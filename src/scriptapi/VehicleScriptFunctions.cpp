@@ -10,6 +10,7 @@
 #include "engine/PGlobalTimer.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/WeaponScriptFunctions.h"
@@ -470,6 +471,7 @@ const luaL_Reg kFunctions[] = {
     {"ThrowPlayer", ThrowPlayer},
     {"ApplyImpulse", scriptfn::ApplyImpulse},
     {"GetPlayerDamage", GetPlayerDamage},
+    {"GetAIDamage", GetAIDamage},
     {"SetMaxAbilityCount", SetMaxAbilityCount},
     {"GetPlayerMana", GetPlayerMana},
     {"SetPlayerMana", SetPlayerMana},
@@ -505,4 +507,8 @@ const luaL_Reg kFunctions[] = {
 
 const luaL_Reg* VehicleScriptFunctions() {
   return kFunctions;
+}
+
+std::string CarAssetKey(const std::string& display) {
+  return AssetKey(display);
 }

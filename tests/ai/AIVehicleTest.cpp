@@ -14,8 +14,8 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
 #include "engine/PolylineQueries.h"
-#include "support/ScriptTestSupport.h"
 #include "vehicles/CarScene.h"
+#include "vehicles/ScriptInbox.h"
 
 namespace {
 
@@ -53,35 +53,9 @@ class FakeAILevel : public IPAILevel {
 
 // The scripts the controllers talk to: the rival scripts and one listener
 // in the group "action_listener"; none reads its commands.
-class RivalInbox {
+class RivalInbox : public ScriptInbox {
  public:
-  RivalInbox() {
-    WriteScript("listener", "while true do Update() end");
-    WriteScript("ulvane", "while true do Update() end");
-    WriteScript("morgrath", "while true do Update() end");
-    WriteList("listener t_system action_listener\nulvane t_system\nmorgrath t_system\n");
-    EXPECT_TRUE(m_manager.LoadList());
-    for (const char* name : {"listener", "ulvane", "morgrath"}) {
-      auto script = m_manager.GetScript(name);
-      script->Start();
-      script->Update();
-    }
-  }
-  std::vector<std::string> Take(const std::string& name) {
-    std::vector<std::string> taken;
-    auto script = m_manager.GetScript(name);
-    while (script->NextCommand()) {
-      const CPScriptCommand* command = script->GetCurrentCommand();
-      taken.push_back(command->command + "(" +
-                      (command->params.empty() ? std::string() : command->params[0]) + ")");
-    }
-    return taken;
-  }
-
- private:
-  TempDir m_dir;
-  LogCapture m_log;
-  CPScriptManager m_manager;
+  RivalInbox() : ScriptInbox({{"listener", "action_listener"}, {"ulvane", ""}, {"morgrath", ""}}) {}
 };
 
 class AIVehicleTest : public testing::Test {
