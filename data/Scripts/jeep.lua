@@ -1,10 +1,10 @@
 -- The demo's race, the script of the player's car: the level gives it the
 -- car ("add_object") as the car is made, and tells it when the car crosses
 -- the finish ("game_over"). It reads the mission's checkpoints, holds the car
--- for a three-second countdown while the camera circles it, then releases it
--- and starts the race clock; the checkpoint arch (with the pointer over it)
--- moves on to the next checkpoint each time the car passes one, and the
--- times go to the log ("print"). The race is against the mission's medal
+-- and the computer cars for a three-second countdown while the camera circles
+-- it, then releases them and starts the race clock; the checkpoint arch
+-- (with the pointer over it) moves on to the next checkpoint each time the
+-- car passes one, and the times go to the log ("print"). The race is against the mission's medal
 -- times: the finish within the third is a medal, after it the time is up.
 -- Either way "main" hears of it ("race_over" with "finish", the seconds and
 -- the medal, or "timeup").
@@ -52,7 +52,7 @@ local function StartCountdown(handle)
   SetMedalTimes(times[1], times[2], times[3])
   ShowCheckPoint()
   MarkCheckpoint(1)
-  LockPlayer(true)
+  LockPlayers(true)
   SetLevelStarted(false)
   SetUpdateTime(false)
   ClearLevelTimers()
@@ -70,7 +70,7 @@ local function StartCountdown(handle)
 end
 
 local function Go()
-  LockPlayer(false)
+  LockPlayers(false)
   SetLevelStarted(true)
   ClearLevelTimers()
   SetUpdateTime(true)

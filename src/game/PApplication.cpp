@@ -1,6 +1,7 @@
 #include "game/PApplication.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "DynamicSky/Skyscape.h"
@@ -11,6 +12,7 @@
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
+#include "ai/AI_Task.h"
 #include "engine/Encoding.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
@@ -21,11 +23,13 @@
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
 #include "game/PEndAfterGameTime.h"
+#include "game/PFixedFrameClock.h"
 #include "game/ShellWatch.h"
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
 #include "particles/PParticlesManager.h"
 #include "platform/AppWindow.h"
+#include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/QuitSignal.h"
 #include "scriptapi/ScriptFunctionTables.h"
@@ -63,6 +67,9 @@ CPApplication::~CPApplication() {
     CPBloom::SetCarForwardQuery(nullptr);
   }
   CPLuaScript::SetInterruptCheck(nullptr);
+  if (m_fixedClock) {
+    SetClock(nullptr);
+  }
   if (s_instance == this) {
     s_instance = nullptr;
   }
@@ -85,6 +92,15 @@ void CPApplication::Run() {
 
   m_config = new CPConfig();
   m_kernel = new CPKernel();
+  if (const std::optional<double> frame = CPFixedFrameClock::FromEnvironment()) {
+    m_fixedClock = std::make_unique<CPFixedFrameClock>(*frame);
+    SetClock(m_fixedClock.get());
+    m_fixedClock->SetPriority(CPFixedFrameClock::kPriority);
+    m_kernel->AddTask(m_fixedClock.get());
+  }
+  if (const char* trace = std::getenv("MUD_RACE_TRACE_FILE")) {
+    CPLevel::SetRaceTraceFile(trace);
+  }
   m_scriptManager = new CPScriptManager();
   InstallScriptFunctionTables(*m_scriptManager);
   m_scriptObjects = new CScriptObjectStore();
@@ -175,6 +191,7 @@ void CPApplication::Run() {
   m_input = new CNInput();
   m_input->SetPriority(kInputPriority);
   m_physics = new CPPhysics();
+  m_aiTask = new AI_Task();
   m_playerFactory = std::make_unique<CPVehiclePlayerFactory>();
   CPLevel::SetPlayerFactory(m_playerFactory.get());
   // The motion blur follows the player's car.
@@ -273,6 +290,8 @@ void CPApplication::DeleteServices() {
   m_weapons = nullptr;
   delete m_physics;
   m_physics = nullptr;
+  delete m_aiTask;
+  m_aiTask = nullptr;
   delete m_input;
   m_input = nullptr;
   delete m_timer;

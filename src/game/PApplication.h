@@ -16,8 +16,10 @@ class CNAudio;
 class CPAnimationManager;
 class CPConfig;
 class CPEndAfterGameTime;
+class CPFixedFrameClock;
 class CPGameData;
 class CPPhysics;
+class AI_Task;
 class CPGlobalTimer;
 class CNInput;
 class CPRender;
@@ -103,10 +105,14 @@ class CPApplication {
   CPWeaponsSystem* m_weapons = nullptr;
   // Made at start-up; a level adds it to the kernel.
   CPPhysics* m_physics = nullptr;
+  AI_Task* m_aiTask = nullptr;
   // Makes the level's player car a driven vehicle.
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
   // The test hook that ends the game after a game time; null unless asked for.
   std::unique_ptr<CPEndAfterGameTime> m_endHook;
+  // The test hook that gives every frame the same length; null unless asked
+  // for.
+  std::unique_ptr<CPFixedFrameClock> m_fixedClock;
   // One copy of the game per game folder.
   InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;

@@ -15,6 +15,7 @@
 #include "engine/PObjUpdater.h"
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
+#include "level/PRaceTrace.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "vehicles/PCarBodyBoxes.h"
@@ -152,6 +153,12 @@ CPGameObject* CPPlayerFactory::Create(const std::string& /*key*/, const std::str
   return player;
 }
 
+CPGameObject* CPPlayerFactory::CreateOpponent(const std::string& key, const std::string& model,
+                                              const PVector3& position,
+                                              const PQuaternion& orientation, int32_t /*flags*/) {
+  return Create(key, model, position, orientation);
+}
+
 void CPPlayerFactory::Draw(CPGameObject& player, CPRenderBlock& block) {
   block.AddObjectTree(&player);
 }
@@ -176,6 +183,7 @@ CPPlayerFactory& CPLevel::GetPlayerFactory() {
 CPLevel::CPLevel() : m_lastClock(ClockMilliseconds()) {
   s_instance = this;
   SetShotLevel(this);
+  SetAILevel(this);
 }
 
 CPLevel::~CPLevel() {
@@ -214,6 +222,9 @@ CPLevel::~CPLevel() {
   }
   if (GetShotLevel() == this) {
     SetShotLevel(nullptr);
+  }
+  if (GetAILevel() == this) {
+    SetAILevel(nullptr);
   }
   if (s_instance == this) {
     s_instance = nullptr;
@@ -361,6 +372,7 @@ bool CPLevel::Load(const std::string& name) {
   }
 
   MakePlayer();
+  MakeOpponents();
   for (auto& prop : m_dynamicLoad) {
     m_passiveObjects.push_back(prop);
   }
@@ -393,8 +405,20 @@ void CPLevel::LoadRecords(const CPLevelFileData& file,
         m_playerStart = record.position;
         m_playerStartRotation = record.rotation;
         break;
-      case CPLevelRecordKind::Enemy:
+      case CPLevelRecordKind::Enemy: {
+        std::string key;
+        if (ParseOpponentName(shortName, key)) {
+          m_opponentEntries.push_back({key, record.position, record.rotation});
+        }
         break;
+      }
+      case CPLevelRecordKind::Path: {
+        int32_t index = 0;
+        if (ParsePathName(shortName, index)) {
+          AddPathPoint(index, record.position);
+        }
+        break;
+      }
       case CPLevelRecordKind::Bonus:
         if (CPGameObject* bonus = LoadModel(shortName + ".rdf", kPropLayer)) {
           ClearShadows(*bonus);

@@ -20,13 +20,16 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "DynamicSky/SunLightTarget.h"
+#include "ai/PAILevel.h"
 #include "engine/PSmartPtr.h"
+#include "engine/PolylineQueries.h"
 #include "platform/Math3D.h"
 #include "platform/gfx/GfxTypes.h"
 #include "weapons/PShotLevel.h"
@@ -39,6 +42,7 @@ class CPCheckpointPointer;
 class CPLensFlare;
 class CPLevelBranch;
 class CPObjUpdater;
+class CPRaceTrace;
 class CPQuadTree;
 class CPRenderBlock;
 class TiXmlElement;
@@ -59,6 +63,11 @@ class CPPlayerFactory {
                                const PVector3& position, const PQuaternion& orientation);
   // Once per frame while the level runs and "rolling" is off.
   virtual void Update(CPGameObject& /*player*/) {}
+  // A new, placed and activated computer car of the model, with the side
+  // flags given, or null. The level owns what this returns.
+  virtual CPGameObject* CreateOpponent(const std::string& key, const std::string& model,
+                                       const PVector3& position, const PQuaternion& orientation,
+                                       int32_t flags);
   // Submits the player for drawing.
   virtual void Draw(CPGameObject& player, CPRenderBlock& block);
   // Forward speed in metres per second.
@@ -81,7 +90,19 @@ struct CPLevelCheckpoint {
   CPSmartPtr<CPGameObject> marker;
 };
 
-class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
+// A computer car of the level file: the asset key or a slot word ("1_" to
+// "5_", chosen through the player's car) and its start pose.
+struct CPOpponentEntry {
+  std::string key;
+  PVector3 position;
+  PQuaternion rotation;
+};
+
+// The key a slot word "1_" to "5_" stands for beside the player's car; any
+// other word is a key as it stands.
+std::string OpponentKey(const std::string& word, const std::string& playerKey);
+
+class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, public IPAILevel {
  public:
   // Deletes the existing level, if any, and makes a new empty one.
   static CPLevel* Create();
@@ -131,6 +152,12 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   // and set down at height 3 where it stands.
   void ResetOpponents() override;
   bool IsPlayerMovingBackwards() const;
+
+  // ---- Paths (PLevel_Opponents.cpp) ----
+  // Path 0 (the racing line), 1 or 2; null when the level file has none.
+  CPPath* GetPath(int32_t index) const override;
+  CPVehicle* GetPlayerCar() const override;
+  CPPathNode* GetPlayerPathNode() const override { return m_playerNode; }
 
   // ---- Queries (PLevel_Queries.cpp) ----
   bool RayTest(CPRay& ray, PVector3* endPoint = nullptr);
@@ -251,6 +278,12 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   float GetCurrentHeight() const { return m_currentHeight; }
   float GetCurrentAngle() const { return m_currentAngle; }
 
+  // Test hook: every level started from now on traces its race into the
+  // file (see PRaceTrace.h); empty for none.
+  static void SetRaceTraceFile(const std::string& path) { s_raceTraceFile = path; }
+  // The player's car, then the car list (without the player's car again).
+  std::vector<CPGameObject*> GetRaceCars() const;
+
   // The obstacle streaming's pass counter and sign, shared by every level.
   static void ResetObstaclePasses() {
     s_obstaclePass = 0;
@@ -274,6 +307,13 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   void MakeTerrain(const std::string& name);
   void LoadRoadPhysics();
   void MakePlayer();
+  // The computer cars of the file's opponent records, each bound to the
+  // computer player of its place in the car list.
+  void MakeOpponents();
+  void BindControllers();
+  void AddPathPoint(int32_t index, const PVector3& point);
+  // The player's node on path 0 follows the player's car.
+  void TrackPlayerNode();
   void ReadCameraSettings();
   void MakeCheckpointPointer();
   float HeadingOf(const PQuaternion& orientation) const;
@@ -288,6 +328,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   static CPPlayerFactory* s_factory;
   static inline int s_obstaclePass = 0;
   static inline int s_obstacleSign = -1;
+  static inline std::string s_raceTraceFile;
 
   bool m_loaded = false;
   float m_referenceAngle = 0;
@@ -354,6 +395,11 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget {
   std::vector<CPSmartPtr<CPGameObject>> m_dynamicLoad;
   PVector3 m_leftPost;
   PVector3 m_rightPost;
+  std::vector<CPOpponentEntry> m_opponentEntries;
+  std::array<std::unique_ptr<CPPath>, 3> m_paths;
+  std::array<std::optional<PVector3>, 3> m_lastPathPoints;
+  CPPathNode* m_playerNode = nullptr;
+  std::unique_ptr<CPRaceTrace> m_raceTrace;
   // Everything the level loaded, deleted with the level.
   std::vector<CPSmartPtr<CPGameObject>> m_owned;
 };

@@ -11,6 +11,7 @@
 #include "Render/PRenderBlock.h"
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
+#include "ai/AI_Task.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
@@ -19,6 +20,7 @@
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"
+#include "level/PRaceTrace.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Clock.h"
 #include "ui/PLensFlare.h"
@@ -96,6 +98,16 @@ void CPLevel::Start() {
   if (kernel) {
     kernel->AddTask(m_updater.get());
   }
+  if (AI_Task* ai = GetAITask(); ai && kernel) {
+    ai->SetPriority(AI_Task::kPriority);
+    kernel->AddTask(ai);
+  }
+  if (!s_raceTraceFile.empty()) {
+    m_raceTrace = std::make_unique<CPRaceTrace>(s_raceTraceFile);
+    if (CPPhysics* physics = GetPhysics()) {
+      physics->SetStepHook([this] { m_raceTrace->OnStep(GetRaceCars()); });
+    }
+  }
   m_stopped = false;
   if (m_player) {
     m_player->Activate(kObjectPriority);
@@ -149,6 +161,17 @@ void CPLevel::Update() {
   CPPlayerFactory& factory = GetPlayerFactory();
   if (player && !m_rolling) {
     factory.Update(*player);
+  }
+  // The computer cars (with "rolling" the player's among them) drive what
+  // their controllers ask.
+  for (auto& car : m_cars) {
+    if (car) {
+      factory.Update(*car);
+    }
+  }
+  TrackPlayerNode();
+  if (m_raceTrace) {
+    m_raceTrace->CheckFinish(GetRaceCars(), m_finishLow, m_finishHigh, g_GameTime);
   }
   if (player && !m_finished) {
     const float x = player->GetPosition().x;
@@ -278,6 +301,11 @@ void CPLevel::DrawFrame() {
   }
   if (block && player && !m_rolling) {
     GetPlayerFactory().Draw(*player, *block);
+  }
+  for (auto& car : m_cars) {
+    if (block && car) {
+      GetPlayerFactory().Draw(*car, *block);
+    }
   }
   if (block && m_checkpointPointer) {
     m_checkpointPointer->Draw(*block);
@@ -434,6 +462,17 @@ void CPLevel::Stop() {
     }
   }
   m_cars.clear();
+  if (AI_Task* ai = GetAITask()) {
+    ai->ReleaseAll();
+    ai->Stop();
+  }
+  m_playerNode = nullptr;
+  if (m_raceTrace) {
+    if (CPPhysics* physics = GetPhysics()) {
+      physics->SetStepHook({});
+    }
+    m_raceTrace.reset();
+  }
   if (m_player) {
     m_player->Deactivate();
   }
@@ -463,6 +502,9 @@ void CPLevel::Stop() {
 }
 
 void CPLevel::ResetOpponents() {
+  if (AI_Task* ai = GetAITask(); ai && ai->GetController(AI_Task::kListSize)) {
+    ai->EnableSecondList(true);
+  }
   for (size_t i = 5; i < m_cars.size(); ++i) {
     CPGameObject* car = m_cars[i].Get();
     if (!car) {

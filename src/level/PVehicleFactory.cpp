@@ -20,9 +20,12 @@ constexpr float kBonusCharge = 100;
 
 }  // namespace
 
-CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::string& model,
-                                             const PVector3& position,
-                                             const PQuaternion& orientation) {
+namespace {
+
+// A vehicle copied from the model, placed, activated and made a car of the
+// physics world; null when the model cannot be loaded.
+CPVehicle* MakeVehicle(const std::string& key, const std::string& model, const PVector3& position,
+                       const PQuaternion& orientation, int32_t flags, bool player) {
   CPObjectLoader* loader = GetObjectLoader();
   CPSmartPtr<CPGameObject> source = loader ? loader->Load(model, kModelLayer) : nullptr;
   if (!source) {
@@ -32,11 +35,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   vehicle->CopyFrom(*source);
   delete source.Get();
   vehicle->modelName = key;
-  const CPGameData* data = GetGameData();
-  // The game data's player type is 0 until a script chooses a side; such a
-  // car still counts as the player's, on the light side.
-  vehicle->SetFlags(data && data->playerType != 0 ? data->playerType
-                                                  : kVehiclePlayer | kVehicleLightSide);
+  vehicle->SetFlags(flags);
   vehicle->SetPosition(position);
   vehicle->SetOrientation(orientation);
   vehicle->UpdateTransform();
@@ -45,9 +44,34 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   if (CPPhysics* physics = GetPhysics(); physics && vehicle->GetPhysicData()) {
     physics->RegisterObject(vehicle);
     physics->AttachObject(vehicle, true, kMaterialCar);
-    physics->CreateCar(vehicle, true);
+    physics->CreateCar(vehicle, player);
   }
   vehicle->CreateShadow();
+  return vehicle;
+}
+
+}  // namespace
+
+CPGameObject* CPVehiclePlayerFactory::CreateOpponent(const std::string& key,
+                                                     const std::string& model,
+                                                     const PVector3& position,
+                                                     const PQuaternion& orientation,
+                                                     int32_t flags) {
+  return MakeVehicle(key, model, position, orientation, flags, false);
+}
+
+CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::string& model,
+                                             const PVector3& position,
+                                             const PQuaternion& orientation) {
+  const CPGameData* data = GetGameData();
+  // The game data's player type is 0 until a script chooses a side; such a
+  // car still counts as the player's, on the light side.
+  const int32_t flags =
+      data && data->playerType != 0 ? data->playerType : kVehiclePlayer | kVehicleLightSide;
+  CPVehicle* vehicle = MakeVehicle(key, model, position, orientation, flags, true);
+  if (!vehicle) {
+    return nullptr;
+  }
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToGroup("action_listener", "player_car",

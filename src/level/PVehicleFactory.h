@@ -15,6 +15,11 @@ class CPVehiclePlayerFactory : public CPPlayerFactory {
   // "action_listener". Null when the model cannot be loaded.
   CPGameObject* Create(const std::string& key, const std::string& model, const PVector3& position,
                        const PQuaternion& orientation) override;
+  // The same for a computer car: its flags, a computer car's driving model
+  // and sounds, no player command.
+  CPGameObject* CreateOpponent(const std::string& key, const std::string& model,
+                               const PVector3& position, const PQuaternion& orientation,
+                               int32_t flags) override;
   void Update(CPGameObject& player) override;
   // With the level's view camera, the shadow laid on the physics terrain.
   void Draw(CPGameObject& player, CPRenderBlock& block) override;

@@ -12,6 +12,7 @@
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "particles/PParticlesManager.h"
+#include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/BonusScriptFunctions.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -191,6 +192,10 @@ const luaL_Reg kFunctions[] = {
     {"StartLighting", weaponscript::StartLighting},
     {"GetLevelSize", GetLevelSize},
     {"CheckVisible", CheckVisible},
+    {"GetPlayerSplineAngle", GetPlayerSplineAngle},
+    {"GetSplineLinePoint", GetSplineLinePoint},
+    {"GetSplineLineCount", GetSplineLineCount},
+    {"GetClosestLineCenter", GetClosestLineCenter},
     {"SetLevelTime", SetLevelTime},
     {"ClearLevelTimers", ClearLevelTimers},
     {"SetUpdateTime", SetUpdateTime},

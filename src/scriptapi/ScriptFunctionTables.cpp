@@ -6,6 +6,7 @@
 
 #include "Sound/MusicScriptFunctions.h"
 #include "engine/EngineScriptFunctions.h"
+#include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/CameraScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/LevelScriptFunctions.h"
@@ -104,10 +105,10 @@ const luaL_Reg* EngineScriptTable() {
 
 const std::vector<const luaL_Reg*>& FirstGameScriptTables() {
   static const std::vector<const luaL_Reg*> tables = {
-      VehicleScriptFunctions(), InterfaceScriptFunctions(), PanelScriptFunctions(),
-      CameraScriptFunctions(),  SoundScriptFunctions(),     LevelScriptFunctions(),
-      ShopScriptFunctions(),    ProfileScriptFunctions(),   SaveScriptFunctions(),
-      kFirstNoOperations};
+      VehicleScriptFunctions(), AIScriptFunctions(),     InterfaceScriptFunctions(),
+      PanelScriptFunctions(),   CameraScriptFunctions(), SoundScriptFunctions(),
+      LevelScriptFunctions(),   ShopScriptFunctions(),   ProfileScriptFunctions(),
+      SaveScriptFunctions(),    kFirstNoOperations};
   return tables;
 }
 

@@ -12,7 +12,8 @@
 // folder; a new game function goes into its topic's table at its place, and a
 // new topic table into the list at its topic's place:
 //   first game table: player, vehicles, weapons and objects
-//   (VehicleScriptFunctions), interface screens (InterfaceScriptFunctions),
+//   (VehicleScriptFunctions), the computer cars and the track line
+//   (AIScriptFunctions), interface screens (InterfaceScriptFunctions),
 //   the in-game panel (PanelScriptFunctions),
 //   cameras, view, light and blur (CameraScriptFunctions), sounds, music and
 //   key bindings (SoundScriptFunctions), levels, races and timers

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "Render/PRender.h"
+#include "ai/AI_Task.h"
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/WeaponScriptFunctions.h"
@@ -66,9 +68,12 @@ float Mass(const CPGameObject* car) {
   return data ? data->GetMass() : 0.0f;
 }
 
-// "SetCarParams"(car, throttle, steering).
+// "SetCarParams"(car, throttle, steering). A car that a computer player
+// drives takes its input from the computer player alone.
 int SetCarParams(lua_State* L) {
-  if (CPVehicle* car = Vehicle(L, 1)) {
+  CPVehicle* car = Vehicle(L, 1);
+  const AI_Task* ai = GetAITask();
+  if (car && !(ai && ai->FindController(car))) {
     car->SetDriveInput(ScriptFloat(L, 2), ScriptFloat(L, 3));
   }
   return 0;
@@ -466,6 +471,7 @@ const luaL_Reg kFunctions[] = {
     {"ThrowPlayer", ThrowPlayer},
     {"ApplyImpulse", scriptfn::ApplyImpulse},
     {"GetPlayerDamage", GetPlayerDamage},
+    {"GetAIDamage", GetAIDamage},
     {"SetMaxAbilityCount", SetMaxAbilityCount},
     {"GetPlayerMana", GetPlayerMana},
     {"SetPlayerMana", SetPlayerMana},
@@ -501,4 +507,8 @@ const luaL_Reg kFunctions[] = {
 
 const luaL_Reg* VehicleScriptFunctions() {
   return kFunctions;
+}
+
+std::string CarAssetKey(const std::string& display) {
+  return AssetKey(display);
 }

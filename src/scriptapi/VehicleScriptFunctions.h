@@ -22,5 +22,10 @@
 
 struct luaL_Reg;
 
+#include <string>
+
 // Null-terminated table.
 const luaL_Reg* VehicleScriptFunctions();
+// The asset key of a car's display key ("gaz_z110" -> "gaz_3110_main"); a
+// key outside the table stays as it is.
+std::string CarAssetKey(const std::string& display);

@@ -76,6 +76,13 @@ CPCar::~CPCar() {
   IPhysicsSimulator* simulator = WorldSimulator();
   if (simulator && m_body && simulator->IsBody(m_body)) {
     simulator->RemoveController(m_body, this);
+    // A car made anew on the same body would otherwise leave these sensing
+    // (and costing a ray each) for ever.
+    for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
+      for (const int32_t sensor : m_wheels[size_t(i)].sensors) {
+        simulator->RemoveSensor(m_body, sensor);
+      }
+    }
   }
 }
 
@@ -485,11 +492,16 @@ void CPCar::FrameOnce(bool bothPairsInAir) {
 }
 
 void CPCar::StuntReward(const char* text) {
-  if (m_sounds.player && m_sounds.cheer) {
+  m_nitroCharge = std::min(100.0f, m_nitroCharge + 10);
+  // The message and the sounds are the player's: a computer car's stunt is
+  // no news on the player's screen.
+  if (!m_player) {
+    return;
+  }
+  if (m_sounds.cheer) {
     m_sounds.cheer->Play(0, 0);
   }
   SendScript("game_interface", "show_message", text);
-  m_nitroCharge = std::min(100.0f, m_nitroCharge + 10);
   if (CNAudio* audio = GetAudio()) {
     audio->PlaySoundByName("bonus_fast", false);
   }

@@ -120,6 +120,9 @@ void CPPhysics::Update() {
   while (fed >= kPhysicsStep) {
     m_simulator->Advance(kPhysicsStep, 1);
     fed -= kPhysicsStep;
+    if (m_stepHook) {
+      m_stepHook();
+    }
   }
   m_accumulator = fed;
   for (CPFreeRecord& record : m_freeList) {

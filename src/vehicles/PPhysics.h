@@ -174,6 +174,9 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   float GetGraveyardHeight() const { return m_graveyardHeight; }
   const std::vector<CPFreeRecord>& GetFreeList() const { return m_freeList; }
   float GetStepAccumulator() const { return m_accumulator; }
+  // Called after every fixed step (a race's trace reads the cars there);
+  // empty for none.
+  void SetStepHook(std::function<void()> hook) { m_stepHook = std::move(hook); }
 
   // CPTerrainQuery.
   size_t GetTerrainVertexCount() const override { return m_vertices.size(); }
@@ -205,6 +208,7 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   std::unordered_set<CPPhysicData*> m_attached;
   std::unique_ptr<IPhysicsSimulator> m_simulator;
   float m_accumulator = 0;
+  std::function<void()> m_stepHook;
   std::vector<PVector4> m_vertices;
   std::vector<PTerrainTriangle> m_triangles;
 

@@ -297,6 +297,11 @@ void CPVehicle::Brake(bool on) {
 
 void CPVehicle::Lock(bool on) {
   locked = on;
+  // The stored input would drive the car again at its next update.
+  if (on) {
+    throttle = 0;
+    steering = 0;
+  }
   CPCar* car = GetCar();
   if (!car) {
     return;
@@ -370,19 +375,32 @@ void CPVehicle::Respawn(bool force) {
     simulator->SetVelocity(body, {});
   }
   const PQuaternion facing = QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2);
-  SetPosition(kRespawnPoint);
+  // The car keeps its place in the race: a computer car asks for a respawn
+  // at every think, and one sent back to the start would never finish.
+  const PVector3 point = GetRespawnPoint();
+  SetPosition(point);
   SetOrientation(facing);
   for (const CPAttachment& attachment : GetAttachments()) {
     if (attachment.object && attachment.object.Get() != this) {
-      attachment.object->SetPosition(kRespawnPoint);
+      attachment.object->SetPosition(point);
       attachment.object->SetOrientation(facing);
     }
   }
   if (data) {
-    data->SetPosition(kRespawnPoint);
+    data->SetPosition(point);
     data->SetRotation(facing);
   }
   UpdateTransform();
+}
+
+PVector3 CPVehicle::GetRespawnPoint() const {
+  const PVector3 at = GetPosition();
+  const CPPhysics* physics = GetPhysics();
+  float ground = 0;
+  if (physics && physics->FindTerrainHeight(at.x, at.y, &ground)) {
+    return {at.x, at.y, ground + kRespawnDrop};
+  }
+  return kRespawnPoint;
 }
 
 // ---- shadow and drawing ----

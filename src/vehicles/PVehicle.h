@@ -48,9 +48,10 @@ enum EWeaponKind : int32_t {
 };
 EWeaponKind WeaponKindOf(const std::string& weaponName);
 
-// Where a respawned car is put: at the track's start, a drop of two metres
-// above the road.
-constexpr PVector3 kRespawnPoint{0, 5, 2};
+// Where a respawned car is put: where it is along the track, a drop of two
+// metres above the ground there; off the terrain, at the track's start.
+constexpr float kRespawnDrop = 2;
+constexpr PVector3 kRespawnPoint{0, 5, kRespawnDrop};
 
 class CPVehicle : public CPGameObject {
  public:
@@ -86,6 +87,8 @@ class CPVehicle : public CPGameObject {
   void ApplyImpulse(const PVector3& point, const PVector3& impulse);
   // Puts the car back on its wheels at the respawn point (see the .cpp).
   void Respawn(bool force);
+  // Over the ground straight under the car, or kRespawnPoint off the terrain.
+  PVector3 GetRespawnPoint() const;
   CPCar* GetCar() const;
   // The car's travel vector; zero without a car.
   PVector4 GetCarForward() const;

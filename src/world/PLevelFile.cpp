@@ -199,7 +199,29 @@ CPLevelRecordKind ClassifyLevelRecord(const std::string& shortName) {
   if (starts("src")) {
     return CPLevelRecordKind::Source;
   }
+  int32_t pathIndex = 0;
+  if (ParsePathName(shortName, pathIndex)) {
+    return CPLevelRecordKind::Path;
+  }
   return CPLevelRecordKind::Prop;
+}
+
+bool ParseOpponentName(const std::string& shortName, std::string& key) {
+  const std::string prefix = "enemy_";
+  if (shortName.rfind(prefix, 0) != 0 || shortName.size() == prefix.size()) {
+    return false;
+  }
+  key = shortName.substr(prefix.size());
+  return true;
+}
+
+bool ParsePathName(const std::string& shortName, int32_t& index) {
+  if (shortName.size() != 6 || shortName.rfind("path", 0) != 0 || shortName[4] < '0' ||
+      shortName[4] > '2' || shortName[5] != '_') {
+    return false;
+  }
+  index = shortName[4] - '0';
+  return true;
 }
 
 float LevelBandWidth(const std::string& fullName) {

@@ -44,8 +44,25 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
 std::string LevelShortName(const std::string& name);
 
 // The kinds of record, decided by the short name in this order.
-enum class CPLevelRecordKind { Player, Enemy, Bonus, DustZone, Finish, Checkpoint, Source, Prop };
+enum class CPLevelRecordKind {
+  Player,
+  Enemy,
+  Bonus,
+  DustZone,
+  Finish,
+  Checkpoint,
+  Source,
+  Path,
+  Prop
+};
 CPLevelRecordKind ClassifyLevelRecord(const std::string& shortName);
+
+// A computer car's short name: "enemy_" and the car's asset key or slot
+// word ("enemy_audi_tt", "enemy_2_"); false for any other enemy record.
+bool ParseOpponentName(const std::string& shortName, std::string& key);
+// A path point's short name: "path", the path index 0 to 2 and "_"
+// ("path0_"); the points of one path join in file order.
+bool ParsePathName(const std::string& shortName, int32_t& index);
 
 // The width after the "," of a finish band or dust zone name ("fin,40"); 0
 // when there is none, it is not wholly a number or it lies out of range.

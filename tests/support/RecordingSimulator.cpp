@@ -171,6 +171,10 @@ class RecordingSimulator final : public IPhysicsSimulator {
     Log("AddSensor %llu -> %d", Id(body), sensor);
     return sensor;
   }
+  void RemoveSensor(PBodyHandle body, int32_t sensor) override {
+    Log("RemoveSensor %llu %d", Id(body), sensor);
+    m_inner->RemoveSensor(body, sensor);
+  }
   void SetLineSensor(PBodyHandle body, int32_t sensor, const PVector3& s,
                      const PVector3& l) override {
     Log("SetLineSensor %llu %d %g %g %g %g %g %g", Id(body), sensor, s.x, s.y, s.z, l.x, l.y, l.z);

@@ -139,6 +139,33 @@ TEST(LevelDescription, AWallRisesFromItsFootAndStaysAtItsTop) {
   }
 }
 
+TEST(LevelDescription, APathRunsAlongTheCourseOnTheRoad) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(std::string(kDescription) + "path 1 -4 30\n",
+                                              description, error))
+      << error;
+  // Points at -100, -70, ... 80 and the course's end, 4 m to the right.
+  const auto& objects = description.level.objects;
+  std::vector<const levelgen::ObjectRecord*> points;
+  for (const auto& object : objects) {
+    if (object.name.rfind("path1_", 0) == 0) {
+      points.push_back(&object);
+    }
+  }
+  ASSERT_EQ(points.size(), 8u);
+  EXPECT_EQ(points.front()->name, "path1_1");
+  EXPECT_EQ(points.back()->name, "path1_8");
+  EXPECT_FLOAT_EQ(points.front()->position[0], -100);
+  EXPECT_FLOAT_EQ(points[6]->position[0], 80);
+  EXPECT_FLOAT_EQ(points.back()->position[0], 100);
+  for (const auto* point : points) {
+    EXPECT_FLOAT_EQ(point->position[1], -4);
+    EXPECT_FLOAT_EQ(point->position[2],
+                    levelgen::TerrainHeight(point->position[0], -4, 10, description.course));
+  }
+}
+
 TEST(LevelDescription, BadStatementsNameTheirLine) {
   const struct {
     const char* line;
@@ -158,6 +185,9 @@ TEST(LevelDescription, BadStatementsNameTheirLine) {
       {"ring 180 70 16"},  // not a statement
       {"object crate1 1 2 up"},
       {"object crate1 1 2 0 tilt 5"},
+      {"path 0 0 10"},  // no course before it
+      {"course -100 100 12\npath 3 0 10"},
+      {"course -100 100 12\npath 0 0 0"},
   };
   for (const auto& c : cases) {
     levelgen::LevelDescription description;

@@ -292,10 +292,10 @@ namespace {
 
 // A car high in the air spinning about the world's y axis (its own x axis):
 // positive turns the nose down first.
-float NitroAfterSpin(float momentum, float seconds) {
+float NitroAfterSpin(float momentum, float seconds, bool player = false) {
   CarScene scene;
   scene.StartLevel();
-  CPCar* car = scene.AddCar({0, 0, 300});
+  CPCar* car = scene.AddCar({0, 0, 300}, TrackFacing(), DemoCarDescription(), player);
   scene.Frame(car, 0, 0);
   scene.Simulator()->SetAngularMomentum(scene.Body(car), {0, momentum, 0});
   scene.Run(car, seconds);
@@ -313,11 +313,17 @@ TEST(CarStuntTest, EveryFullTurnInTheAirIsRewarded) {
 TEST(CarStuntTest, NoseDownFirstIsAFlipNoseUpFirstABackflip) {
   for (const float momentum : {800.0f, -800.0f}) {
     ScriptInbox inbox;
-    NitroAfterSpin(momentum, 0.7f);
+    NitroAfterSpin(momentum, 0.7f, true);
     const std::string text = momentum > 0 ? "flip!" : "backflip!";
     const std::vector<std::string> expected(2, "show_message(" + text + ")");
     EXPECT_EQ(inbox.Take("game_interface"), expected);
   }
+}
+
+TEST(CarStuntTest, ComputerCarsStuntsAreNotAnnouncedToThePlayer) {
+  ScriptInbox inbox;
+  EXPECT_FLOAT_EQ(NitroAfterSpin(800, 0.7f, false), 20);
+  EXPECT_TRUE(inbox.Take("game_interface").empty());
 }
 
 TEST(CarStuntTest, RockingBackAndForthCancels) {
@@ -463,6 +469,14 @@ TEST(CarLifetimeTest, ReplacedCarNoLongerDrivesTheBody) {
   CPCar* second = scene.Physics().CreateCar(owner, false);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(owner->GetCar(), second);
+  // The first car's sensors left the body: the second reuses their slots.
+  const int32_t sensorCount = second->GetTuning().wheelCount * kWheelSensors;
+  for (int32_t i = 0; i < second->GetTuning().wheelCount; ++i) {
+    for (const int32_t sensor : second->GetWheel(i).sensors) {
+      EXPECT_GE(sensor, 0);
+      EXPECT_LT(sensor, sensorCount);
+    }
+  }
   scene.Run(second, 1, 1);
   EXPECT_GT(scene.Velocity(second).x, 5);
 }

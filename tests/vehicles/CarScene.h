@@ -118,11 +118,11 @@ class CarScene {
 
   // The car attached, registered and made a car, as the level loader does.
   CPCar* AddCar(const PVector3& position, const PQuaternion& orientation = TrackFacing(),
-                const std::string& description = DemoCarDescription()) {
+                const std::string& description = DemoCarDescription(), bool player = false) {
     CPGameObject* object = MakeCarObject(description, position, orientation);
     m_physics.RegisterObject(object);
     m_physics.AttachObject(object, true, kMaterialCar);
-    return m_physics.CreateCar(object, false);
+    return m_physics.CreateCar(object, player);
   }
 
   // A vehicle made a car the same way; the player's when `player` is set.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/PScriptManager.h"
@@ -12,11 +13,15 @@
 // commands, so that they pile up for the test to read.
 class ScriptInbox {
  public:
-  ScriptInbox() {
-    const std::vector<std::string> names = {"gamemenu", "game_interface", "jeep", "main"};
+  ScriptInbox()
+      : ScriptInbox({{"gamemenu", ""}, {"game_interface", ""}, {"jeep", ""}, {"main", ""}}) {}
+  // The scripts named, each with its groups ("" for none).
+  explicit ScriptInbox(const std::vector<std::pair<std::string, std::string>>& scripts) {
+    std::vector<std::string> names;
     std::string list;
-    for (const std::string& name : names) {
-      list += name + " t_system\n";
+    for (const auto& [name, groups] : scripts) {
+      names.push_back(name);
+      list += name + " t_system " + groups + "\n";
       WriteScript(name, "while true do Update() end");
     }
     WriteList(list);

@@ -45,9 +45,12 @@ TEST(VehicleTest, DrivesThroughItsInputAndIgnoresItWhileLocked) {
   scene.RunVehicle(vehicle, 2);
   const float speed = vehicle->GetCarForward().x;
   EXPECT_GT(speed, 10);
-  // Locking ignores the input and holds the brakes: the car stops.
+  // Locking drops the input, ignores new input and holds the brakes: the
+  // car stops.
   vehicle->Lock(true);
+  EXPECT_FLOAT_EQ(vehicle->throttle, 0);
   vehicle->SetDriveInput(1, 0.5f);
+  EXPECT_FLOAT_EQ(vehicle->throttle, 0);
   EXPECT_FLOAT_EQ(vehicle->steering, 0);
   scene.RunVehicle(vehicle, 2);
   EXPECT_LT(std::fabs(vehicle->GetCarForward().x), 0.3f);
@@ -259,8 +262,10 @@ TEST(VehicleTest, TiltedCarIsRespawnedUprightAndStaysPut) {
   CPVehicle* vehicle = scene.AddVehicle({10, 0, 0.9f}, onItsSide);
   scene.RunVehicle(vehicle, 1);
   ASSERT_NEAR(vehicle->GetTilt(), kPi / 2, 0.3f);
+  const PVector3 lying = vehicle->GetPosition();
   vehicle->Respawn(false);
-  EXPECT_EQ(vehicle->GetPosition(), kRespawnPoint);
+  // Where it lay, two metres over the road.
+  EXPECT_EQ(vehicle->GetPosition(), PVector3(lying.x, lying.y, kRespawnDrop));
   EXPECT_NEAR(vehicle->GetTilt(), 0, 1e-3f);
   EXPECT_FLOAT_EQ(vehicle->blinkTimer, 1);
   EXPECT_EQ(scene.level.cameraResets, 1);
@@ -286,10 +291,15 @@ TEST(VehicleTest, RespawnRules) {
   EXPECT_EQ(vehicle->GetPosition(), upright);
   EXPECT_EQ(scene.level.cameraResets, 0);
   vehicle->Respawn(true);
-  EXPECT_EQ(vehicle->GetPosition(), kRespawnPoint);
+  EXPECT_EQ(vehicle->GetPosition(), PVector3(upright.x, upright.y, kRespawnDrop));
   EXPECT_EQ(scene.level.cameraResets, 1);
-  // Below the ground it always respawns, upright or not.
+  // Below the ground it always respawns, upright or not, over the road
+  // where it fell through.
   vehicle->SetPosition({20, 0, -3});
+  vehicle->Respawn(false);
+  EXPECT_EQ(vehicle->GetPosition(), PVector3(20, 0, kRespawnDrop));
+  // Off the terrain it goes back to the track's start.
+  vehicle->SetPosition({5000, 0, -3});
   vehicle->Respawn(false);
   EXPECT_EQ(vehicle->GetPosition(), kRespawnPoint);
 }

@@ -181,6 +181,10 @@ TEST(LevelFileTest, RecordNamesAreClassifiedByTheirShortName) {
       {"fin,40", "fin,", CPLevelRecordKind::Finish},
       {"chk3_arch", "chk3_arch", CPLevelRecordKind::Checkpoint},
       {"src_a1", "src_a", CPLevelRecordKind::Source},
+      {"path0_12", "path0_", CPLevelRecordKind::Path},
+      {"path2_1", "path2_", CPLevelRecordKind::Path},
+      {"path3_1", "path3_", CPLevelRecordKind::Prop},
+      {"pathway1", "pathway", CPLevelRecordKind::Prop},
       {"tree12", "tree", CPLevelRecordKind::Prop},
       {"12", "", CPLevelRecordKind::Prop},
       {"", "", CPLevelRecordKind::Prop},
@@ -188,6 +192,27 @@ TEST(LevelFileTest, RecordNamesAreClassifiedByTheirShortName) {
   for (const auto& c : cases) {
     EXPECT_EQ(LevelShortName(c.name), c.shortName) << c.name;
     EXPECT_EQ(ClassifyLevelRecord(LevelShortName(c.name)), c.kind) << c.name;
+  }
+}
+
+TEST(LevelFileTest, OpponentRecordsNameTheirCarByKeyOrSlotWord) {
+  const struct {
+    const char* name;
+    bool opponent;
+    const char* key;
+  } cases[] = {
+      {"enemy_audi_tt1", true, "audi_tt"},
+      {"enemy_zil_130_2", true, "zil_130_"},
+      {"enemy_2_1", true, "2_"},
+      {"enemy_3", false, ""},
+      {"enemy3", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string key;
+    EXPECT_EQ(ParseOpponentName(LevelShortName(c.name), key), c.opponent) << c.name;
+    if (c.opponent) {
+      EXPECT_EQ(key, c.key) << c.name;
+    }
   }
 }
 

@@ -387,6 +387,21 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
            out.chunksX > 0 && out.chunksY > 0 && out.chunksX <= 26 && out.chunksY <= 26 &&
            !out.terrainFile.empty() && out.terrain.cellsX % out.chunksX == 0 &&
            out.terrain.cellsY % out.chunksY == 0;
+    } else if (statement == "path") {
+      int index = 0;
+      float y = 0, step = 0;
+      const Course& course = out.course;
+      ok = bool(in >> index >> y >> step) && index >= 0 && index <= 2 && step > 0 &&
+           course.endX > course.startX && (course.endX - course.startX) / step <= 1000;
+      int n = 0;
+      for (float x = course.startX; ok && x <= course.endX + step * 0.5f; x += step) {
+        ObjectRecord point;
+        point.name = "path" + std::to_string(index) + "_" + std::to_string(++n);
+        point.position[0] = std::min(x, course.endX);
+        point.position[1] = y;
+        grounded.push_back(out.level.objects.size());
+        out.level.objects.push_back(point);
+      }
     } else if (statement == "road") {
       ok = bool(in >> out.roadFile);
     } else if (statement == "textures") {

@@ -133,6 +133,9 @@ std::string TerrainChunkModel(const std::string& name, const LevelDescription& d
 //   bump <centre x> <length> <height>         a rise of the road
 //   wall <foot x> <top x> <height>            a wall across the terrain
 //   terrain <mesh file> <length> <width> <cells x> <cells y> <hill height>
+//   path <index 0-2> <y> <step>               after "course": a computer car's path
+//                                             along the road at y, one point every
+//                                             step metres ("path<index>_<n>")
 //   road <mesh file>                          the road over the terrain's grid
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds
 //   chunks <across x> <along y> <effect> <texture>

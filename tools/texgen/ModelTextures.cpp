@@ -109,6 +109,9 @@ bool WriteModelTextures(const std::filesystem::path& folder) {
   return WriteLevel(folder / "crate.tga", Crate()) &&
          WriteLevel(folder / "lamp_glow.tga", Glow()) &&
          WriteLevel(folder / "car_paint.tga", Plain(190, 40, 30)) &&
+         // The computer cars' colours, one a side.
+         WriteLevel(folder / "car_paint_blue.tga", Plain(35, 70, 190)) &&
+         WriteLevel(folder / "car_paint_yellow.tga", Plain(215, 180, 30)) &&
          WriteLevel(folder / "glass.tga", Plain(30, 42, 55)) &&
          WriteLevel(folder / "trim.tga", Plain(38, 38, 40)) &&
          WriteLevel(folder / "chrome.tga", Plain(205, 205, 210)) &&

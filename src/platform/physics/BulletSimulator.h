@@ -40,6 +40,7 @@ struct Sensor {
   btVector3 start{0, 0, 0};
   btVector3 line{0, 0, 0};
   PSensorResult result;
+  bool used = true;
 };
 
 struct Body {
@@ -163,6 +164,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   void AddController(PBodyHandle body, IPhysicsController* controller, int32_t period) override;
   void RemoveController(PBodyHandle body, IPhysicsController* controller) override;
   int32_t AddSensor(PBodyHandle body) override;
+  void RemoveSensor(PBodyHandle body, int32_t sensor) override;
   void SetLineSensor(PBodyHandle body, int32_t sensor, const PVector3& start,
                      const PVector3& line) override;
   PSensorResult GetSensorResult(PBodyHandle body, int32_t sensor) const override;

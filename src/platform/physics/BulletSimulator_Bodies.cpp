@@ -468,14 +468,31 @@ int32_t BulletSimulator::AddSensor(PBodyHandle handle) {
   if (!body) {
     return -1;
   }
+  for (size_t i = 0; i < body->sensors.size(); ++i) {
+    if (!body->sensors[i].used) {
+      body->sensors[i] = Sensor{};
+      return int32_t(i);
+    }
+  }
   body->sensors.emplace_back();
   return int32_t(body->sensors.size() - 1);
+}
+
+void BulletSimulator::RemoveSensor(PBodyHandle handle, int32_t sensor) {
+  Body* body = Find(handle);
+  if (!body || sensor < 0 || size_t(sensor) >= body->sensors.size()) {
+    return;
+  }
+  // A line of no length is skipped by the sensor pass.
+  body->sensors[size_t(sensor)] = Sensor{};
+  body->sensors[size_t(sensor)].used = false;
 }
 
 void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PVector3& start,
                                     const PVector3& line) {
   Body* body = Find(handle);
-  if (!body || sensor < 0 || size_t(sensor) >= body->sensors.size()) {
+  if (!body || sensor < 0 || size_t(sensor) >= body->sensors.size() ||
+      !body->sensors[size_t(sensor)].used) {
     return;
   }
   body->sensors[size_t(sensor)].start = ToBt(start);

@@ -235,8 +235,12 @@ class IPhysicsSimulator {
   // Takes the controller off the body, with its force and torque (an owner
   // about to delete it calls this). Not from inside the controller's call.
   virtual void RemoveController(PBodyHandle body, IPhysicsController* controller) = 0;
-  // Index in the body's sensor list, -1 for an invalid body.
+  // Index in the body's sensor list, -1 for an invalid body. A slot freed by
+  // RemoveSensor is used again.
   virtual int32_t AddSensor(PBodyHandle body) = 0;
+  // Frees the sensor's slot: it no longer senses, and the indices of the
+  // body's other sensors stay as they were.
+  virtual void RemoveSensor(PBodyHandle body, int32_t sensor) = 0;
   // Body space: the segment from `start` to `start + line`.
   virtual void SetLineSensor(PBodyHandle body, int32_t sensor, const PVector3& start,
                              const PVector3& line) = 0;

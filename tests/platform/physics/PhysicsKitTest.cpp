@@ -129,6 +129,30 @@ TEST(PhysicsKit, LineSensorNamesTheRigidOrAnimatedBodyItHits) {
   EXPECT_EQ(onAnimated.animatedBody, animated);
 }
 
+TEST(PhysicsKit, RemovedSensorStopsSensingAndItsSlotIsReused) {
+  TestTerrain terrain;
+  terrain.AddPlane(50);
+  auto simulator = MakeTestSimulator(&terrain);
+  const PBodyHandle probe = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 5});
+  const int32_t first = simulator->AddSensor(probe);
+  const int32_t second = simulator->AddSensor(probe);
+  for (const int32_t sensor : {first, second}) {
+    simulator->SetLineSensor(probe, sensor, {0, 0, 0}, {0, 0, -10});
+  }
+  simulator->RemoveSensor(probe, first);
+  // Setting a freed sensor does not bring it back.
+  simulator->SetLineSensor(probe, first, {0, 0, 0}, {0, 0, -10});
+  Steps(*simulator, 1);
+  EXPECT_EQ(simulator->GetSensorResult(probe, first).depth, 0);
+  EXPECT_NEAR(simulator->GetSensorResult(probe, second).depth, 5, 1e-3f);
+  EXPECT_EQ(simulator->AddSensor(probe), first);
+  EXPECT_EQ(simulator->AddSensor(probe), second + 1);
+  // Bad indices and bodies are ignored.
+  simulator->RemoveSensor(probe, -1);
+  simulator->RemoveSensor(probe, 99);
+  simulator->RemoveSensor(0, 0);
+}
+
 // ---- inactive bodies ----
 
 TEST(PhysicsKit, InactiveBodyNeitherMovesNorCollidesNorIsSensed) {

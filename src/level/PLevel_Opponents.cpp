@@ -1,0 +1,153 @@
+// The level's computer cars and its paths: opponents from the level file's
+// records, bound to the computer players that drive them along the paths.
+#include <cmath>
+
+#include "ai/AI_Task.h"
+#include "engine/PLog.h"
+#include "level/PLevel.h"
+#include "vehicles/PCarBodyBoxes.h"
+#include "vehicles/PVehicle.h"
+
+namespace {
+
+constexpr int32_t kLightSideFlags = 1;
+constexpr int32_t kDarkSideFlags = 2;
+// Over its start point a computer car is dropped from this much above its
+// box's top.
+constexpr float kOpponentDrop = 0.5f;
+constexpr float kPlayerNodeRadius = 100;
+
+}  // namespace
+
+std::string OpponentKey(const std::string& word, const std::string& playerKey) {
+  static const struct {
+    const char* player;
+    const char* keys[5];
+  } kSlots[] = {
+      {"zil_130_", {"bmw", "gaz_3110_main", "volswagen_toureg", "uaz", "audi_tt"}},
+      {"audi_tt", {"gaz_3110_main", "bmw", "uaz", "volswagen_toureg", "zil_130_"}},
+      {"bmw", {"zil_130_", "audi_tt", "uaz", "volswagen_toureg", "gaz_3110_main"}},
+      {"gaz_3110_main", {"audi_tt", "zil_130_", "volswagen_toureg", "uaz", "bmw"}},
+      {"uaz", {"bmw", "gaz_3110_main", "audi_tt", "zil_130_", "volswagen_toureg"}},
+      {"volswagen_toureg", {"gaz_3110_main", "bmw", "zil_130_", "audi_tt", "uaz"}},
+  };
+  if (word.size() != 2 || word[1] != '_' || word[0] < '1' || word[0] > '5') {
+    return word;
+  }
+  for (const auto& row : kSlots) {
+    if (playerKey == row.player) {
+      return row.keys[word[0] - '1'];
+    }
+  }
+  // Beside a car outside the table the slot keeps the first row's choice.
+  return kSlots[0].keys[word[0] - '1'];
+}
+
+CPPath* CPLevel::GetPath(int32_t index) const {
+  return index >= 0 && index < 3 ? m_paths[size_t(index)].get() : nullptr;
+}
+
+CPVehicle* CPLevel::GetPlayerCar() const {
+  return dynamic_cast<CPVehicle*>(m_player.Get());
+}
+
+void CPLevel::AddPathPoint(int32_t index, const PVector3& point) {
+  auto& path = m_paths[size_t(index)];
+  if (!path) {
+    path = std::make_unique<CPPath>();
+  }
+  std::optional<PVector3>& last = m_lastPathPoints[size_t(index)];
+  if (last) {
+    const PVector3 d = point - *last;
+    path->AppendNode(*last, point, std::atan2(d.y, d.x));
+  }
+  last = point;
+}
+
+void CPLevel::MakeOpponents() {
+  CPPlayerFactory& factory = GetPlayerFactory();
+  for (const CPOpponentEntry& entry : m_opponentEntries) {
+    const std::string key = OpponentKey(entry.key, m_playerCarKey);
+    const std::string model = key + "_enemy.rdf";
+    const bool lightSide = key == "zil_130_" || key == "uaz" || key == "gaz_3110_main";
+    CPGameObject* car = factory.CreateOpponent(key, model, entry.position, entry.rotation,
+                                               lightSide ? kLightSideFlags : kDarkSideFlags);
+    if (!car) {
+      CPLog::Instance().Write(0, "Level: the computer car \"%s\" cannot be made\n",
+                              MakeLogSafe(model).c_str());
+      continue;
+    }
+    m_owned.push_back(car);
+    car->SetModelName(key);
+    // Its box's top over the start point, so that it drops onto its wheels.
+    PVector3 position = car->GetPosition();
+    position.z = entry.position.z + car->GetBoundingBox().GetCentre().z +
+                 car->GetBoundingBox().GetHalf().z + kOpponentDrop;
+    car->SetPosition(position);
+    car->UpdateTransform();
+    const auto hide = [&](const char* name) {
+      if (CPSmartPtr<CPGameObject> child = car->GetChild(name)) {
+        child->SetVisible(false);
+      }
+    };
+    if (key == "uaz") {
+      hide("light");
+    } else if (key == "volswagen_toureg") {
+      hide("halo");
+      hide("halo_blend");
+    }
+    BuildCarBodyBoxes(*car);
+    m_cars.push_back(car);
+  }
+  BindControllers();
+}
+
+void CPLevel::BindControllers() {
+  AI_Task* task = GetAITask();
+  if (!task) {
+    return;
+  }
+  task->Refill();
+  for (size_t i = 0; i < m_cars.size(); ++i) {
+    AI_Vehicle* controller = task->GetController(int32_t(i));
+    auto* car = dynamic_cast<CPVehicle*>(m_cars[i].Get());
+    if (!controller || !car) {
+      continue;
+    }
+    controller->SetCar(car);
+    const auto start = [&](int32_t path) {
+      return m_paths[size_t(path)] ? m_paths[size_t(path)]->GetFirstNode() : nullptr;
+    };
+    controller->SetPath(kAIMainPath, start(0));
+    controller->SetPath(kAISecondPath, start(2));
+    controller->SetPath(kAIThirdPath, start(1));
+  }
+}
+
+std::vector<CPGameObject*> CPLevel::GetRaceCars() const {
+  std::vector<CPGameObject*> cars;
+  if (m_player) {
+    cars.push_back(m_player.Get());
+  }
+  for (const auto& car : m_cars) {
+    if (car && car.Get() != m_player.Get()) {
+      cars.push_back(car.Get());
+    }
+  }
+  return cars;
+}
+
+void CPLevel::TrackPlayerNode() {
+  CPPath* path = m_paths[0].get();
+  if (!path || !m_player) {
+    return;
+  }
+  if (!m_playerNode) {
+    m_playerNode = path->GetFirstNode();
+  }
+  float radius = kPlayerNodeRadius;
+  CPPathNode* node = m_playerNode;
+  if (path->FindNearestLineNode(m_player->GetPosition(), radius, 0, &node)) {
+    m_playerNode = node;
+  }
+}

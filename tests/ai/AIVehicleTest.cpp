@@ -1,0 +1,252 @@
+// The computer players: the task's turns, and a controller driving a real
+// vehicle on a flat road along the level's paths (straight lines along +x,
+// one node every 10 m).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/AI_Task.h"
+#include "ai/AI_Vehicle.h"
+#include "ai/PAILevel.h"
+#include "engine/ObjectHandle.h"
+#include "engine/PGlobalTimer.h"
+#include "engine/PScriptManager.h"
+#include "engine/PolylineQueries.h"
+#include "vehicles/CarScene.h"
+#include "vehicles/ScriptInbox.h"
+
+namespace {
+
+class FakeAILevel : public IPAILevel {
+ public:
+  FakeAILevel() {
+    // The racing line along y = 0 and the side line along y = -4.
+    for (int i = 0; i < 100; ++i) {
+      const float x = -50 + 10.0f * float(i);
+      paths[0].AppendNode({x, 0, 0}, {x + 10, 0, 0}, 0);
+      paths[1].AppendNode({x, -4, 0}, {x + 10, -4, 0}, 0);
+      paths[2].AppendNode({x, 4, 0}, {x + 10, 4, 0}, 0);
+    }
+    SetAILevel(this);
+  }
+  ~FakeAILevel() { SetAILevel(nullptr); }
+  CPPath* GetPath(int32_t index) const override {
+    return index >= 0 && index < 3 ? &paths[size_t(index)] : nullptr;
+  }
+  CPVehicle* GetPlayerCar() const override { return player; }
+  CPPathNode* GetPlayerPathNode() const override { return playerNode; }
+  // The node that starts at x.
+  CPPathNode* NodeAt(float x) {
+    CPPathNode* node = paths[0].GetFirstNode();
+    while (node && node->start.x < x) {
+      node = node->next;
+    }
+    return node;
+  }
+
+  mutable std::array<CPPath, 3> paths;
+  CPVehicle* player = nullptr;
+  CPPathNode* playerNode = nullptr;
+};
+
+// The scripts the controllers talk to: the rival scripts and one listener
+// in the group "action_listener"; none reads its commands.
+class RivalInbox : public ScriptInbox {
+ public:
+  RivalInbox() : ScriptInbox({{"listener", "action_listener"}, {"ulvane", ""}, {"morgrath", ""}}) {}
+};
+
+class AIVehicleTest : public testing::Test {
+ protected:
+  AIVehicleTest() {
+    g_GameTime = 0;
+    AI_Vehicle::SetRivalTimer(0, 0);
+    AI_Vehicle::SetRivalTimer(1, 0);
+    scene.StartLevel();
+  }
+  ~AIVehicleTest() override { g_GameTime = 0; }
+
+  // A computer car at x on the racing line, bound to a new controller.
+  AI_Vehicle& Controlled(float x, const std::string& model = "car") {
+    CPVehicle* car = scene.AddVehicle({x, 0, 0.6f}, TrackFacing(), false);
+    car->modelName = model;
+    controllers.push_back(std::make_unique<AI_Vehicle>());
+    AI_Vehicle& controller = *controllers.back();
+    controller.SetCar(car);
+    controller.SetPath(kAIMainPath, level.NodeAt(x));
+    controller.SetPath(kAISecondPath, level.paths[2].GetFirstNode());
+    controller.SetPath(kAIThirdPath, level.paths[1].GetFirstNode());
+    return controller;
+  }
+  // Game time passes without the car moving; then it thinks.
+  static void ThinkAfter(AI_Vehicle& controller, double seconds) {
+    g_FrameTime = float(seconds);
+    g_GameTime += seconds;
+    controller.Think();
+  }
+  // Through the opening run to its first steering think.
+  static void PastOpening(AI_Vehicle& controller) {
+    ThinkAfter(controller, 5);
+    ThinkAfter(controller, 0.1);
+  }
+
+  CarScene scene;
+  FakeAILevel level;
+  std::vector<std::unique_ptr<AI_Vehicle>> controllers;
+};
+
+TEST_F(AIVehicleTest, OpeningRunIsFullThrottleStraightAhead) {
+  AI_Vehicle& controller = Controlled(0);
+  CPVehicle* car = controller.GetCarVehicle();
+  car->steering = 0.5f;
+  ThinkAfter(controller, 2);
+  EXPECT_FLOAT_EQ(car->throttle, 1);
+  EXPECT_FLOAT_EQ(car->steering, 0);
+  EXPECT_FLOAT_EQ(controller.GetLifeTime(), 2);
+}
+
+TEST_F(AIVehicleTest, LockedCarKeepsItsInputAndDoesNotAge) {
+  AI_Vehicle& controller = Controlled(0);
+  CPVehicle* car = controller.GetCarVehicle();
+  ThinkAfter(controller, 1);
+  car->Lock(true);
+  ThinkAfter(controller, 10);
+  EXPECT_FLOAT_EQ(controller.GetLifeTime(), 1);
+  car->Lock(false);
+  // The locked time is not counted either.
+  ThinkAfter(controller, 1);
+  EXPECT_FLOAT_EQ(controller.GetLifeTime(), 2);
+}
+
+TEST_F(AIVehicleTest, CarStandingStillBacksOutThenTriesForwardsAgain) {
+  AI_Vehicle& controller = Controlled(0);
+  CPVehicle* car = controller.GetCarVehicle();
+  PastOpening(controller);
+  EXPECT_FALSE(controller.IsReversing());
+  // Standing where it stood for more than 1.5 s: it backs out.
+  ThinkAfter(controller, 1.6);
+  EXPECT_TRUE(controller.IsReversing());
+  EXPECT_LT(car->throttle, 0);
+  // Still standing after the next 1.5 s: forwards again.
+  ThinkAfter(controller, 1.6);
+  EXPECT_FALSE(controller.IsReversing());
+  EXPECT_GT(car->throttle, 0);
+}
+
+TEST_F(AIVehicleTest, UprightCarIsNeverRespawnedByItsThinks) {
+  AI_Vehicle& controller = Controlled(200);
+  CPVehicle* car = controller.GetCarVehicle();
+  scene.RunVehicle(car, 1);
+  const PVector3 start = car->GetPosition();
+  for (int i = 0; i < 20; ++i) {
+    ThinkAfter(controller, 0.5);
+  }
+  EXPECT_EQ(car->blinkTimer, 0);
+  EXPECT_NEAR(car->GetPosition().x, start.x, 0.01f);
+}
+
+TEST_F(AIVehicleTest, CatchUpKeepsTheRaceClose) {
+  // The player's node relative to the car's (positive: the player is
+  // ahead).
+  struct Case {
+    int playerAhead;
+    bool brake;
+    float throttle;
+  };
+  const Case cases[] = {
+      {0, false, 1},
+      {-AI_Vehicle::kNearGap, false, 1},
+      {-AI_Vehicle::kNearGap - 1, false, 0.4f},
+      {-AI_Vehicle::kFarGap, false, 0.4f},
+      {-AI_Vehicle::kFarGap - 1, true, 1},
+      {AI_Vehicle::kNearGap - 1, false, 0.4f},
+      {AI_Vehicle::kNearGap, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playerAhead);
+    level.playerNode = nullptr;
+    AI_Vehicle& controller = Controlled(300);
+    PastOpening(controller);
+    level.playerNode = level.NodeAt(300 + 10.0f * float(c.playerAhead));
+    ThinkAfter(controller, 0.1);
+    EXPECT_FLOAT_EQ(controller.GetThrottle(), c.throttle);
+    // The brake shows in the lit stop lights.
+    EXPECT_EQ(controller.GetCarVehicle()->FindChild("stoplights2")->IsVisible(), c.brake);
+  }
+}
+
+TEST_F(AIVehicleTest, RivalsAreKnownByTheirModelNotTheirObjectName) {
+  RivalInbox inbox;
+  AI_Vehicle& audi = Controlled(0, "audi_tt");
+  CPVehicle* player = scene.AddVehicle({10, 0, 0.6f});
+  player->modelName = "gaz_3110_main";
+  level.player = player;
+  PastOpening(audi);
+  EXPECT_EQ(inbox.Take("listener"), std::vector<std::string>{"audi_action()"});
+  // A car of its own side is no rival.
+  player->modelName = "bmw";
+  ThinkAfter(audi, 0.1);
+  EXPECT_TRUE(inbox.Take("listener").empty());
+}
+
+TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAll) {
+  RivalInbox inbox;
+  AI_Vehicle& audi = Controlled(0, "audi_tt");
+  AI_Vehicle& bmw = Controlled(40, "bmw");
+  CPVehicle* player = scene.AddVehicle({60, 0, 0.6f});
+  player->modelName = "uaz";
+  level.player = player;
+  PastOpening(audi);
+  PastOpening(bmw);
+  EXPECT_TRUE(inbox.Take("morgrath").empty());
+  AI_Vehicle::SetRivalTimer(1, 80.5f);
+  ThinkAfter(audi, 0.1);
+  const std::string handle = HandleToString(GetObjectHandle(audi.GetCarVehicle()));
+  EXPECT_EQ(inbox.Take("morgrath"), std::vector<std::string>{"start(" + handle + ")"});
+  // The timer is shared: the other car of the side starts nothing now.
+  ThinkAfter(bmw, 0.1);
+  EXPECT_TRUE(inbox.Take("morgrath").empty());
+  EXPECT_LT(AI_Vehicle::GetRivalTimer(1), 1);
+  EXPECT_TRUE(inbox.Take("ulvane").empty());
+}
+
+TEST(AITaskTest, OneControllerOfEachListThinksPerPassInTurn) {
+  g_GameTime = 0;
+  CarScene scene;
+  scene.StartLevel();
+  AI_Task task;
+  ASSERT_EQ(AI_Task::Instance(), &task);
+  for (int32_t i = 0; i < 2 * AI_Task::kListSize; ++i) {
+    CPVehicle* car = scene.AddVehicle({10.0f * float(i), 0, 0.6f}, TrackFacing(), false);
+    task.GetController(i)->SetCar(car);
+  }
+  EXPECT_EQ(task.GetController(10), nullptr);
+  EXPECT_EQ(task.GetController(-1), nullptr);
+  // A pass a second: each controller ages by the time since its own think.
+  for (int pass = 0; pass < 5; ++pass) {
+    g_GameTime += 1;
+    task.Update();
+  }
+  for (int32_t i = 0; i < AI_Task::kListSize; ++i) {
+    EXPECT_FLOAT_EQ(task.GetController(i)->GetLifeTime(), float(i + 1)) << i;
+    EXPECT_FLOAT_EQ(task.GetController(i + 5)->GetLifeTime(), 0) << i + 5;
+  }
+  task.EnableSecondList(true);
+  g_GameTime += 1;
+  task.Update();
+  EXPECT_FLOAT_EQ(task.GetController(5)->GetLifeTime(), 6);
+  EXPECT_EQ(task.FindController(task.GetController(7)->GetCarVehicle()), task.GetController(7));
+
+  // After the level's stop nobody is left to think.
+  task.ReleaseAll();
+  EXPECT_EQ(task.GetController(0), nullptr);
+  task.Update();
+  task.Refill();
+  ASSERT_NE(task.GetController(9), nullptr);
+  EXPECT_EQ(task.GetController(9)->GetCarVehicle(), nullptr);
+  g_GameTime = 0;
+}
+
+}  // namespace
