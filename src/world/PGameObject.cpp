@@ -15,6 +15,7 @@
 #include "engine/PXmlDocument.h"
 #include "particles/PParticleSystem.h"
 #include "particles/PParticlesManager.h"
+#include "platform/Random.h"
 #include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
 
@@ -101,6 +102,7 @@ CPGameObject::~CPGameObject() {
   m_overrideMaterial = nullptr;
   m_script = nullptr;
   SetCar(nullptr);
+  SetEnemy(nullptr);
   SetPhysicData(nullptr);
   SetRenderObject(RENDERKIND_NONE, nullptr);
 }
@@ -186,6 +188,15 @@ void CPGameObject::SetCar(CPCarBase* car) {
     return;
   }
   m_car = car;
+  delete old;
+}
+
+void CPGameObject::SetEnemy(CPEnemyLink* enemy) {
+  CPEnemyLink* old = m_enemy.Get();
+  if (old == enemy) {
+    return;
+  }
+  m_enemy = enemy;
   delete old;
 }
 
@@ -356,13 +367,34 @@ void CPGameObject::Deactivate() {
   }
 }
 
-void CPGameObject::Damage(const PVector3&, const PVector3&, float amount, bool, bool silent) {
-  if (silent || !m_script) {
-    return;
+void CPGameObject::Damage(const PVector3& hitPoint, const PVector3& direction, float amount,
+                          bool noSplash, bool silent) {
+  if (!silent && m_script) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f", amount);
+    SendToScript(m_script, "damage", text);
   }
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.2f", amount);
-  SendToScript(m_script, "damage", text);
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->Damage(hitPoint, direction, amount, noSplash, silent);
+  }
+}
+
+void CPGameObject::SetEnemyModeRandom(bool burst) {
+  if (CPEnemyLink* enemy = m_enemy.Get(); enemy && (Rand() & 1)) {
+    enemy->SetBurstsIntoGibs(burst);
+  }
+}
+
+void CPGameObject::OnAnimationStopped() {
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->OnAnimationStopped();
+  }
+}
+
+void CPGameObject::OnAnimationReport() {
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->Think();
+  }
 }
 
 bool CPGameObject::RayTest(CPRay& ray) {
