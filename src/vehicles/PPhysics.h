@@ -117,8 +117,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   void CreateBody(CPPhysicData* data, const PVector3& position, const PQuaternion& orientation,
                   bool active, int32_t material);
   // Pose copying for objects with physics data.
-  void RegisterObject(CPGameObject* object);
-  void UnregisterObject(CPGameObject* object);
+  void RegisterObject(CPGameObject* object) override;
+  void UnregisterObject(CPGameObject* object) override;
   bool IsRegistered(CPGameObject* object) const { return m_registered.count(object) != 0; }
   // Copies each registered object's rigid-body pose to the object.
   void SyncObjects();

@@ -22,6 +22,10 @@ class CPPhysicsWorldLink {
   // The data is being destroyed: its body goes and its owner is forgotten.
   virtual void ForgetPhysicData(CPPhysicData* data) = 0;
   virtual IPhysicsSimulator* GetSimulator() const = 0;
+  // Pose copying: a registered object follows its rigid body every step.
+  virtual void RegisterObject(CPGameObject* object) = 0;
+  // Stops it and deactivates its body.
+  virtual void UnregisterObject(CPGameObject* object) = 0;
 
  protected:
   ~CPPhysicsWorldLink() = default;

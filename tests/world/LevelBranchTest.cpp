@@ -273,6 +273,8 @@ class MaterialWorld : public CPPhysicsWorldLink {
   void DetachObject(CPPhysicData* data) override { data->ForgetBodies(); }
   void ForgetPhysicData(CPPhysicData* data) override { data->ForgetBodies(); }
   IPhysicsSimulator* GetSimulator() const override { return nullptr; }
+  void RegisterObject(CPGameObject*) override {}
+  void UnregisterObject(CPGameObject*) override {}
 
   std::map<std::string, std::vector<int32_t>> materials;
 

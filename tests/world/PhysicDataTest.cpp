@@ -45,6 +45,8 @@ class FakeWorld : public CPPhysicsWorldLink {
     }
   }
   IPhysicsSimulator* GetSimulator() const override { return m_simulator.get(); }
+  void RegisterObject(CPGameObject*) override {}
+  void UnregisterObject(CPGameObject*) override {}
 
   std::vector<std::string> calls;
   int attaches = 0;
