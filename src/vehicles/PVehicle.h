@@ -47,6 +47,9 @@ enum EWeaponKind : int32_t {
   WEAPON_NONE = 9,          // any other name fires nothing
 };
 EWeaponKind WeaponKindOf(const std::string& weaponName);
+// (0, 1, 0) spread at random within the cone about z, spun at random about y,
+// then turned by the rotation about `axis` by `angle`: a pellet's direction.
+PVector3 WeaponSpread(float cone, const PVector3& axis, float angle);
 
 // Where a respawned car is put: at the track's start, a drop of two metres
 // above the road.
