@@ -3,6 +3,7 @@
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
 #include "weapons/PGaussShot.h"
+#include "weapons/PMineShot.h"
 #include "weapons/PPlazmaShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
@@ -42,7 +43,7 @@ const CPShotKind kKinds[] = {
     {"blood", "CPSplashShot", &Make<CPSplashShot>},
     {"oil", "CPSplashShot", &Make<CPSplashShot>},
     {"alien", "CPSplashShot", &Make<CPSplashShot>},
-    {"mine", "CPMineShot", nullptr},
+    {"mine", "CPMineShot", &Make<CPMineShot>},
     {"emp", "CPEmpShot", &Make<CPEmpShot>},
     {"bonus", "CPBonusShot", &Make<CPBonusShot>},
     {"super", "CPSuperShot", &Make<CPSuperShot>},
