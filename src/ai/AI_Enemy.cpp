@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kStateAfterFire = 1;
 constexpr int32_t kStateDead = 4;
-// Blows start at this height, about a car's middle.
+// Blows start this high above the enemy's feet, about a car's middle.
 constexpr float kStrikeHeight = 1.5f;
 constexpr float kHeavyGunSpread = 0.1f;
 constexpr float kShotgunSpread = 0.4f;
@@ -194,7 +194,9 @@ void AI_Enemy::Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const 
                       const PMatrix& turn) {
   IPShotLevel* level = GetShotLevel();
   CPRay ray;
-  ray.origin = PVector3(enemy.x, enemy.y, kStrikeHeight);
+  // Above the enemy's own feet: on a hill a fixed height would pass under
+  // or over the car.
+  ray.origin = PVector3(enemy.x, enemy.y, enemy.z + kStrikeHeight);
   ray.direction = Vec3Normalize(PVector3(toTarget.x, toTarget.y, 0));
   ray.length = Vec3Length(melee.reach);
   ray.ignore = m_model;

@@ -16,6 +16,7 @@ class CNAudio;
 class CPAnimationManager;
 class CPConfig;
 class CPEndAfterGameTime;
+class AI_EnemyTable;
 class CPGameData;
 class CPPhysics;
 class CPGlobalTimer;
@@ -98,6 +99,7 @@ class CPApplication {
   CPAnimationManager* m_animationManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  AI_EnemyTable* m_enemyTable = nullptr;
   CPParticlesManager* m_particles = nullptr;
   // Owns the shot prototypes, pools and live shots.
   CPWeaponsSystem* m_weapons = nullptr;

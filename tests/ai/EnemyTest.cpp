@@ -291,3 +291,12 @@ TEST(EnemyTest, AnExplodingEnemyBlowsUpWhereItsBlowLandsAlsoFacingAcrossItsRestA
   EXPECT_EQ(scene.TakeCommands("level1"),
             std::vector<std::string>{"enemy_death(robot,13.00,0.00,0.00)"});
 }
+
+TEST(EnemyTest, BlowsStartAboveTheEnemysFeetSoTheyLandOnAHillToo) {
+  EnemyScene scene;
+  AI_Enemy* enemy = scene.Enemy(Zombie(), {13, 0, 40});
+  scene.PlacePlayer({10, 0, 40});
+  enemy->Begin();
+  scene.Run(kPass);
+  EXPECT_EQ(scene.TakeCommands("player"), std::vector<std::string>{"damage(5.00)"});
+}
