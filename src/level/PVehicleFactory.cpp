@@ -48,6 +48,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
     physics->CreateCar(vehicle, true);
   }
   vehicle->CreateShadow();
+  vehicle->TakeMines();
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToGroup("action_listener", "player_car",

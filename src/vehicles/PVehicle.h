@@ -141,6 +141,13 @@ class CPVehicle : public CPGameObject {
   bool Damage(float amount);
   // Hidden, no longer hit by rays, its body out of the physics world.
   void Kill();
+  // Loads the working setup's mine: its item name, and as many mines as its
+  // catalogue record's first integer; ready when there is at least one.
+  void TakeMines();
+  // While the mine trigger is held: drops one mine behind the car, thrown
+  // back and down, and lets go of the trigger (one mine a press). The last
+  // one empties the rack.
+  void DropMine();
   // What one shot of the current weapon takes of its slot's load (1 = a
   // full load); none when its record cannot fire (a full load or a rate of
   // 0 or less).
