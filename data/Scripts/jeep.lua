@@ -69,6 +69,20 @@ local function StartCountdown(handle)
   print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
 end
 
+-- Enemies by the road before each checkpoint: the type the mission draws
+-- for the checkpoint, on alternate sides, near enough to reach the car or
+-- to be hit by its guns. They die with the level.
+local function PlaceEnemies()
+  for i, checkpoint in ipairs(checkpoints) do
+    local kind = GetEnemyType(i, false)
+    if kind ~= "" then
+      local side = (i % 2 == 0) and 1 or -1
+      AddEnemy(kind, checkpoint.x - 60, side * 2.5)
+      AddEnemy(kind, checkpoint.x - 110, -side * 6)
+    end
+  end
+end
+
 local function Go()
   LockPlayer(false)
   SetLevelStarted(true)
@@ -78,6 +92,7 @@ local function Go()
   PlaySpecialSound("bonus_fast")
   -- The first checkpoint's pick-up waits on the road ahead.
   SetBonus(checkpoints[1].x - 150, 0, 0)
+  PlaceEnemies()
   state = "race"
   print("Race: go!")
 end
@@ -151,6 +166,8 @@ while true do
       end
     elseif command == "game_over" and state == "race" then
       Finish()
+    elseif command == "enemy_death" then
+      print("Race: " .. GetCurrentParams(globalObject) .. " down, " .. GetAICount() .. " left")
     end
   end
   if state == "countdown" then

@@ -3,7 +3,8 @@
 -- handle from "player_car" and the keys from "key_action" (it is in the group
 -- "action_listener"; the parameters are the action and "1" when the key goes
 -- down, "0" when it comes up): "fire" holds the trigger, "prev_weapon" and
--- "next_weapon" take the previous or next weapon. Every frame it aims the
+-- "next_weapon" take the previous or next weapon, "mine" drops a mine
+-- behind the car while the car carries any. Every frame it aims the
 -- weapon down the road (the track runs along +x); the weapon fires while the
 -- trigger is held, until its load is spent. The keys count only while the
 -- race runs: the main script says so ("racing" with "1" or "0"), and a menu
@@ -23,6 +24,8 @@ local function KeyAction(action, state)
       PlayerShot()
     end
     SetShot(car, down)
+  elseif action == "mine" then
+    SetMineShot(car, down)
   elseif down and action == "prev_weapon" then
     SetPrevWeapon(car)
     SetShot(car, firing)
