@@ -69,18 +69,26 @@ local function StartCountdown(handle)
   print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
 end
 
--- Enemies by the road before each checkpoint: the type the mission draws
--- for the checkpoint, on alternate sides, near enough to reach the car or
--- to be hit by its guns. They die with the level.
+-- Enemies by the road: a pair a little after the start and before each
+-- checkpoint, of the types the mission draws for the checkpoint, on
+-- alternate sides, near enough to reach the car or to be hit by its guns.
+-- They die with the level.
 local function PlaceEnemies()
+  local startX = GetPlayerPosition()
+  local places = { { x = startX + 70, checkpoint = 1 } }
   for i, checkpoint in ipairs(checkpoints) do
-    local kind = GetEnemyType(i, false)
-    if kind ~= "" then
-      local side = (i % 2 == 0) and 1 or -1
-      AddEnemy(kind, checkpoint.x - 60, side * 2.5)
-      AddEnemy(kind, checkpoint.x - 110, -side * 6)
+    places[#places + 1] = { x = checkpoint.x - 60, checkpoint = i }
+  end
+  for i, place in ipairs(places) do
+    local side = (i % 2 == 0) and 1 or -1
+    for _, offset in ipairs({ { 0, 2.5 }, { -25, -6 } }) do
+      local kind = GetEnemyType(place.checkpoint, false)
+      if kind ~= "" then
+        AddEnemy(kind, place.x + offset[1], side * offset[2])
+      end
     end
   end
+  print("Race: " .. GetAICount() .. " enemies by the road")
 end
 
 local function Go()
