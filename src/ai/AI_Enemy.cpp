@@ -126,6 +126,10 @@ void AI_Enemy::Choose() {
 
 void AI_Enemy::OnAnimationStopped() {
   const std::string ended = m_currentAnimation;
+  // The dead start nothing; only their fall still ends.
+  if ((m_killed || m_deathReported) && ended != "death1" && ended != "death2") {
+    return;
+  }
   IPShotLevel* level = GetShotLevel();
   CPGameObject* player = level ? level->GetShotPlayer() : nullptr;
   const float distance =
@@ -207,6 +211,9 @@ void AI_Enemy::Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const 
     Launch("rocket_exp2", hit, toTarget);
     SetState(kStateDead);
     ReportDeath();
+    // It went up with its blast: nothing is left to strike again or be hit.
+    m_model->SetVisible(false);
+    m_model->SetCollision(false);
     return;
   }
   CPGameObject* player = level->GetShotPlayer();

@@ -133,6 +133,10 @@ int AddEnemy(lua_State* L) {
                             level ? "no enemy type" : "no level for", name.c_str());
     return 0;
   }
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+    CPLog::Instance().Write(0, "AddEnemy: \"%s\" at no place; no enemy placed\n", name.c_str());
+    return 0;
+  }
   CPGameObject* model = level->AddExtraModel(type->data.text1, at);
   if (!model) {
     CPLog::Instance().Write(0, "AddEnemy: model \"%s\" of \"%s\" cannot be loaded\n",

@@ -290,6 +290,12 @@ TEST(EnemyTest, AnExplodingEnemyBlowsUpWhereItsBlowLandsAlsoFacingAcrossItsRestA
   EXPECT_EQ(enemy->GetState(), 44);
   EXPECT_EQ(scene.TakeCommands("level1"),
             std::vector<std::string>{"enemy_death(robot,13.00,0.00,0.00)"});
+  // It blew itself up once: gone, and no second blast.
+  EXPECT_FALSE(scene.model->IsVisible());
+  EXPECT_FALSE(scene.model->GetCollision());
+  scene.TakeLaunches();
+  scene.Run(3 * kPass);
+  EXPECT_TRUE(scene.TakeLaunches().empty());
 }
 
 TEST(EnemyTest, BlowsStartAboveTheEnemysFeetSoTheyLandOnAHillToo) {

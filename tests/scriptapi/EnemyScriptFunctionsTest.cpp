@@ -111,9 +111,10 @@ TEST_F(EnemyScriptFunctions, AddedEnemiesStandInTheLevelFightAndCountTillTheyDie
   ASSERT_TRUE(Exec("AddEnemy('imp', " + std::to_string(player.x + 3) + ", " +
                    std::to_string(player.y) +
                    "); AddEnemy('imp', 500, 0);"
-                   "AddEnemy('vampire', 0, 0); count = GetAICount()"));
+                   "AddEnemy('vampire', 0, 0); AddEnemy('imp', 0/0, 1/0); count = GetAICount()"));
   EXPECT_EQ(Get("count"), "2");
   EXPECT_TRUE(m_log.Contains("AddEnemy: no enemy type \"vampire\""));
+  EXPECT_TRUE(m_log.Contains("AddEnemy: \"imp\" at no place"));
   ASSERT_EQ(level->GetExtraObjects().size(), 2u);
   CPGameObject* imp = level->GetExtraObjects()[0].Get();
   auto* enemy = dynamic_cast<AI_Enemy*>(imp->GetEnemy());

@@ -78,8 +78,9 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
 
 TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
   const std::set<std::string> built = {
-      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",    "alien",  "emp",   "bonus",
-      "simple",  "rocket",      "s_rocket",     "s_plazma", "plazma", "sparks", "super", "gauss"};
+      "trasser", "s_explosion", "s_explosion1", "blood",  "oil",      "alien",
+      "emp",     "bonus",       "simple",       "rocket", "s_rocket", "s_plazma",
+      "plazma",  "sparks",      "super",        "gauss",  "mine"};
   const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
                          "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
                          "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
