@@ -70,9 +70,10 @@ local function StartCountdown(handle)
 end
 
 -- Enemies by the road: a pair a little after the start and before each
--- checkpoint, of the types the mission draws for the checkpoint, on
--- alternate sides, near enough to reach the car or to be hit by its guns.
--- They die with the level.
+-- checkpoint, of the types the mission draws for the checkpoint: one on the
+-- car's track, in the line of its guns and within reach of a blow as the car
+-- passes, the other beside the road on alternate sides. They die with the
+-- level.
 local function PlaceEnemies()
   local startX = GetPlayerPosition()
   local places = { { x = startX + 70, checkpoint = 1 } }
@@ -81,7 +82,7 @@ local function PlaceEnemies()
   end
   for i, place in ipairs(places) do
     local side = (i % 2 == 0) and 1 or -1
-    for _, offset in ipairs({ { 0, 2.5 }, { -25, -6 } }) do
+    for _, offset in ipairs({ { 0, 0 }, { -25, 6 } }) do
       local kind = GetEnemyType(place.checkpoint, false)
       if kind ~= "" then
         AddEnemy(kind, place.x + offset[1], side * offset[2])
