@@ -69,6 +69,29 @@ local function StartCountdown(handle)
   print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
 end
 
+-- Enemies by the road: a pair a little after the start and before each
+-- checkpoint, of the types the mission draws for the checkpoint: one on the
+-- car's track, in the line of its guns and within reach of a blow as the car
+-- passes, the other beside the road on alternate sides. They die with the
+-- level.
+local function PlaceEnemies()
+  local startX = GetPlayerPosition()
+  local places = { { x = startX + 70, checkpoint = 1 } }
+  for i, checkpoint in ipairs(checkpoints) do
+    places[#places + 1] = { x = checkpoint.x - 60, checkpoint = i }
+  end
+  for i, place in ipairs(places) do
+    local side = (i % 2 == 0) and 1 or -1
+    for _, offset in ipairs({ { 0, 0 }, { -25, 6 } }) do
+      local kind = GetEnemyType(place.checkpoint, false)
+      if kind ~= "" then
+        AddEnemy(kind, place.x + offset[1], side * offset[2])
+      end
+    end
+  end
+  print("Race: " .. GetAICount() .. " enemies by the road")
+end
+
 local function Go()
   LockPlayers(false)
   SetLevelStarted(true)
@@ -78,6 +101,7 @@ local function Go()
   PlaySpecialSound("bonus_fast")
   -- The first checkpoint's pick-up waits on the road ahead.
   SetBonus(checkpoints[1].x - 150, 0, 0)
+  PlaceEnemies()
   state = "race"
   print("Race: go!")
 end
@@ -151,6 +175,8 @@ while true do
       end
     elseif command == "game_over" and state == "race" then
       Finish()
+    elseif command == "enemy_death" then
+      print("Race: " .. GetCurrentParams(globalObject) .. " down, " .. GetAICount() .. " left")
     end
   end
   if state == "countdown" then

@@ -4,7 +4,8 @@
 -- "action_listener"; the parameters are the action and "1" when the key goes
 -- down, "0" when it comes up): "fire" holds the trigger, "prev_weapon" and
 -- "next_weapon" take the previous or next weapon, "super_weapon" spends a
--- super-weapon charge of the setup on the flash. Every frame it aims the
+-- super-weapon charge of the setup on the flash, "mine" drops a mine behind
+-- the car while the car carries any. Every frame it aims the
 -- weapon down the road (the track runs along +x); the weapon fires while the
 -- trigger is held, until its load is spent. The keys count only while the
 -- race runs: the main script says so ("racing" with "1" or "0"), and a menu
@@ -24,6 +25,8 @@ local function KeyAction(action, state)
       PlayerShot()
     end
     SetShot(car, down)
+  elseif action == "mine" then
+    SetMineShot(car, down)
   elseif down and action == "prev_weapon" then
     SetPrevWeapon(car)
     SetShot(car, firing)

@@ -115,11 +115,12 @@ void CPAnimatedObject::Advance() {
     if (m_loopLimit > 0 && m_loopCount >= m_loopLimit) {
       m_stopped = true;
       m_shownFrame = StopFrame();
+      // Cleared first: a listener may start the next play from the event.
+      m_currentName.clear();
       Notify("animation_stopped");
       if (m_owner) {
         m_owner->OnAnimationStopped();
       }
-      m_currentName.clear();
       return;
     }
   }

@@ -12,6 +12,7 @@
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
+#include "ai/AI_EnemyTable.h"
 #include "ai/AI_Task.h"
 #include "engine/Encoding.h"
 #include "engine/GameStop.h"
@@ -109,12 +110,14 @@ void CPApplication::Run() {
   m_audio = new CNAudio();
   m_animationManager = new CPAnimationManager();
   m_gameData = new CPGameData();
+  m_enemyTable = new AI_EnemyTable();
 
   m_scriptManager->LoadList();
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
   m_gameData->LoadCatalogues();
   m_gameData->LoadScores();
+  m_enemyTable->Load();
 
   // A dialog or window nobody can see would wait for ever.
   std::string problem;
@@ -303,6 +306,8 @@ void CPApplication::DeleteServices() {
   delete m_render;
   m_render = nullptr;
   m_window.reset();
+  delete m_enemyTable;
+  m_enemyTable = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
   delete m_audio;

@@ -17,6 +17,7 @@ class CPAnimationManager;
 class CPConfig;
 class CPEndAfterGameTime;
 class CPFixedFrameClock;
+class AI_EnemyTable;
 class CPGameData;
 class CPPhysics;
 class AI_Task;
@@ -100,6 +101,7 @@ class CPApplication {
   CPAnimationManager* m_animationManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  AI_EnemyTable* m_enemyTable = nullptr;
   CPParticlesManager* m_particles = nullptr;
   // Owns the shot prototypes, pools and live shots.
   CPWeaponsSystem* m_weapons = nullptr;

@@ -243,6 +243,17 @@ CPGameObject* CPLevel::LoadModel(const std::string& model, int32_t layerBase) {
   return object;
 }
 
+CPGameObject* CPLevel::AddExtraModel(const std::string& model, const PVector3& position) {
+  CPGameObject* object = LoadModel(model, kPropLayer);
+  if (object) {
+    object->SetPosition(position);
+    object->UpdateTransform();
+    object->Activate(kObjectPriority);
+    m_extraObjects.push_back(object);
+  }
+  return object;
+}
+
 void CPLevel::PlaceObject(CPGameObject& object, const CPLevelRecord& record, bool scaled) {
   FitEmptyBoxes(object);
   if (scaled) {

@@ -230,6 +230,10 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   const std::list<CPSmartPtr<CPGameObject>>& GetActiveObjects() const { return m_activeObjects; }
   const std::list<CPSmartPtr<CPGameObject>>& GetPassiveObjects() const { return m_passiveObjects; }
   std::vector<CPSmartPtr<CPGameObject>>& GetExtraObjects() { return m_extraObjects; }
+  // Loads the model as one of the extra objects (drawn, hit by shots and
+  // found by queries; the level owns it), stands it at the position and
+  // activates it. Null when it cannot be loaded.
+  CPGameObject* AddExtraModel(const std::string& model, const PVector3& position);
   const std::vector<CPSmartPtr<CPGameObject>>& GetBonuses() const { return m_bonuses; }
   const std::vector<float>& GetBonusTimers() const { return m_bonusTimers; }
   const std::vector<CPLevelCheckpoint>& GetCheckpoints() const { return m_checkpoints; }

@@ -269,12 +269,14 @@ void CPLevel::DrawFrame() {
   if (block && m_terrain && g_Settings.plane != 0) {
     block->AddObject(m_terrain.Get());
   }
-  for (const auto& object : m_activeObjects) {
+  const auto submit = [&](const CPSmartPtr<CPGameObject>& object) {
     const CPAxisBox& box = object ? object->GetCullBox() : CPAxisBox();
     if (block && object && view->IsBoxVisible(box.min, box.max)) {
       block->AddObjectTree(object.Get());
     }
-  }
+  };
+  std::for_each(m_activeObjects.begin(), m_activeObjects.end(), submit);
+  std::for_each(m_extraObjects.begin(), m_extraObjects.end(), submit);
   for (size_t i = 0; i < m_bonuses.size(); ++i) {
     CPGameObject* bonus = m_bonuses[i].Get();
     if (!bonus) {

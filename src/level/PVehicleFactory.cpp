@@ -72,6 +72,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   if (!vehicle) {
     return nullptr;
   }
+  vehicle->TakeMines();
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToGroup("action_listener", "player_car",

@@ -14,6 +14,7 @@
 #include "particles/PParticlesManager.h"
 #include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/BonusScriptFunctions.h"
+#include "scriptapi/EnemyScriptFunctions.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/WeaponScriptFunctions.h"
@@ -181,7 +182,13 @@ const luaL_Reg kFunctions[] = {
     {"GetCheckPointsCount", GetCheckPointsCount},
     {"ChangeCheckpointPosition", ChangeCheckpointPosition},
     {"ShowCheckPoint", ShowCheckPoint},
+    {"AddEnemy", enemyscript::AddEnemy},
+    {"GetEnemyData", enemyscript::GetEnemyData},
+    {"GetEnemyType", enemyscript::GetEnemyType},
+    {"GetPositionForEnemy", enemyscript::GetPositionForEnemy},
+    {"IsEnemySourceNear", enemyscript::IsEnemySourceNear},
     {"GetPlayerPosition", GetPlayerPosition},
+    {"GetAICount", enemyscript::GetAICount},
     {"SetBonus", bonusscript::SetBonus},
     {"SmartBomb", weaponscript::SmartBomb},
     {"AddBonus", bonusscript::AddBonus},
@@ -190,6 +197,11 @@ const luaL_Reg kFunctions[] = {
     {"GetBonusesCount", bonusscript::GetBonusesCount},
     {"ClearBonuses", bonusscript::ClearBonuses},
     {"StartLighting", weaponscript::StartLighting},
+    {"CheckIntersection", enemyscript::CheckIntersection},
+    {"GetNearestDawnguardPlayer", enemyscript::GetNearestDawnguardPlayer},
+    {"GetNearestDuskguardPlayer", enemyscript::GetNearestDuskguardPlayer},
+    {"IsLightLeft", enemyscript::IsLightLeft},
+    {"IsDarkLeft", enemyscript::IsDarkLeft},
     {"GetLevelSize", GetLevelSize},
     {"CheckVisible", CheckVisible},
     {"GetPlayerSplineAngle", GetPlayerSplineAngle},

@@ -119,6 +119,7 @@ void CPVehicle::Update() {
   TemporaryLock(dt);
   NitroRun(dt);
   FlipRecovery(dt);
+  DropMine();
 }
 
 void CPVehicle::WreckEffects(float dt) {

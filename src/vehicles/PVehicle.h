@@ -47,6 +47,9 @@ enum EWeaponKind : int32_t {
   WEAPON_NONE = 9,          // any other name fires nothing
 };
 EWeaponKind WeaponKindOf(const std::string& weaponName);
+// (0, 1, 0) spread at random within the cone about z, spun at random about y,
+// then turned by the rotation about `axis` by `angle`: a pellet's direction.
+PVector3 WeaponSpread(float cone, const PVector3& axis, float angle);
 
 // Where a respawned car is put: where it is along the track, a drop of two
 // metres above the ground there; off the terrain, at the track's start.
@@ -141,6 +144,13 @@ class CPVehicle : public CPGameObject {
   bool Damage(float amount);
   // Hidden, no longer hit by rays, its body out of the physics world.
   void Kill();
+  // Loads the working setup's mine: its item name, and as many mines as its
+  // catalogue record's first integer; ready when there is at least one.
+  void TakeMines();
+  // While the mine trigger is held: drops one mine behind the car, thrown
+  // back and down, and lets go of the trigger (one mine a press). The last
+  // one empties the rack.
+  void DropMine();
   // What one shot of the current weapon takes of its slot's load (1 = a
   // full load); none when its record cannot fire (a full load or a rate of
   // 0 or less).

@@ -73,14 +73,6 @@ PVector3 WorldPosition(const CPGameObject& object) {
   return PVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
-// (0, 1, 0) spread within the cone about z, spun about y, then turned by the
-// rotation about `axis` by `angle`.
-PVector3 Spread(float cone, const PVector3& axis, float angle) {
-  PVector3 v = Vec3TransformNormal(PVector3(0, 1, 0), MatrixRotationZ(Random01() * cone));
-  v = Vec3TransformNormal(v, MatrixRotationY(Random01() * 2 * kPi));
-  return Vec3TransformNormal(v, MatrixRotationAxis(axis, angle));
-}
-
 void AddToBurning(CPVehicle& vehicle, CPGameObject* object) {
   if (object && object != &vehicle) {
     vehicle.burning.emplace(object->GetSerial(), object);
@@ -88,6 +80,12 @@ void AddToBurning(CPVehicle& vehicle, CPGameObject* object) {
 }
 
 }  // namespace
+
+PVector3 WeaponSpread(float cone, const PVector3& axis, float angle) {
+  PVector3 v = Vec3TransformNormal(PVector3(0, 1, 0), MatrixRotationZ(Random01() * cone));
+  v = Vec3TransformNormal(v, MatrixRotationY(Random01() * 2 * kPi));
+  return Vec3TransformNormal(v, MatrixRotationAxis(axis, angle));
+}
 
 EWeaponKind WeaponKindOf(const std::string& weaponName) {
   for (const WeaponFamily& family : kFamilies) {
@@ -332,7 +330,8 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
       break;
     case WEAPON_HEAVY_GUN:
       shot("trasser12", muzzle,
-           Spread(kHeavyGunSpread, Vec3Cross(PVector3(0, 1, 0), direction), SafeAcos(direction.y)),
+           WeaponSpread(kHeavyGunSpread, Vec3Cross(PVector3(0, 1, 0), direction),
+                        SafeAcos(direction.y)),
            gun);
       EjectCasing(*gun);
       break;
@@ -351,7 +350,8 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
       for (int32_t i = 0; i < weaponRecord.pelletsPerShot; ++i) {
         // The aim's height counts as -0.2 in the turn's axis.
         shot("trasser13", muzzle,
-             Spread(kShotgunSpread, PVector3(-0.2f, 0, -direction.x), SafeAcos(direction.y)), gun);
+             WeaponSpread(kShotgunSpread, PVector3(-0.2f, 0, -direction.x), SafeAcos(direction.y)),
+             gun);
         EjectCasing(*gun);
       }
       break;

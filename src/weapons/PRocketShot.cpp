@@ -99,7 +99,11 @@ EShotRayTargets CPRocketShot::RayTargets() const {
 
 void CPRocketShot::ReportHit(const CPRay& ray) const {
   CPGameObject* owner = ray.scriptOwner;
-  if (!owner || !owner->GetScript()) {
+  if (!owner) {
+    return;
+  }
+  owner->SetEnemyModeRandom(true);
+  if (!owner->GetScript()) {
     return;
   }
   char damage[32];
@@ -144,8 +148,6 @@ bool CPRocketShot::Update() {
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, RayTargets())) {
     ReportHit(ray);
-    // The random gibs mode is a setting of an animated enemy's controller:
-    // an object without one has nothing to set.
     LaunchImpact(ray.origin + ray.direction * ray.length, m_launchDirection);
     return false;
   }

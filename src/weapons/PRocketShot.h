@@ -64,7 +64,8 @@ class CPRocketShot : public CPShot {
   EShotRayTargets RayTargets() const;
   // Resets the flight and takes the launch value as damage when not negative.
   void ResetFlight(float value);
-  // Tells the script of what the ray hit ("shot") about the hit.
+  // Tells the script of what the ray hit ("shot") about the hit and may set
+  // an animated enemy there to burst into gibs.
   void ReportHit(const CPRay& ray) const;
   void LaunchImpact(const PVector3& position, const PVector3& direction) const;
   // One trail particle at the point.

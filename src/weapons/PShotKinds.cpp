@@ -5,6 +5,7 @@
 #include "weapons/PGExplosionShot.h"
 #include "weapons/PGaussShot.h"
 #include "weapons/PGibShot.h"
+#include "weapons/PMineShot.h"
 #include "weapons/PPlazmaShot.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PSExplosionShot.h"
@@ -28,26 +29,16 @@ CPShot* MakeExplosion(const std::string& prototypeName) {
 }
 
 const CPShotKind kKinds[] = {
-    {"simple", "CPSimpleShot", &Make<CPSimpleShot>},
-    {"s_explosion", "CPSExplosionShot", &MakeExplosion<0>},
-    {"s_explosion1", "CPSExplosionShot", &MakeExplosion<1>},
-    {"g_explosion", "CPGExplosionShot", &Make<CPGExplosionShot>},
-    {"rocket", "CPRocketShot", &Make<CPRocketShot>},
-    {"s_rocket", "CPSRocketShot", &Make<CPSRocketShot>},
-    {"trasser", "CPTrasserShot", &Make<CPTrasserShot>},
-    {"gauss", "CPGaussShot", &Make<CPGaussShot>},
-    {"gib", "CPGibShot", &Make<CPGibShot>},
-    {"gib1", "CPGib1Shot", &Make<CPGib1Shot>},
-    {"plazma", "CPPlazmaShot", &Make<CPPlazmaShot>},
-    {"s_plazma", "CPSPlazmaShot", &Make<CPSPlazmaShot>},
-    {"sparks", "CPSparksShot", &Make<CPSparksShot>},
-    {"blood", "CPSplashShot", &Make<CPSplashShot>},
-    {"oil", "CPSplashShot", &Make<CPSplashShot>},
-    {"alien", "CPSplashShot", &Make<CPSplashShot>},
-    {"mine", "CPMineShot", nullptr},
-    {"emp", "CPEmpShot", &Make<CPEmpShot>},
-    {"bonus", "CPBonusShot", &Make<CPBonusShot>},
-    {"super", "CPSuperShot", &Make<CPSuperShot>},
+    {"simple", &Make<CPSimpleShot>},     {"s_explosion", &MakeExplosion<0>},
+    {"s_explosion1", &MakeExplosion<1>}, {"g_explosion", &Make<CPGExplosionShot>},
+    {"rocket", &Make<CPRocketShot>},     {"s_rocket", &Make<CPSRocketShot>},
+    {"trasser", &Make<CPTrasserShot>},   {"gauss", &Make<CPGaussShot>},
+    {"gib", &Make<CPGibShot>},           {"gib1", &Make<CPGib1Shot>},
+    {"plazma", &Make<CPPlazmaShot>},     {"s_plazma", &Make<CPSPlazmaShot>},
+    {"sparks", &Make<CPSparksShot>},     {"blood", &Make<CPSplashShot>},
+    {"oil", &Make<CPSplashShot>},        {"alien", &Make<CPSplashShot>},
+    {"mine", &Make<CPMineShot>},         {"emp", &Make<CPEmpShot>},
+    {"bonus", &Make<CPBonusShot>},       {"super", &Make<CPSuperShot>},
 };
 
 }  // namespace

@@ -1,8 +1,5 @@
 // The object factory of "Data\weapons.dat": every kind word the game knows, in
-// the order the factory tests it, with the class it makes. A kind that is
-// built has a maker; the others are known by name only, so a line naming one
-// is reported as a kind not built yet rather than as an unknown word. A new
-// kind is built by giving its entry a maker in PShotKinds.cpp.
+// the order the factory tests it, with the maker of its class.
 #pragma once
 
 #include <string>
@@ -13,9 +10,7 @@
 struct CPShotKind {
   // Compared exactly and case-sensitively.
   const char* word;
-  const char* className;
-  // A new, empty shot of the kind for the prototype name; null while the kind
-  // is not built.
+  // A new, empty shot of the kind for the prototype name.
   CPShot* (*make)(const std::string& prototypeName);
 };
 

@@ -153,10 +153,6 @@ CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
     *why = "unknown kind word \"" + kind + "\"";
     return {};
   }
-  if (!entry->make) {
-    *why = "the kind \"" + kind + "\" (" + entry->className + ") is not built yet";
-    return {};
-  }
   const std::vector<std::string> params = SplitShotParams(paramText);
   CPShotParamReader reader(params);
   CPSmartPtr<CPShot> shot = entry->make(name);
@@ -173,16 +169,10 @@ void CPWeaponsSystem::LoadPrototypes(const void* data, size_t size, const std::s
   for (const CPWeaponsLine& line : ReadWeaponsLines(data, size, fileName)) {
     std::string why;
     CPSmartPtr<CPShot> prototype = CreatePrototype(line.name, line.kind, line.paramText, &why);
-    const CPShotKind* kind = FindShotKind(line.kind);
-    if (!prototype && !(kind && !kind->make)) {
+    if (!prototype) {
       CPLog::Instance().Write(0, "%s line %d skipped: \"%s\": %s\n", fileName.c_str(),
                               line.lineNumber, line.name.c_str(), why.c_str());
       continue;
-    }
-    if (!prototype) {
-      // Known but not built yet: the name is defined and launches nothing.
-      CPLog::Instance().Write(0, "%s line %d: \"%s\": %s; it launches nothing\n", fileName.c_str(),
-                              line.lineNumber, line.name.c_str(), why.c_str());
     }
     m_pools[line.name].push_back(prototype);
     m_sources.emplace(line.name, PrototypeSource{line.lineNumber, fileName});
@@ -200,9 +190,6 @@ void CPWeaponsSystem::RefuseSelfLaunching() {
   std::vector<std::vector<size_t>> edges(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     for (const auto& shot : m_pools[*names[i]]) {
-      if (!shot) {
-        continue;
-      }
       for (const std::string& launched : shot->GetLaunchedShotNames()) {
         const auto found = numbers.find(launched);
         if (found != numbers.end()) {
@@ -258,9 +245,7 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
   std::vector<CPSmartPtr<CPShot>>& pool = found->second;
   CPSmartPtr<CPShot> shot;
   if (pool.size() == 1) {
-    if (pool.front()) {
-      shot = pool.front()->Clone();
-    }
+    shot = pool.front()->Clone();
   } else {
     shot = std::move(pool.back());
     pool.pop_back();

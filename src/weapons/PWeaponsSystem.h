@@ -16,9 +16,8 @@
 // so that levels stopped with shots in flight leave nothing behind.
 //
 // Bad input: a weapons.dat line that does not fit is skipped with the file
-// and line in the log; a line whose kind is known but not built yet is logged
-// and its name launches nothing; prototypes that launch themselves, directly
-// or through their impact and secondary shots, are refused with a log line.
+// and line in the log; prototypes that launch themselves, directly or
+// through their impact and secondary shots, are refused with a log line.
 // Main thread only.
 #pragma once
 
@@ -70,12 +69,12 @@ class CPWeaponsSystem : public CPTask {
   void LoadPrototypes(const void* data, size_t size, const std::string& fileName);
   // A new prototype of the kind for the name, its parameters taken from the
   // text; empty, with the reason in `why`, for a kind word that is not known
-  // or not built, or parameters the kind refuses.
+  // or parameters the kind refuses.
   CPSmartPtr<CPShot> CreatePrototype(const std::string& name, const std::string& kind,
                                      const std::string& paramText, std::string* why);
 
   // Launches a shot of the prototype and appends it to the live list; a name
-  // that has no prototype (or one whose kind is not built) launches nothing.
+  // that has no prototype launches nothing.
   void CreateShot(const std::string& name, const PVector3& position, const PVector3& direction,
                   float value, CPSmartPtr<CPGameObject> owner, int32_t extra);
   // Abandons every live shot and lightning crack: they do not return to their

@@ -15,6 +15,7 @@
 #include "engine/PXmlDocument.h"
 #include "particles/PParticleSystem.h"
 #include "particles/PParticlesManager.h"
+#include "platform/Random.h"
 #include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
 #include "world/PPhysicsWorldLink.h"
@@ -102,6 +103,7 @@ CPGameObject::~CPGameObject() {
   m_overrideMaterial = nullptr;
   m_script = nullptr;
   SetCar(nullptr);
+  SetEnemy(nullptr);
   SetPhysicData(nullptr);
   SetRenderObject(RENDERKIND_NONE, nullptr);
 }
@@ -187,6 +189,15 @@ void CPGameObject::SetCar(CPCarBase* car) {
     return;
   }
   m_car = car;
+  delete old;
+}
+
+void CPGameObject::SetEnemy(CPEnemyLink* enemy) {
+  CPEnemyLink* old = m_enemy.Get();
+  if (old == enemy) {
+    return;
+  }
+  m_enemy = enemy;
   delete old;
 }
 
@@ -357,16 +368,37 @@ void CPGameObject::Deactivate() {
   }
 }
 
-void CPGameObject::Damage(const PVector3&, const PVector3&, float amount, bool, bool silent) {
+void CPGameObject::Damage(const PVector3& hitPoint, const PVector3& direction, float amount,
+                          bool noSplash, bool silent) {
   if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get(); world && m_physicData && amount > 0) {
     world->OnObjectDamaged(this, amount);
   }
-  if (silent || !m_script) {
-    return;
+  if (!silent && m_script) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f", amount);
+    SendToScript(m_script, "damage", text);
   }
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.2f", amount);
-  SendToScript(m_script, "damage", text);
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->Damage(hitPoint, direction, amount, noSplash, silent);
+  }
+}
+
+void CPGameObject::SetEnemyModeRandom(bool burst) {
+  if (CPEnemyLink* enemy = m_enemy.Get(); enemy && (Rand() & 1)) {
+    enemy->SetBurstsIntoGibs(burst);
+  }
+}
+
+void CPGameObject::OnAnimationStopped() {
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->OnAnimationStopped();
+  }
+}
+
+void CPGameObject::OnAnimationReport() {
+  if (CPEnemyLink* enemy = m_enemy.Get()) {
+    enemy->Think();
+  }
 }
 
 bool CPGameObject::RayTest(CPRay& ray) {

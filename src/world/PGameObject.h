@@ -28,6 +28,7 @@
 #include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
 #include "world/PCarBase.h"
+#include "world/PEnemyLink.h"
 #include "world/PRay.h"
 
 class CPLuaScript;
@@ -188,9 +189,18 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
 
   // Sends the script "damage" with the amount ("%.2f") unless `silent`; a
   // positive amount on an object with physics data is also told to the
-  // physics world, where an explosive obstacle goes up.
+  // physics world, where an explosive obstacle goes up. Then hands all five
+  // to the enemy controller, when there is one (`silent` is its
+  // machines-only flag).
   void Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
               bool silent);
+  // With an enemy controller: gives its bursts-into-gibs flag the value when
+  // the game's rand() is odd, else leaves it. Draws nothing without one.
+  void SetEnemyModeRandom(bool burst);
+
+  // Forwarded to the enemy controller, when there is one.
+  void OnAnimationStopped() override;
+  void OnAnimationReport() override;
 
   // Tests the ray against the collision boxes of the object and its
   // descendants (not when collision is off, the object is the ignored one or
@@ -247,6 +257,11 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   CPCarBase* GetCar() const { return m_car.Get(); }
   void SetCar(CPCarBase* car);
 
+  // The combat controller of an animated enemy, or null. The object owns it:
+  // replacing it or destroying the object deletes it. Copies have none.
+  CPEnemyLink* GetEnemy() const { return m_enemy.Get(); }
+  void SetEnemy(CPEnemyLink* enemy);
+
   bool GetCollision() const { return m_collision; }
   void SetCollision(bool collision) { m_collision = collision; }
   const std::string& GetParam() const { return m_param; }
@@ -299,5 +314,6 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   uint32_t m_cableColour = 0xFF4E4E4E;
   CPSmartPtr<CPPhysicData> m_physicData;
   CPSmartPtr<CPCarBase> m_car;
+  CPSmartPtr<CPEnemyLink> m_enemy;
   mutable std::string m_className;
 };

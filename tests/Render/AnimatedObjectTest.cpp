@@ -210,6 +210,28 @@ TEST_F(AnimatedObjectTest, LoopLimitStopsOnSecondToLastFrameWithoutBeingDrawn) {
   EXPECT_EQ(object.GetDrawnFrame(), 8);
 }
 
+// The owner of an enemy starts the next play from the stop event: that play
+// keeps its name and runs.
+TEST_F(AnimatedObjectTest, APlayStartedFromTheStopEventKeepsItsName) {
+  class Replaying : public FakeOwner {
+   public:
+    void OnAnimationStopped() override {
+      FakeOwner::OnAnimationStopped();
+      object->Play("walk", 1, 1, -1, CPSmartPtr<CPObject>(), 0);
+    }
+    CPAnimatedObject* object = nullptr;
+  } replaying;
+  CPAnimatedObject object(&replaying);
+  replaying.object = &object;
+  object.AddAnimation("run", Make("n&run", 10, 240));
+  object.AddAnimation("walk", Make("n&walk", 10, 240));
+  Play(object, 1, 1, -1);
+  Run(1.05, 0.05);
+  EXPECT_EQ(replaying.stops, 1);
+  EXPECT_EQ(object.GetCurrentName(), "walk");
+  EXPECT_FALSE(object.IsStopped());
+}
+
 TEST_F(AnimatedObjectTest, WithoutLimitPassesCountForEver) {
   CPAnimatedObject object(&owner);
   object.AddAnimation("run", Make("n&run", 10, 240));

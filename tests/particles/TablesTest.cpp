@@ -147,13 +147,15 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   }
   ASSERT_TRUE(StartManager(demo)) << m_log.Text();
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
-  EXPECT_EQ(m_manager->GetTypeCount(), 14u);
+  EXPECT_EQ(m_manager->GetTypeCount(), 15u);
   // The sparks that debris of a ground explosion trails.
   EXPECT_EQ(Type("gib1").GetCells(), 1);
   EXPECT_EQ(Type("fire").GetCells(), 16);
   // The scorch mark and the oil patches an exploding barrel leaves.
   EXPECT_EQ(Type("scorch").GetCells(), 1);
   EXPECT_EQ(Type("oil").GetCells(), 1);
+  // The blood a creature's hit throws.
+  EXPECT_EQ(Type("blood").GetCells(), 1);
   // The weapons' cartridge cases and flame-thrower flames.
   EXPECT_EQ(Type("gilze").GetCells(), 1);
   EXPECT_EQ(Type("firethrower").GetCells(), 16);

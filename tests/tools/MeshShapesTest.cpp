@@ -5,6 +5,7 @@
 // description's statements for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -143,4 +144,48 @@ TEST(MeshShapes, DescriptionStatementsOfTheRoundAndProfiledShapes) {
       EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
   }
+}
+
+TEST(MeshShapes, ALungeTurnsOutAndBackAndAFallRestsFullyTurnedWhereAPlayStops) {
+  struct Case {
+    const char* line;
+    // How far along -y the top of a post 1 high has come at the second frame
+    // of 5 and at the second-to-last.
+    float quarterY;
+    float restY;
+  };
+  // The lunge follows a half sine over the pass: sin(0.2 pi) and sin(0.6 pi)
+  // of the quarter turn; the fall grows evenly to the stop frame.
+  const float quarter = 3.14159265f / 2;
+  const float lungeAt1 = -std::sin(quarter * std::sin(0.2f * 3.14159265f));
+  const float lungeAt3 = -std::sin(quarter * std::sin(0.6f * 3.14159265f));
+  for (const Case& c :
+       {Case{"lunge 1 0 0 90", lungeAt1, lungeAt3}, Case{"fall 1 0 0 90", -0.5f, -1}}) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::pair<std::string, meshgen::MeshFile>> files;
+    std::string error;
+    const std::string text = std::string(
+                                 "animmesh post.anm 5 240\nnode post\n  box 0 0 0.5 "
+                                 "0.02 0.02 1\n  ") +
+                             c.line + "\nend\n";
+    ASSERT_TRUE(meshgen::ParseMeshDescription(text, files, error)) << error;
+    const std::vector<meshgen::Frame> frames =
+        meshgen::MakeFrames(files.at(0).second.roots.at(0), 5);
+    ASSERT_EQ(frames.size(), 5u);
+    const auto topY = [](const meshgen::Frame& frame) {
+      float lowest = 0;
+      for (const CPVertex& v : frame.vertices) {
+        lowest = std::min(lowest, v.y);
+      }
+      return lowest;
+    };
+    // The first frame stands upright; turning about +x carries +z to -y.
+    EXPECT_NEAR(topY(frames[0]), -0.01f, 0.02f);
+    EXPECT_NEAR(topY(frames[1]), c.quarterY, 0.03f);
+    EXPECT_NEAR(topY(frames[3]), c.restY, 0.03f);
+  }
+  std::vector<std::pair<std::string, meshgen::MeshFile>> files;
+  std::string error;
+  EXPECT_FALSE(meshgen::ParseMeshDescription("animmesh p.anm 4 240\nnode p\n  fall 0 0 0 90\nend\n",
+                                             files, error));
 }

@@ -33,12 +33,15 @@ const char* const kCatalogue =
     "lgun2x;t;1;1;0;0;1;0;100;10;0;t2;1\n"
     "rlauncher;t;1;1;0;0;40;0;10;1;0;t2;1\n"
     "dud;t;1;1;0;0;4;0;0;4;0;t2;1\n"
-    "jam;t;1;1;0;0;4;0;4;0;0;t2;1\n";
+    "jam;t;1;1;0;0;4;0;4;0;0;t2;1\n"
+    "[mines]\n"
+    "contact;t;1;2;0;0;0;0;3;0;t2;1\n";
 
 const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser12 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
-    "trasser13 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n";
+    "trasser13 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "contact mine none;10;contact;none\n";
 
 // The tests' level: the objects the flame thrower can touch.
 class FlameLevel : public IPShotLevel {
@@ -512,4 +515,35 @@ TEST(VehicleKillTest, AKilledVehicleIsHiddenUnhittableAndOutOfThePhysicsWorld) {
   ray.direction = PVector3(1, 0, 0);
   ray.length = 10;
   EXPECT_FALSE(vehicle->RayTest(ray));
+}
+
+TEST_F(VehicleWeaponsTest, MinesDropOneAPressBehindTheCarUntilTheRackIsEmpty) {
+  CPCarSetup setup;
+  setup.mine = "contact";
+  m_gameData.SetCarSetup(setup);
+  m_gameData.CommitCarSetup();
+  m_car.TakeMines();
+  EXPECT_TRUE(m_car.mineReady);
+  EXPECT_FALSE(m_car.mineEmpty);
+  EXPECT_EQ(m_car.mineItem, "contact");
+  EXPECT_EQ(m_car.mineCount, 2);
+  // Held for several frames, a press drops one mine; the third finds the
+  // rack empty.
+  for (int press = 0; press < 3; ++press) {
+    m_car.mineTrigger = m_car.mineReady && !m_car.mineEmpty;
+    Run(3);
+  }
+  EXPECT_EQ(Shots(), 2u);
+  for (const auto& mine : m_weapons.GetLiveShots()) {
+    EXPECT_EQ(mine->GetPrototypeName(), "contact");
+    // The car faces +x: behind it is -x.
+    EXPECT_LT(mine->GetPosition().x, -3);
+  }
+  EXPECT_EQ(m_car.mineCount, 0);
+  EXPECT_TRUE(m_car.mineEmpty);
+  // A setup without a mine leaves the rack empty and not ready.
+  Equip("mgun");
+  m_car.TakeMines();
+  EXPECT_FALSE(m_car.mineReady);
+  EXPECT_TRUE(m_car.mineEmpty);
 }

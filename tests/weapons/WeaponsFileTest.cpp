@@ -76,11 +76,7 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
   EXPECT_TRUE(log.Contains("w.dat line 7 skipped: no prototype name and kind word"));
 }
 
-TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
-  const std::set<std::string> built = {
-      "trasser", "s_explosion", "s_explosion1", "blood",    "oil",        "alien",  "emp",
-      "bonus",   "simple",      "rocket",       "s_rocket", "s_plazma",   "plazma", "sparks",
-      "super",   "gauss",       "gib",          "gib1",     "g_explosion"};
+TEST(WeaponsFileTest, TheFactoryBuildsEveryKindItKnows) {
   const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
                          "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
                          "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
@@ -89,29 +85,22 @@ TEST(WeaponsFileTest, TheFactoryKnowsEveryKindAndBuildsThoseDone) {
     SCOPED_TRACE(word);
     const CPShotKind* kind = FindShotKind(word);
     ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(kind->make != nullptr, built.count(word) == 1);
+    EXPECT_NE(kind->make, nullptr);
   }
   // Compared exactly.
   EXPECT_EQ(FindShotKind("Trasser"), nullptr);
   EXPECT_EQ(FindShotKind(""), nullptr);
 }
 
-TEST(WeaponsFileTest, KindsNotBuiltAreDefinedAndLaunchNothingUnknownOnesAreSkipped) {
+TEST(WeaponsFileTest, UnknownKindsAreSkippedAndTheirNamesLaunchNothing) {
   ShotScene scene;
-  scene.Load(Tracer("t") + "chunk mine chunk;none\n" + "zap laser 1;2\n");
-  EXPECT_TRUE(scene.log.Contains(
-      "Data\\weapons.dat line 2: \"chunk\": the kind \"mine\" (CPMineShot) is not built "
-      "yet; it launches nothing"))
-      << scene.log.Text();
+  scene.Load(Tracer("t") + "zap laser 1;2\n");
   EXPECT_TRUE(
-      scene.log.Contains("Data\\weapons.dat line 3 skipped: \"zap\": unknown kind word \"laser\""));
+      scene.log.Contains("Data\\weapons.dat line 2 skipped: \"zap\": unknown kind word \"laser\""))
+      << scene.log.Text();
   ASSERT_NE(scene.weapons.FindPool("t"), nullptr);
-  ASSERT_NE(scene.weapons.FindPool("chunk"), nullptr);
-  EXPECT_EQ(scene.weapons.FindPool("chunk")->size(), 1u);
-  EXPECT_EQ(scene.weapons.FindPool("chunk")->front().Get(), nullptr);
   EXPECT_EQ(scene.weapons.FindPool("zap"), nullptr);
 
-  scene.weapons.CreateShot("chunk", {}, {1, 0, 0}, -1, {}, 0);
   scene.weapons.CreateShot("zap", {}, {1, 0, 0}, -1, {}, 0);
   EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
   scene.weapons.CreateShot("t", {}, {1, 0, 0}, -1, {}, 0);

@@ -1,13 +1,17 @@
 // Scene objects with their scripts and tasks, ray tests and copies.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PScriptManager.h"
+#include "platform/Random.h"
 #include "support/ScriptTestSupport.h"
 #include "world/PGameObject.h"
 #include "world/PPhysicData.h"
@@ -238,4 +242,84 @@ TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {
   }
   EXPECT_EQ(GetLiveObjectCount(), before) << "the copy owned what it made";
   delete source;
+}
+
+namespace {
+
+// Records what its object forwards.
+class RecordingEnemy : public CPEnemyLink {
+ public:
+  explicit RecordingEnemy(std::vector<std::string>& calls) : m_calls(calls) {}
+  ~RecordingEnemy() override { m_calls.push_back("deleted"); }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "RecordingEnemy"; }
+  void OnAnimationStopped() override { m_calls.push_back("stopped"); }
+  void Think() override { m_calls.push_back("think"); }
+  void Damage(const PVector3& hit, const PVector3&, float amount, bool noSplash,
+              bool machinesOnly) override {
+    char text[96];
+    std::snprintf(text, sizeof(text), "damage %.1f at %.0f %d%d", amount, hit.x, noSplash,
+                  machinesOnly);
+    m_calls.push_back(text);
+  }
+  void SetBurstsIntoGibs(bool bursts) override {
+    m_calls.push_back(bursts ? "gibs on" : "gibs off");
+  }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+}  // namespace
+
+TEST_F(ScriptedObjectTest, TheEnemyControllerHearsAnimationsAndDamageEvenWhenTheScriptDoesNot) {
+  std::vector<std::string> calls;
+  script->Start();
+  script->Update();
+  auto zombie = std::make_unique<CPGameObject>("zombie");
+  zombie->SetScript(script);
+  zombie->SetEnemy(new RecordingEnemy(calls));
+  zombie->OnAnimationStopped();
+  zombie->OnAnimationReport();
+  zombie->Damage(PVector3(3, 0, 0), PVector3(), 5, true, false);
+  // Silent damage (machines only) still reaches the controller.
+  zombie->Damage(PVector3(4, 0, 0), PVector3(), 2, false, true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"stopped", "think", "damage 5.0 at 3 10",
+                                             "damage 2.0 at 4 01"}));
+  EXPECT_EQ(Commands(), std::vector<std::string>{"damage(5.00)"});
+  // A copy has no controller; the original deletes its own with itself.
+  CPGameObject copy("copy");
+  copy.CopyFrom(*zombie);
+  EXPECT_EQ(copy.GetEnemy(), nullptr);
+  calls.clear();
+  zombie.reset();
+  EXPECT_EQ(calls, std::vector<std::string>{"deleted"});
+}
+
+TEST(GameObjectEnemyTest, TheRandomGibsModeFollowsTheParityOfRandAndDrawsNothingWithoutAnEnemy) {
+  // Without a controller the sequence is left where it was.
+  SRand(7);
+  const int first = Rand();
+  SRand(7);
+  CPGameObject crate("crate");
+  crate.SetEnemyModeRandom(true);
+  EXPECT_EQ(Rand(), first);
+
+  std::vector<std::string> calls;
+  CPGameObject zombie("zombie");
+  zombie.SetEnemy(new RecordingEnemy(calls));
+  SRand(7);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    if (Rand() & 1) {
+      expected.push_back("gibs on");
+    }
+  }
+  SRand(7);
+  for (int i = 0; i < 8; ++i) {
+    zombie.SetEnemyModeRandom(true);
+  }
+  EXPECT_EQ(calls, expected);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_LT(expected.size(), 8u);
 }

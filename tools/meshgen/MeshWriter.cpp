@@ -333,6 +333,27 @@ void WriteAnimationBlock(std::vector<uint8_t>& out, const std::vector<Frame>& fr
   }
 }
 
+namespace {
+
+// Rodrigues' turn of (x, y, z) about the axis (not yet normalised).
+void TurnAbout(const float axis[3], float angle, float& x, float& y, float& z) {
+  const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  const float k[3] = {axis[0] / length, axis[1] / length, axis[2] / length};
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float dot = k[0] * x + k[1] * y + k[2] * z;
+  const float cross[3] = {k[1] * z - k[2] * y, k[2] * x - k[0] * z, k[0] * y - k[1] * x};
+  const float p[3] = {x, y, z};
+  float out[3];
+  for (int i = 0; i < 3; ++i) {
+    out[i] = p[i] * c + cross[i] * s + k[i] * dot * (1 - c);
+  }
+  x = out[0];
+  y = out[1];
+  z = out[2];
+}
+
+}  // namespace
+
 std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount) {
   float minX = 0, maxX = 0;
   if (!node.vertices.empty()) {
@@ -351,12 +372,20 @@ std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount) {
     frame.indices = node.indices;
     frame.vertices = node.vertices;
     const float scale = 1 + node.pulse * std::sin(kTurn * phase);
+    const float turn =
+        node.turnHolds
+            ? node.turnAngle * std::min(1.0f, float(f) / float(std::max(frameCount - 2, 1)))
+            : node.turnAngle * std::sin(kTurn * 0.5f * phase);
     for (CPVertex& v : frame.vertices) {
       const float reach = (v.x - minX) / span;
       v.y += node.waveAmplitude * reach * std::sin(kTurn * (v.x / node.waveLength - phase));
       v.x *= scale;
       v.y *= scale;
       v.z *= scale;
+      if (turn != 0) {
+        TurnAbout(node.turnAxis, turn, v.x, v.y, v.z);
+        TurnAbout(node.turnAxis, turn, v.nx, v.ny, v.nz);
+      }
     }
   }
   return frames;
@@ -581,6 +610,14 @@ bool ParseMeshDescription(const std::string& text,
     } else if (word == "pulse") {
       if (!(in >> node.pulse))
         return fail("bad pulse");
+    } else if (word == "lunge" || word == "fall") {
+      float* axis = node.turnAxis;
+      float degrees = 0;
+      if (!(in >> axis[0] >> axis[1] >> axis[2] >> degrees) ||
+          axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] == 0)
+        return fail("bad " + word);
+      node.turnAngle = degrees * 3.14159265f / 180;
+      node.turnHolds = word == "fall";
     } else if (word == "boxshape") {
       Shape& shape = node.boxShape;
       if (!(in >> shape.a >> shape.b >> shape.c >> shape.position[0] >> shape.position[1] >>

@@ -55,6 +55,13 @@ struct Node {
   std::vector<Frame> frames;
   float waveAmplitude = 0, waveLength = 1;
   float pulse = 0;
+  // A turn of the whole node about an axis through its origin (radians):
+  // out and back within the animation ("lunge"), or growing to the full
+  // angle by the second-to-last frame, where a play that stops rests
+  // ("fall").
+  float turnAxis[3] = {1, 0, 0};
+  float turnAngle = 0;
+  bool turnHolds = false;
 
   // Geometry appended to the node, centred at (x, y, z) in its space, with
   // the diffuse colour (ARGB) and texture coordinates from 0 to 1 per face.
@@ -121,6 +128,7 @@ std::vector<Frame> MakeFrames(const Node& node, int32_t frameCount);
 //   animmesh <file name> <frames> <frame time>   an animated mesh file
 //   cloth x y z width height n [colour]          a two-sided vertical sheet
 //   wave amplitude wavelength | pulse amount     the frames of an animated node
+//   lunge ax ay az angle | fall ax ay az angle   its turn about an axis (degrees)
 //   boxshape a b c x y z mass                    an animated node's box shape
 //   node <name> ... end            a node; nodes nest
 //   position x y z | rotation x y z w | physics a b c mass
