@@ -58,13 +58,13 @@ bool CPPlazmaShot::SetParams(CPShotParamReader& params) {
     piece->SetStatic(false);
     AddChild(piece);
   }
-  CollectPieces();
   return CPShot::SetParams(params);
 }
 
 void CPPlazmaShot::CollectPieces() {
+  m_pieces = GetPieces();
   m_sprites.clear();
-  for (CPGameObject* piece : GetPieces()) {
+  for (CPGameObject* piece : m_pieces) {
     if (auto* sprite = dynamic_cast<CPSprite*>(piece->GetRenderObject())) {
       m_sprites.push_back(sprite);
     }
@@ -93,7 +93,6 @@ CPSmartPtr<CPShot> CPPlazmaShot::Clone() {
   clone->m_rows = m_rows;
   clone->m_secondsPerFrame = m_secondsPerFrame;
   clone->m_frames = m_frames;
-  clone->CollectPieces();
   return clone;
 }
 
@@ -103,8 +102,11 @@ void CPPlazmaShot::Launch(const PVector3& position, const PVector3& direction, f
   CPShot::Launch(position, direction, value, {}, extra);
   SetPosition(position);
   m_time = 0;
+  // Found here, not each frame: a launch (new copy or from the pool) sees
+  // its own pieces.
+  CollectPieces();
   const std::array<float, 4>& first = m_frames.front();
-  for (CPGameObject* piece : GetPieces()) {
+  for (CPGameObject* piece : m_pieces) {
     const PMatrix turn = MatrixRotationYawPitchRoll(RandomAngle(), RandomAngle(), RandomAngle());
     piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), turn));
   }
@@ -122,7 +124,7 @@ bool CPPlazmaShot::Update() {
   const float k = (m_duration - m_time) / m_duration;
   const std::array<float, 4>& rect = m_frames[frame];
   const uint32_t alpha = 255 - uint32_t(std::clamp(k, 0.0f, 1.0f) * 255);
-  for (CPGameObject* piece : GetPieces()) {
+  for (CPGameObject* piece : m_pieces) {
     piece->SetPosition(Vec3Normalize(piece->GetPosition()) * (k * m_radius));
   }
   for (CPSprite* sprite : m_sprites) {

@@ -53,6 +53,8 @@ class CPPlazmaShot : public CPShot {
   int32_t m_rows = 1;
   float m_secondsPerFrame = 1;
   std::vector<std::array<float, 4>> m_frames;
+  // The pieces and their sprites, as found at launch.
+  std::vector<CPGameObject*> m_pieces;
   std::vector<CPSprite*> m_sprites;
   CPSmartPtr<CPGameObject> m_owner;
 };

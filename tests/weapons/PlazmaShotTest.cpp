@@ -2,7 +2,8 @@
 // quad, what it hits by side, the push, the damage and the impact along the
 // face, and its end past its range when it hits nothing. The plasma charge:
 // its pieces closing in, following its owner, the shot it fires, its end
-// without an owner and the atlas it refuses.
+// without an owner, copies and pooled relaunches moving only their own pieces,
+// and the atlas it refuses.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -216,6 +217,55 @@ TEST(PlazmaChargeShotTest, WithoutAnOwnerOrOnceTheOwnerIsGoneItEndsWithoutFiring
   scene.Frame(0.125f);
   EXPECT_FALSE(IsLive(scene, charge));
   EXPECT_EQ(Mark(scene), nullptr);
+}
+
+// Each copy moves its own pieces, and a charge taken again from its pool
+// starts its own pieces anew: none moves the prototype's or another's.
+TEST(PlazmaChargeShotTest, CopiesAndPooledRelaunchesMoveOnlyTheirOwnPieces) {
+  ShotScene scene;
+  scene.Load(ChargeLines());
+  CPGameObject* gun = scene.Box("gun", {10, 0, 0}, {0.2f, 0.2f, 0.2f}, false);
+  const auto* prototype =
+      dynamic_cast<const CPPlazmaShot*>(scene.weapons.FindPool("charge")->front().Get());
+  ASSERT_NE(prototype, nullptr);
+  const auto expectRadius = [](const CPPlazmaShot* charge, float radius) {
+    ASSERT_EQ(charge->GetPieces().size(), 4u);
+    for (CPGameObject* piece : charge->GetPieces()) {
+      EXPECT_NEAR(Vec3Length(piece->GetPosition()), radius, 1e-4f);
+    }
+  };
+  CPPlazmaShot* first = LaunchCharge(scene, gun);
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    scene.Frame(0.125f);
+  }
+  ASSERT_FALSE(IsLive(scene, first));
+  // Back in its pool, the same charge is launched again; a second one is a
+  // new copy while the first charges.
+  CPPlazmaShot* again = LaunchCharge(scene, gun);
+  ASSERT_EQ(again, first);
+  expectRadius(again, 2);
+  scene.Frame(0.125f);
+  scene.Frame(0.125f);
+  CPPlazmaShot* copy = LaunchCharge(scene, gun);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, first);
+  expectRadius(copy, 2);
+  scene.Frame(0.125f);
+  // The relaunched one at its third update (k 0.5), the copy at its first.
+  expectRadius(again, 1);
+  expectRadius(copy, 2);
+  scene.Frame(0.125f);
+  expectRadius(copy, 1.5f);
+  for (CPGameObject* piece : copy->GetPieces()) {
+    auto* sprite = dynamic_cast<CPSprite*>(piece->GetRenderObject());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetColor(), (255u - 191u) << 24 | 0x00FFFFFFu);
+  }
+  // The prototype's pieces were never launched: still at its centre.
+  for (CPGameObject* piece : prototype->GetPieces()) {
+    ExpectNear(piece->GetPosition(), {0, 0, 0});
+  }
 }
 
 TEST(PlazmaChargeShotTest, AnAtlasWithoutColumnsRowsOrTimePerFrameIsRefused) {
