@@ -237,13 +237,15 @@ CPRenderKind CPGameObject::UpdateTransform() {
   place(m_ownBox);
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
-  for (const auto& child : m_children) {
-    child->m_matrixChanged = false;
-    child->m_parentMatrix = m_worldMatrix;
-    child->m_dirty = true;
-    child->UpdateTransform();
-    m_queryBox.Union(child->m_queryBox);
-    m_cullBox.Union(child->m_cullBox);
+  for (const auto& held : m_children) {
+    // One lookup of the smart pointer, not one per field.
+    CPGameObject& child = *held;
+    child.m_matrixChanged = false;
+    child.m_parentMatrix = m_worldMatrix;
+    child.m_dirty = true;
+    child.UpdateTransform();
+    m_queryBox.Union(child.m_queryBox);
+    m_cullBox.Union(child.m_cullBox);
   }
   if (m_castsShadow) {
     m_cullBox.Transform();
