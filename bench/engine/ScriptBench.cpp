@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandHandlerScript.h"
 #include "engine/PKernel.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
@@ -24,16 +25,6 @@
 namespace {
 
 constexpr int kScripts = 50;
-
-const char kHandler[] = R"lua(
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    local x, y = GetCurrentParams(globalObject)
-  end
-  Update()
-end
-)lua";
 
 const char kIdle[] = "while true do Update() end";
 
@@ -163,7 +154,7 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
   for (int i = 0; i < kScripts; ++i) {
     const std::string name = "s" + std::to_string(i);
     list += name + " t_level all\n";
-    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
+    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kCommandHandlerScript);
   }
   TempDir::WriteFile("Data/Scripts/list.dat", list);
   CPKernel kernel;
@@ -190,7 +181,7 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
   Stamp s0(1, stamps, 0), s1(30, stamps, 1), s2(50, stamps, 2), s3(70, stamps, 3),
       s4(90, stamps, 4);
   Driver driver(10, state, names);
-  BareResumes stubbed(40, kHandler, kStubs);
+  BareResumes stubbed(40, kCommandHandlerScript, kStubs);
   BareResumes bare(60, kIdle);
   double handled = 0, stubs = 0, bares = 0, idles = 0;
   int passes = -1;  // the first pass warms up
@@ -251,7 +242,7 @@ void SendCommandToGroupOfTen(benchmark::State& state) {
   for (int i = 0; i < kGroup; ++i) {
     const std::string name = "s" + std::to_string(i);
     list += name + " t_level all\n";
-    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kHandler);
+    TempDir::WriteFile("Data/Scripts/" + name + ".lua", kCommandHandlerScript);
   }
   TempDir::WriteFile("Data/Scripts/list.dat", list);
   CPKernel kernel;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandHandlerScript.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "SideBySide.h"
@@ -57,17 +58,6 @@ constexpr int kLegPasses = 60;
 // Ahead of the player's car, in two files.
 constexpr float kCarSpacing = 12;
 constexpr float kFileOffset = 3;
-
-// Each script takes every command queued for it and then gives back its slice.
-const char kHandler[] = R"lua(
-while true do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    local x, y = GetCurrentParams(globalObject)
-  end
-  Update()
-end
-)lua";
 
 // One particle type of the demo's table per share of the particles.
 const std::array<const char*, 8> kParticleTypes = {"smoke",  "spark",      "dust",      "fire",
@@ -238,7 +228,8 @@ class BusyScene {
   void MakeScripts() {
     for (int i = 0; i < kScripts; ++i) {
       auto script = std::make_unique<CPLuaScript>();
-      script->LoadText("busy" + std::to_string(i), kHandler, sizeof(kHandler) - 1);
+      script->LoadText("busy" + std::to_string(i), kCommandHandlerScript,
+                       sizeof(kCommandHandlerScript) - 1);
       script->Start();
       // Runs to its first "Update", from where it takes commands.
       script->Update();

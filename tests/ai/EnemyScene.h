@@ -123,17 +123,7 @@ class EnemyScene {
   }
 
   std::vector<std::string> TakeCommands(const char* scriptName) {
-    std::vector<std::string> taken;
-    CPSmartPtr<CPLuaScript> script = scripts.GetScript(scriptName);
-    while (script->NextCommand()) {
-      const CPScriptCommand* command = script->GetCurrentCommand();
-      std::string text = command->command + "(";
-      for (size_t i = 0; i < command->params.size(); ++i) {
-        text += (i ? "," : "") + command->params[i];
-      }
-      taken.push_back(text + ")");
-    }
-    return taken;
+    return TakeCommandTexts(*scripts.GetScript(scriptName));
   }
 
   TempDir dir;

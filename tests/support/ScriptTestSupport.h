@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 #include "engine/PKernel.h"
 #include "engine/PLuaScript.h"
@@ -75,4 +76,18 @@ inline void GiveFinalizers(const CPLuaScript& script) {
     lua_setmetatable(L, -2);
     return 1;
   });
+}
+
+// Takes every command queued for the script, oldest first, as "name(params)".
+inline std::vector<std::string> TakeCommandTexts(CPLuaScript& script) {
+  std::vector<std::string> taken;
+  while (script.NextCommand()) {
+    const CPScriptCommand* command = script.GetCurrentCommand();
+    std::string text = command->command + "(";
+    for (size_t i = 0; i < command->params.size(); ++i) {
+      text += (i ? "," : "") + command->params[i];
+    }
+    taken.push_back(text + ")");
+  }
+  return taken;
 }

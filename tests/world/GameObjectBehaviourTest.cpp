@@ -37,18 +37,7 @@ class ScriptedObjectTest : public ::testing::Test {
     ASSERT_TRUE(script);
   }
   // The queued commands, oldest first, as "name(params)".
-  std::vector<std::string> Commands() {
-    std::vector<std::string> commands;
-    while (script->NextCommand()) {
-      const CPScriptCommand* command = script->GetCurrentCommand();
-      std::string text = command->command + "(";
-      for (size_t i = 0; i < command->params.size(); ++i) {
-        text += (i ? "," : "") + command->params[i];
-      }
-      commands.push_back(text + ")");
-    }
-    return commands;
-  }
+  std::vector<std::string> Commands() { return TakeCommandTexts(*script); }
 
   TempDir dir;
   LogCapture log;
