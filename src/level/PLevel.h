@@ -318,6 +318,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   void AddPathPoint(int32_t index, const PVector3& point);
   // The player's node on path 0 follows the player's car.
   void TrackPlayerNode();
+  // The game data's radar table: each computer car's x, y under its key.
+  void WriteRadarPositions() const;
   void ReadCameraSettings();
   void MakeCheckpointPointer();
   float HeadingOf(const PQuaternion& orientation) const;

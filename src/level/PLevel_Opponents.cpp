@@ -7,6 +7,7 @@
 #include "level/PLevel.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PVehicle.h"
+#include "world/PGameData.h"
 
 namespace {
 
@@ -135,6 +136,22 @@ std::vector<CPGameObject*> CPLevel::GetRaceCars() const {
     }
   }
   return cars;
+}
+
+void CPLevel::WriteRadarPositions() const {
+  CPGameData* data = GetGameData();
+  if (!data) {
+    return;
+  }
+  // Rebuilt every frame, so that a car gone from the list leaves no dot.
+  data->carPositions.clear();
+  for (const auto& car : m_cars) {
+    const auto* vehicle = dynamic_cast<const CPVehicle*>(car.Get());
+    if (vehicle && vehicle != m_player.Get()) {
+      const PVector3& at = vehicle->GetPosition();
+      data->carPositions[vehicle->modelName] = {at.x, at.y};
+    }
+  }
 }
 
 void CPLevel::TrackPlayerNode() {

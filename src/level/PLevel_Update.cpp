@@ -169,6 +169,7 @@ void CPLevel::Update() {
       factory.Update(*car);
     }
   }
+  WriteRadarPositions();
   TrackPlayerNode();
   if (m_raceTrace) {
     m_raceTrace->CheckFinish(GetRaceCars(), m_finishLow, m_finishHigh, g_GameTime);
@@ -500,6 +501,7 @@ void CPLevel::Stop() {
   }
   if (CPGameData* data = GetGameData()) {
     data->levelStarted = false;
+    data->carPositions.clear();
   }
 }
 

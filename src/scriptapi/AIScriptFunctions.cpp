@@ -2,16 +2,20 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/ObjectHandle.h"
+#include "engine/PConfig.h"
 #include "engine/PolylineQueries.h"
+#include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/VehicleScriptFunctions.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
+#include "world/PGameData.h"
 
 namespace {
 
@@ -93,6 +97,71 @@ int GetAIDamage(lua_State* L) {
   }
   lua_pushnumber(L, damage);
   return 1;
+}
+
+// ---- the radar ----
+
+namespace {
+
+// The radar's corner of the screen, in pixels from the right edge and the top.
+constexpr float kRadarCentreFromRight = 109;
+constexpr float kRadarCentreTop = 100;
+constexpr float kRadarScale = 500;
+constexpr float kRadarLeftFromRight = 205;
+constexpr float kRadarBottom = 200;
+constexpr float kOffScreenPastRight = 50;
+
+bool IsLightKey(const std::string& key) {
+  return key == "gaz_3110_main" || key == "uaz" || key == "zil_130_";
+}
+
+bool IsDarkKey(const std::string& key) {
+  return key == "audi_tt" || key == "bmw" || key == "volswagen_toureg";
+}
+
+void SetField(lua_State* L, int index, float value) {
+  lua_pushnumber(L, value);
+  lua_rawseti(L, -2, index);
+}
+
+}  // namespace
+
+int GetAIPositions(lua_State* L) {
+  const CPLevel* level = GetLevel();
+  const CPGameData* data = GetGameData();
+  if (!level || !data) {
+    return 0;
+  }
+  const float extent = std::max(level->GetExtentX(), level->GetExtentY());
+  const float width = float(g_Settings.screenWidth);
+  const CPCamera* camera = level->GetCameraObject();
+  const PMatrix turn = MatrixRotationZ((camera ? camera->GetYaw() : 0.0f) - kQuarterTurn);
+  // Without a player's car the dots are placed around the origin, none on
+  // the player's side.
+  const auto* player = dynamic_cast<const CPVehicle*>(level->GetPlayerObject());
+  const PVector3 centre = player ? player->GetPosition() : PVector3();
+  const int32_t flags = player ? player->GetFlags() : 0;
+
+  const int count = 3 * int(data->carPositions.size());
+  lua_pushnumber(L, count);
+  lua_createtable(L, count, 0);
+  int index = 1;
+  for (const auto& [key, at] : data->carPositions) {
+    const PVector3 r = Vec3TransformCoord(PVector3(at[0] - centre.x, -(at[1] - centre.y), 0), turn);
+    float x = width - kRadarCentreFromRight + r.x * kRadarScale / extent;
+    const float y = kRadarCentreTop + r.y * kRadarScale / extent;
+    if (x < width - kRadarLeftFromRight || y > kRadarBottom) {
+      x = width + kOffScreenPastRight;
+    }
+    const bool sameSide = ((flags & kVehicleLightSide) && IsLightKey(key)) ||
+                          ((flags & kVehicleDarkSide) && IsDarkKey(key));
+    SetField(L, index, x);
+    SetField(L, index + 1, y);
+    lua_pushboolean(L, sameSide);
+    lua_rawseti(L, -2, index + 2);
+    index += 3;
+  }
+  return 2;
 }
 
 // ---- the track line ----

@@ -458,6 +458,7 @@ const luaL_Reg kFunctions[] = {
     {"GetBBoxInfo", GetBBoxInfo},
     {"PlayerNitro", PlayerNitro},
     {"PlayerApplyImpulse", PlayerApplyImpulse},
+    {"GetAIPositions", GetAIPositions},
     {"IsPlayerMoveForward", IsPlayerMoveForward},
     {"IsPlayerMovingBackwards", IsPlayerMovingBackwards},
     {"UpdateTrasser", UpdateTrasser},

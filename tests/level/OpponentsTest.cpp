@@ -114,11 +114,22 @@ TEST_F(OpponentsTest, OpponentRecordsBecomeComputerCarsBoundToTheirControllers) 
     EXPECT_LT(std::fabs(at.y), 6) << i;
   }
   ASSERT_NE(level->GetPlayerPathNode(), nullptr);
+  // The radar table holds where each computer car stood after the last step,
+  // under its key, and nothing of the player's car.
+  ASSERT_EQ(m_gameData.carPositions.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expected[i].model);
+    const PVector3 at = level->GetCars()[i]->GetPosition();
+    ASSERT_EQ(m_gameData.carPositions.count(expected[i].model), 1u);
+    EXPECT_EQ(m_gameData.carPositions[expected[i].model][0], at.x);
+    EXPECT_EQ(m_gameData.carPositions[expected[i].model][1], at.y);
+  }
 
-  // The stop lets every car go and empties both lists.
+  // The stop lets every car go, empties both lists and the radar table.
   level->Stop();
   EXPECT_EQ(m_ai.GetController(0), nullptr);
   EXPECT_TRUE(level->GetCars().empty());
+  EXPECT_TRUE(m_gameData.carPositions.empty());
 }
 
 TEST_F(OpponentsTest, WithRollingThePlayersCarIsAComputerCarToo) {
@@ -131,6 +142,9 @@ TEST_F(OpponentsTest, WithRollingThePlayersCarIsAComputerCarToo) {
   const float start = level->GetPlayerObject()->GetPosition().x;
   Run(level, 8);
   EXPECT_GT(level->GetPlayerObject()->GetPosition().x, start + 30);
+  // The radar shows the others only.
+  EXPECT_EQ(m_gameData.carPositions.size(), 2u);
+  EXPECT_EQ(m_gameData.carPositions.count("gaz_3110_main"), 0u);
 }
 
 TEST_F(OpponentsTest, SlotWordsFollowThePlayersCar) {

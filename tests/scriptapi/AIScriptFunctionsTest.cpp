@@ -3,10 +3,12 @@
 // along +x (x = 0 to 100 at y = 0).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "VehicleScriptFixture.h"
 #include "ai/AI_Task.h"
+#include "level/PCamera.h"
 #include "vehicles/PVehicle.h"
 
 namespace {
@@ -106,4 +108,60 @@ TEST_F(AIScriptFunctions, TheTrackLineIsTheLevelsRacingLine) {
   EXPECT_EQ(Get("on"), "35,0,0.5,-1.5707963705063");
   EXPECT_EQ(Get("far"), "0");
   EXPECT_EQ(Get("angle"), "0");
+}
+
+TEST_F(AIScriptFunctions, RadarPlacesTheComputerCarsAroundThePlayersCar) {
+  const char* const kRadar =
+      "n, t = GetAIPositions()\n"
+      "dots = {}\n"
+      "for i = 1, #t, 3 do\n"
+      "  dots[#dots + 1] = string.format('%.2f,%.2f,%s', t[i], t[i + 1], tostring(t[i + 2]))\n"
+      "end\n"
+      "table.sort(dots)\n"
+      "dots = table.concat(dots, ' ')";
+  // No results without a level.
+  ASSERT_TRUE(Exec("none = select('#', GetAIPositions())"));
+  EXPECT_EQ(Get("none"), "0");
+
+  ASSERT_NE(LoadRace(), nullptr);
+  CPVehicle* player = dynamic_cast<CPVehicle*>(GetLevel()->GetPlayerObject());
+  ASSERT_NE(player, nullptr);
+  // An empty table: a count of 0 and an empty table.
+  m_gameData.carPositions.clear();
+  ASSERT_TRUE(Exec(std::string(kRadar) + "\nempty = tostring(next(t) == nil)"));
+  EXPECT_EQ(Get("n"), "0");
+  EXPECT_EQ(Get("empty"), "true");
+
+  g_Settings.screenWidth = 1024;
+  const float extent = std::max(GetLevel()->GetExtentX(), GetLevel()->GetExtentY());
+  const PVector3 c = player->GetPosition();
+  const auto place = [&](const char* key, float dx, float dy) {
+    m_gameData.carPositions[key] = {c.x + dx * extent, c.y + dy * extent};
+  };
+  const struct {
+    float yaw;
+    int32_t playerFlags;
+    const char* dots;
+  } cases[] = {
+      // A camera yaw of a quarter turn leaves east to the right and north up:
+      // the bmw 10 px right and 5 px up of the radar's centre (1024 - 109,
+      // 100); the uaz past the radar's left side and the zil below its foot
+      // go off the screen's right edge. The same-side flag follows the
+      // player's side.
+      {1.5707964f, 10, "1074.00,100.00,false 1074.00,225.00,false 925.00,95.00,true"},
+      {1.5707964f, 9, "1074.00,100.00,true 1074.00,225.00,true 925.00,95.00,false"},
+      // Turned a further quarter: east is down, north is right.
+      {3.1415927f, 10, "1074.00,100.00,false 915.00,1.00,false 920.00,110.00,true"},
+  };
+  place("bmw", 0.02f, 0.01f);
+  place("uaz", -0.198f, 0);
+  place("zil_130_", 0, -0.25f);
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.dots);
+    GetLevel()->GetCameraObject()->SetYaw(row.yaw);
+    player->SetFlags(row.playerFlags);
+    ASSERT_TRUE(Exec(kRadar));
+    EXPECT_EQ(Get("n"), "9");
+    EXPECT_EQ(Get("dots"), row.dots);
+  }
 }
