@@ -7,13 +7,20 @@
 -- car passes one, and the times go to the log ("print"). The race is against the mission's medal
 -- times: the finish within the third is a medal, after it the time is up.
 -- Either way "main" hears of it ("race_over" with "finish", the seconds and
--- the medal, or "timeup").
+-- the medal, or "timeup"). The level gives it each computer car too
+-- ("opponent_car"): each takes its machine gun and, while the race runs,
+-- holds its trigger whenever the car is ahead of it within reach; the level
+-- aims a held gun at the car.
 
 local kCountdownSeconds = 3
 -- Gold, silver and bronze, in seconds, of the missions (levels) 1 to 3.
 local kMedalTimes = { { 45, 55, 70 }, { 38, 46, 60 }, { 52, 63, 80 } }
 
+local kOpponentReach = 40
+
 local car = nil
+-- The computer cars: each one's handle and whether it holds its trigger.
+local opponents = {}
 -- "idle", "countdown", "race" or "finished".
 local state = "idle"
 local countdown = 0
@@ -150,6 +157,24 @@ local function Race()
   end
 end
 
+-- The car counts as in a computer car's line when it is ahead of it along
+-- the track (+x) by more than it is aside, and within reach.
+local function AimOpponents()
+  local px, py = GetPlayerPosition()
+  for _, opponent in ipairs(opponents) do
+    local x, y = GetPosition(opponent.car)
+    local fire = false
+    if state == "race" and x then
+      local dx, dy = px - x, py - y
+      fire = dx > math.abs(dy) and dx * dx + dy * dy < kOpponentReach * kOpponentReach
+    end
+    if fire ~= opponent.firing then
+      opponent.firing = fire
+      SetShot(opponent.car, fire)
+    end
+  end
+end
+
 local function Finish()
   state = "finished"
   local seconds = GetTime2()
@@ -172,7 +197,13 @@ while true do
       if StringToPointer(GetCurrentParams(globalObject)) == car then
         car = nil
         state = "idle"
+        opponents = {}
       end
+    elseif command == "opponent_car" then
+      local handle = StringToPointer(GetCurrentParams(globalObject))
+      -- The setup carries the machine gun in its second slot.
+      SetNextWeapon(handle)
+      opponents[#opponents + 1] = { car = handle, firing = false }
     elseif command == "game_over" and state == "race" then
       Finish()
     elseif command == "enemy_death" then
@@ -184,5 +215,6 @@ while true do
   elseif state == "race" then
     Race()
   end
+  AimOpponents()
   Update()
 end

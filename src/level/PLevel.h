@@ -315,6 +315,9 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   // computer player of its place in the car list.
   void MakeOpponents();
   void BindControllers();
+  // A computer car with its trigger held aims its weapon at the player's car
+  // and fires.
+  void AimAtPlayer(CPGameObject& car);
   void AddPathPoint(int32_t index, const PVector3& point);
   // The player's node on path 0 follows the player's car.
   void TrackPlayerNode();

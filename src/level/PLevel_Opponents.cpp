@@ -125,6 +125,15 @@ void CPLevel::BindControllers() {
   }
 }
 
+void CPLevel::AimAtPlayer(CPGameObject& car) {
+  const auto* vehicle = dynamic_cast<const CPVehicle*>(&car);
+  CPGameObject* player = m_player.Get();
+  // Only a held trigger aims: a computer car's weapon otherwise stays as it is.
+  if (vehicle && vehicle->fireTrigger && player && &car != player) {
+    GetPlayerFactory().SetWeaponPos(car, player->GetPosition(), player);
+  }
+}
+
 std::vector<CPGameObject*> CPLevel::GetRaceCars() const {
   std::vector<CPGameObject*> cars;
   if (m_player) {

@@ -167,6 +167,7 @@ void CPLevel::Update() {
   for (auto& car : m_cars) {
     if (car) {
       factory.Update(*car);
+      AimAtPlayer(*car);
     }
   }
   WriteRadarPositions();

@@ -57,7 +57,13 @@ CPGameObject* CPVehiclePlayerFactory::CreateOpponent(const std::string& key,
                                                      const PVector3& position,
                                                      const PQuaternion& orientation,
                                                      int32_t flags) {
-  return MakeVehicle(key, model, position, orientation, flags, false);
+  CPVehicle* vehicle = MakeVehicle(key, model, position, orientation, flags, false);
+  // The race's scripts learn of each computer car, to arm it.
+  CPScriptManager* scripts = GetScriptManager();
+  if (vehicle && scripts) {
+    scripts->SendCommandToGroup("level", "opponent_car", HandleToString(GetObjectHandle(vehicle)));
+  }
+  return vehicle;
 }
 
 CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::string& model,

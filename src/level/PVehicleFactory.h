@@ -16,7 +16,8 @@ class CPVehiclePlayerFactory : public CPPlayerFactory {
   CPGameObject* Create(const std::string& key, const std::string& model, const PVector3& position,
                        const PQuaternion& orientation) override;
   // The same for a computer car: its flags, a computer car's driving model
-  // and sounds, no player command.
+  // and sounds; it sends "opponent_car" with its handle to the group
+  // "level".
   CPGameObject* CreateOpponent(const std::string& key, const std::string& model,
                                const PVector3& position, const PQuaternion& orientation,
                                int32_t flags) override;

@@ -325,7 +325,9 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
   switch (weaponKind) {
     case WEAPON_MACHINE_GUN:
     case WEAPON_TWIN_GUN:
-      shot("trasser11", muzzle, direction, gun);
+      // A computer car's tracers are the enemy side's: those can hit the
+      // player's car.
+      shot((m_flags & kVehiclePlayer) ? "trasser11" : "trasser21", muzzle, direction, gun);
       EjectCasing(*gun);
       break;
     case WEAPON_HEAVY_GUN:

@@ -51,14 +51,21 @@ class DemoWeaponsTest : public LevelTestBase {
       copy(std::string("Meshes/") + model + ".rdf", std::string("data/meshes/") + model + ".rdf");
       copy(std::string("Meshes/") + model + ".p3d", std::string("data/meshes/") + model + ".p3d");
     }
-    // The crates tell their script of every hit.
+    // The crates tell their script of every hit, and so does the car's body
+    // (its script is "jeep"). A computer car is the demo car too.
     WriteModel("crate.rdf", "mesh = crate.p3d\n[crate]\nscript = target\n");
+    std::filesystem::copy_file("data/meshes/car.rdf", "data/meshes/uaz_enemy.rdf",
+                               std::filesystem::copy_options::overwrite_existing);
     TempDir::WriteFile("data/scripts/target.lua", "while true do Update() end");
-    TempDir::WriteFile("data/scripts/list.dat", "target t_level\n");
+    TempDir::WriteFile("data/scripts/jeep.lua", "while true do Update() end");
+    TempDir::WriteFile("data/scripts/list.dat", "target t_level\njeep t_level\n");
     ASSERT_TRUE(m_scripts.LoadList());
     m_target = m_scripts.GetScript("target");
     m_target->Start();
     m_target->Update();
+    m_carScript = m_scripts.GetScript("jeep");
+    m_carScript->Start();
+    m_carScript->Update();
     m_gameData.LoadCatalogues();
     m_gameData.LoadPlayer();
     ASSERT_TRUE(m_weapons.Start()) << m_log.Text();
@@ -86,10 +93,15 @@ class DemoWeaponsTest : public LevelTestBase {
   // The level "range": the player's car at the origin facing +x, then the
   // objects; started, and the car after `frames` frames.
   CPVehicle* StartRange(std::vector<levelgen::ObjectRecord> objects, int frames) {
+    return StartRange(std::move(objects), {}, frames);
+  }
+  CPVehicle* StartRange(std::vector<levelgen::ObjectRecord> objects,
+                        std::vector<levelgen::ObjectRecord> after, int frames) {
     auto player = Record("player1", 0, 0, 1);
     player.rotation[2] = 0.70710677f;
     player.rotation[3] = 0.70710677f;
     objects.insert(objects.begin(), player);
+    objects.insert(objects.end(), after.begin(), after.end());
     levelgen::LevelFile file;
     file.objects = std::move(objects);
     m_level = LoadLevel("range", file);
@@ -104,6 +116,7 @@ class DemoWeaponsTest : public LevelTestBase {
   CPLevel* m_level = nullptr;
   CPScriptManager m_scripts;
   CPSmartPtr<CPLuaScript> m_target;
+  CPSmartPtr<CPLuaScript> m_carScript;
   CPGameData m_gameData;
   CPWeaponsSystem m_weapons;
   CPVehiclePlayerFactory m_factory;
@@ -179,6 +192,54 @@ TEST_F(DemoWeaponsTest, TheDemoCarsRocketsStrikeAndThrowDebris) {
   EXPECT_TRUE(seen.count("rocket1")) << "rockets fly";
   EXPECT_TRUE(seen.count("rocket_hit")) << "and strike";
   EXPECT_GE(thrown, 2u) << "their explosions throw planks";
+}
+
+TEST_F(DemoWeaponsTest, AComputerCarWithItsTriggerHeldFiresAtThePlayersCar) {
+  // The computer car 20 m behind the player's, both facing +x: only a held
+  // trigger makes it aim and fire, and its tracers reach the player's car.
+  const struct { bool held; } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held ? "held" : "released");
+    auto opponent = Record("enemy_uaz2", -20, 0, 0);
+    opponent.rotation[2] = 0.70710677f;
+    opponent.rotation[3] = 0.70710677f;
+    CPVehicle* player =
+        StartRange({Record("road1", 0, 0, 0), Record("hills1", 0, 0, 0)}, {opponent}, 60);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(m_level->GetCars().size(), 1u);
+    auto* car = dynamic_cast<CPVehicle*>(m_level->GetCars()[0].Get());
+    ASSERT_NE(car, nullptr);
+    car->SelectNextWeapon();
+    ASSERT_EQ(car->weaponName, "mgun");
+    ASSERT_NE(car->weaponModel, nullptr);
+    while (m_carScript->NextCommand()) {
+    }
+    car->fireTrigger = c.held;
+
+    bool enemyTracers = false;
+    bool playerTracers = false;
+    for (int frame = 0; frame < 60; ++frame) {
+      Run(m_level, player, 1);
+      for (const auto& shot : m_weapons.GetLiveShots()) {
+        enemyTracers = enemyTracers || shot->GetPrototypeName() == "trasser21";
+        playerTracers = playerTracers || shot->GetPrototypeName() == "trasser11";
+      }
+    }
+    int hits = 0;
+    while (m_carScript->NextCommand()) {
+      hits += m_carScript->GetCurrentCommand()->command == "damage" ? 1 : 0;
+    }
+    EXPECT_FALSE(playerTracers) << "the computer car's tracers are the enemy side's";
+    if (c.held) {
+      EXPECT_TRUE(enemyTracers);
+      EXPECT_LT(car->ammunition[1], 1 - 5 * 0.0025f);
+      EXPECT_GT(hits, 3) << "its tracers strike the player's car";
+    } else {
+      EXPECT_FALSE(enemyTracers);
+      EXPECT_EQ(car->ammunition[1], 1.0f);
+      EXPECT_EQ(hits, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The demo's own level scripts, read from the game directory, run in the
 // script world against the fixture level: the car's script counts down with
-// the start shot, lets the car go with the engine running and moves the
-// checkpoint arch on; the crates' script opens and shuts the lids as the car
+// the start shot, lets the car go with the engine running, moves the
+// checkpoint arch on and holds the computer cars' triggers while the car is
+// in their line; the crates' script opens and shuts the lids as the car
 // comes by and goes past, and bursts a crate a rocket strikes.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "GameWorldFixture.h"
 #include "level/PCamera.h"
@@ -248,4 +251,49 @@ TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
   EXPECT_TRUE(Player()->locked);
   EXPECT_TRUE(m_log.Contains("Race: time up")) << m_log.Text();
   main->Stop();
+}
+
+// Each computer car the level hands the car's script takes its machine gun;
+// once the race runs it holds its trigger while the car is ahead of it (along
+// the track) within reach, and lets go otherwise.
+TEST_F(DemoScripts, ComputerCarsHoldTheirTriggerWhileTheCarIsAheadWithinReach) {
+  const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
+  for (const char* file : {"catalogue.txt", "player.dat"}) {
+    std::filesystem::copy_file(game / file, std::string("data/") + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  m_gameData.LoadCatalogues();
+  m_gameData.LoadPlayer();
+  CPGameObject* made =
+      m_factory.CreateOpponent("car", "car.rdf", Player()->GetPosition() - PVector3(20, 0, 0),
+                               Player()->GetOrientation(), kVehicleDarkSide);
+  auto* opponent = dynamic_cast<CPVehicle*>(made);
+  ASSERT_NE(opponent, nullptr);
+  LoadDemoScript("jeep", Player());
+  m_script->PushCommand("opponent_car", HandleToString(GetObjectHandle(opponent)));
+  // The computer car that far behind the car and aside of it, then the
+  // script's slice.
+  const auto trigger = [&](float behind, float aside) {
+    opponent->SetPosition(Player()->GetPosition() - PVector3(behind, aside, 0));
+    opponent->UpdateTransform();
+    m_script->Update();
+    return opponent->fireTrigger;
+  };
+
+  EXPECT_FALSE(trigger(20, 0)) << "not during the countdown";
+  EXPECT_EQ(opponent->weaponName, "mgun");
+  EXPECT_NE(opponent->weaponModel, nullptr);
+  Frames(200);
+  ASSERT_TRUE(m_gameData.levelStarted);
+  const struct {
+    float behind;
+    float aside;
+    bool held;
+  } cases[] = {{20, 0, true},   {20, 15, true}, {45, 0, false}, {10, 15, false},
+               {-10, 0, false}, {30, -5, true}, {0, 0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigger(c.behind, c.aside), c.held) << c.behind << " behind, " << c.aside << " aside";
+  }
+  opponent->Deactivate();
+  DeferDelete(opponent);
 }

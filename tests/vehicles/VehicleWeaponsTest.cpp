@@ -96,7 +96,9 @@ class VehicleWeaponsTest : public ::testing::Test {
     ASSERT_TRUE(m_particles.Start()) << m_log.Text();
     SetShotLevel(&m_level);
 
-    // The car at the origin facing +x, its weapons on the front bumper.
+    // The player's car at the origin facing +x, its weapons on the front
+    // bumper.
+    m_car.SetFlags(kVehiclePlayer | kVehicleLightSide);
     m_car.SetPosition(PVector3(0, 0, 0));
     m_car.SetOrientation(TrackFacing());
     for (const char* weapon :
