@@ -667,19 +667,7 @@ void CPLevel::MakePlayer() {
   if (CPPhysics* physics = GetPhysics()) {
     physics->SetPlayerCar(player);
   }
-  // Two cars carry lights their level does not show (a missing child is
-  // skipped).
-  const auto hide = [&](const char* name) {
-    if (CPSmartPtr<CPGameObject> child = player->GetChild(name)) {
-      child->SetVisible(false);
-    }
-  };
-  if (m_playerCarKey == "uaz") {
-    hide("light");
-  } else if (m_playerCarKey == "volswagen_toureg") {
-    hide("halo");
-    hide("halo_blend");
-  }
+  HideUnshownLights(*player, m_playerCarKey);
   player->SetModelName(m_playerCarKey);
   BuildCarBodyBoxes(*player);
   if (m_rolling) {
@@ -690,6 +678,20 @@ void CPLevel::MakePlayer() {
   m_camera->SetYaw(heading);
   SetCameraMode(0);
   m_camera->SetDistance(m_currentDistance);
+}
+
+void CPLevel::HideUnshownLights(CPGameObject& car, const std::string& key) {
+  const auto hide = [&](const char* name) {
+    if (CPSmartPtr<CPGameObject> child = car.GetChild(name)) {
+      child->SetVisible(false);
+    }
+  };
+  if (key == "uaz") {
+    hide("light");
+  } else if (key == "volswagen_toureg") {
+    hide("halo");
+    hide("halo_blend");
+  }
 }
 
 void CPLevel::ReadCameraSettings() {

@@ -86,17 +86,7 @@ void CPLevel::MakeOpponents() {
                  car->GetBoundingBox().GetHalf().z + kOpponentDrop;
     car->SetPosition(position);
     car->UpdateTransform();
-    const auto hide = [&](const char* name) {
-      if (CPSmartPtr<CPGameObject> child = car->GetChild(name)) {
-        child->SetVisible(false);
-      }
-    };
-    if (key == "uaz") {
-      hide("light");
-    } else if (key == "volswagen_toureg") {
-      hide("halo");
-      hide("halo_blend");
-    }
+    HideUnshownLights(*car, key);
     BuildCarBodyBoxes(*car);
     m_cars.push_back(car);
   }
