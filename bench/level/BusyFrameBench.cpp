@@ -12,10 +12,10 @@
 // of the parts alone, the frame over that sum, and whether the frame meets
 // its goal of 1 ms. Times are this thread's processor time.
 //
-// There is no computer-car controller yet: the cars are driven by the physics
-// world alone on fixed inputs (full throttle forward, then back, by turns of
-// two seconds), and the seven beside the player's car are not in the level's
-// car list, so the shots do not see them.
+// The cars are driven by the physics world alone on fixed inputs (full
+// throttle forward, then back, by turns of two seconds), not by computer-car
+// controllers, so every pass does the same physics work. The seven beside the
+// player's car are not in the level's car list, so the shots do not see them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -312,7 +312,7 @@ class BusyScene {
 };
 
 void BM_BusyFrameBesideItsParts(benchmark::State& state) {
-  state.SetLabel("8 cars on fixed inputs, no computer-car controller");
+  state.SetLabel("8 cars on fixed inputs");
   BusyScene scene;
   if (!scene.Start(state)) {
     return;
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "busy frame (8 cars on fixed inputs, no computer-car controller): %.0f us, goal "
+      "busy frame (8 cars on fixed inputs): %.0f us, goal "
       "under %.0f us\n",
       SideBySide::LastFigureMicros(), kGoalMicroseconds);
   PrintRatio("busy-frame/sum-of-parts");
