@@ -240,7 +240,7 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
     script.m_collectAfterRefusal = false;
     lua_gc(L, LUA_GCCOLLECT, 0);
   }
-  const double seconds = ClockSeconds() - script.m_sliceStart;
+  const double seconds = CoarseClockSeconds() - script.m_sliceStart;
   if (seconds * 1000 >= kSliceGraceMs && s_interruptCheck && s_interruptCheck()) {
     StopSlice(L, script,
               "stopped: the program is closing and the script did not give back its frame");
@@ -395,7 +395,9 @@ void CPLuaScript::Update() {
 
   ReportBadLimits();
   m_sliceLimit = SliceLimitSeconds();
-  m_sliceStart = ClockSeconds();
+  // Read at every slice, so the cheap reading: it may lag by a few
+  // milliseconds, which the bounds of a tenth of a second and more allow.
+  m_sliceStart = CoarseClockSeconds();
   m_inSlice = true;
   const int status = lua_resume(m_thread, 0);
   m_inSlice = false;
