@@ -118,8 +118,10 @@ const CPScriptManager::ScriptList* CPScriptManager::GetGroup(const std::string& 
 void CPScriptManager::SendCommandToScript(const std::string& name, const std::string& command,
                                           const std::string& params) {
   const auto it = m_scripts.find(name);
-  if (it != m_scripts.end() && it->second && it->second->AcceptsCommands()) {
-    it->second->PushCommand(command, params);
+  // One look at the smart pointer: each is a registry lookup.
+  CPLuaScript* script = it == m_scripts.end() ? nullptr : it->second.Get();
+  if (script && script->AcceptsCommands()) {
+    script->PushCommand(command, params);
   }
 }
 
@@ -130,7 +132,8 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
     return;
   }
   const CPScriptCommand record(command, params);
-  for (const auto& script : it->second) {
+  for (const auto& held : it->second) {
+    CPLuaScript* script = held.Get();
     if (script && script->AcceptsCommands()) {
       script->PushCommand(record);
     }
@@ -139,7 +142,8 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
 
 void CPScriptManager::SendCommandToObject(CPSmartPtr<CPLuaScript> script,
                                           const std::string& command, const std::string& params) {
-  if (script && script->AcceptsCommands()) {
-    script->PushCommand(command, params);
+  CPLuaScript* target = script.Get();
+  if (target && target->AcceptsCommands()) {
+    target->PushCommand(command, params);
   }
 }
