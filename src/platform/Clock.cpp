@@ -64,6 +64,10 @@ double ClockSeconds() {
 }
 
 double CoarseClockSeconds() {
+  if (g_clock == &g_systemClock) {
+    // Without the virtual calls and the division: read at every script slice.
+    return static_cast<double>(g_systemClock.CoarseCounter()) * 1e-9;
+  }
   return Seconds(&IClock::CoarseCounter);
 }
 
