@@ -475,14 +475,19 @@ CPScriptCommand& CPLuaScript::NewCommand() {
       m_queue.push_back(std::make_unique<CPScriptCommand>());
     }
   }
-  CPScriptCommand& record = *m_queue[(m_oldest + m_queued) % m_queue.size()];
+  CPScriptCommand& record = *m_queue[RingIndex(m_queued)];
   ++m_queued;
   return record;
 }
 
 void CPLuaScript::AdmitNewest() {
-  CPScriptCommand& newest = *m_queue[(m_oldest + m_queued - 1) % m_queue.size()];
+  CPScriptCommand& newest = *m_queue[RingIndex(m_queued - 1)];
   const size_t bytes = CommandBytes(newest);
+  if (m_queuedBytes + bytes <= kMaxQueuedBytes) {
+    // Within the budget; the current command is counted in it.
+    m_queuedBytes += bytes;
+    return;
+  }
   const size_t kept = m_hasCurrent ? 1 : 0;
   const size_t keptBytes = m_hasCurrent ? CommandBytes(*m_queue[m_oldest]) : 0;
   if (keptBytes + bytes > kMaxQueuedBytes) {

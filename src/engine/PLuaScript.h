@@ -148,6 +148,12 @@ class CPLuaScript : public CPTask {
 
   static InterruptCheck s_interruptCheck;
 
+  // The ring's index `offset` records after the oldest (offset at most the
+  // ring's size).
+  size_t RingIndex(size_t offset) const {
+    const size_t index = m_oldest + offset;
+    return index < m_queue.size() ? index : index - m_queue.size();
+  }
   // A record at the front of the queue to be written; records are kept and
   // reused after the script has taken them.
   CPScriptCommand& NewCommand();
