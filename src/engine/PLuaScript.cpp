@@ -176,8 +176,14 @@ CPLuaScript& ScriptOf(lua_State* L) {
 }  // namespace
 
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
+CPLuaScript* CPLuaScript::s_running = nullptr;
 
 CPLuaScript* CPLuaScript::OfState(lua_State* L) {
+  // The script functions ask this at every call, mostly from the running
+  // script's own thread.
+  if (s_running && L == s_running->m_thread) {
+    return s_running;
+  }
   void* script = nullptr;
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }
@@ -253,6 +259,9 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
+  if (s_running == this) {
+    s_running = nullptr;
+  }
   LogDrops(true);
   CloseState();
 }
@@ -373,7 +382,9 @@ void CPLuaScript::Fail(const std::string& message) {
 }
 
 void CPLuaScript::Update() {
-  LogDrops(false);
+  if (m_unloggedDrops != 0) {
+    LogDrops(false);
+  }
   if (m_finished) {
     return;
   }
@@ -399,7 +410,11 @@ void CPLuaScript::Update() {
   // milliseconds, which the bounds of a tenth of a second and more allow.
   m_sliceStart = CoarseClockSeconds();
   m_inSlice = true;
+  // A native call may give another script a slice inside this one.
+  CPLuaScript* const outer = s_running;
+  s_running = this;
   const int status = lua_resume(m_thread, 0);
+  s_running = outer;
   m_inSlice = false;
   if (!m_stopReason.empty()) {
     const std::string reason = std::move(m_stopReason);

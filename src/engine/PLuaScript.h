@@ -147,6 +147,8 @@ class CPLuaScript : public CPTask {
   static void StopSlice(lua_State* L, CPLuaScript& script, const char* reason);
 
   static InterruptCheck s_interruptCheck;
+  // The script whose slice runs now, if any.
+  static CPLuaScript* s_running;
 
   // The ring's index `offset` records after the oldest (offset at most the
   // ring's size).
