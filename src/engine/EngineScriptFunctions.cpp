@@ -1,6 +1,7 @@
 #include "engine/EngineScriptFunctions.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ int PushRecordTexts(lua_State* L, const std::string* texts, size_t count, const 
   for (size_t i = 0; fits && i < count; ++i) {
     fits = texts[i].size() <= kBytes - total;
     if (fits) {
-      texts[i].copy(bytes + total, texts[i].size());
+      std::memcpy(bytes + total, texts[i].data(), texts[i].size());
       total += texts[i].size();
       ends[i] = total;
     }
@@ -118,7 +119,9 @@ int PushRecordTexts(lua_State* L, const std::string* texts, size_t count, const 
     }
     return pushed < 0 ? lua_error(L) : pushed;
   }
-  if (!lua_checkstack(L, int(count))) {
+  // A native function starts with LUA_MINSTACK free slots, and nothing was
+  // pushed yet.
+  if (count > LUA_MINSTACK && !lua_checkstack(L, int(count))) {
     return luaL_error(L, "%s", tooMany);
   }
   for (size_t i = 0; i < count; ++i) {

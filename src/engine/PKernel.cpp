@@ -33,6 +33,7 @@ void CPKernel::InsertRunning(CPTask* task) {
   const uint64_t serial = task->GetSerial();
   const RunningKey key{task->GetPriority(), ++m_insertions};
   m_runningBySerial[serial] = m_running.emplace(key, Entry{task, serial}).first;
+  ++m_runningChanges;
 }
 
 void CPKernel::EraseRunning(RunningList::iterator it) {
@@ -43,6 +44,7 @@ void CPKernel::EraseRunning(RunningList::iterator it) {
   } else {
     m_running.erase(it);
   }
+  ++m_runningChanges;
 }
 
 void CPKernel::EraseFromRunning(uint64_t serial) {
@@ -132,10 +134,30 @@ CPKernel::TaskList CPKernel::GetSuspendedTasks() const {
 }
 
 void CPKernel::VisitRunning(bool update) {
+  if (m_orderChanges != m_runningChanges) {
+    m_order.clear();
+    for (auto it = m_running.begin(); it != m_running.end(); ++it) {
+      m_order.push_back(it);
+    }
+    m_orderChanges = m_runningChanges;
+  }
+  // The visit walks the order while the list stands still; once a task
+  // changes the list it goes on along the list itself.
+  bool ordered = true;
+  size_t next = 0;
   m_visiting = true;
   m_visit = m_running.begin();
-  while (m_visit != m_running.end()) {
+  for (;;) {
+    if (ordered) {
+      if (next == m_order.size()) {
+        break;
+      }
+      m_visit = m_order[next++];
+    } else if (m_visit == m_running.end()) {
+      break;
+    }
     m_visitMoved = false;
+    const uint64_t changes = m_runningChanges;
     CPTask* task = m_visit->second.task.Get();
     if (!task) {
       // Deleted by its owner while listed: only the entry is left to remove.
@@ -149,7 +171,8 @@ void CPKernel::VisitRunning(bool update) {
     } else if (update) {
       task->Update();
     }
-    if (!m_visitMoved) {
+    ordered = ordered && m_runningChanges == changes;
+    if (!ordered && !m_visitMoved) {
       ++m_visit;
     }
   }

@@ -99,6 +99,12 @@ class CPKernel {
   RunningList::iterator m_visit;
   bool m_visiting = false;
   bool m_visitMoved = false;
+  // Counts the running list's changes.
+  uint64_t m_runningChanges = 0;
+  // The running list's entries in order as of m_orderChanges, walked by a
+  // visit without the tree's pointer chase.
+  std::vector<RunningList::iterator> m_order;
+  uint64_t m_orderChanges = 0;
 };
 
 inline CPKernel* GetKernel() {

@@ -176,8 +176,14 @@ CPLuaScript& ScriptOf(lua_State* L) {
 }  // namespace
 
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
+CPLuaScript* CPLuaScript::s_running = nullptr;
 
 CPLuaScript* CPLuaScript::OfState(lua_State* L) {
+  // The script functions ask this at every call, mostly from the running
+  // script's own thread.
+  if (s_running && L == s_running->m_thread) {
+    return s_running;
+  }
   void* script = nullptr;
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }
@@ -240,7 +246,7 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
     script.m_collectAfterRefusal = false;
     lua_gc(L, LUA_GCCOLLECT, 0);
   }
-  const double seconds = ClockSeconds() - script.m_sliceStart;
+  const double seconds = CoarseClockSeconds() - script.m_sliceStart;
   if (seconds * 1000 >= kSliceGraceMs && s_interruptCheck && s_interruptCheck()) {
     StopSlice(L, script,
               "stopped: the program is closing and the script did not give back its frame");
@@ -253,6 +259,9 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
+  if (s_running == this) {
+    s_running = nullptr;
+  }
   LogDrops(true);
   CloseState();
 }
@@ -373,7 +382,9 @@ void CPLuaScript::Fail(const std::string& message) {
 }
 
 void CPLuaScript::Update() {
-  LogDrops(false);
+  if (m_unloggedDrops != 0) {
+    LogDrops(false);
+  }
   if (m_finished) {
     return;
   }
@@ -395,9 +406,15 @@ void CPLuaScript::Update() {
 
   ReportBadLimits();
   m_sliceLimit = SliceLimitSeconds();
-  m_sliceStart = ClockSeconds();
+  // Read at every slice, so the cheap reading: it may lag by a few
+  // milliseconds, which the bounds of a tenth of a second and more allow.
+  m_sliceStart = CoarseClockSeconds();
   m_inSlice = true;
+  // A native call may give another script a slice inside this one.
+  CPLuaScript* const outer = s_running;
+  s_running = this;
   const int status = lua_resume(m_thread, 0);
+  s_running = outer;
   m_inSlice = false;
   if (!m_stopReason.empty()) {
     const std::string reason = std::move(m_stopReason);
@@ -473,14 +490,19 @@ CPScriptCommand& CPLuaScript::NewCommand() {
       m_queue.push_back(std::make_unique<CPScriptCommand>());
     }
   }
-  CPScriptCommand& record = *m_queue[(m_oldest + m_queued) % m_queue.size()];
+  CPScriptCommand& record = *m_queue[RingIndex(m_queued)];
   ++m_queued;
   return record;
 }
 
 void CPLuaScript::AdmitNewest() {
-  CPScriptCommand& newest = *m_queue[(m_oldest + m_queued - 1) % m_queue.size()];
+  CPScriptCommand& newest = *m_queue[RingIndex(m_queued - 1)];
   const size_t bytes = CommandBytes(newest);
+  if (m_queuedBytes + bytes <= kMaxQueuedBytes) {
+    // Within the budget; the current command is counted in it.
+    m_queuedBytes += bytes;
+    return;
+  }
   const size_t kept = m_hasCurrent ? 1 : 0;
   const size_t keptBytes = m_hasCurrent ? CommandBytes(*m_queue[m_oldest]) : 0;
   if (keptBytes + bytes > kMaxQueuedBytes) {

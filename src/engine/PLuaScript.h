@@ -147,7 +147,15 @@ class CPLuaScript : public CPTask {
   static void StopSlice(lua_State* L, CPLuaScript& script, const char* reason);
 
   static InterruptCheck s_interruptCheck;
+  // The script whose slice runs now, if any.
+  static CPLuaScript* s_running;
 
+  // The ring's index `offset` records after the oldest (offset at most the
+  // ring's size).
+  size_t RingIndex(size_t offset) const {
+    const size_t index = m_oldest + offset;
+    return index < m_queue.size() ? index : index - m_queue.size();
+  }
   // A record at the front of the queue to be written; records are kept and
   // reused after the script has taken them.
   CPScriptCommand& NewCommand();

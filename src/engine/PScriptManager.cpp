@@ -31,19 +31,18 @@ int32_t KindOf(const std::string& word) {
 }  // namespace
 
 CPScriptManager::CPScriptManager() {
-  m_scripts.reserve(kInitialBuckets);
   m_groups.reserve(kInitialBuckets);
   s_instance = this;
 }
 
 CPScriptManager::~CPScriptManager() {
-  for (auto& [name, script] : m_scripts) {
+  m_scripts.ForEach([](const std::string&, const CPSmartPtr<CPLuaScript>& script) {
     if (script) {
       script->ReleaseAll();
     }
-  }
+  });
   m_groups.clear();
-  m_scripts.clear();
+  m_scripts.Clear();
   m_owned.clear();
   if (s_instance == this) {
     s_instance = nullptr;
@@ -99,15 +98,15 @@ bool CPScriptManager::LoadList() {
 }
 
 void CPScriptManager::AddScript(CPLuaScript* script, const std::vector<std::string>& groups) {
-  m_scripts[script->GetName()] = script;
+  m_scripts.Set(script->GetName(), script);
   for (const std::string& group : groups) {
     m_groups[group].push_back(script);
   }
 }
 
 CPSmartPtr<CPLuaScript> CPScriptManager::GetScript(const std::string& name) const {
-  const auto it = m_scripts.find(name);
-  return it == m_scripts.end() ? CPSmartPtr<CPLuaScript>() : it->second;
+  const CPSmartPtr<CPLuaScript>* script = m_scripts.Find(name);
+  return script ? *script : CPSmartPtr<CPLuaScript>();
 }
 
 const CPScriptManager::ScriptList* CPScriptManager::GetGroup(const std::string& group) const {
@@ -117,9 +116,11 @@ const CPScriptManager::ScriptList* CPScriptManager::GetGroup(const std::string& 
 
 void CPScriptManager::SendCommandToScript(const std::string& name, const std::string& command,
                                           const std::string& params) {
-  const auto it = m_scripts.find(name);
-  if (it != m_scripts.end() && it->second && it->second->AcceptsCommands()) {
-    it->second->PushCommand(command, params);
+  const CPSmartPtr<CPLuaScript>* held = m_scripts.Find(name);
+  // One look at the smart pointer: each is a registry lookup.
+  CPLuaScript* script = held ? held->Get() : nullptr;
+  if (script && script->AcceptsCommands()) {
+    script->PushCommand(command, params);
   }
 }
 
@@ -130,7 +131,8 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
     return;
   }
   const CPScriptCommand record(command, params);
-  for (const auto& script : it->second) {
+  for (const auto& held : it->second) {
+    CPLuaScript* script = held.Get();
     if (script && script->AcceptsCommands()) {
       script->PushCommand(record);
     }
@@ -139,7 +141,8 @@ void CPScriptManager::SendCommandToGroup(const std::string& group, const std::st
 
 void CPScriptManager::SendCommandToObject(CPSmartPtr<CPLuaScript> script,
                                           const std::string& command, const std::string& params) {
-  if (script && script->AcceptsCommands()) {
-    script->PushCommand(command, params);
+  CPLuaScript* target = script.Get();
+  if (target && target->AcceptsCommands()) {
+    target->PushCommand(command, params);
   }
 }

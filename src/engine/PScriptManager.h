@@ -18,6 +18,7 @@
 
 #include "engine/PLuaScript.h"
 #include "engine/PSmartPtr.h"
+#include "engine/ScriptNameTable.h"
 
 struct luaL_Reg;
 
@@ -78,7 +79,7 @@ class CPScriptManager {
 
   static CPScriptManager* s_instance;
 
-  std::unordered_map<std::string, CPSmartPtr<CPLuaScript>> m_scripts;
+  CScriptNameTable m_scripts;
   std::unordered_map<std::string, ScriptList> m_groups;
   std::array<std::vector<const luaL_Reg*>, 3> m_tables;
   // Every script the list made, in list order (a repeated name replaces the

@@ -99,6 +99,23 @@ void SplitFields(std::string_view text, std::string_view delimiter, bool quotes,
   text = TrimmedView(text);
   size_t count = 0;
   size_t position = 0;
+  if (delimiter.size() == 1 && !(quotes && text.find('"') != std::string_view::npos)) {
+    // The common case, cut as NextField cuts it without its general checks.
+    const char* data = text.data();
+    const size_t size = text.size();
+    while (position < size) {
+      const void* found = std::memchr(data + position, delimiter[0], size - position);
+      const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
+      const std::string_view raw(data + position, end - position);
+      if (count == fields.size()) {
+        fields.emplace_back();
+      }
+      fields[count++].assign(raw == " " ? raw : TrimmedView(raw));
+      position = found ? end + 1 : size;
+    }
+    fields.resize(count);
+    return;
+  }
   while (true) {
     if (count == fields.size()) {
       fields.emplace_back();

@@ -13,7 +13,15 @@ class IClock {
   virtual int64_t Counter() = 0;
   // Monotonic milliseconds; wraps after 49.7 days like any 32-bit tick count.
   virtual uint32_t Milliseconds() = 0;
+  // The counter read cheaply: it may lag Counter() by up to kCoarseLagSeconds,
+  // which is nothing to a bound of a tenth of a second and more that is read
+  // very often. By default the counter itself.
+  virtual int64_t CoarseCounter() { return Counter(); }
 };
+
+// The most CoarseCounter may lag the counter; a system whose cheap clock is
+// coarser than this reads the counter instead.
+inline constexpr double kCoarseLagSeconds = 0.01;
 
 // The process clock: the installed one, or the monotonic system clock.
 IClock& GetClock();
@@ -22,6 +30,8 @@ void SetClock(IClock* clock);
 
 // Convenience readings of GetClock().
 double ClockSeconds();
+// ClockSeconds from CoarseCounter, for long bounds checked at a high rate.
+double CoarseClockSeconds();
 uint32_t ClockMilliseconds();
 
 // Wall-clock local time as eight 16-bit fields (the layout save files keep):

@@ -224,19 +224,58 @@ TEST(EngineScriptFunctions, CommandQueueFunctions) {
   EXPECT_EQ(Global(*script, "forged"), "false");
 }
 
-TEST(EngineScriptFunctions, ThousandParametersComeBackAsThousandResults) {
-  std::string params;
-  for (int i = 1; i <= 1000; ++i) {
-    params += (i > 1 ? "," : "") + std::to_string(i);
+// Counts about the room a native function starts with (20 slots) and the
+// texts copied on its own stack (32), and far past both.
+TEST(EngineScriptFunctions, EveryParameterComesBackAsAResult) {
+  for (const int count : {1, 20, 21, 32, 33, 1000}) {
+    SCOPED_TRACE(count);
+    std::string params;
+    for (int i = 1; i <= count; ++i) {
+      params += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    auto script = LoadChunk(
+        "SetNextCommand(globalObject) n = select('#', GetCurrentParams(globalObject)) "
+        "last = select(n, GetCurrentParams(globalObject))");
+    script->PushCommand(CPScriptCommand("many", params));
+    script->Update();
+    EXPECT_FALSE(script->IsKilled());
+    EXPECT_EQ(Global(*script, "n"), std::to_string(count));
+    EXPECT_EQ(Global(*script, "last"), std::to_string(count));
   }
+}
+
+namespace {
+
+CPLuaScript* g_nestedScript = nullptr;
+
+// "RunOther()": gives another script a slice inside the running one.
+int RunOther(lua_State*) {
+  g_nestedScript->Update();
+  return 0;
+}
+
+}  // namespace
+
+// A script reads its own queue from a coroutine of its own, and again after
+// another script had a slice inside its own; the other reads its queue.
+TEST(EngineScriptFunctions, QueueFunctionsFindTheirScriptFromCoroutinesAndNestedSlices) {
+  auto other = LoadChunk("SetNextCommand(globalObject) got = GetCurrentCommand(globalObject)");
+  other->PushCommand(CPScriptCommand("for other", ""));
   auto script = LoadChunk(
-      "SetNextCommand(globalObject) n = select('#', GetCurrentParams(globalObject)) "
-      "last = select(1000, GetCurrentParams(globalObject))");
-  script->PushCommand(CPScriptCommand("many", params));
+      "local read = coroutine.wrap(function() "
+      "  SetNextCommand(globalObject) return GetCurrentCommand(globalObject) end) "
+      "inner = read() RunOther() "
+      "after = tostring(SetNextCommand(globalObject)) .. GetCurrentCommand(globalObject)");
+  lua_register(script->GetState(), "RunOther", RunOther);
+  g_nestedScript = other.get();
+  script->PushCommand(CPScriptCommand("first", ""));
+  script->PushCommand(CPScriptCommand("second", ""));
   script->Update();
-  EXPECT_FALSE(script->IsKilled());
-  EXPECT_EQ(Global(*script, "n"), "1000");
-  EXPECT_EQ(Global(*script, "last"), "1000");
+  g_nestedScript = nullptr;
+  EXPECT_FALSE(script->IsKilled()) << script->GetError();
+  EXPECT_EQ(Global(*script, "inner"), "first");
+  EXPECT_EQ(Global(*other, "got"), "for other");
+  EXPECT_EQ(Global(*script, "after"), "truesecond");
 }
 
 TEST(EngineScriptFunctions, QueueFunctionsTakeOnlyLiveScripts) {

@@ -101,7 +101,9 @@ TEST(TextReader, Utf16IsRefusedWithALogLine) {
         << c.name << ": " << log.Text();
   }
   LogCapture log;
-  const std::string utf8 = "\xEF\xBB\xBF" "a";
+  const std::string utf8 =
+      "\xEF\xBB\xBF"
+      "a";
   CPTextReader reader(utf8.data(), utf8.size());
   EXPECT_FALSE(reader.IsUtf16());
   EXPECT_EQ(log.Text(), "");
@@ -158,6 +160,8 @@ const TokenCase kTokenCases[] = {
     {"a,b", "", true, {"a,b"}},
     {"", ",", true, {}},
     {"   ", ",", true, {}},
+    {" , ", ",", true, {""}},
+    {"a\t,\tb,,", ",", true, {"a", "b", ""}},
 };
 
 }  // namespace
