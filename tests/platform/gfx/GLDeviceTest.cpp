@@ -394,6 +394,25 @@ technique second
     fragment tinted
 )";
 
+// An effect made from its text with its first technique chosen; null, with
+// the failure reported, where it does not parse or build.
+std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text, const char* name) {
+  PEffectDesc desc;
+  std::string error;
+  std::unique_ptr<IGfxEffect> effect;
+  if (!ParseEffect(text, std::strlen(text), &desc, &error)) {
+    ADD_FAILURE() << error;
+    return effect;
+  }
+  std::string messages;
+  if (device.CreateEffect(desc, name, nullptr, &effect, &messages) != kGfxOk || !effect ||
+      effect->SetTechnique(0) != kGfxOk) {
+    ADD_FAILURE() << name << ": " << messages;
+    effect.reset();
+  }
+  return effect;
+}
+
 }  // namespace
 
 TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParameters) {
@@ -434,8 +453,9 @@ TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParamet
 }
 
 TEST_F(GLDeviceTest, EffectKeepsTheAlphaTestAndItsParametersWhateverStateComesFirst) {
-  // Without alpha test and fog an effect draws through a copy of its program
-  // built without them; switching within a pass must keep both right.
+  // An effect draws through a copy of its program built for the alpha test's
+  // states; switching within a pass must keep both the test and the
+  // parameters right.
   const char* text = R"(parameter float4 tint
 glsl fragment tinted
 void main() {
@@ -446,14 +466,8 @@ technique t
   pass p0
     fragment tinted
 )";
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
-  std::unique_ptr<IGfxEffect> effect;
-  std::string messages;
-  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk)
-      << messages;
-  ASSERT_EQ(effect->SetTechnique(0), kGfxOk);
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "tint.fx");
+  ASSERT_NE(effect, nullptr);
   ASSERT_EQ(effect->SetVector(effect->GetParameterByName("tint"), PVector4(0, 1, 1, 1)), kGfxOk);
   m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
   m_device->BeginScene();
@@ -509,20 +523,20 @@ TEST_F(GLDeviceTest, BuiltInStagesFollowEveryStateChangeWithinOneScene) {
     uint32_t diffuse, expected;
   };
   const Case cases[] = {
-      {"texture x diffuse", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true,
-       0xFFFFFF00, 0x80FF00},
+      {"texture x diffuse", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFFFFFF00,
+       0x80FF00},
       {"texture + diffuse", TOP_ADD, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFF101010,
        0x90FF50},
-      {"one minus texture", TOP_SELECTARG1, TA_TEXTURE | TA_COMPLEMENT, TOP_DISABLE, 0,
-       CMP_ALWAYS, true, 0xFF000000, 0x7F00BF},
-      {"diffuse alpha", TOP_SELECTARG1, TA_DIFFUSE | TA_ALPHAREPLICATE, TOP_DISABLE, 0,
-       CMP_ALWAYS, true, 0x40123456, 0x404040},
-      {"second stage by the factor", TOP_SELECTARG1, TA_TEXTURE, TOP_MODULATE, 0, CMP_ALWAYS,
-       true, 0xFF000000, 0x408020},
+      {"one minus texture", TOP_SELECTARG1, TA_TEXTURE | TA_COMPLEMENT, TOP_DISABLE, 0, CMP_ALWAYS,
+       true, 0xFF000000, 0x7F00BF},
+      {"diffuse alpha", TOP_SELECTARG1, TA_DIFFUSE | TA_ALPHAREPLICATE, TOP_DISABLE, 0, CMP_ALWAYS,
+       true, 0x40123456, 0x404040},
+      {"second stage by the factor", TOP_SELECTARG1, TA_TEXTURE, TOP_MODULATE, 0, CMP_ALWAYS, true,
+       0xFF000000, 0x408020},
       {"alpha test fails", TOP_SELECTARG1, TA_DIFFUSE, TOP_DISABLE, 1, CMP_GREATER, true,
        0x40123456, 0x000000},
-      {"alpha test passes", TOP_SELECTARG1, TA_DIFFUSE, TOP_DISABLE, 1, CMP_LESS, true,
-       0x40123456, 0x123456},
+      {"alpha test passes", TOP_SELECTARG1, TA_DIFFUSE, TOP_DISABLE, 1, CMP_LESS, true, 0x40123456,
+       0x123456},
       {"no texture samples white", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, false,
        0xFF654321, 0x654321},
       {"texture again", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFFFFFF00,
@@ -557,14 +571,8 @@ technique t
   pass p0
     vertex own
 )";
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
-  std::unique_ptr<IGfxEffect> effect;
-  std::string messages;
-  ASSERT_EQ(m_device->CreateEffect(desc, "own.fx", nullptr, &effect, &messages), kGfxOk)
-      << messages;
-  ASSERT_EQ(effect->SetTechnique(0), kGfxOk);
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "own.fx");
+  ASSERT_NE(effect, nullptr);
   PMaterial material;
   material.diffuse = {1, 0, 1, 1};
   PLight light;
