@@ -139,6 +139,8 @@ class CGLEffect : public CGfxEffectBase {
     // Reads the switches from the block; used where a variant does not build.
     Program full;
     bool fixedVertex = true;
+    // Whether variants by key may be used at all.
+    bool keyed = true;
     std::map<PGLProgramKey, Program> variants;
   };
   std::string Declarations(bool fragment) const;

@@ -64,6 +64,7 @@ CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool*
         }
         std::string error;
         pass.fixedVertex = CallsFixedVertex(pass.vertex);
+        pass.keyed = !CallsLightingDirectly(pass.vertex);
         if (!Build(device, pass, nullptr, &pass.full, &error)) {
           ok = false;
           *errors += name + ": technique '" + technique.name + "', pass '" + passDesc.name +
@@ -160,6 +161,10 @@ GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
     return 0;
   }
   if (m_selected && !blockChanged) {
+    return m_selected->program;
+  }
+  if (!m_current->keyed) {
+    m_selected = &m_current->full;
     return m_selected->program;
   }
   const PGLProgramKey key =

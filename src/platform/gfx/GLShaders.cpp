@@ -351,8 +351,11 @@ std::string Build(const char* prelude, const PGLStageSource& stage, const std::s
 }  // namespace
 
 bool CallsFixedVertex(const PGLStageSource& stage) {
-  return stage.fixed || stage.source.find("mud_FixedVertex") != std::string::npos ||
-         stage.source.find("mud_Lighting") != std::string::npos;
+  return stage.fixed || stage.source.find("mud_FixedVertex") != std::string::npos;
+}
+
+bool CallsLightingDirectly(const PGLStageSource& stage) {
+  return !stage.fixed && stage.source.find("mud_Lighting") != std::string::npos;
 }
 
 PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, bool fixedVertex, bool fixedFragment) {

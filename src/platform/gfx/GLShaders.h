@@ -50,8 +50,12 @@ std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& 
                                 const PGLProgramKey* key = nullptr);
 
 // Whether a vertex stage reads the fixed vertex stage's switches: the
-// built-in stage, or an author's that calls it or its lighting.
+// built-in stage, or an author's that calls it.
 bool CallsFixedVertex(const PGLStageSource& stage);
+// Whether an author's vertex stage calls the built-in lighting itself, whose
+// switches a key leaves out while lighting is off: its programs read every
+// switch from the block.
+bool CallsLightingDirectly(const PGLStageSource& stage);
 
 // Vertex attribute locations.
 enum PGLAttribute : unsigned {

@@ -631,6 +631,47 @@ technique t
   }
 }
 
+TEST_F(GLDeviceTest, AVertexStageCallingTheLightingItselfReadsItsSourcesWithLightingOff) {
+  // The colour source is the vertex's (green), not the material's (magenta),
+  // though the device's lighting switch is off.
+  const char* text = R"(glsl vertex lights
+void main() {
+  vec4 position = vec4(mud_Position.xyz, 1.0);
+  vec4 specular;
+  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
+               mud_Specular, mud_vDiffuse, specular);
+  gl_Position = mud_WorldViewProjection * position;
+}
+end
+technique t
+  pass p0
+    vertex lights
+)";
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "lights.fx");
+  ASSERT_NE(effect, nullptr);
+  PMaterial material;
+  material.diffuse = {1, 0, 1, 1};
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = PVector3(0, 0, 1);
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  SceneStates(*m_device);
+  m_device->SetRenderState(PRenderState::DiffuseMaterialSource, MCS_COLOR1);
+  m_device->SetMaterial(material);
+  m_device->SetLight(0, light);
+  m_device->LightEnable(0, true);
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  DrawSquare(*m_device, 5.0f, 1.0f, 0xFF00FF00);
+  effect->EndPass();
+  effect->End();
+  m_device->EndScene();
+  EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), 0x00FF00u);
+}
+
 TEST_F(GLDeviceTest, EffectWithNoCompilingTechniqueFailsWithTheCompilerMessage) {
   const char* text = R"(glsl vertex bad
 void main() { undefined_call(); }
