@@ -103,6 +103,11 @@ CGLDevice::~CGLDevice() {
   m_link->device = nullptr;
   SDL_GL_MakeCurrent(m_window, m_context);
   DestroyBackBuffer();
+  for (const auto& [key, variant] : m_fixedVariants) {
+    if (variant) {
+      glDeleteProgram(variant);
+    }
+  }
   if (m_fixedProgram) {
     glDeleteProgram(m_fixedProgram);
   }
@@ -212,17 +217,19 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   *count = GLsizei(PrimitiveVertexCount(type, primCount));
   auto* effect = static_cast<CGLEffect*>(m_activeEffect);
-  if (m_dirty & (DIRTY_TRANSFORM | DIRTY_RENDERSTATE | DIRTY_STAGE | DIRTY_LIGHT | DIRTY_MATERIAL |
-                 DIRTY_TEXTURE)) {
+  const bool blockChanged = m_dirty & (DIRTY_TRANSFORM | DIRTY_RENDERSTATE | DIRTY_STAGE |
+                                       DIRTY_LIGHT | DIRTY_MATERIAL | DIRTY_TEXTURE);
+  if (blockChanged) {
     UploadFixedBlock();
   }
-  // Without fog and alpha test an effect's pixels skip those steps entirely
-  // (the software rasteriser runs every branch for every pixel).
-  const bool fogged = int(m_block.fogParams[3]) != 0 && m_block.vertexFormat[0] == 0;
-  const bool plainFinish = !fogged && m_block.alphaTest[0] == 0;
-  GLuint program = effect ? effect->SelectProgram(plainFinish) : 0;
+  // Programs are chosen by the switches they read, built with them as
+  // constants: the software rasteriser runs every branch for every pixel.
+  GLuint program = effect ? effect->SelectProgram(m_block, blockChanged) : 0;
   if (program == 0) {
-    program = m_fixedProgram;
+    if (blockChanged || m_fixedVariant == 0) {
+      m_fixedVariant = FixedVariant();
+    }
+    program = m_fixedVariant;
   }
   if (program != m_currentProgram) {
     glUseProgram(program);
@@ -240,6 +247,17 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   m_dirty = 0;
   return kGfxOk;
+}
+
+GLuint CGLDevice::FixedVariant() {
+  const PGLProgramKey key = FixedProgramKey(m_block, true, true);
+  auto found = m_fixedVariants.find(key);
+  if (found == m_fixedVariants.end()) {
+    std::string error;
+    found = m_fixedVariants.emplace(key, BuildProgram({}, {}, "", "", &error, &key)).first;
+  }
+  // A variant that did not build leaves the program reading the block in use.
+  return found->second ? found->second : m_fixedProgram;
 }
 
 // ---------------------------------------------------------------------------

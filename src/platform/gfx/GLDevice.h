@@ -110,9 +110,10 @@ class CGLEffect : public CGfxEffectBase {
   ~CGLEffect() override;
   bool AnyValid() const { return FindNextValidTechnique(-1) >= 0; }
   // Chooses the pass's program for the device's states and returns it; 0
-  // for the device's built-in one. With `plainFinish` (no fog, no alpha
-  // test) a copy built without those steps is used, made on first need.
-  GLuint SelectProgram(bool plainFinish);
+  // for the device's built-in one. Each pass has a variant per key of the
+  // states it reads, made on first need; `blockChanged` says whether those
+  // states may differ from the last draw's.
+  GLuint SelectProgram(const PGLFixedBlock& block, bool blockChanged);
   // Sends changed parameter values to the selected program, which must be in use.
   void UploadUniforms();
   // Whether the pass being drawn colours its pixels with the built-in stages.
@@ -135,13 +136,15 @@ class CGLEffect : public CGfxEffectBase {
   struct Pass {
     PGLStageSource vertex;
     PGLStageSource fragment;
+    // Reads the switches from the block; used where a variant does not build.
     Program full;
-    // Without fog and alpha test; tried once.
-    Program plain;
-    bool plainTried = false;
+    bool fixedVertex = true;
+    // Whether variants by key may be used at all.
+    bool keyed = true;
+    std::map<PGLProgramKey, Program> variants;
   };
   std::string Declarations(bool fragment) const;
-  GLuint Build(CGLDevice* device, const Pass& pass, bool plainFinish, Program* program,
+  GLuint Build(CGLDevice* device, const Pass& pass, const PGLProgramKey* key, Program* program,
                std::string* error) const;
 
   std::shared_ptr<PGfxDeviceLink> m_deviceLink;
@@ -189,10 +192,11 @@ class CGLDevice : public CGfxDeviceBase {
   bool RecordFrame(PGfxFrameRecord* record) override;
 
   // Compiles and links one program; 0 with the compiler's log in error.
+  // With a key it reads the switches as that key's constants.
   GLuint BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
                       const std::string& vertexDeclarations,
                       const std::string& fragmentDeclarations, std::string* error,
-                      bool plainFinish = false);
+                      const PGLProgramKey* key = nullptr);
   void ReleaseProgram(GLuint program);
   bool HasS3tc() const { return m_s3tc; }
   // Called when a texture or render target goes away.
@@ -208,6 +212,8 @@ class CGLDevice : public CGfxDeviceBase {
   void BindTarget();
   GfxResult PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mode, GLsizei* count);
   void UploadFixedBlock();
+  // The built-in program's variant for the block's switches, made on first need.
+  GLuint FixedVariant();
   void ApplyRasterState();
   void BindTextures();
   // The sampler object of one unit's states, made on first need.
@@ -248,7 +254,11 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   GLuint m_fixedBuffer = 0;
+  // The built-in program reading the switches from the block, and its
+  // variants by key (0 where one did not build).
   GLuint m_fixedProgram = 0;
+  std::map<PGLProgramKey, GLuint> m_fixedVariants;
+  GLuint m_fixedVariant = 0;
   GLuint m_currentProgram = 0;
   // Sampler objects by their parameters: wrap s, t, r, border colour,
   // magnification, minification, anisotropy, minimum level of detail, bias.

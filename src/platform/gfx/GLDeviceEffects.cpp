@@ -63,7 +63,9 @@ CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool*
           pass.fragment = {false, shader->source, shader->firstLine};
         }
         std::string error;
-        if (!Build(device, pass, false, &pass.full, &error)) {
+        pass.fixedVertex = CallsFixedVertex(pass.vertex);
+        pass.keyed = !CallsLightingDirectly(pass.vertex);
+        if (!Build(device, pass, nullptr, &pass.full, &error)) {
           ok = false;
           *errors += name + ": technique '" + technique.name + "', pass '" + passDesc.name +
                      "':\n" + error;
@@ -84,16 +86,18 @@ CGLEffect::~CGLEffect() {
     for (auto& technique : m_passes) {
       for (Pass& pass : technique) {
         device->ReleaseProgram(pass.full.program);
-        device->ReleaseProgram(pass.plain.program);
+        for (auto& [key, variant] : pass.variants) {
+          device->ReleaseProgram(variant.program);
+        }
       }
     }
   }
 }
 
-GLuint CGLEffect::Build(CGLDevice* device, const Pass& pass, bool plainFinish, Program* program,
-                        std::string* error) const {
+GLuint CGLEffect::Build(CGLDevice* device, const Pass& pass, const PGLProgramKey* key,
+                        Program* program, std::string* error) const {
   program->program = device->BuildProgram(pass.vertex, pass.fragment, m_vertexDeclarations,
-                                          m_fragmentDeclarations, error, plainFinish);
+                                          m_fragmentDeclarations, error, key);
   program->uniforms.clear();
   for (size_t p = 0; program->program && p < m_params.size(); ++p) {
     const GLint location = glGetUniformLocation(program->program, m_params[p].name.c_str());
@@ -144,31 +148,39 @@ std::string CGLEffect::Declarations(bool fragment) const {
 GfxResult CGLEffect::ApplyPass(uint32_t technique, uint32_t pass) {
   m_current = &m_passes[technique][pass];
   m_current->full.uploadedVersion = ~0u;
-  m_current->plain.uploadedVersion = ~0u;
+  for (auto& [key, variant] : m_current->variants) {
+    variant.uploadedVersion = ~0u;
+  }
   m_selected = nullptr;
   return kGfxOk;
 }
 
-GLuint CGLEffect::SelectProgram(bool plainFinish) {
+GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
   if (!m_current || m_current->full.program == 0) {
     m_selected = nullptr;
     return 0;
   }
-  m_selected = &m_current->full;
-  if (plainFinish) {
-    if (!m_current->plainTried) {
-      m_current->plainTried = true;
-      auto* device = static_cast<CGLDevice*>(m_deviceLink->device);
-      std::string error;
-      if (device) {
-        Build(device, *m_current, true, &m_current->plain, &error);
-      }
-    }
-    // A copy that did not build leaves the full program in use.
-    if (m_current->plain.program) {
-      m_selected = &m_current->plain;
-    }
+  if (m_selected && !blockChanged) {
+    return m_selected->program;
   }
+  if (!m_current->keyed) {
+    m_selected = &m_current->full;
+    return m_selected->program;
+  }
+  const PGLProgramKey key =
+      FixedProgramKey(block, m_current->fixedVertex, m_current->fragment.fixed);
+  auto found = m_current->variants.find(key);
+  if (found == m_current->variants.end()) {
+    Program variant;
+    auto* device = static_cast<CGLDevice*>(m_deviceLink->device);
+    std::string error;
+    if (device) {
+      Build(device, *m_current, &key, &variant, &error);
+    }
+    found = m_current->variants.emplace(key, std::move(variant)).first;
+  }
+  // A variant that did not build leaves the full program in use.
+  m_selected = found->second.program ? &found->second : &m_current->full;
   return m_selected->program;
 }
 
@@ -260,16 +272,16 @@ GfxResult CGLDevice::CreateEffect(const PEffectDesc& desc, const std::string& na
 GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSource& fragment,
                                const std::string& vertexDeclarations,
                                const std::string& fragmentDeclarations, std::string* error,
-                               bool plainFinish) {
+                               const PGLProgramKey* key) {
   std::string log;
   const GLuint vs =
-      CompileShader(GL_VERTEX_SHADER, BuildVertexShader(vertex, vertexDeclarations), &log);
+      CompileShader(GL_VERTEX_SHADER, BuildVertexShader(vertex, vertexDeclarations, key), &log);
   if (!vs) {
     *error = "vertex shader: " + log;
     return 0;
   }
-  const GLuint fs = CompileShader(
-      GL_FRAGMENT_SHADER, BuildFragmentShader(fragment, fragmentDeclarations, plainFinish), &log);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER,
+                                  BuildFragmentShader(fragment, fragmentDeclarations, key), &log);
   if (!fs) {
     glDeleteShader(vs);
     *error = "fragment shader: " + log;

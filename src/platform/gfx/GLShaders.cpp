@@ -42,7 +42,7 @@ layout(std140) uniform MudFixed {
 };
 
 float mud_FogFactor(float d) {
-  int mode = int(mud_FogParams.w);
+  int mode = MUD_FOG_MODE;
   float start = mud_FogParams.x;
   float end = mud_FogParams.y;
   float density = mud_FogParams.z;
@@ -84,14 +84,14 @@ vec4 mud_Source(int source, vec4 material, vec4 diffuse, vec4 specular) {
 // Direct3D's fixed-function lighting in view space.
 void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDiffuse,
                   out vec4 outSpecular) {
-  vec4 Cd = mud_Source(mud_Sources.x, mud_MaterialDiffuse, vDiffuse, vSpecular);
-  vec4 Cs = mud_Source(mud_Sources.y, mud_MaterialSpecular, vDiffuse, vSpecular);
-  vec4 Ca = mud_Source(mud_Sources.z, mud_MaterialAmbient, vDiffuse, vSpecular);
-  vec4 Ce = mud_Source(mud_Sources.w, mud_MaterialEmissive, vDiffuse, vSpecular);
+  vec4 Cd = mud_Source(MUD_SOURCES.x, mud_MaterialDiffuse, vDiffuse, vSpecular);
+  vec4 Cs = mud_Source(MUD_SOURCES.y, mud_MaterialSpecular, vDiffuse, vSpecular);
+  vec4 Ca = mud_Source(MUD_SOURCES.z, mud_MaterialAmbient, vDiffuse, vSpecular);
+  vec4 Ce = mud_Source(MUD_SOURCES.w, mud_MaterialEmissive, vDiffuse, vSpecular);
   vec3 ambientSum = vec3(0.0);
   vec3 diffuseSum = vec3(0.0);
   vec3 specularSum = vec3(0.0);
-  vec3 toViewer = mud_Misc.y != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
+  vec3 toViewer = MUD_LOCAL_VIEWER != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
   for (int i = 0; i < mud_Misc.x; ++i) {
     int type = int(mud_Lights[i].position.w);
     vec3 L;
@@ -120,7 +120,7 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
     float NdotL = max(dot(N, L), 0.0);
     ambientSum += factor * mud_Lights[i].ambient.rgb;
     diffuseSum += factor * NdotL * mud_Lights[i].diffuse.rgb;
-    if (mud_Switches.y != 0 && NdotL > 0.0) {
+    if (MUD_SPECULAR != 0 && NdotL > 0.0) {
       vec3 H = normalize(toViewer + L);
       specularSum += factor * pow(max(dot(N, H), 0.0), mud_MaterialPower.x) *
                      mud_Lights[i].specular.rgb;
@@ -133,10 +133,10 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
 
 // The whole fixed-function vertex stage; returns the Direct3D clip position.
 vec4 mud_FixedVertex() {
-  vec4 diffuse = mud_VertexFormat.z != 0 ? mud_Diffuse : vec4(1.0);
-  vec4 specular = mud_VertexFormat.w != 0 ? mud_Specular : vec4(0.0);
+  vec4 diffuse = MUD_HAS_DIFFUSE != 0 ? mud_Diffuse : vec4(1.0);
+  vec4 specular = MUD_HAS_SPECULAR != 0 ? mud_Specular : vec4(0.0);
   vec4 clip;
-  if (mud_VertexFormat.x != 0) {
+  if (MUD_PRETRANSFORMED != 0) {
     float w = mud_Position.w != 0.0 ? 1.0 / mud_Position.w : 1.0;
     vec2 ndc = vec2(mud_Position.x * 2.0 * mud_Target.x - 1.0,
                     1.0 - mud_Position.y * 2.0 * mud_Target.y);
@@ -148,18 +148,18 @@ vec4 mud_FixedVertex() {
     vec4 position = vec4(mud_Position.xyz, 1.0);
     vec3 viewPosition = (mud_WorldView * position).xyz;
     clip = mud_WorldViewProjection * position;
-    if (mud_Switches.x != 0) {
+    if (MUD_LIGHTING != 0) {
       vec3 normal = mat3(mud_NormalMatrix) * mud_Normal;
-      if (mud_Switches.w != 0) normal = normalize(normal);
+      if (MUD_NORMALIZE != 0) normal = normalize(normal);
       mud_Lighting(viewPosition, normal, diffuse, specular, mud_vDiffuse, mud_vSpecular);
     } else {
       mud_vDiffuse = diffuse;
       mud_vSpecular = specular;
     }
-    mud_vFog = mud_FogFactor(mud_Switches.z != 0 ? length(viewPosition) : viewPosition.z);
+    mud_vFog = mud_FogFactor(MUD_RANGE_FOG != 0 ? length(viewPosition) : viewPosition.z);
   }
-  mud_vTex0 = mud_Misc.z == 1 ? mud_Tex1 : mud_Tex0;
-  mud_vTex1 = mud_Misc.w == 0 ? mud_Tex0 : mud_Tex1;
+  mud_vTex0 = MUD_TEXSET0 == 1 ? mud_Tex1 : mud_Tex0;
+  mud_vTex1 = MUD_TEXSET1 == 0 ? mud_Tex0 : mud_Tex1;
   return clip;
 }
 )";
@@ -194,19 +194,17 @@ out vec4 mud_FragColor;
 
 // Fog, then the alpha test, as the device applies them after any pixel stage.
 vec4 mud_Finish(vec4 color) {
-#ifndef MUD_PLAIN_FINISH
-  if (int(mud_FogParams.w) != 0 && mud_VertexFormat.x == 0) {
+  if (MUD_FOG_MODE != 0 && MUD_PRETRANSFORMED == 0) {
     color.rgb = mix(mud_FogColor.rgb, color.rgb, clamp(mud_vFog, 0.0, 1.0));
   }
-  if (mud_AlphaTest.x != 0) {
+  if (MUD_ALPHA_TEST != 0) {
     float a = floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5);
     float r = float(mud_AlphaTest.z);
-    int f = mud_AlphaTest.y;
+    int f = MUD_ALPHA_FUNC;
     bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||
                 (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);
     if (!pass) discard;
   }
-#endif
   return color;
 }
 )";
@@ -246,8 +244,8 @@ vec4 mud_StageOp(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex) {
 }
 
 vec4 mud_Stage(int stage, vec4 current, vec4 tex) {
-  ivec4 c = mud_StageColor[stage];
-  ivec4 a = mud_StageAlpha[stage];
+  ivec4 c = stage == 0 ? MUD_STAGE_COLOR0 : MUD_STAGE_COLOR1;
+  ivec4 a = stage == 0 ? MUD_STAGE_ALPHA0 : MUD_STAGE_ALPHA1;
   vec3 rgb = mud_StageOp(c.x, mud_StageArg(c.y, current, tex), mud_StageArg(c.z, current, tex),
                          current, tex).rgb;
   float alpha = current.a;
@@ -261,15 +259,15 @@ vec4 mud_Stage(int stage, vec4 current, vec4 tex) {
 // The fixed-function texture stages and the specular sum.
 vec4 mud_FixedFragment() {
   vec4 current = mud_vDiffuse;
-  if (mud_StageColor[0].x != 1) {
-    vec4 tex = mud_StageColor[0].w != 0 ? texture(mud_Stage0, mud_vTex0) : vec4(1.0);
+  if (MUD_STAGE_COLOR0.x != 1) {
+    vec4 tex = MUD_STAGE_COLOR0.w != 0 ? texture(mud_Stage0, mud_vTex0) : vec4(1.0);
     current = mud_Stage(0, current, tex);
-    if (mud_StageColor[1].x != 1) {
-      vec4 tex1 = mud_StageColor[1].w != 0 ? texture(mud_Stage1, mud_vTex1) : vec4(1.0);
+    if (MUD_STAGE_COLOR1.x != 1) {
+      vec4 tex1 = MUD_STAGE_COLOR1.w != 0 ? texture(mud_Stage1, mud_vTex1) : vec4(1.0);
       current = mud_Stage(1, current, tex1);
     }
   }
-  if (mud_Switches.y != 0) current.rgb = clamp(current.rgb + mud_vSpecular.rgb, 0.0, 1.0);
+  if (MUD_SPECULAR != 0) current.rgb = clamp(current.rgb + mud_vSpecular.rgb, 0.0, 1.0);
   return current;
 }
 
@@ -286,12 +284,55 @@ void main() {
 }
 )";
 
-std::string Build(const char* prelude, const PGLStageSource& stage, const std::string& declarations,
-                  const char* fixedMain, const char* wrapper, bool plainFinish = false) {
-  std::string text = kHeader;
-  if (plainFinish) {
-    text += "#define MUD_PLAIN_FINISH 1\n";
+// The switches as the program reads them: from the block, or as the key's
+// constants, which the compiler folds so that no branch on them is left.
+std::string SwitchDefinitions(const PGLProgramKey* key) {
+  if (!key) {
+    return R"(#define MUD_LIGHTING mud_Switches.x
+#define MUD_SPECULAR mud_Switches.y
+#define MUD_RANGE_FOG mud_Switches.z
+#define MUD_NORMALIZE mud_Switches.w
+#define MUD_SOURCES mud_Sources
+#define MUD_PRETRANSFORMED mud_VertexFormat.x
+#define MUD_HAS_DIFFUSE mud_VertexFormat.z
+#define MUD_HAS_SPECULAR mud_VertexFormat.w
+#define MUD_LOCAL_VIEWER mud_Misc.y
+#define MUD_TEXSET0 mud_Misc.z
+#define MUD_TEXSET1 mud_Misc.w
+#define MUD_STAGE_COLOR0 mud_StageColor[0]
+#define MUD_STAGE_COLOR1 mud_StageColor[1]
+#define MUD_STAGE_ALPHA0 mud_StageAlpha[0]
+#define MUD_STAGE_ALPHA1 mud_StageAlpha[1]
+#define MUD_ALPHA_TEST mud_AlphaTest.x
+#define MUD_ALPHA_FUNC mud_AlphaTest.y
+#define MUD_FOG_MODE int(mud_FogParams.w)
+)";
   }
+  const PGLProgramKey& k = *key;
+  auto scalar = [&](const char* name, int field) {
+    return std::string("#define ") + name + " " + std::to_string(k[field]) + "\n";
+  };
+  auto vector = [&](const char* name, int field) {
+    return std::string("#define ") + name + " ivec4(" + std::to_string(k[field]) + ", " +
+           std::to_string(k[field + 1]) + ", " + std::to_string(k[field + 2]) + ", " +
+           std::to_string(k[field + 3]) + ")\n";
+  };
+  return scalar("MUD_LIGHTING", KEY_LIGHTING) + scalar("MUD_SPECULAR", KEY_SPECULAR) +
+         scalar("MUD_RANGE_FOG", KEY_RANGE_FOG) + scalar("MUD_NORMALIZE", KEY_NORMALIZE) +
+         vector("MUD_SOURCES", KEY_SOURCES) + scalar("MUD_PRETRANSFORMED", KEY_PRETRANSFORMED) +
+         scalar("MUD_HAS_DIFFUSE", KEY_HAS_DIFFUSE) + scalar("MUD_HAS_SPECULAR", KEY_HAS_SPECULAR) +
+         scalar("MUD_LOCAL_VIEWER", KEY_LOCAL_VIEWER) + scalar("MUD_TEXSET0", KEY_TEXSET0) +
+         scalar("MUD_TEXSET1", KEY_TEXSET1) + vector("MUD_STAGE_COLOR0", KEY_STAGE_COLOR0) +
+         vector("MUD_STAGE_COLOR1", KEY_STAGE_COLOR1) +
+         vector("MUD_STAGE_ALPHA0", KEY_STAGE_ALPHA0) +
+         vector("MUD_STAGE_ALPHA1", KEY_STAGE_ALPHA1) + scalar("MUD_ALPHA_TEST", KEY_ALPHA_TEST) +
+         scalar("MUD_ALPHA_FUNC", KEY_ALPHA_FUNC) + scalar("MUD_FOG_MODE", KEY_FOG_MODE);
+}
+
+std::string Build(const char* prelude, const PGLStageSource& stage, const std::string& declarations,
+                  const char* fixedMain, const char* wrapper, const PGLProgramKey* key) {
+  std::string text = kHeader;
+  text += SwitchDefinitions(key);
   text += kCommon;
   text += prelude;
   if (stage.fixed) {
@@ -309,12 +350,74 @@ std::string Build(const char* prelude, const PGLStageSource& stage, const std::s
 
 }  // namespace
 
-std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations) {
-  return Build(kVertexPrelude, stage, declarations, kFixedVertexMain, kVertexWrapper);
+bool CallsFixedVertex(const PGLStageSource& stage) {
+  return stage.fixed || stage.source.find("mud_FixedVertex") != std::string::npos;
+}
+
+bool CallsLightingDirectly(const PGLStageSource& stage) {
+  return !stage.fixed && stage.source.find("mud_Lighting") != std::string::npos;
+}
+
+PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, bool fixedVertex, bool fixedFragment) {
+  PGLProgramKey k{};
+  const bool pretransformed = b.vertexFormat[0] != 0;
+  k[KEY_PRETRANSFORMED] = pretransformed ? 1 : 0;
+  k[KEY_FOG_MODE] = int(b.fogParams[3]);
+  k[KEY_ALPHA_TEST] = b.alphaTest[0];
+  k[KEY_ALPHA_FUNC] = b.alphaTest[0] != 0 ? b.alphaTest[1] : 0;
+  // The specular switch reaches both stages: the lighting adds it, the
+  // fixed texture stages add the sum.
+  if (fixedFragment || (fixedVertex && !pretransformed && b.switches[0] != 0)) {
+    k[KEY_SPECULAR] = b.switches[1];
+  }
+  if (fixedVertex) {
+    k[KEY_HAS_DIFFUSE] = b.vertexFormat[2];
+    k[KEY_HAS_SPECULAR] = b.vertexFormat[3];
+    k[KEY_TEXSET0] = b.misc[2];
+    k[KEY_TEXSET1] = b.misc[3];
+    if (!pretransformed) {
+      k[KEY_RANGE_FOG] = b.switches[2];
+      k[KEY_LIGHTING] = b.switches[0];
+      if (b.switches[0] != 0) {
+        k[KEY_NORMALIZE] = b.switches[3];
+        k[KEY_LOCAL_VIEWER] = b.misc[1];
+        for (int i = 0; i < 4; ++i) {
+          k[KEY_SOURCES + i] = b.sources[i];
+        }
+      }
+    }
+  }
+  if (fixedFragment) {
+    // A disabled stage ends the chain: what follows it is never read.
+    k[KEY_STAGE_COLOR0] = b.stageColor[0][0];
+    k[KEY_STAGE_COLOR1] = 1;
+    if (b.stageColor[0][0] != 1) {
+      for (int i = 1; i < 4; ++i) {
+        k[KEY_STAGE_COLOR0 + i] = b.stageColor[0][i];
+      }
+      for (int i = 0; i < 3; ++i) {
+        k[KEY_STAGE_ALPHA0 + i] = b.stageAlpha[0][i];
+      }
+      k[KEY_STAGE_COLOR1] = b.stageColor[1][0];
+      if (b.stageColor[1][0] != 1) {
+        for (int i = 1; i < 4; ++i) {
+          k[KEY_STAGE_COLOR1 + i] = b.stageColor[1][i];
+        }
+        for (int i = 0; i < 3; ++i) {
+          k[KEY_STAGE_ALPHA1 + i] = b.stageAlpha[1][i];
+        }
+      }
+    }
+  }
+  return k;
+}
+
+std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations,
+                              const PGLProgramKey* key) {
+  return Build(kVertexPrelude, stage, declarations, kFixedVertexMain, kVertexWrapper, key);
 }
 
 std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations,
-                                bool plainFinish) {
-  return Build(kFragmentPrelude, stage, declarations, kFixedFragment, kFragmentWrapper,
-               plainFinish);
+                                const PGLProgramKey* key) {
+  return Build(kFragmentPrelude, stage, declarations, kFixedFragment, kFragmentWrapper, key);
 }

@@ -4,6 +4,7 @@
 // clip positions into OpenGL's. Private to the graphics layer.
 #pragma once
 
+#include <array>
 #include <string>
 
 // Which built-in stage or which source a program stage is built from.
@@ -13,12 +14,48 @@ struct PGLStageSource {
   int firstLine = 1;   // file line of the source's first line, for messages
 };
 
+// The fixed-function switches a program variant is built for: the variant
+// reads them as constants, so the rasteriser runs no branch on them for
+// every vertex and pixel. Fields a program does not read are left 0, so
+// that states differing only there share a variant.
+enum PGLKeyField : int {
+  KEY_LIGHTING,
+  KEY_SPECULAR,
+  KEY_RANGE_FOG,
+  KEY_NORMALIZE,
+  KEY_SOURCES,  // four: diffuse, specular, ambient, emissive
+  KEY_PRETRANSFORMED = KEY_SOURCES + 4,
+  KEY_HAS_DIFFUSE,
+  KEY_HAS_SPECULAR,
+  KEY_LOCAL_VIEWER,
+  KEY_TEXSET0,
+  KEY_TEXSET1,
+  KEY_STAGE_COLOR0,  // four each, as in the block
+  KEY_STAGE_COLOR1 = KEY_STAGE_COLOR0 + 4,
+  KEY_STAGE_ALPHA0 = KEY_STAGE_COLOR1 + 4,
+  KEY_STAGE_ALPHA1 = KEY_STAGE_ALPHA0 + 4,
+  KEY_ALPHA_TEST = KEY_STAGE_ALPHA1 + 4,
+  KEY_ALPHA_FUNC,
+  KEY_FOG_MODE,
+  KEY_COUNT,
+};
+using PGLProgramKey = std::array<int, KEY_COUNT>;
+
 // The complete text of one stage. `declarations` holds the effect's parameter
-// uniforms (empty for the built-in program).
-std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations);
-// `plainFinish` leaves out fog and the alpha test, for states that have neither.
+// uniforms (empty for the built-in program). With a key the stage reads the
+// switches as the key's constants; without one, from the uniform block.
+std::string BuildVertexShader(const PGLStageSource& stage, const std::string& declarations,
+                              const PGLProgramKey* key = nullptr);
 std::string BuildFragmentShader(const PGLStageSource& stage, const std::string& declarations,
-                                bool plainFinish = false);
+                                const PGLProgramKey* key = nullptr);
+
+// Whether a vertex stage reads the fixed vertex stage's switches: the
+// built-in stage, or an author's that calls it.
+bool CallsFixedVertex(const PGLStageSource& stage);
+// Whether an author's vertex stage calls the built-in lighting itself, whose
+// switches a key leaves out while lighting is off: its programs read every
+// switch from the block.
+bool CallsLightingDirectly(const PGLStageSource& stage);
 
 // Vertex attribute locations.
 enum PGLAttribute : unsigned {
@@ -73,3 +110,7 @@ struct PGLFixedBlock {
   PGLLight lights[30];
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);
+
+// The key of the block's states for a program whose vertex stage is the
+// built-in one (or calls it) and whose pixel stage is the built-in one, or not.
+PGLProgramKey FixedProgramKey(const PGLFixedBlock& block, bool fixedVertex, bool fixedFragment);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "GLFrameReplay.h"
@@ -393,6 +394,25 @@ technique second
     fragment tinted
 )";
 
+// An effect made from its text with its first technique chosen; null, with
+// the failure reported, where it does not parse or build.
+std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text, const char* name) {
+  PEffectDesc desc;
+  std::string error;
+  std::unique_ptr<IGfxEffect> effect;
+  if (!ParseEffect(text, std::strlen(text), &desc, &error)) {
+    ADD_FAILURE() << error;
+    return effect;
+  }
+  std::string messages;
+  if (device.CreateEffect(desc, name, nullptr, &effect, &messages) != kGfxOk || !effect ||
+      effect->SetTechnique(0) != kGfxOk) {
+    ADD_FAILURE() << name << ": " << messages;
+    effect.reset();
+  }
+  return effect;
+}
+
 }  // namespace
 
 TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParameters) {
@@ -433,8 +453,9 @@ TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParamet
 }
 
 TEST_F(GLDeviceTest, EffectKeepsTheAlphaTestAndItsParametersWhateverStateComesFirst) {
-  // Without alpha test and fog an effect draws through a copy of its program
-  // built without them; switching within a pass must keep both right.
+  // An effect draws through a copy of its program built for the alpha test's
+  // states; switching within a pass must keep both the test and the
+  // parameters right.
   const char* text = R"(parameter float4 tint
 glsl fragment tinted
 void main() {
@@ -445,14 +466,8 @@ technique t
   pass p0
     fragment tinted
 )";
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
-  std::unique_ptr<IGfxEffect> effect;
-  std::string messages;
-  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk)
-      << messages;
-  ASSERT_EQ(effect->SetTechnique(0), kGfxOk);
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "tint.fx");
+  ASSERT_NE(effect, nullptr);
   ASSERT_EQ(effect->SetVector(effect->GetParameterByName("tint"), PVector4(0, 1, 1, 1)), kGfxOk);
   m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
   m_device->BeginScene();
@@ -484,6 +499,177 @@ technique t
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(Pixel(pixels, uint32_t(i * 8 + 4), 4), cases[i].expected) << "rectangle " << i;
   }
+}
+
+TEST_F(GLDeviceTest, BuiltInStagesFollowEveryStateChangeWithinOneScene) {
+  // Each rectangle changes the stages or the alpha test from the one before,
+  // with no scene or frame between them: every draw must show its own states.
+  auto texture = MakeTexture(*m_device, 1, 1, {0xFF80FF40});
+  m_device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  TexturedStates(*m_device, texture.get());
+  m_device->SetRenderState(PRenderState::TextureFactor, 0xFF808080);
+  m_device->SetRenderState(PRenderState::AlphaRef, 0x80);
+  m_device->SetTextureStageState(0, PTextureStageState::ColorArg2, TA_DIFFUSE);
+  m_device->SetTextureStageState(0, PTextureStageState::AlphaOp, TOP_SELECTARG1);
+  m_device->SetTextureStageState(0, PTextureStageState::AlphaArg1, TA_DIFFUSE);
+  m_device->SetTextureStageState(1, PTextureStageState::ColorArg1, TA_CURRENT);
+  m_device->SetTextureStageState(1, PTextureStageState::ColorArg2, TA_TFACTOR);
+  m_device->SetTextureStageState(1, PTextureStageState::AlphaOp, TOP_DISABLE);
+  struct Case {
+    const char* what;
+    uint32_t colorOp0, colorArg1, colorOp1, alphaTest, alphaFunc;
+    bool textured;
+    uint32_t diffuse, expected;
+  };
+  const Case cases[] = {
+      {"texture x diffuse", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFFFFFF00,
+       0x80FF00},
+      {"texture + diffuse", TOP_ADD, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFF101010,
+       0x90FF50},
+      {"one minus texture", TOP_SELECTARG1, TA_TEXTURE | TA_COMPLEMENT, TOP_DISABLE, 0, CMP_ALWAYS,
+       true, 0xFF000000, 0x7F00BF},
+      {"diffuse alpha", TOP_SELECTARG1, TA_DIFFUSE | TA_ALPHAREPLICATE, TOP_DISABLE, 0, CMP_ALWAYS,
+       true, 0x40123456, 0x404040},
+      {"second stage by the factor", TOP_SELECTARG1, TA_TEXTURE, TOP_MODULATE, 0, CMP_ALWAYS, true,
+       0xFF000000, 0x408020},
+      {"alpha test fails", TOP_SELECTARG1, TA_DIFFUSE, TOP_DISABLE, 1, CMP_GREATER, true,
+       0x40123456, 0x000000},
+      {"alpha test passes", TOP_SELECTARG1, TA_DIFFUSE, TOP_DISABLE, 1, CMP_LESS, true, 0x40123456,
+       0x123456},
+      {"no texture samples white", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, false,
+       0xFF654321, 0x654321},
+      {"texture again", TOP_MODULATE, TA_TEXTURE, TOP_DISABLE, 0, CMP_ALWAYS, true, 0xFFFFFF00,
+       0x80FF00},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    m_device->SetTextureStageState(0, PTextureStageState::ColorOp, c.colorOp0);
+    m_device->SetTextureStageState(0, PTextureStageState::ColorArg1, c.colorArg1);
+    m_device->SetTextureStageState(1, PTextureStageState::ColorOp, c.colorOp1);
+    m_device->SetRenderState(PRenderState::AlphaTestEnable, c.alphaTest);
+    m_device->SetRenderState(PRenderState::AlphaFunc, c.alphaFunc);
+    m_device->SetTexture(0, c.textured ? texture.get() : nullptr);
+    DrawRect(*m_device, float(i * 6), 0, float(i * 6 + 6), 6, c.diffuse);
+  }
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Pixel(pixels, uint32_t(i * 6 + 3), 3), cases[i].expected) << cases[i].what;
+  }
+}
+
+TEST_F(GLDeviceTest, LightingAndFogFollowTheirSwitchesInEveryKindOfVertexStage) {
+  // Squares side by side, lit or not, fogged or not, each drawn by the
+  // built-in vertex stage and by an effect's own vertex stage that calls it.
+  const char* text = R"(glsl vertex own
+void main() {
+  gl_Position = mud_FixedVertex();
+}
+end
+technique t
+  pass p0
+    vertex own
+)";
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "own.fx");
+  ASSERT_NE(effect, nullptr);
+  PMaterial material;
+  material.diffuse = {1, 0, 1, 1};
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = PVector3(0, 0, 1);
+  struct Case {
+    const char* what;
+    bool lit, fogged;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"unlit", false, false, 0x00FF00u},
+      {"lit by the material", true, false, 0xFF00FFu},
+      {"fogged", false, true, 0x0000FFu},
+      {"unlit again", false, false, 0x00FF00u},
+  };
+  for (bool ownStage : {false, true}) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::CullMode, CULL_NONE);
+    m_device->SetRenderState(PRenderState::DiffuseMaterialSource, MCS_MATERIAL);
+    m_device->SetMaterial(material);
+    m_device->SetLight(0, light);
+    m_device->LightEnable(0, true);
+    m_device->SetRenderState(PRenderState::FogVertexMode, FOG_LINEAR);
+    m_device->SetRenderState(PRenderState::FogStart, FloatToState(1.0f));
+    m_device->SetRenderState(PRenderState::FogEnd, FloatToState(2.0f));
+    m_device->SetRenderState(PRenderState::FogColor, 0xFF0000FF);
+    uint32_t passes = 0;
+    if (ownStage) {
+      ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+      ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      m_device->SetRenderState(PRenderState::Lighting, cases[i].lit ? 1 : 0);
+      m_device->SetRenderState(PRenderState::FogEnable, cases[i].fogged ? 1 : 0);
+      m_device->SetTransform(PTransform::World,
+                             MatrixTranslation(-3.0f + 2.0f * float(i), 0.0f, 0.0f));
+      DrawSquare(*m_device, 5.0f, 0.5f, 0xFF00FF00);
+    }
+    if (ownStage) {
+      effect->EndPass();
+      effect->End();
+    }
+    m_device->EndScene();
+    const auto pixels = Pixels();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      // The square's centre on the screen: x / (z tan(fov / 2) aspect) of the half width.
+      const float ndc = (-3.0f + 2.0f * float(i)) / (5.0f * std::tan(0.5f) * 64.0f / 48.0f);
+      const auto x = uint32_t((ndc + 1.0f) * 0.5f * float(kWidth));
+      EXPECT_EQ(Pixel(pixels, x, kHeight / 2), cases[i].expected)
+          << cases[i].what << (ownStage ? ", own vertex stage" : ", built-in stage");
+    }
+  }
+}
+
+TEST_F(GLDeviceTest, AVertexStageCallingTheLightingItselfReadsItsSourcesWithLightingOff) {
+  // The colour source is the vertex's (green), not the material's (magenta),
+  // though the device's lighting switch is off.
+  const char* text = R"(glsl vertex lights
+void main() {
+  vec4 position = vec4(mud_Position.xyz, 1.0);
+  vec4 specular;
+  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
+               mud_Specular, mud_vDiffuse, specular);
+  gl_Position = mud_WorldViewProjection * position;
+}
+end
+technique t
+  pass p0
+    vertex lights
+)";
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "lights.fx");
+  ASSERT_NE(effect, nullptr);
+  PMaterial material;
+  material.diffuse = {1, 0, 1, 1};
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = PVector3(0, 0, 1);
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  SceneStates(*m_device);
+  m_device->SetRenderState(PRenderState::DiffuseMaterialSource, MCS_COLOR1);
+  m_device->SetMaterial(material);
+  m_device->SetLight(0, light);
+  m_device->LightEnable(0, true);
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  DrawSquare(*m_device, 5.0f, 1.0f, 0xFF00FF00);
+  effect->EndPass();
+  effect->End();
+  m_device->EndScene();
+  EXPECT_EQ(Pixel(Pixels(), kWidth / 2, kHeight / 2), 0x00FF00u);
 }
 
 TEST_F(GLDeviceTest, EffectWithNoCompilingTechniqueFailsWithTheCompilerMessage) {
