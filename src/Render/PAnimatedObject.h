@@ -49,7 +49,7 @@ class CPAnimatedObject : public CPRenderable {
   // when the owner's matrix mirrors.
   void Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool once) override;
   void FillIndices(uint16_t*, int, uint16_t*, uint16_t*) override {}
-  CPSmartPtr<CPMaterial> GetMaterial() const override { return m_material; }
+  const CPSmartPtr<CPMaterial>& GetMaterial() const override { return m_material; }
 
   // Files the animation under the name (replacing one of that name); the
   // first one becomes current.

@@ -94,11 +94,13 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   int totalIndices = 0;
   StaticGroups statics;
   CPBatchRange range = openRange();
-  for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
+  for (const CPSmartPtr<CPRenderable>& held : batch.m_renderables) {
+    // One lookup of the smart pointer, not one per call.
+    CPRenderable* renderable = held.Get();
     if (!renderable) {
       continue;  // deleted since it was submitted
     }
-    if (GroupByStaticMesh(renderable.Get(), &statics)) {
+    if (GroupByStaticMesh(renderable, &statics)) {
       continue;
     }
     const int ic = renderable->GetIndexCount();

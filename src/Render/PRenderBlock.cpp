@@ -33,7 +33,7 @@ void CPRenderBlock::Submit(CPRenderable* renderable) {
   if (!renderable) {
     return;
   }
-  const CPSmartPtr<CPMaterial> material = renderable->GetMaterial();
+  CPMaterial* material = renderable->GetMaterial().Get();
   if (!material) {
     return;
   }
@@ -46,7 +46,7 @@ void CPRenderBlock::Submit(CPRenderable* renderable) {
     }
     return;
   }
-  const auto [found, added] = m_batchIndex.try_emplace(material.Get(), m_batches.size());
+  const auto [found, added] = m_batchIndex.try_emplace(material, m_batches.size());
   if (added) {
     Batch& batch = m_batches.emplace_back();
     batch.material = material;
@@ -68,7 +68,7 @@ void CPRenderBlock::AddObject(CPRenderNode* object) {
     case RENDERKIND_OBJECT:
     case RENDERKIND_ANIMATED:
     case RENDERKIND_SPRITE:
-      Submit(dynamic_cast<CPRenderable*>(object->GetRenderObject()));
+      Submit(object->GetRenderable());
       break;
     case RENDERKIND_LIGHT: {
       auto* light = dynamic_cast<CPLight*>(object->GetRenderObject());

@@ -25,6 +25,9 @@ enum CPRenderKind : int32_t {
   RENDERKIND_NONE = 5,      // nothing to draw
 };
 
+class CPRenderable;
+class CPRenderObject;
+
 class CPRenderNode : public CPObject {
  public:
   // The direct children in order, and the parent (nullptr for a root).
@@ -35,6 +38,11 @@ class CPRenderNode : public CPObject {
   // The visual and its kind; the scene object owns the visual.
   CPRenderKind GetRenderKind() const { return m_renderKind; }
   CPObject* GetRenderObject() const { return m_renderObject.Get(); }
+  // The visual as a renderable (mesh, animated mesh, sprite), and as a mesh;
+  // null when it is not one or is gone. Cast once when the visual is set, so
+  // the per-frame submission and transform update need no cast.
+  CPRenderable* GetRenderable() const { return m_renderObject.Get() ? m_renderable : nullptr; }
+  CPRenderObject* GetMesh() const { return m_renderObject.Get() ? m_mesh : nullptr; }
 
   const PMatrix& GetWorldMatrix() const { return m_worldMatrix; }
   const PQuaternion& GetOrientation() const { return m_orientation; }
@@ -62,14 +70,21 @@ class CPRenderNode : public CPObject {
 
  protected:
   CPRenderNode() = default;
+  // Sets the visual and its kind (nothing else: the old visual is the
+  // caller's).
+  void SetVisual(CPRenderKind kind, CPObject* visual);
 
   CPBoundingBox m_ownBox;
   PMatrix m_worldMatrix;
   PQuaternion m_orientation;
-  CPSmartPtr<CPObject> m_renderObject;
   CPRenderKind m_renderKind = RENDERKIND_NONE;
   bool m_visible = true;
   bool m_isStatic = true;
   bool m_matrixChanged = true;
   bool m_castsShadow = true;
+
+ private:
+  CPSmartPtr<CPObject> m_renderObject;
+  CPRenderable* m_renderable = nullptr;
+  CPRenderObject* m_mesh = nullptr;
 };

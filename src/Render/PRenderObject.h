@@ -47,7 +47,7 @@ class CPRenderObject : public CPRenderable {
   // the local vertices is made again first.
   void Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool once) override;
   void FillIndices(uint16_t* indices, int ignored, uint16_t* first, uint16_t* last) override;
-  CPSmartPtr<CPMaterial> GetMaterial() const override { return m_material; }
+  const CPSmartPtr<CPMaterial>& GetMaterial() const override { return m_material; }
 
   // Copies the source's owner, vertices, indices, material, static mode (a
   // static copy shares the static mesh of the source's key) and animators

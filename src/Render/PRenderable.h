@@ -28,5 +28,5 @@ class CPRenderable : public CPObject {
   // Copies the raw index list and reports its first and last index.
   virtual void FillIndices(uint16_t* indices, int ignored, uint16_t* first, uint16_t* last) = 0;
   // The material to batch under; may be empty for an object not yet given one.
-  virtual CPSmartPtr<CPMaterial> GetMaterial() const = 0;
+  virtual const CPSmartPtr<CPMaterial>& GetMaterial() const = 0;
 };

@@ -32,7 +32,7 @@ class CPSprite : public CPRenderable {
   // axis) and the indices base + (0, 2, 1, 0, 3, 2); nothing when not visible.
   void Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool once) override;
   void FillIndices(uint16_t*, int, uint16_t*, uint16_t*) override {}
-  CPSmartPtr<CPMaterial> GetMaterial() const override { return m_material; }
+  const CPSmartPtr<CPMaterial>& GetMaterial() const override { return m_material; }
 
   // Not owned; the sprite sits at the owner's world position.
   void SetOwner(CPRenderNode* owner) { m_owner = owner; }

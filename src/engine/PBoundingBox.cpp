@@ -73,7 +73,6 @@ void CPBoundingBox::Update() {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
-  // Corners, extent and planes in one pass over the corners.
   const auto local = LocalCorners(m_centre, m_half);
   const bool keepsW = KeepsW(m_world);
   for (int i = 0; i < 8; ++i) {
@@ -83,6 +82,10 @@ void CPBoundingBox::Update() {
   for (const PVector3& c : m_corners) {
     Grow(m_min, m_max, c);
   }
+  m_planesStale = true;
+}
+
+void CPBoundingBox::BuildPlanes() const {
   for (int i = 0; i < 6; ++i) {
     const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
     const PVector3 a = m_corners[kPlaneCorners[i][2]] - p0;
@@ -90,13 +93,15 @@ void CPBoundingBox::Update() {
     const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     m_planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
+  m_planesStale = false;
 }
 
 bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
                                  PPlane* plane) const {
+  const Planes& planes = GetPlanes();
   bool hit = false;
   for (int face = 0; face < 6; ++face) {
-    const float t = RayPlaneDistance(origin, direction, m_planes[face]);
+    const float t = RayPlaneDistance(origin, direction, planes[face]);
     if (!(t >= 0.0f && t < *distance)) {
       continue;
     }
@@ -105,7 +110,7 @@ bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& directi
       if (PointInTriangle(point, m_corners[triangle[0]], m_corners[triangle[1]],
                           m_corners[triangle[2]])) {
         *distance = t;
-        *plane = m_planes[face];
+        *plane = planes[face];
         hit = true;
         break;
       }

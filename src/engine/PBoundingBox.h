@@ -34,7 +34,9 @@ class CPBoundingBox {
   CPBoundingBox& operator=(const CPBoundingBox&) = default;
 
   // Raises half extents below 0.001 to 0.001 (in place), then recomputes the
-  // world corners, the planes and min and max from the world matrix.
+  // world corners, the planes and min and max from the world matrix. (The
+  // planes are made from the corners when first asked for: most boxes move
+  // every frame and few are ever hit by a ray.)
   void Update();
 
   // Tests the six faces from outside: a face hit at t >= 0 and below
@@ -47,7 +49,12 @@ class CPBoundingBox {
   const PVector3& GetCentre() const { return m_centre; }
   const PVector3& GetHalf() const { return m_half; }
   const Corners& GetCorners() const { return m_corners; }
-  const Planes& GetPlanes() const { return m_planes; }
+  const Planes& GetPlanes() const {
+    if (m_planesStale) {
+      BuildPlanes();
+    }
+    return m_planes;
+  }
   const PVector3& GetMin() const { return m_min; }
   const PVector3& GetMax() const { return m_max; }
   const PMatrix& GetWorldMatrix() const { return m_world; }
@@ -58,10 +65,14 @@ class CPBoundingBox {
   void SetLocalMatrix(const PMatrix& local) { m_local = local; }
 
  private:
+  void BuildPlanes() const;
+
   PVector3 m_centre;
   PVector3 m_half;
   Corners m_corners{};
-  Planes m_planes{};
+  mutable Planes m_planes{};
+  // The planes are not yet made from the current corners.
+  mutable bool m_planesStale = false;
   PVector3 m_min;
   PVector3 m_max;
   PMatrix m_world;

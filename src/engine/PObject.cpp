@@ -1,14 +1,18 @@
 #include "engine/PObject.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
 
-// The live objects by serial: an open-addressed table whose slot is the
-// serial's low bits. Serials are handed out in order, so live ones mostly
-// sit in slots of their own and a lookup (every smart pointer's Get, every
-// handle a script passes) is one or two probes, without a division.
+// The live objects by serial: an open-addressed table, probed linearly from a
+// home slot scattered by a multiplicative hash. Serials are handed out in
+// order; with their low bits as the home, a block of long-lived objects (a
+// level's) filled one long run of slots, and every short-lived object whose
+// serial came round into that run probed to its end. Scattered, a lookup
+// (every smart pointer's Get, every handle a script passes) is one or two
+// probes, without a division.
 class CSerialTable {
  public:
   void Insert(uint64_t serial, CPObject* object) {
@@ -23,7 +27,7 @@ class CSerialTable {
     if (m_slots.empty()) {
       return nullptr;
     }
-    for (size_t i = serial & Mask();; i = (i + 1) & Mask()) {
+    for (size_t i = Home(serial);; i = (i + 1) & Mask()) {
       const Slot& slot = m_slots[i];
       if (slot.serial == serial) {
         return slot.object;
@@ -40,7 +44,7 @@ class CSerialTable {
     if (m_slots.empty()) {
       return;
     }
-    size_t hole = serial & Mask();
+    size_t hole = Home(serial);
     while (m_slots[hole].serial != serial) {
       if (m_slots[hole].serial == 0) {
         return;
@@ -55,7 +59,7 @@ class CSerialTable {
       }
       // A member may fill the hole when its home slot is not between the hole
       // and its place (cyclically).
-      const size_t home = slot.serial & Mask();
+      const size_t home = Home(slot.serial);
       if (((i - home) & Mask()) >= ((i - hole) & Mask())) {
         m_slots[hole] = slot;
         hole = i;
@@ -78,9 +82,12 @@ class CSerialTable {
   };
 
   size_t Mask() const { return m_slots.size() - 1; }
+  // The top bits of the serial times 2^64 over the golden ratio: consecutive
+  // serials land far apart and evenly spread over the table.
+  size_t Home(uint64_t serial) const { return size_t((serial * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
   void Place(uint64_t serial, CPObject* object) {
-    size_t i = serial & Mask();
+    size_t i = Home(serial);
     while (m_slots[i].serial != 0) {
       i = (i + 1) & Mask();
     }
@@ -90,6 +97,7 @@ class CSerialTable {
   void Grow() {
     std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
     old.swap(m_slots);
+    m_shift = 64 - std::countr_zero(m_slots.size());
     for (const Slot& slot : old) {
       if (slot.serial != 0) {
         Place(slot.serial, slot.object);
@@ -99,6 +107,8 @@ class CSerialTable {
 
   std::vector<Slot> m_slots;
   size_t m_count = 0;
+  // 64 minus the table's power of two.
+  int m_shift = 64;
 };
 
 // Allocated on first use and never destroyed, so objects with static storage

@@ -254,7 +254,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
   m_matrixChanged = true;
   m_dirty = false;
   if (m_renderKind == RENDERKIND_OBJECT) {
-    if (auto* mesh = dynamic_cast<CPRenderObject*>(m_renderObject.Get())) {
+    if (CPRenderObject* mesh = GetMesh()) {
       mesh->SetWorldMatrix(m_worldMatrix);
     }
   }
@@ -262,9 +262,8 @@ CPRenderKind CPGameObject::UpdateTransform() {
 }
 
 void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
-  CPObject* old = m_renderObject.Get();
-  m_renderObject = visual;
-  m_renderKind = kind;
+  CPObject* old = GetRenderObject();
+  SetVisual(kind, visual);
   if (old != visual) {
     // A visual that is a kernel task (a particle system) leaves the kernel
     // before it is deleted.
@@ -331,7 +330,7 @@ void CPGameObject::Activate(int32_t priority) {
     kernel->AddTask(animation);
   }
   if (m_renderKind == RENDERKIND_PSYSTEM && m_visible) {
-    auto* task = dynamic_cast<CPTask*>(m_renderObject.Get());
+    auto* task = dynamic_cast<CPTask*>(GetRenderObject());
     if (task && !task->IsStarted() && kernel) {
       task->SetPriority(priority);
       kernel->AddTask(task);
@@ -354,7 +353,7 @@ void CPGameObject::Deactivate() {
     return;
   }
   if (m_renderKind == RENDERKIND_PSYSTEM) {
-    if (auto* task = dynamic_cast<CPTask*>(m_renderObject.Get())) {
+    if (auto* task = dynamic_cast<CPTask*>(GetRenderObject())) {
       task->Stop();
     }
   }
@@ -434,7 +433,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   CPObject* visual = nullptr;
   switch (source.m_renderKind) {
     case RENDERKIND_OBJECT:
-      if (auto* mesh = dynamic_cast<CPRenderObject*>(source.m_renderObject.Get())) {
+      if (auto* mesh = dynamic_cast<CPRenderObject*>(source.GetRenderObject())) {
         auto* copy = new CPRenderObject(this);
         copy->CopyFrom(*mesh);
         copy->SetOwner(this);
@@ -442,14 +441,14 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
       }
       break;
     case RENDERKIND_ANIMATED:
-      if (auto* animated = dynamic_cast<CPAnimatedObject*>(source.m_renderObject.Get())) {
+      if (auto* animated = dynamic_cast<CPAnimatedObject*>(source.GetRenderObject())) {
         auto* copy = new CPAnimatedObject(this);
         copy->CopyFrom(*animated);
         visual = copy;
       }
       break;
     case RENDERKIND_LIGHT:
-      if (auto* light = dynamic_cast<CPLight*>(source.m_renderObject.Get())) {
+      if (auto* light = dynamic_cast<CPLight*>(source.GetRenderObject())) {
         auto* copy = new CPLight();
         copy->GetRecord() = light->GetRecord();
         copy->SetOwner(this);
@@ -457,7 +456,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
       }
       break;
     case RENDERKIND_SPRITE:
-      if (auto* sprite = dynamic_cast<CPSprite*>(source.m_renderObject.Get())) {
+      if (auto* sprite = dynamic_cast<CPSprite*>(source.GetRenderObject())) {
         auto* copy = new CPSprite(1);
         copy->CopyFrom(*sprite);
         copy->SetOwner(this);
@@ -465,7 +464,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
       }
       break;
     case RENDERKIND_PSYSTEM:
-      if (auto* system = dynamic_cast<CPParticleSystem*>(source.m_renderObject.Get())) {
+      if (auto* system = dynamic_cast<CPParticleSystem*>(source.GetRenderObject())) {
         CPSmartPtr<CPTask> clone = system->Clone();
         if (auto* copy = dynamic_cast<CPParticleSystem*>(clone.Get())) {
           copy->SetOwner(this);
@@ -521,12 +520,12 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
 
 void CPGameObject::ApplyMaterialOverride() {
   if (m_overrideMaterial && m_renderKind == RENDERKIND_OBJECT) {
-    if (auto* mesh = dynamic_cast<CPRenderObject*>(m_renderObject.Get())) {
+    if (auto* mesh = dynamic_cast<CPRenderObject*>(GetRenderObject())) {
       mesh->SetMaterial(m_overrideMaterial);
     }
   }
   if (m_overrideMaterial && m_renderKind == RENDERKIND_ANIMATED) {
-    if (auto* animated = dynamic_cast<CPAnimatedObject*>(m_renderObject.Get())) {
+    if (auto* animated = dynamic_cast<CPAnimatedObject*>(GetRenderObject())) {
       animated->SetMaterial(m_overrideMaterial);
     }
   }
@@ -602,7 +601,7 @@ CPPartAnimation* CPGameObject::GetAnimation(const std::string& name) const {
 
 void CPGameObject::PlayAnimation(const CPAnimationRequest& request, bool force) {
   if (m_renderKind == RENDERKIND_ANIMATED) {
-    auto* animated = dynamic_cast<CPAnimatedObject*>(m_renderObject.Get());
+    auto* animated = dynamic_cast<CPAnimatedObject*>(GetRenderObject());
     if (animated && (force || animated->GetCurrentName() != request.name)) {
       animated->Play(request.name, request.speed, request.loop, request.reportFrame,
                      request.listener, request.startOffset);

@@ -32,7 +32,7 @@ class Blob : public CPRenderable {
     }
   }
   void FillIndices(uint16_t*, int, uint16_t*, uint16_t*) override {}
-  CPSmartPtr<CPMaterial> GetMaterial() const override { return m_material; }
+  const CPSmartPtr<CPMaterial>& GetMaterial() const override { return m_material; }
   int fills = 0;
 
  private:

@@ -94,6 +94,44 @@ TEST(BoundingBox, RayAgainstAMovedBox) {
   EXPECT_EQ(plane, box.GetPlanes()[4]);
 }
 
+TEST(BoundingBox, AMovedBoxAnswersAsOnePlacedThereAtOnce) {
+  // One box read at each place in turn (planes, a ray, its copies) must give
+  // exactly what a box placed there from the start gives.
+  const PMatrix places[] = {
+      MatrixTranslation(0, 20, 0),
+      MatrixRotationZ(0.7f) * MatrixTranslation(0.5f, 18, 0),
+      MatrixRotationX(kPi / 2) * MatrixTranslation(0, 25, 0),
+      MatrixTranslation(0, 20, 0),
+  };
+  CPBoundingBox moving(PVector3(0.5f, 0, 0), PVector3(1, 2, 0.5f));
+  moving.SetWorldMatrix(MatrixTranslation(0, -50, 0));
+  moving.Update();
+  // Its planes read far away first: every move below must make them again.
+  const CPBoundingBox::Planes first = moving.GetPlanes();
+  for (size_t i = 0; i < std::size(places); ++i) {
+    CPBoundingBox fresh(PVector3(0.5f, 0, 0), PVector3(1, 2, 0.5f));
+    fresh.SetWorldMatrix(places[i]);
+    fresh.Update();
+    ASSERT_NE(fresh.GetPlanes(), first) << i;
+    moving.SetWorldMatrix(places[i]);
+    moving.Update();
+    // A copy taken before anything asked for its planes.
+    const CPBoundingBox copy = moving;
+    float movedDistance = 1000;
+    float freshDistance = 1000;
+    PPlane movedPlane;
+    PPlane freshPlane;
+    const PVector3 origin(0.3f, 0, 0.1f);
+    const PVector3 direction(0, 1, 0);
+    ASSERT_TRUE(fresh.IntersectRay(origin, direction, &freshDistance, &freshPlane)) << i;
+    EXPECT_TRUE(moving.IntersectRay(origin, direction, &movedDistance, &movedPlane)) << i;
+    EXPECT_EQ(movedDistance, freshDistance) << i;
+    EXPECT_EQ(movedPlane, freshPlane) << i;
+    EXPECT_EQ(moving.GetPlanes(), fresh.GetPlanes()) << i;
+    EXPECT_EQ(copy.GetPlanes(), fresh.GetPlanes()) << i;
+  }
+}
+
 TEST(AxisBox, EmptyListGivesTheInvertedBoxAndKeepsTheCentre) {
   CPAxisBox box;
   box.centre = PVector3(1, 2, 3);

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "Render/PLight.h"
 #include "Render/PRenderObject.h"
+#include "Render/PSprite.h"
 
 namespace {
 
@@ -127,6 +129,40 @@ TEST_F(GameObjectTest, MeshGetsTheWorldMatrixAndDiesWithItsObject) {
   EXPECT_TRUE(IsLiveObject(handle));
   object.reset();
   EXPECT_FALSE(IsLiveObject(handle));
+}
+
+TEST_F(GameObjectTest, TheVisualSeenAsRenderableAndMeshFollowsEachNewVisual) {
+  CPGameObject* object = Make("lamp");
+  auto* mesh = new CPRenderObject(object);
+  auto* sprite = new CPSprite(1.0f);
+  auto* light = new CPLight();
+  struct Step {
+    CPRenderKind kind;
+    CPObject* visual;
+    CPRenderable* renderable;
+    CPRenderObject* asMesh;
+  };
+  // Each visual replaces (and deletes) the one before.
+  const Step steps[] = {
+      {RENDERKIND_OBJECT, mesh, mesh, mesh},
+      {RENDERKIND_SPRITE, sprite, sprite, nullptr},
+      {RENDERKIND_LIGHT, light, nullptr, nullptr},
+      {RENDERKIND_NONE, nullptr, nullptr, nullptr},
+  };
+  for (const Step& step : steps) {
+    object->SetRenderObject(step.kind, step.visual);
+    EXPECT_EQ(object->GetRenderKind(), step.kind);
+    EXPECT_EQ(object->GetRenderObject(), step.visual);
+    EXPECT_EQ(object->GetRenderable(), step.renderable);
+    EXPECT_EQ(object->GetMesh(), step.asMesh);
+  }
+  // A mesh deleted behind the object's back is no longer handed out.
+  auto* gone = new CPRenderObject(object);
+  object->SetRenderObject(RENDERKIND_OBJECT, gone);
+  delete gone;
+  EXPECT_EQ(object->GetRenderable(), nullptr);
+  EXPECT_EQ(object->GetMesh(), nullptr);
+  object->UpdateTransform();
 }
 
 TEST_F(GameObjectTest, DestroyedObjectsLeaveTheTreeAndTakeTheirSubtree) {
