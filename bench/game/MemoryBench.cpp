@@ -71,8 +71,9 @@ long PeakOfChild(const std::vector<std::string>& arguments) {
 }
 
 // One quad of a 2x2 texture drawn with a plain program: what any drawing of
-// textured geometry makes the driver hold (its shader compiler, the program
-// and the code it generates for the draw).
+// textured geometry makes the driver hold (the program and the code it
+// generates for the draw). The compiler's memory is handed back once the
+// program is built, as the game's device does after the frames that build.
 class PlainTexturedQuad {
  public:
   PlainTexturedQuad() {
@@ -97,6 +98,7 @@ class PlainTexturedQuad {
       glDeleteShader(shader);
     }
     glLinkProgram(m_program);
+    glReleaseShaderCompiler();
     GLint linked = 0;
     glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
     m_valid = linked != 0;
