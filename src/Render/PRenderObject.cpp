@@ -100,7 +100,7 @@ void CPRenderObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
 }
 
 void CPRenderObject::FillIndices(uint16_t* indices, int, uint16_t* first, uint16_t* last) {
-  if (m_worldVertices.empty() || m_indices.empty()) {
+  if (m_localVertices.empty() || m_indices.empty()) {
     return;
   }
   std::copy(m_indices.begin(), m_indices.end(), indices);
@@ -170,4 +170,7 @@ void CPRenderObject::SetStaticMesh(const std::string& key) {
       GetRender() ? GetRender()->GetStaticMesh(key, m_localVertices.data(), m_indices.data(),
                                                int(m_localVertices.size()), int(m_indices.size()))
                   : nullptr;
+  // Drawn from the shared mesh, the object never reads its world copy; one
+  // made dynamic again makes it anew from the local vertices.
+  std::vector<CPVertex>().swap(m_worldVertices);
 }

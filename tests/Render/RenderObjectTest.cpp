@@ -125,6 +125,33 @@ TEST_F(RenderObjectTest, StaticOrEmptyObjectsWriteNothing) {
   EXPECT_EQ(m_render->GetStaticMesh("empty", nullptr, nullptr, 0, 0)->GetVertexBuffer(), nullptr);
 }
 
+// Drawn from its shared mesh, a static object holds no world copy, nor does
+// its copy; one made dynamic again draws where its owner stands.
+TEST_F(RenderObjectTest, StaticObjectsKeepNoWorldCopyAndDrawMovedWhenDynamicAgain) {
+  CPGameObject* object = Mesh("crate", Material(20, "red.fx"));
+  CPRenderObject& mesh = MeshOf(object);
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(mesh, 0, &v, &i);
+  ASSERT_EQ(mesh.GetWorldVertices().size(), 4u);
+  mesh.SetStaticMesh("crate-mesh");
+  EXPECT_TRUE(mesh.GetWorldVertices().empty());
+  EXPECT_EQ(mesh.GetWorldVertices().capacity(), 0u);
+  EXPECT_EQ(mesh.GetStaticMesh()->GetVertexCount(), 4);
+  CPRenderObject copy(nullptr);
+  copy.CopyFrom(mesh);
+  EXPECT_TRUE(copy.GetWorldVertices().empty());
+  EXPECT_EQ(copy.GetLocalVertices().size(), 4u);
+
+  mesh.SetStatic(false);
+  object->SetPosition(PVector3(0, 0, 7));
+  object->UpdateTransform();
+  FillInto(mesh, 10, &v, &i);
+  ExpectNear(Position(v[1]), PVector3(1, 0, 7));
+  EXPECT_EQ(v[4].x, -999);
+  EXPECT_EQ(i[0], 10);
+}
+
 TEST_F(RenderObjectTest, AnimatorsRunInOrderOnTheCopy) {
   CPGameObject* object = Mesh("sign", Material(20, "red.fx"));
   CPRenderObject& mesh = MeshOf(object);

@@ -128,6 +128,8 @@ bool CGLDevice::Initialise(std::string* error) {
     return false;
   }
   m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  m_canReleaseCompiler =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
   if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
     GLfloat maximum = 1.0f;

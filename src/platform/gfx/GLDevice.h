@@ -268,6 +268,10 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_whiteCube = 0;
   uint32_t m_maxAnisotropy = 1;
   bool m_s3tc = false;
+  // Whether the compiler's memory can be handed back, and whether a program
+  // was built since the last Present.
+  bool m_canReleaseCompiler = false;
+  bool m_builtSincePresent = false;
   bool m_inScene = false;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};

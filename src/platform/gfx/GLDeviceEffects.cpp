@@ -287,6 +287,7 @@ GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSourc
     *error = "fragment shader: " + log;
     return 0;
   }
+  m_builtSincePresent = true;
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);

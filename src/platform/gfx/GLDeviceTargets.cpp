@@ -68,6 +68,13 @@ GfxResult CGLDevice::Present() {
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
                     0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(m_window);
+  // Programs are built in bursts (a level's effects, the first frames'
+  // variants): the compiler's tables, several megabytes, are handed back
+  // after the frame that built one and made again by the next build.
+  if (m_builtSincePresent && m_canReleaseCompiler) {
+    glReleaseShaderCompiler();
+  }
+  m_builtSincePresent = false;
   BindTarget();
   return kGfxOk;
 }

@@ -172,7 +172,10 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
 // ---- world ----
 
 BulletSimulator::BulletSimulator(const PPhysicsSizeInfo& sizes, const PVector3& gravity) {
-  m_configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kPooledContacts;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kPooledContacts;
+  m_configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
   auto dispatcher = std::make_unique<KitDispatcher>(m_configuration.get(), this);
   dispatcher->setNearCallback(NearCallback);
   m_dispatcher = std::move(dispatcher);

@@ -51,6 +51,11 @@ constexpr int32_t kTerrainCollisionId = -1;
 constexpr int32_t kMaxCollisionId = 63;
 constexpr int32_t kMaxMaterials = 256;
 
+// Contacts (and the pair tests that make them) a simulator keeps in pools of
+// its own whatever the size info says; more come from the heap. Pools sized
+// for thousands held 4.4 MB in a world that uses a few hundred.
+constexpr int32_t kPooledContacts = 256;
+
 // Sizes of the world; the simulator treats them as expected sizes, not limits.
 struct PPhysicsSizeInfo {
   int32_t rigidBodies = 500;

@@ -452,6 +452,40 @@ TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParamet
   EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
 }
 
+// A Present after a build hands the compiler's memory back: programs built
+// after it (an effect's, and the variant its draw asks for) still draw.
+TEST_F(GLDeviceTest, ProgramsBuiltAfterAPresentHandedTheCompilerBackDrawTheSame) {
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
+  auto texture = MakeTexture(*m_device, 1, 1, {0xFFFFFF80});
+  m_device->Present();
+  for (const uint32_t tint : {0xFF00FFFFu, 0xFFFF00FFu}) {
+    SCOPED_TRACE(tint);
+    std::unique_ptr<IGfxEffect> effect;
+    std::string messages;
+    ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+    ASSERT_EQ(effect->SetTechnique(effect->FindNextValidTechnique(-1)), kGfxOk);
+    ASSERT_EQ(effect->SetTexture(effect->GetParameterByName("tex0"), texture.get()), kGfxOk);
+    const PVector4 color(float((tint >> 16) & 0xFF) / 255, float((tint >> 8) & 0xFF) / 255,
+                         float(tint & 0xFF) / 255, 1);
+    ASSERT_EQ(effect->SetVector(effect->GetParameterByName("tint"), color), kGfxOk);
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    uint32_t passes = 0;
+    ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+    ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+    m_device->SetRenderState(PRenderState::ZEnable, 0);
+    DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(effect->EndPass(), kGfxOk);
+    EXPECT_EQ(effect->End(), kGfxOk);
+    m_device->EndScene();
+    // The white-and-half-blue texel by the tint.
+    EXPECT_EQ(Pixel(Pixels(), 4, 4), ((tint & 0xFFFF00u) | ((tint & 0xFFu) * 0x80u / 0xFFu)));
+    m_device->Present();
+  }
+}
+
 TEST_F(GLDeviceTest, EffectKeepsTheAlphaTestAndItsParametersWhateverStateComesFirst) {
   // An effect draws through a copy of its program built for the alpha test's
   // states; switching within a pass must keep both the test and the

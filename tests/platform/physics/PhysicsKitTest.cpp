@@ -58,6 +58,26 @@ TEST(PhysicsKit, DroppedShapesRestAtTheHeightTheirSizeGives) {
   }
 }
 
+// Past the simulator's contact pools contacts come from the heap: stacks
+// with more resting contacts than the pools hold all stand.
+TEST(PhysicsKit, MoreContactsThanThePoolsHoldAllHold) {
+  TestTerrain terrain;
+  terrain.AddPlane(100);
+  auto simulator = MakeTestSimulator(&terrain);
+  const int stacks = kPooledContacts / 2 + 32;
+  std::vector<std::pair<PBodyHandle, PBodyHandle>> bodies;
+  for (int i = 0; i < stacks; ++i) {
+    const PVector3 at(float(i % 16) * 3 - 24, float(i / 16) * 3 - 24, 0);
+    bodies.emplace_back(MakeBox(*simulator, {1, 1, 1}, 1, at + PVector3(0, 0, 0.52f)),
+                        MakeBox(*simulator, {1, 1, 1}, 1, at + PVector3(0, 0, 1.56f)));
+  }
+  Steps(*simulator, 300);
+  for (const auto& [lower, upper] : bodies) {
+    EXPECT_NEAR(simulator->GetPos(lower).z, 0.5f, 0.03f);
+    EXPECT_NEAR(simulator->GetPos(upper).z, 1.5f, 0.05f);
+  }
+}
+
 // ---- line sensors ----
 
 struct SensorCase {
