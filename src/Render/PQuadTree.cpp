@@ -176,9 +176,23 @@ void CPQuadTree::Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block) c
   if (!block) {
     return;
   }
-  VisitVisibleLeaves(camera, [block](const CPQuadTree& leaf) {
+  const auto distance = float(g_Settings.distance);
+  const float limitSquared = distance * distance;
+  const PVector3& eye = camera.GetEye();
+  VisitVisibleLeaves(camera, [&](const CPQuadTree& leaf) {
+    // As the level's tree draws a leaf: moving objects first, then each
+    // static one at its level of detail.
     for (const auto& object : leaf.m_objects) {
-      block->AddObjectTree(object.Get());
+      if (object && !object->IsStatic()) {
+        block->AddObjectTree(object.Get());
+      }
+    }
+    for (const auto& object : leaf.m_objects) {
+      if (object && object->IsStatic()) {
+        if (CPRenderNode* chosen = object->ChooseDetail(eye, limitSquared)) {
+          block->AddObjectTree(chosen);
+        }
+      }
     }
     for (const auto& object : leaf.m_singles) {
       block->AddObject(object.Get());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "Render/PQuadTree.h"
 #include "Render/SceneFixture.h"
@@ -194,6 +195,56 @@ TEST_F(QuadTreeTest, DrawsIntoTheBlockItIsGiven) {
   root.Draw(m_camera, block);
   EXPECT_EQ(block->GetFrameBatches().size(), 1u);
   EXPECT_EQ(Submitted(), 0u) << "nothing went to the dynamic block";
+}
+
+TEST_F(QuadTreeTest, StaticObjectsAreDrawnAtTheirLevelOfDetailAsTheLevelsTreeDrawsThem) {
+  // A tree with a far model from 100 m on, and a moving flag; both in one
+  // leaf. The quadtree once drew the near model at any distance.
+  g_Settings.quadlevels = 1;
+  g_Settings.distance = 400;
+  CPGameObject* tree = Mesh("tree", Material(20, "red.fx"));
+  CPGameObject* far = Mesh("tree_far", Material(20, "green.fx"));
+  for (auto& owned : m_objects) {
+    if (owned.get() == far) {
+      (void)owned.release();  // the tree owns its levels of detail
+    }
+  }
+  std::erase_if(m_objects, [](const auto& owned) { return !owned; });
+  tree->AddAttachment(tree, 0);
+  tree->AddAttachment(far, 100);
+  tree->SetPosition(PVector3(100, 100, 0));
+  tree->UpdateTransform();
+  CPGameObject* flag = At(PVector3(100, 500, 0));
+  flag->SetStatic(false);
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(1000, 1000, 100));
+  root.Build({tree, flag}, 0);
+  ASSERT_EQ(LeafOf(root, tree), LeafOf(root, flag));
+
+  const CPRenderable* near = dynamic_cast<CPRenderable*>(tree->GetRenderObject());
+  const CPRenderable* farModel = dynamic_cast<CPRenderable*>(far->GetRenderObject());
+  const CPRenderable* moving = dynamic_cast<CPRenderable*>(flag->GetRenderObject());
+  struct Case {
+    float eyeY;  // the eye at (100, eyeY, 2) looks along -y
+    std::set<const CPRenderable*> drawn;
+  };
+  for (const Case& c : {
+           Case{150, {near, moving}},      // 50 m from the tree
+           Case{250, {farModel, moving}},  // 150 m: the far model
+           Case{850, {moving}},            // 750 m: past the distance, the flag 350 m
+       }) {
+    SCOPED_TRACE(c.eyeY);
+    AimMainCamera(m_camera, PVector3(100, c.eyeY, 2), PVector3(100, 0, 2), 1.2f, 2000);
+    root.Draw(m_camera);
+    std::set<const CPRenderable*> drawn;
+    for (const CPIVBlock* batch : Block().GetFrameBatches()) {
+      for (const auto& renderable : batch->GetRenderables()) {
+        drawn.insert(renderable.Get());
+      }
+    }
+    Block().EndFrame();
+    EXPECT_EQ(drawn, c.drawn);
+  }
 }
 
 }  // namespace

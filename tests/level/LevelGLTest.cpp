@@ -368,10 +368,9 @@ TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
   const std::vector<uint32_t>& plain = pictures[1];
   ASSERT_EQ(plain.size(), size_t(kWidth) * kHeight);
   EXPECT_EQ(differing(1, 2), 0u) << "static";
-  // The quadtree chooses no level of detail: the far trees are drawn whole
-  // (some 200 pixels); nothing large may change.
-  const size_t few = plain.size() / 200;
-  EXPECT_LT(differing(1, 3), few) << "quadtree";
+  // The quadtree draws each static object at the level of detail the tree
+  // chooses (it once drew the far trees whole).
+  EXPECT_EQ(differing(1, 3), 0u) << "quadtree";
   EXPECT_EQ(differing(3, 4), 0u) << "static under the quadtree";
 }
 
