@@ -2,10 +2,11 @@
 // of the level's two-way tree when the setting "quadlevels" is not 0. The
 // level builds it once over its static objects; each frame it draws it with
 // its view camera: every leaf whose box is in the view volume and comes
-// within the drawing distance ("distance") submits its objects, with their
-// children, to a render block, each static one at the level of detail the
-// level's tree would choose. Culling is per leaf: the objects of a drawn leaf
-// are not tested again.
+// within reach (the drawing distance, "distance", times how much farther the
+// view volume's far corners lie than its far plane) submits its objects, with
+// their children, to a render block, each static one at the level of detail
+// the level's tree would choose. Culling is per leaf: the objects of a drawn
+// leaf are not tested again.
 //
 // Every object lands in a leaf: one on a split line, or outside a node's box
 // (above or below its vertical extent, for example), goes to the nearest

@@ -1,7 +1,7 @@
 // The static-scene quadtree: the depth "quadlevels" gives, where objects go
-// (split lines and heights outside the root's box included), and which
-// leaves the view volume and the drawing distance (to the nearest point of a
-// leaf's box) let through.
+// (split lines and heights outside the root's box included), which leaves
+// the view volume and its reach at the drawing distance (to the nearest point
+// of a leaf's box) let through, and the level of detail it draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,40 +142,49 @@ TEST_F(QuadTreeTest, PositionsBeyondNumbersStillLandInALeaf) {
   EXPECT_EQ(LeafOf(root, east), root.GetChild(2));
 }
 
-TEST_F(QuadTreeTest, LeavesAreCulledByViewAndDistance) {
-  // One small leaf whose box reaches from y 99 to 101, and one long one
-  // (a terrain's) from y 200 to 1000 whose centre lies far beyond the
-  // distance; a root that is never tested holds them.
-  CPQuadTree root;
-  auto leaf = std::make_unique<CPQuadTree>();
-  leaf->SetBounds(PVector3(0, 100, 0), PVector3(1, 1, 1));
-  leaf->AddObject(At(PVector3(0, 100, 0)));
-  root.SetChild(0, std::move(leaf));
-  CPQuadTree longRoot;
-  auto longLeaf = std::make_unique<CPQuadTree>();
-  longLeaf->SetBounds(PVector3(0, 600, 0), PVector3(10, 400, 1));
-  longLeaf->AddObject(At(PVector3(0, 600, 0)));
-  longRoot.SetChild(0, std::move(longLeaf));
-
-  struct Case {
-    PVector3 eye;
-    PVector3 target;
-    int distance;
-    size_t drawn;
-    const CPQuadTree* tree;
+TEST_F(QuadTreeTest, LeavesAreCulledByViewAndReach) {
+  // Small leaves (2 m boxes) at the given centres, and a long one (a
+  // terrain's) from y 200 to 1000 whose centre lies far beyond the distance;
+  // a root that is never tested holds each. The eye stands at the origin
+  // looking along +y with the level's field of view, its far plane at the
+  // drawing distance unless the case says otherwise.
+  const auto leafAt = [&](const PVector3& centre, const PVector3& half) {
+    auto root = std::make_unique<CPQuadTree>();
+    auto leaf = std::make_unique<CPQuadTree>();
+    leaf->SetBounds(centre, half);
+    leaf->AddObject(At(centre));
+    root->SetChild(0, std::move(leaf));
+    return root;
   };
+  struct Case {
+    const char* name;
+    PVector3 centre;
+    PVector3 half;
+    int distance;
+    float farPlane;
+    size_t drawn;
+  };
+  const PVector3 small(1, 1, 1);
   for (const Case& c : {
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 201, 1, &root},     // in view, in reach
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 200, 1, &root},     // the near face in it
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 199, 0, &root},     // near face at it
-           Case{PVector3(0, -100, 0), PVector3(0, -200, 0), 500, 0, &root},  // behind the camera
-           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 250, 1, &longRoot},  // centre 600 away
-           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 200, 0, &longRoot},  // near face at it
+           Case{"ahead, in reach", PVector3(0, 150, 0), small, 200, 200, 1},
+           Case{"past the far plane", PVector3(0, 250, 0), small, 200, 200, 0},
+           // 39 degrees off the view's axis, 205 m away but 160 m deep: the
+           // view shows it, and a cut at the distance itself left it out.
+           Case{"at the side, past the distance", PVector3(130, 160, 0), small, 200, 200, 1},
+           Case{"behind the camera", PVector3(0, -50, 0), small, 500, 500, 0},
+           // A far plane beyond the distance: the cut still holds, at the
+           // view's reach (1.7 to 2 times the distance here).
+           Case{"within the far plane and the reach", PVector3(0, 300, 0), small, 200, 2000, 1},
+           Case{"within the far plane, past the reach", PVector3(0, 500, 0), small, 200, 2000, 0},
+           Case{"a long leaf centred 600 m away", PVector3(0, 600, 0), PVector3(10, 400, 1), 250,
+                250, 1},
        }) {
+    SCOPED_TRACE(c.name);
+    const auto root = leafAt(c.centre, c.half);
     g_Settings.distance = c.distance;
-    AimMainCamera(m_camera, c.eye, c.target, 1.2f, 2000);
-    c.tree->Draw(m_camera);
-    EXPECT_EQ(Submitted(), c.drawn) << c.distance;
+    AimMainCamera(m_camera, PVector3(0, 0, 0), PVector3(0, 100, 0), kPi / 2, c.farPlane);
+    root->Draw(m_camera);
+    EXPECT_EQ(Submitted(), c.drawn);
   }
 }
 
