@@ -355,7 +355,7 @@ TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
   const Case cases[] = {{"first level", 0, 0, 400}, {"plain", 0, 0, 400},
                         {"static", 1, 0, 400},      {"quadtree", 0, 4, 400},
                         {"both", 1, 4, 400},        {"static at 200 m", 1, 0, 200},
-                        {"demo", 1, 6, 200}};
+                        {"demo", 1, 5, 200}};
   std::vector<std::vector<uint32_t>> pictures;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
