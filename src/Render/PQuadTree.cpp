@@ -37,6 +37,25 @@ int SideQuadrant(const PVector3& centre, const PVector3& point) {
   return east ? (north ? 1 : 2) : (north ? 3 : 0);
 }
 
+// How many times the far plane's distance the view volume reaches from the
+// eye: the distance of its far corners over the far plane's (at least 1).
+float ViewReach(const CPPerspectiveCamera& camera) {
+  const float far = camera.GetFar();
+  if (!(far > 0)) {
+    return 1;
+  }
+  float farthest = far;
+  for (const float x : {-1.0f, 1.0f}) {
+    for (const float y : {-1.0f, 1.0f}) {
+      const PVector3 corner =
+          Vec3TransformCoord(PVector3(x, y, 1), camera.GetViewProjectionInverse());
+      // A view without an inverse gives no number and keeps the far plane.
+      farthest = std::max(farthest, Vec3Length(corner - camera.GetEye()));
+    }
+  }
+  return farthest / far;
+}
+
 }  // namespace
 
 CPQuadTree::~CPQuadTree() = default;
@@ -152,8 +171,8 @@ void CPQuadTree::Visit(const CPPerspectiveCamera& camera, float distanceSquared,
       child->Visit(camera, distanceSquared, visit);
     }
   }
-  // A leaf is drawn when its box, not its centre, comes within the distance:
-  // the terrain and the road, centred far from the start, vanished there.
+  // A leaf is drawn when its box, not its centre, comes within reach: the
+  // terrain and the road, centred far from the start, vanished there.
   if (!IsLeaf() || m_objects.empty() || BoxDistanceSquared(m_box, eye) >= distanceSquared) {
     return;
   }
@@ -162,8 +181,11 @@ void CPQuadTree::Visit(const CPPerspectiveCamera& camera, float distanceSquared,
 
 void CPQuadTree::VisitVisibleLeaves(const CPPerspectiveCamera& camera,
                                     const std::function<void(const CPQuadTree&)>& visit) const {
-  const auto distance = float(g_Settings.distance);
-  Visit(camera, distance * distance, visit);
+  // The level's view camera has its far plane at the drawing distance, and
+  // its view volume reaches farther than that at the sides: cut at the
+  // distance itself, leaves the view shows there went missing.
+  const float reach = float(g_Settings.distance) * ViewReach(camera);
+  Visit(camera, reach * reach, visit);
 }
 
 void CPQuadTree::Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block) const {
@@ -176,9 +198,23 @@ void CPQuadTree::Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block) c
   if (!block) {
     return;
   }
-  VisitVisibleLeaves(camera, [block](const CPQuadTree& leaf) {
+  const auto distance = float(g_Settings.distance);
+  const float limitSquared = distance * distance;
+  const PVector3& eye = camera.GetEye();
+  VisitVisibleLeaves(camera, [&](const CPQuadTree& leaf) {
+    // As the level's tree draws a leaf: moving objects first, then each
+    // static one at its level of detail.
     for (const auto& object : leaf.m_objects) {
-      block->AddObjectTree(object.Get());
+      if (object && !object->IsStatic()) {
+        block->AddObjectTree(object.Get());
+      }
+    }
+    for (const auto& object : leaf.m_objects) {
+      if (object && object->IsStatic()) {
+        if (CPRenderNode* chosen = object->ChooseDetail(eye, limitSquared)) {
+          block->AddObjectTree(chosen);
+        }
+      }
     }
     for (const auto& object : leaf.m_singles) {
       block->AddObject(object.Get());

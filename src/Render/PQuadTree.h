@@ -1,9 +1,11 @@
-// A quadtree over the level's static scene objects, used instead of the
-// level's two-way tree when the setting "quadlevels" is not 0. The level
-// builds it once over its static objects; each frame it draws it with its view
-// camera: every leaf whose box is in the view volume and comes within the
-// drawing distance ("distance") submits its objects, with their children, to
-// a render block. Culling is per leaf: the objects of a drawn
+// A quadtree over the level's static scene objects, which draws them instead
+// of the level's two-way tree when the setting "quadlevels" is not 0. The
+// level builds it once over its static objects; each frame it draws it with
+// its view camera: every leaf whose box is in the view volume and comes
+// within reach (the drawing distance, "distance", times how much farther the
+// view volume's far corners lie than its far plane) submits its objects, with
+// their children, to a render block, each static one at the level of detail
+// the level's tree would choose. Culling is per leaf: the objects of a drawn
 // leaf are not tested again.
 //
 // Every object lands in a leaf: one on a split line, or outside a node's box
@@ -52,7 +54,9 @@ class CPQuadTree {
   // quadrant's box).
   void Build(const std::vector<CPRenderNode*>& objects, int level);
   // Submits the visible leaves' objects to the block (null: the renderer's
-  // dynamic block). The root itself is never culled.
+  // dynamic block): in each leaf the moving ones first, then every static
+  // one at its level of detail (CPRenderNode::ChooseDetail). The root itself
+  // is never culled.
   void Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block = nullptr) const;
   // Calls `visit` for every leaf Draw would submit, in the same order.
   void VisitVisibleLeaves(const CPPerspectiveCamera& camera,

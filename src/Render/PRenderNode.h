@@ -35,6 +35,16 @@ class CPRenderNode : public CPObject {
   virtual CPRenderNode* GetNodeChild(size_t index) const = 0;
   virtual CPRenderNode* GetNodeParent() const = 0;
 
+  // What the level's spatial trees draw for this static object seen from
+  // `eye` when the drawing distance, squared, is `limitSquared`: the object,
+  // one of its levels of detail, or null when it is too far. An object
+  // without levels of detail is drawn at any distance.
+  virtual CPRenderNode* ChooseDetail(const PVector3& eye, float limitSquared) {
+    (void)eye;
+    (void)limitSquared;
+    return this;
+  }
+
   // The visual and its kind; the scene object owns the visual.
   CPRenderKind GetRenderKind() const { return m_renderKind; }
   CPObject* GetRenderObject() const { return m_renderObject.Get(); }

@@ -344,11 +344,12 @@ bool CPLevel::Load(const std::string& name) {
   MakeCheckpointPointer();
 
   m_levelModel = LoadModel(name + ".rdf", kLevelModelLayer);
-  // A negative "quadlevels" means no quadtree, as 0 does.
+  // The tree registers the scenery (bodies, tasks) and answers ray tests and
+  // queries also when the quadtree draws it: the game plays the same either
+  // way. A negative "quadlevels" means no quadtree, as 0 does.
+  m_tree = std::make_unique<CPLevelBranch>();
   if (CPQuadTree::GetDepth() > 0) {
     m_quadTree = std::make_unique<CPQuadTree>();
-  } else {
-    m_tree = std::make_unique<CPLevelBranch>();
   }
   m_camera->Update();
   if (g_Settings.plane != 0) {
@@ -376,11 +377,10 @@ bool CPLevel::Load(const std::string& name) {
       nodes.push_back(object.Get());
     }
     m_quadTree->Build(nodes, 0);
-  } else {
-    m_tree->Build(scenery);
-    m_tree->Split(0);
-    m_camera->SetTreeRoot(m_tree.get());
   }
+  m_tree->Build(scenery);
+  m_tree->Split(0);
+  m_camera->SetTreeRoot(m_tree.get());
 
   MakePlayer();
   MakeOpponents();

@@ -218,9 +218,10 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   // The computer cars (and the player's car while "rolling" is set).
   const std::vector<CPSmartPtr<CPGameObject>>& GetCars() const { return m_cars; }
   CPCamera* GetCameraObject() const { return m_camera.get(); }
-  // The static scenery: in the tree, or with a positive "quadlevels" in the
-  // renderer's quadtree (then the tree is null and ray tests and sphere
-  // queries skip the scenery).
+  // The static scenery: in the tree, which registers it and answers ray
+  // tests and sphere queries; with a positive "quadlevels" the renderer's
+  // quadtree draws it instead of the tree. Both are dropped when the level
+  // stops.
   CPLevelBranch* GetTree() const { return m_tree.get(); }
   CPQuadTree* GetQuadTree() const { return m_quadTree.get(); }
   CPRenderBlock* GetStaticBlock() const { return m_staticBlock.Get(); }

@@ -1,7 +1,7 @@
 // What projectiles, vehicles and scripts ask of the level: ray tests, sphere
 // and half-plane queries, the next checkpoint and the camera. The static
-// scenery answers through the level's tree; scenery in the renderer's
-// quadtree ("quadlevels") is neither ray-tested nor queried.
+// scenery answers through the level's tree, also when the renderer's
+// quadtree ("quadlevels") draws it.
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>

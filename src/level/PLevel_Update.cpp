@@ -490,6 +490,8 @@ void CPLevel::Stop() {
     m_tree->DeactivateAll();
     m_tree.reset();
   }
+  // The scenery is drawn until the level stops, through either tree.
+  m_quadTree.reset();
   if (m_updater) {
     m_updater->Stop();
     DeferDelete(m_updater.release());

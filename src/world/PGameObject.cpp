@@ -299,6 +299,26 @@ void CPGameObject::AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t
   m_lodList.push_back({object, distance});
 }
 
+CPRenderNode* CPGameObject::ChooseDetail(const PVector3& eye, float limitSquared) {
+  if (m_lodList.size() < 2) {
+    return this;
+  }
+  const PVector3 d = m_position - eye;
+  const float distanceSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (distanceSquared > limitSquared) {
+    return nullptr;
+  }
+  float limit = limitSquared;
+  for (size_t i = m_lodList.size() - 1; i >= 1; --i) {
+    const float f = float(m_lodList[i].distance);
+    if (f * f < distanceSquared && distanceSquared <= limit) {
+      return m_lodList[i].object ? m_lodList[i].object.Get() : this;
+    }
+    limit = f * f;
+  }
+  return this;
+}
+
 void CPGameObject::SetScript(const CPSmartPtr<CPLuaScript>& script) {
   // An empty script (a name the script manager does not know) clears the
   // object's script like any other.

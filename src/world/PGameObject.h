@@ -144,6 +144,12 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // pose and static flag.
   void AddAttachment(const CPSmartPtr<CPGameObject>& object, int32_t distance);
   const std::vector<CPAttachment>& GetAttachments() const { return m_lodList; }
+  // With two or more entries: nothing past the distance (measured from the
+  // position); within it, from the last entry down to the second, the first
+  // whose distance lies below the object's (and whose upper limit, the next
+  // entry's distance or the drawing distance, does not) is drawn in its
+  // place; else the object itself.
+  CPRenderNode* ChooseDetail(const PVector3& eye, float limitSquared) override;
 
   // The object's script: stored (not owned; an empty one clears it), and the
   // object and its direct children stop being static.

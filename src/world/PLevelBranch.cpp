@@ -151,32 +151,11 @@ void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& b
   }
   const float drawDistance = float(g_Settings.distance);
   const float limitSquared = drawDistance * drawDistance;
-  for (const auto& pointer : m_staticObjects) {
-    CPGameObject* object = pointer.Get();
-    if (!object) {
-      continue;
+  for (const auto& object : m_staticObjects) {
+    if (CPRenderNode* chosen =
+            object ? object->ChooseDetail(camera.GetEye(), limitSquared) : nullptr) {
+      staticBlock.AddObjectTree(chosen);
     }
-    CPGameObject* chosen = object;
-    const auto& lods = object->GetAttachments();
-    if (lods.size() >= 2) {
-      const PVector3 d = object->GetPosition() - camera.GetEye();
-      const float distanceSquared = d.x * d.x + d.y * d.y + d.z * d.z;
-      if (distanceSquared > limitSquared) {
-        continue;
-      }
-      float limit = limitSquared;
-      for (size_t i = lods.size() - 1; i >= 1; --i) {
-        const float f = float(lods[i].distance);
-        if (f * f < distanceSquared && distanceSquared <= limit) {
-          if (lods[i].object) {
-            chosen = lods[i].object.Get();
-          }
-          break;
-        }
-        limit = f * f;
-      }
-    }
-    staticBlock.AddObjectTree(chosen);
   }
 }
 

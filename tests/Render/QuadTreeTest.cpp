@@ -1,10 +1,11 @@
 // The static-scene quadtree: the depth "quadlevels" gives, where objects go
-// (split lines and heights outside the root's box included), and which
-// leaves the view volume and the drawing distance (to the nearest point of a
-// leaf's box) let through.
+// (split lines and heights outside the root's box included), which leaves
+// the view volume and its reach at the drawing distance (to the nearest point
+// of a leaf's box) let through, and the level of detail it draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "Render/PQuadTree.h"
 #include "Render/SceneFixture.h"
@@ -141,40 +142,49 @@ TEST_F(QuadTreeTest, PositionsBeyondNumbersStillLandInALeaf) {
   EXPECT_EQ(LeafOf(root, east), root.GetChild(2));
 }
 
-TEST_F(QuadTreeTest, LeavesAreCulledByViewAndDistance) {
-  // One small leaf whose box reaches from y 99 to 101, and one long one
-  // (a terrain's) from y 200 to 1000 whose centre lies far beyond the
-  // distance; a root that is never tested holds them.
-  CPQuadTree root;
-  auto leaf = std::make_unique<CPQuadTree>();
-  leaf->SetBounds(PVector3(0, 100, 0), PVector3(1, 1, 1));
-  leaf->AddObject(At(PVector3(0, 100, 0)));
-  root.SetChild(0, std::move(leaf));
-  CPQuadTree longRoot;
-  auto longLeaf = std::make_unique<CPQuadTree>();
-  longLeaf->SetBounds(PVector3(0, 600, 0), PVector3(10, 400, 1));
-  longLeaf->AddObject(At(PVector3(0, 600, 0)));
-  longRoot.SetChild(0, std::move(longLeaf));
-
-  struct Case {
-    PVector3 eye;
-    PVector3 target;
-    int distance;
-    size_t drawn;
-    const CPQuadTree* tree;
+TEST_F(QuadTreeTest, LeavesAreCulledByViewAndReach) {
+  // Small leaves (2 m boxes) at the given centres, and a long one (a
+  // terrain's) from y 200 to 1000 whose centre lies far beyond the distance;
+  // a root that is never tested holds each. The eye stands at the origin
+  // looking along +y with the level's field of view, its far plane at the
+  // drawing distance unless the case says otherwise.
+  const auto leafAt = [&](const PVector3& centre, const PVector3& half) {
+    auto root = std::make_unique<CPQuadTree>();
+    auto leaf = std::make_unique<CPQuadTree>();
+    leaf->SetBounds(centre, half);
+    leaf->AddObject(At(centre));
+    root->SetChild(0, std::move(leaf));
+    return root;
   };
+  struct Case {
+    const char* name;
+    PVector3 centre;
+    PVector3 half;
+    int distance;
+    float farPlane;
+    size_t drawn;
+  };
+  const PVector3 small(1, 1, 1);
   for (const Case& c : {
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 201, 1, &root},     // in view, in reach
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 200, 1, &root},     // the near face in it
-           Case{PVector3(0, -100, 0), PVector3(0, 0, 0), 199, 0, &root},     // near face at it
-           Case{PVector3(0, -100, 0), PVector3(0, -200, 0), 500, 0, &root},  // behind the camera
-           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 250, 1, &longRoot},  // centre 600 away
-           Case{PVector3(0, 0, 0), PVector3(0, 100, 0), 200, 0, &longRoot},  // near face at it
+           Case{"ahead, in reach", PVector3(0, 150, 0), small, 200, 200, 1},
+           Case{"past the far plane", PVector3(0, 250, 0), small, 200, 200, 0},
+           // 39 degrees off the view's axis, 205 m away but 160 m deep: the
+           // view shows it, and a cut at the distance itself left it out.
+           Case{"at the side, past the distance", PVector3(130, 160, 0), small, 200, 200, 1},
+           Case{"behind the camera", PVector3(0, -50, 0), small, 500, 500, 0},
+           // A far plane beyond the distance: the cut still holds, at the
+           // view's reach (1.7 to 2 times the distance here).
+           Case{"within the far plane and the reach", PVector3(0, 300, 0), small, 200, 2000, 1},
+           Case{"within the far plane, past the reach", PVector3(0, 500, 0), small, 200, 2000, 0},
+           Case{"a long leaf centred 600 m away", PVector3(0, 600, 0), PVector3(10, 400, 1), 250,
+                250, 1},
        }) {
+    SCOPED_TRACE(c.name);
+    const auto root = leafAt(c.centre, c.half);
     g_Settings.distance = c.distance;
-    AimMainCamera(m_camera, c.eye, c.target, 1.2f, 2000);
-    c.tree->Draw(m_camera);
-    EXPECT_EQ(Submitted(), c.drawn) << c.distance;
+    AimMainCamera(m_camera, PVector3(0, 0, 0), PVector3(0, 100, 0), kPi / 2, c.farPlane);
+    root->Draw(m_camera);
+    EXPECT_EQ(Submitted(), c.drawn);
   }
 }
 
@@ -194,6 +204,56 @@ TEST_F(QuadTreeTest, DrawsIntoTheBlockItIsGiven) {
   root.Draw(m_camera, block);
   EXPECT_EQ(block->GetFrameBatches().size(), 1u);
   EXPECT_EQ(Submitted(), 0u) << "nothing went to the dynamic block";
+}
+
+TEST_F(QuadTreeTest, StaticObjectsAreDrawnAtTheirLevelOfDetailAsTheLevelsTreeDrawsThem) {
+  // A tree with a far model from 100 m on, and a moving flag; both in one
+  // leaf. The quadtree once drew the near model at any distance.
+  g_Settings.quadlevels = 1;
+  g_Settings.distance = 400;
+  CPGameObject* tree = Mesh("tree", Material(20, "red.fx"));
+  CPGameObject* far = Mesh("tree_far", Material(20, "green.fx"));
+  for (auto& owned : m_objects) {
+    if (owned.get() == far) {
+      (void)owned.release();  // the tree owns its levels of detail
+    }
+  }
+  std::erase_if(m_objects, [](const auto& owned) { return !owned; });
+  tree->AddAttachment(tree, 0);
+  tree->AddAttachment(far, 100);
+  tree->SetPosition(PVector3(100, 100, 0));
+  tree->UpdateTransform();
+  CPGameObject* flag = At(PVector3(100, 500, 0));
+  flag->SetStatic(false);
+  CPQuadTree root;
+  root.SetBounds(PVector3(0, 0, 0), PVector3(1000, 1000, 100));
+  root.Build({tree, flag}, 0);
+  ASSERT_EQ(LeafOf(root, tree), LeafOf(root, flag));
+
+  const CPRenderable* near = dynamic_cast<CPRenderable*>(tree->GetRenderObject());
+  const CPRenderable* farModel = dynamic_cast<CPRenderable*>(far->GetRenderObject());
+  const CPRenderable* moving = dynamic_cast<CPRenderable*>(flag->GetRenderObject());
+  struct Case {
+    float eyeY;  // the eye at (100, eyeY, 2) looks along -y
+    std::set<const CPRenderable*> drawn;
+  };
+  for (const Case& c : {
+           Case{150, {near, moving}},      // 50 m from the tree
+           Case{250, {farModel, moving}},  // 150 m: the far model
+           Case{850, {moving}},            // 750 m: past the distance, the flag 350 m
+       }) {
+    SCOPED_TRACE(c.eyeY);
+    AimMainCamera(m_camera, PVector3(100, c.eyeY, 2), PVector3(100, 0, 2), 1.2f, 2000);
+    root.Draw(m_camera);
+    std::set<const CPRenderable*> drawn;
+    for (const CPIVBlock* batch : Block().GetFrameBatches()) {
+      for (const auto& renderable : batch->GetRenderables()) {
+        drawn.insert(renderable.Get());
+      }
+    }
+    Block().EndFrame();
+    EXPECT_EQ(drawn, c.drawn);
+  }
 }
 
 }  // namespace

@@ -343,19 +343,25 @@ TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
   // With "static" the lamp posts lost their glows and lights (parts that
   // are not static were dropped by the static block); with "quadlevels" the
   // hills and the road vanished (a leaf was culled by its centre, which
-  // lies 570 m from the start).
+  // lies 570 m from the start). Last, the demo's settings: at its drawing
+  // distance of 200 m, leaves cut at the distance itself took 586 pixels of
+  // scenery at the sides of the view.
   struct Case {
     const char* name;
     int staticScene;
     int quadlevels;
+    int distance;
   };
-  const Case cases[] = {
-      {"first level", 0, 0}, {"plain", 0, 0}, {"static", 1, 0}, {"quadtree", 0, 4}, {"both", 1, 4}};
+  const Case cases[] = {{"first level", 0, 0, 400}, {"plain", 0, 0, 400},
+                        {"static", 1, 0, 400},      {"quadtree", 0, 4, 400},
+                        {"both", 1, 4, 400},        {"static at 200 m", 1, 0, 200},
+                        {"demo", 1, 5, 200}};
   std::vector<std::vector<uint32_t>> pictures;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_Settings.staticScene = c.staticScene;
     g_Settings.quadlevels = c.quadlevels;
+    g_Settings.distance = c.distance;
     pictures.push_back(PictureAtStart());
   }
   const auto differing = [&](size_t a, size_t b) {
@@ -368,11 +374,11 @@ TEST_F(LevelGLTest, StaticBlockAndQuadtreeKeepThePicture) {
   const std::vector<uint32_t>& plain = pictures[1];
   ASSERT_EQ(plain.size(), size_t(kWidth) * kHeight);
   EXPECT_EQ(differing(1, 2), 0u) << "static";
-  // The quadtree chooses no level of detail: the far trees are drawn whole
-  // (some 200 pixels); nothing large may change.
-  const size_t few = plain.size() / 200;
-  EXPECT_LT(differing(1, 3), few) << "quadtree";
+  // The quadtree draws each static object at the level of detail the tree
+  // chooses (it once drew the far trees whole).
+  EXPECT_EQ(differing(1, 3), 0u) << "quadtree";
   EXPECT_EQ(differing(3, 4), 0u) << "static under the quadtree";
+  EXPECT_EQ(differing(5, 6), 0u) << "the demo's quadtree";
 }
 
 TEST_F(LevelGLTest, TerrainChunksBehindTheCameraOrPastTheDistanceAreLeftOut) {

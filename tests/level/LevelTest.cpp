@@ -408,24 +408,55 @@ TEST_F(LevelTest, OnlyAPositiveQuadLevelsBuildsAQuadtree) {
     g_Settings.quadlevels = quadlevels;
     CPLevel* level = LoadLevel("fixture", EveryKind());
     EXPECT_EQ(level->GetQuadTree() != nullptr, quadlevels > 0) << quadlevels;
-    EXPECT_EQ(level->GetTree() != nullptr, quadlevels <= 0) << quadlevels;
+    EXPECT_NE(level->GetTree(), nullptr) << "the tree registers the scenery either way";
   }
 }
 
-TEST_F(LevelTest, WithQuadLevelsTheSceneryGoesToTheQuadtreeAndRaysMissIt) {
-  g_Settings.quadlevels = 2;
-  CPLevel* level = LoadLevel("fixture", EveryKind());
-  EXPECT_EQ(level->GetTree(), nullptr);
-  ASSERT_NE(level->GetQuadTree(), nullptr);
-  EXPECT_NEAR(level->GetQuadTree()->GetBox().max.x, 1500, 1e-3f);
-  CPRay ray;
-  ray.origin = PVector3(0, 0, 0.5f);
-  ray.direction = PVector3(1, 0, 0);
-  ray.length = 50;
-  EXPECT_FALSE(level->RayTest(ray)) << "the tree at x = 28 is scenery";
-  std::vector<CPGameObject*> found;
-  level->QueryObjectsInSphere(PVector3(30, 0, 1), 3, found);
-  EXPECT_TRUE(found.empty());
+TEST_F(LevelTest, WithQuadLevelsTheQuadtreeDrawsTheSceneryThatPlaysAsWithout) {
+  // The quadtree once replaced the tree altogether: the scenery's bodies
+  // never joined the physics world, its objects were never activated, and
+  // rays and sphere queries passed through it.
+  struct Seen {
+    std::map<std::string, std::pair<bool, bool>> objects;  // body, active
+    std::string rayHit;
+    float rayLength = 0;
+    size_t inSphere = 0;
+  };
+  std::vector<Seen> seen;
+  for (int quadlevels : {0, 2}) {
+    SCOPED_TRACE(quadlevels);
+    g_Settings.quadlevels = quadlevels;
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    ASSERT_NE(level->GetTree(), nullptr);
+    ASSERT_EQ(level->GetQuadTree() != nullptr, quadlevels > 0);
+    if (CPQuadTree* quadtree = level->GetQuadTree()) {
+      EXPECT_NEAR(quadtree->GetBox().max.x, 1500, 1e-3f);
+    }
+    Seen& now = seen.emplace_back();
+    for (const auto& object : level->GetTree()->GetObjects()) {
+      CPPhysicData* data = object->GetPhysicData();
+      now.objects[object->GetName()] = {data && data->HasBody(), object->IsActive()};
+    }
+    CPRay ray;
+    ray.origin = PVector3(0, 0, 0.5f);
+    ray.direction = PVector3(1, 0, 0);
+    ray.length = 50;
+    if (level->RayTest(ray)) {
+      now.rayHit = ray.hitObject->GetName();
+      now.rayLength = ray.length;
+    }
+    std::vector<CPGameObject*> found;
+    level->QueryObjectsInSphere(PVector3(30, 0, 1), 3, found);
+    now.inSphere = found.size();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].objects.at("post"), std::make_pair(true, true)) << "a massless body";
+  EXPECT_EQ(seen[1].objects, seen[0].objects);
+  EXPECT_EQ(seen[1].rayHit, "tree") << "the tree at x = 28 is scenery";
+  EXPECT_NEAR(seen[1].rayLength, 28, 1e-3f);
+  EXPECT_EQ(seen[1].inSphere, 1u);
 }
 
 TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {

@@ -88,3 +88,36 @@ TEST_F(PlayerVehicleTest, ThePlayerIsADrivenVehicleOnTheRoad) {
   CPLevel::Destroy();
   EXPECT_FALSE(PlayerCarForward(&forward));
 }
+
+TEST_F(PlayerVehicleTest, TheCarMeetsAWallOfTheSceneryWhicheverTreeDrawsIt) {
+  // A massless 3 m block of scenery 15 m ahead of the start, across the
+  // car's way: the car driven at it stops there, on the road, also when the
+  // quadtree draws the scenery (which once left its bodies out of the
+  // physics world, so the car drove through).
+  WriteModel("block.rdf", "mesh = block.p3d\n");
+  WriteMesh("block.p3d", BoxModel("block", 3, 0));
+  levelgen::LevelFile file = EveryKind();
+  file.objects.push_back(Record("block", 25, 20, 0));
+  WriteLevel("fixture", file);
+  for (int quadlevels : {0, 4}) {
+    SCOPED_TRACE(quadlevels);
+    g_Settings.quadlevels = quadlevels;
+    CPLevel* level = CPLevel::Create();
+    ASSERT_TRUE(level->Load("fixture")) << m_log.Text();
+    EXPECT_EQ(level->GetQuadTree() != nullptr, quadlevels > 0);
+    level->Start();
+    auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
+    ASSERT_NE(vehicle, nullptr);
+    Run(level, 4);
+    ASSERT_NEAR(vehicle->GetPosition().x, 10, 0.5f) << "settled at the start";
+    vehicle->SetDriveInput(1, 0);
+    Run(level, 4);
+    const PVector3 end = vehicle->GetPosition();
+    EXPECT_GT(end.x, 18) << "it drove up to the block";
+    EXPECT_LT(end.x, 23.5f) << "and stopped at its near face (x 23.5)";
+    EXPECT_GT(end.z, -0.5f);
+    EXPECT_LT(end.z, 1.5f) << "on the road";
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+}
