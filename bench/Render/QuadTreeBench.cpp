@@ -1,11 +1,13 @@
 // Culling 5000 static objects against the view volume and the drawing
 // distance: the quadtree ("quadlevels" 5 over a 2000 x 2000 level) beside a
-// brute-force loop testing every object's box, in the same iterations. Both
-// count the objects they let through. The camera stands in the level looking
-// across it with the demo's drawing distance (the setting "distance"); the
+// brute-force loop testing every object's box against the view volume, in the
+// same iterations. Both count the objects they let through. The camera stands
+// in the level looking across it with its far plane at the demo's drawing
+// distance (the setting "distance"), as the level's view camera has it; the
 // target is the quadtree at least 5 times faster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,8 +58,20 @@ void QuadTreeCulling(benchmark::State& state) {
   camera.SetUp(PVector3(0, 0, 1));
   camera.SetFov(1.0995574f);
   camera.SetNear(0.5f);
-  camera.SetFar(1000);
+  camera.SetFar(distance);
   camera.Update();
+
+  // The brute force first rejects a box by its nearest point beyond the view
+  // volume's farthest corner, a cheap test, then tests the volume itself.
+  float reach = distance;
+  for (const float x : {-1.0f, 1.0f}) {
+    for (const float y : {-1.0f, 1.0f}) {
+      const PVector3 corner =
+          Vec3TransformCoord(PVector3(x, y, 1), camera.GetViewProjectionInverse());
+      reach = std::max(reach, Vec3Length(corner - camera.GetEye()));
+    }
+  }
+  const PVector3 eye = camera.GetEye();
 
   size_t treeCount = 0;
   size_t bruteCount = 0;
@@ -78,9 +92,10 @@ void QuadTreeCulling(benchmark::State& state) {
     for (int pass = 0; pass < 100; ++pass) {
       size_t count = 0;
       for (const CPAxisBox& box : boxes) {
-        const PVector3 d = camera.GetEye() - box.centre;
-        if (d.x * d.x + d.y * d.y + d.z * d.z < distance * distance &&
-            camera.IsBoxVisible(box.min, box.max)) {
+        const float dx = std::max({box.min.x - eye.x, 0.0f, eye.x - box.max.x});
+        const float dy = std::max({box.min.y - eye.y, 0.0f, eye.y - box.max.y});
+        const float dz = std::max({box.min.z - eye.z, 0.0f, eye.z - box.max.z});
+        if (dx * dx + dy * dy + dz * dz < reach * reach && camera.IsBoxVisible(box.min, box.max)) {
           ++count;
         }
       }
