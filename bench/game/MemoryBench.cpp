@@ -3,8 +3,8 @@
 // for the same number of frames at the same size, measured by the kernel (the
 // children's ru_maxrss, their VmHWM at exit):
 // - the game program, headless, in a game directory whose data is the
-//   build's demo data and whose main script loads and starts "level1" and
-//   ends the loop after the frames;
+//   build's demo data and whose main script gives the player the demo's car,
+//   loads and starts "level1" and ends the loop after the frames;
 // - this program started again as the reference, doing the game's kinds of
 //   work plainly: an SDL window with an OpenGL 3.3 context that draws one
 //   textured quad with a plain program, clears a framebuffer object, blits it
@@ -264,6 +264,8 @@ void WriteGame() {
   }
   TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
   TempDir::WriteFile("Data/Scripts/main.lua",
+                     "InitPlayer()\n"
+                     "SetPlayerName(\"gaz_3110_main\")\n"
                      "InitLevel(\"level1\")\n"
                      "StartLevel()\n"
                      "local passes = 0\n"

@@ -49,7 +49,7 @@ constexpr int kScripts = 50;
 constexpr int kProjectiles = 200;
 constexpr int kParticles = 2000;
 // The demo's car, which its main script gives the player.
-constexpr const char* kCarKey = "gaz_3110_main";
+constexpr const char* kCarKey = DemoLevelScene::kDemoCarName;
 constexpr int kModelLayer = 20;
 constexpr int kObjectPriority = 200;
 // Busy passes per leg of the fixed inputs: two seconds of physics, which
@@ -87,9 +87,6 @@ class BusyScene {
   // The level with the demo car, settled, the seven other cars beside it,
   // settled too, the scripts, the particles and the projectiles' launches.
   bool Start(benchmark::State& state) {
-    if (CPGameData* data = GetGameData()) {
-      data->playerCarName = kCarKey;
-    }
     m_level = m_shots.Start(state);
     if (!m_level) {
       return false;

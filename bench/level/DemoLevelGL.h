@@ -30,6 +30,7 @@
 #include "support/FakeClock.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
+#include "world/PGameData.h"
 #include "world/PObjectLoader.h"
 
 constexpr int kWidth = 1024;
@@ -67,6 +68,9 @@ class DemoLevel {
       *problem = "no OpenGL device";
       return false;
     }
+    // The car the demo's main script gives the player; without it the level
+    // would make the loader's stand-in box.
+    m_gameData.playerCarName = "gaz_3110_main";
     CPLevel::SetPlayerFactory(&m_factory);
     CPBloom::SetCarForwardQuery(&PlayerCarForward);
     CPLevel* level = CPLevel::Create();
@@ -152,6 +156,7 @@ class DemoLevel {
   AppWindow m_window;
   CPKernel m_kernel;
   CPObjectLoader m_loader;
+  CPGameData m_gameData;
   CPPhysics m_physics;
   CPVehiclePlayerFactory m_factory;
   std::unique_ptr<CPMaterialManager> m_materials;

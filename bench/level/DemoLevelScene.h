@@ -4,7 +4,8 @@
 // game directory unless another is given), the kernel,
 // the material manager, the object loader, the game data, the renderer with
 // the demo sky, the animation manager, the particle manager, the physics world and the vehicle
-// player factory. Frames are stepped by hand in the kernel's order.
+// player factory, with the demo's car as the player's. Frames are stepped by hand in the kernel's
+// order.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +31,7 @@
 class DemoLevelScene {
  public:
   static constexpr float kFrameSeconds = 1.0f / 60;
+  static constexpr const char* kDemoCarName = "gaz_3110_main";
 
   explicit DemoLevelScene(const std::filesystem::path& gameDir = MUD_GAME_DIR) {
     CPLog::Instance().SetEchoToStderr(false);
@@ -48,6 +50,9 @@ class DemoLevelScene {
     m_materials = std::make_unique<CPMaterialManager>();
     m_loader = std::make_unique<CPObjectLoader>();
     m_gameData = std::make_unique<CPGameData>();
+    // The car the demo's main script gives the player; without it the level
+    // would make the loader's stand-in box.
+    m_gameData->playerCarName = kDemoCarName;
     m_animations = std::make_unique<CPAnimationManager>();
     m_render = std::make_unique<CPRender>();
     m_ready = m_render->Start() && m_system && m_system->lastDevice;
