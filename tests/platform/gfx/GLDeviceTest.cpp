@@ -413,6 +413,22 @@ std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text, con
   return effect;
 }
 
+// A magenta material under a white directional light shining along +z: lit
+// faces show the material's colour.
+PMaterial MagentaMaterial() {
+  PMaterial material;
+  material.diffuse = {1, 0, 1, 1};
+  return material;
+}
+
+PLight WhiteLightAlongZ() {
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = PVector3(0, 0, 1);
+  return light;
+}
+
 }  // namespace
 
 TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParameters) {
@@ -607,12 +623,8 @@ technique t
 )";
   std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "own.fx");
   ASSERT_NE(effect, nullptr);
-  PMaterial material;
-  material.diffuse = {1, 0, 1, 1};
-  PLight light;
-  light.type = LIGHT_DIRECTIONAL;
-  light.diffuse = {1, 1, 1, 1};
-  light.direction = PVector3(0, 0, 1);
+  const PMaterial material = MagentaMaterial();
+  const PLight light = WhiteLightAlongZ();
   struct Case {
     const char* what;
     bool lit, fogged;
@@ -683,12 +695,8 @@ technique t
 )";
   std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "lights.fx");
   ASSERT_NE(effect, nullptr);
-  PMaterial material;
-  material.diffuse = {1, 0, 1, 1};
-  PLight light;
-  light.type = LIGHT_DIRECTIONAL;
-  light.diffuse = {1, 1, 1, 1};
-  light.direction = PVector3(0, 0, 1);
+  const PMaterial material = MagentaMaterial();
+  const PLight light = WhiteLightAlongZ();
   m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
   m_device->BeginScene();
   SceneStates(*m_device);
