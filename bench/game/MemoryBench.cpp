@@ -265,14 +265,16 @@ void WriteGame() {
   TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");
   TempDir::WriteFile("Data/Scripts/main.lua",
                      "InitPlayer()\n"
-                     "SetPlayerName(\"gaz_3110_main\")\n"
-                     "InitLevel(\"level1\")\n"
-                     "StartLevel()\n"
-                     "local passes = 0\n"
-                     "while true do\n"
-                     "  while SetNextCommand(globalObject) do end\n"
-                     "  passes = passes + 1\n"
-                     "  if passes == " +
+                     "SetPlayerName(\"" +
+                         std::string(DemoLevelScene::kDemoCarName) +
+                         "\")\n"
+                         "InitLevel(\"level1\")\n"
+                         "StartLevel()\n"
+                         "local passes = 0\n"
+                         "while true do\n"
+                         "  while SetNextCommand(globalObject) do end\n"
+                         "  passes = passes + 1\n"
+                         "  if passes == " +
                          std::to_string(kFrames) +
                          " then KillAllTasks() end\n"
                          "  Update()\n"
