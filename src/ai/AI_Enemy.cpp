@@ -11,6 +11,7 @@
 #include "vehicles/PVehicle.h"
 #include "weapons/PShot.h"
 #include "weapons/PShotLevel.h"
+#include "weapons/PWeaponKinds.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PGameObject.h"
@@ -22,9 +23,6 @@ constexpr int32_t kStateAfterFire = 1;
 constexpr int32_t kStateDead = 4;
 // Blows start this high above the enemy's feet, about a car's middle.
 constexpr float kStrikeHeight = 1.5f;
-constexpr float kHeavyGunSpread = 0.1f;
-constexpr float kShotgunSpread = 0.4f;
-constexpr int32_t kShotgunPellets = 8;
 
 PVector3 WorldPosition(const CPGameObject& object) {
   const PMatrix& m = object.GetWorldMatrix();
@@ -44,16 +42,6 @@ float PlanarDistance(const PVector3& a, const PVector3& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// (0, 1, 0) spread within the cone and turned onto the direction.
-PVector3 SpreadOnto(float cone, const PVector3& direction) {
-  PVector3 axis = Vec3Cross(PVector3(0, 1, 0), direction);
-  // Straight along y the turn has no axis of its own: any across y will do.
-  if (Vec3LengthSq(axis) < 1e-12f) {
-    axis = PVector3(0, 0, 1);
-  }
-  return WeaponSpread(cone, axis, SafeAcos(direction.y));
-}
-
 void Launch(const char* prototype, const PVector3& at, const PVector3& direction) {
   if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
     weapons->CreateShot(prototype, at, direction, -1, {}, 0);
@@ -63,7 +51,10 @@ void Launch(const char* prototype, const PVector3& at, const PVector3& direction
 }  // namespace
 
 AI_Enemy::AI_Enemy(CPGameObject* model, const AI_EnemySetup& setup)
-    : m_model(model), m_setup(setup), m_health(setup.health) {}
+    : m_model(model),
+      m_setup(setup),
+      m_weapon(FindWeaponKind(setup.weaponKind)),
+      m_health(setup.health) {}
 
 void AI_Enemy::SetAnimation(const std::string& name, bool loop, bool force, int32_t start) {
   if (name == m_currentAnimation && !force) {
@@ -116,8 +107,7 @@ void AI_Enemy::Choose() {
   const float distance = PlanarDistance(enemy, target);
   if (distance <= m_setup.meleeRange) {
     SetAnimation("melee1", true, true, m_setup.melee1.start);
-  } else if (!m_setup.weaponKind.empty() && m_setup.weaponKind != "explosion" &&
-             distance <= m_setup.fireRange) {
+  } else if (m_weapon && m_weapon->enemyShot && distance <= m_setup.fireRange) {
     SetAnimation("fire_in", false, true, -1);
   } else {
     SetAnimation("idle", false, true, -1);
@@ -207,8 +197,8 @@ void AI_Enemy::Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const 
   const PVector3 hit = enemy + Vec3TransformNormal(melee.reach, turn);
   const PVector3 push = Vec3TransformNormal(melee.push, turn);
 
-  if (m_setup.weaponKind == "explosion" && &melee == &m_setup.melee1) {
-    Launch("rocket_exp2", hit, toTarget);
+  if (m_weapon && m_weapon->blastShot && &melee == &m_setup.melee1) {
+    Launch(m_weapon->blastShot, hit, toTarget);
     SetState(kStateDead);
     ReportDeath();
     // It went up with its blast: nothing is left to strike again or be hit.
@@ -229,26 +219,21 @@ void AI_Enemy::Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const 
 }
 
 void AI_Enemy::Fire(const PVector3& enemy, const PVector3& target, const PMatrix& turn) {
+  const CPWeaponKind* weapon = m_weapon;
+  if (!weapon || !weapon->enemyShot) {
+    return;
+  }
   const PVector3 muzzle = enemy + Vec3TransformNormal(m_setup.fire.muzzle, turn);
   const PVector3 aim = Vec3Normalize(target - muzzle);
-  const std::string& kind = m_setup.weaponKind;
-  if (kind == "hmgun") {
-    Launch("trasser22", muzzle, SpreadOnto(kHeavyGunSpread, aim));
-  } else if (kind == "rocket") {
-    if (++m_rocketCount >= 3) {
-      m_rocketCount = 0;
-      Launch(Rand() % 2 ? "srocket2" : "plazma_shot2", muzzle, aim);
-    } else {
-      Launch("plazma_shot2", muzzle, aim);
+  const char* shot = weapon->enemyShot;
+  if (weapon->thirdShot && ++m_rocketCount >= 3) {
+    m_rocketCount = 0;
+    if (Rand() % 2) {
+      shot = weapon->thirdShot;
     }
-  } else if (kind == "plasma") {
-    Launch("plazma_shot2", muzzle, aim);
-  } else if (kind == "mgun" || kind == "lgun") {
-    Launch("trasser21", muzzle, aim);
-  } else if (kind == "shotgun") {
-    for (int32_t i = 0; i < kShotgunPellets; ++i) {
-      Launch("trasser23", muzzle, SpreadOnto(kShotgunSpread, aim));
-    }
+  }
+  for (int32_t i = 0; i < weapon->enemyPellets; ++i) {
+    Launch(shot, muzzle, weapon->spread > 0 ? WeaponSpreadAbout(weapon->spread, aim) : aim);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "world/PEnemyLink.h"
 
 class CPGameObject;
+struct CPWeaponKind;
 
 // One blow: the report frame, the reach from the enemy (in its own space),
 // the push on the car (a direction in its own space and a strength) and the
@@ -119,6 +120,8 @@ class AI_Enemy : public CPEnemyLink {
 
   CPGameObject* m_model;
   AI_EnemySetup m_setup;
+  // The row of the setup's weapon; null for blows only.
+  const CPWeaponKind* m_weapon;
   int32_t m_state = 0;
   int32_t m_stateTimer = 0;
   float m_health;

@@ -8,6 +8,7 @@
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "weapons/PWeaponKinds.h"
 
 AI_EnemyTable* AI_EnemyTable::s_instance = nullptr;
 
@@ -89,14 +90,10 @@ bool SetFloat(const std::string& value, float low, float high, float& out) {
   return bool(read);
 }
 
+// Empty for blows only, or a weapon an enemy can fire or blow up with.
 bool IsWeaponKind(const std::string& kind) {
-  for (const char* known :
-       {"", "hmgun", "rocket", "plasma", "mgun", "lgun", "shotgun", "explosion"}) {
-    if (kind == known) {
-      return true;
-    }
-  }
-  return false;
+  const CPWeaponKind* weapon = FindWeaponKind(kind);
+  return kind.empty() || (weapon && (weapon->enemyShot || weapon->blastShot));
 }
 
 // One "key = value" line into the type; false when the key or value does not fit.

@@ -20,6 +20,7 @@
 #include "scriptapi/ScriptArguments.h"
 #include "ui/PInterface.h"
 #include "vehicles/PVehicle.h"
+#include "weapons/PWeaponKinds.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -37,11 +38,6 @@ constexpr const char* kInitHidden[] = {
     "engine2",  "engine3",   "analyzer",     "repair",        "laser",        "bullets",
     "firerate", "damage",    "regeneration", "analyzer2",     "repair2",      "laser2",
     "bullets2", "firerate2", "damage2",      "regeneration2", "noequipment1", "noequipment2",
-};
-
-constexpr const char* kWeaponIcons[] = {
-    "lgun",  "lgun2x",    "gauss",       "shotgun", "mgun",        "mgun2x",
-    "hmgun", "rlauncher", "ssrlauncher", "plasma",  "firethrower", "autoshotgun",
 };
 
 constexpr const char* kMineIcons[] = {
@@ -111,9 +107,12 @@ int InitGameInterface(lua_State* L) {
 }
 
 void HideUpdatedElements(CPInterface& panel) {
-  for (const char* name : kWeaponIcons) {
-    panel.ShowElement(name, false);
-    panel.ShowElement(std::string(name) + "_off", false);
+  // An icon for every weapon a car can carry.
+  for (const CPWeaponKind& weapon : WeaponKinds()) {
+    if (weapon.launch != EWeaponLaunch::kNone) {
+      panel.ShowElement(weapon.name, false);
+      panel.ShowElement(std::string(weapon.name) + "_off", false);
+    }
   }
   for (const char* name : kMineIcons) {
     panel.ShowElement(name, false);
@@ -151,30 +150,6 @@ void ShowMines(CPInterface& panel, const CPVehicle& car) {
   ShowAt(panel, car.mineItem, "no_mina");
 }
 
-void SelectCrosshair(CPInterface& panel, int32_t weaponKind) {
-  switch (weaponKind) {
-    case 0:
-    case 1:
-    case 2:
-    case 6:
-      panel.SelectCursor("bullet");
-      break;
-    case 3:
-    case 4:
-      panel.SelectCursor("rocket");
-      break;
-    case 5:
-    case 7:
-      panel.SelectCursor("plazma");
-      break;
-    case 8:
-      panel.SelectCursor("shotgun");
-      break;
-    default:
-      break;
-  }
-}
-
 int UpdateGameInterface(lua_State* L) {
   CPInterface* panel = Panel(L);
   const CPCarSetup* setup = WorkingSetup();
@@ -196,7 +171,9 @@ int UpdateGameInterface(lua_State* L) {
   const float ammunition =
       slot >= 0 && size_t(slot) < car->ammunition.size() ? car->ammunition[size_t(slot)] : 0.0f;
   ShowBar(*panel, "bullet", kAmmunitionSegments, PanelBarSegments(ammunition, kAmmunitionSegments));
-  SelectCrosshair(*panel, car->weaponKind);
+  if (const char* crosshair = WeaponCrosshair(car->weaponKind)) {
+    panel->SelectCursor(crosshair);
+  }
   panel->RebuildVertices();
   return 0;
 }

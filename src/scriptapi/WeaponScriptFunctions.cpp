@@ -83,16 +83,13 @@ int SetShot(lua_State* L) {
   if (!car) {
     return 0;
   }
-  car->fireTrigger = lua_toboolean(L, 2) && car->weaponIndex >= 0 && !car->weaponEmpty;
-  if (car->fireTrigger && car->weaponKind == WEAPON_FLAMETHROWER) {
-    car->flameTickTimer = 0;
-  }
+  car->SetTrigger(lua_toboolean(L, 2) != 0);
   return 0;
 }
 
 int SetMineShot(lua_State* L) {
   if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
-    car->mineTrigger = lua_toboolean(L, 2) && car->mineReady && !car->mineEmpty;
+    car->SetMineTrigger(lua_toboolean(L, 2) != 0);
   }
   return 0;
 }

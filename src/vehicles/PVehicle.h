@@ -18,6 +18,7 @@
 
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
+#include "weapons/PWeaponKinds.h"
 #include "world/PGameObject.h"
 #include "world/PGameRecords.h"
 
@@ -32,24 +33,6 @@ constexpr int32_t kVehicleLightSide = 1;
 constexpr int32_t kVehicleDarkSide = 2;
 constexpr int32_t kVehicleTraffic = 4;
 constexpr int32_t kVehiclePlayer = 8;
-
-// Firing families of the weapons, by weapon name (WeaponKindOf).
-enum EWeaponKind : int32_t {
-  WEAPON_MACHINE_GUN = 0,  // "lgun", "mgun", "mgun2x"
-  WEAPON_TWIN_GUN = 1,     // "lgun2x"
-  WEAPON_HEAVY_GUN = 2,    // "hmgun": spinning barrels, a little spread
-  WEAPON_SMALL_ROCKETS = 3,
-  WEAPON_ROCKETS = 4,  // launched at a high ballistic elevation
-  WEAPON_PLASMA = 5,
-  WEAPON_SHOTGUN = 6,  // "shotgun", "autoshotgun": one tracer a pellet
-  WEAPON_GAUSS = 7,
-  WEAPON_FLAMETHROWER = 8,  // "firethrower": flame particles
-  WEAPON_NONE = 9,          // any other name fires nothing
-};
-EWeaponKind WeaponKindOf(const std::string& weaponName);
-// (0, 1, 0) spread at random within the cone about z, spun at random about y,
-// then turned by the rotation about `axis` by `angle`: a pellet's direction.
-PVector3 WeaponSpread(float cone, const PVector3& axis, float angle);
 
 // Where a respawned car is put: where it is along the track, a drop of two
 // metres above the ground there; off the terrain, at the track's start.
@@ -127,6 +110,12 @@ class CPVehicle : public CPGameObject {
   // when no slot holds one.
   void SelectPrevWeapon();
   void SelectNextWeapon();
+  // Holds or lets go of the trigger. It holds only while a weapon is
+  // selected whose load can still pay for a shot; the flame thrower bites at
+  // once when its trigger is pressed.
+  void SetTrigger(bool on);
+  // The same for the mine trigger: it holds only while mines are ready.
+  void SetMineTrigger(bool on);
   // Stores the aim point, turns the weapon towards it (or towards the
   // target's middle when the target has a body) and, while the trigger is
   // held and the cooldown has run out, fires the weapon's family of shots
@@ -249,8 +238,11 @@ class CPVehicle : public CPGameObject {
   void Fire(const PVector3& aim, float elevation);
   void LaunchShots(const PVector3& muzzle, const PVector3& direction, float elevation,
                    CPGameObject* flare);
+  void EmitFlame(const PVector3& muzzle, const PVector3& direction);
 
   int32_t m_flags = 0;
   float m_spawnDelay = 0;
+  // The current weapon's row; null for a name that fires nothing.
+  const CPWeaponKind* m_weapon = nullptr;
   CPSmartPtr<CPGameObject> m_shadow;
 };

@@ -31,26 +31,10 @@ constexpr float kBarrelSpin = 10.5f;
 // ballistic one for the distance.
 constexpr float kRocketSpeed = 17;
 constexpr float kGravity = 9.8f;
-constexpr float kHeavyGunSpread = 0.1f;
-constexpr float kShotgunSpread = 0.4f;
 constexpr float kFlameSpeed = 14;
 constexpr float kFlameJitter = 0.1f;
 constexpr float kArmourCritical = 20;
 constexpr float kEndedParticleAge = 1000;
-
-struct WeaponFamily {
-  const char* name;
-  EWeaponKind kind;
-};
-
-constexpr WeaponFamily kFamilies[] = {
-    {"lgun", WEAPON_MACHINE_GUN},   {"mgun", WEAPON_MACHINE_GUN},
-    {"mgun2x", WEAPON_MACHINE_GUN}, {"lgun2x", WEAPON_TWIN_GUN},
-    {"hmgun", WEAPON_HEAVY_GUN},    {"ssrlauncher", WEAPON_SMALL_ROCKETS},
-    {"rlauncher", WEAPON_ROCKETS},  {"plasma", WEAPON_PLASMA},
-    {"shotgun", WEAPON_SHOTGUN},    {"autoshotgun", WEAPON_SHOTGUN},
-    {"gauss", WEAPON_GAUSS},        {"firethrower", WEAPON_FLAMETHROWER},
-};
 
 float Random01() {
   return float(Rand()) / float(kRandMax);
@@ -80,21 +64,6 @@ void AddToBurning(CPVehicle& vehicle, CPGameObject* object) {
 }
 
 }  // namespace
-
-PVector3 WeaponSpread(float cone, const PVector3& axis, float angle) {
-  PVector3 v = Vec3TransformNormal(PVector3(0, 1, 0), MatrixRotationZ(Random01() * cone));
-  v = Vec3TransformNormal(v, MatrixRotationY(Random01() * 2 * kPi));
-  return Vec3TransformNormal(v, MatrixRotationAxis(axis, angle));
-}
-
-EWeaponKind WeaponKindOf(const std::string& weaponName) {
-  for (const WeaponFamily& family : kFamilies) {
-    if (weaponName == family.name) {
-      return family.kind;
-    }
-  }
-  return WEAPON_NONE;
-}
 
 std::string CPVehicle::SlotWeaponName(int32_t slot) {
   const CPGameData* data = GetGameData();
@@ -151,7 +120,8 @@ void CPVehicle::SelectWeapon() {
       }
     }
     muzzleIndex = 3;
-    weaponKind = WeaponKindOf(weaponName);
+    m_weapon = FindWeaponKind(weaponName);
+    weaponKind = m_weapon ? m_weapon->family : WEAPON_NONE;
     // The flag belongs to this weapon: it is empty when its load cannot pay
     // for one shot (or its record cannot fire at all).
     const std::optional<float> cost = ShotCost();
@@ -205,6 +175,17 @@ void CPVehicle::StepWeapon(int32_t step) {
 }
 
 // ---- aiming and firing ----
+
+void CPVehicle::SetTrigger(bool on) {
+  fireTrigger = on && weaponIndex >= 0 && !weaponEmpty;
+  if (fireTrigger && weaponKind == WEAPON_FLAMETHROWER) {
+    flameTickTimer = 0;
+  }
+}
+
+void CPVehicle::SetMineTrigger(bool on) {
+  mineTrigger = on && mineReady && !mineEmpty;
+}
 
 void CPVehicle::UpdateWeapon(const PVector3& aim, CPGameObject* target) {
   if (wrecked) {
@@ -300,7 +281,7 @@ void CPVehicle::Fire(const PVector3& toAim, float elevation) {
     }
     const PVector3 muzzle = WorldPosition(flare ? *flare : *weaponModel);
     LaunchShots(muzzle, Vec3Normalize(toAim), elevation, flare);
-    if (weaponKind != WEAPON_NONE) {
+    if (m_weapon && m_weapon->launch != EWeaponLaunch::kNone) {
       cooldown = 1.0f / weaponRecord.shotsPerSecond;
       load -= *cost;
     }
@@ -313,71 +294,67 @@ void CPVehicle::Fire(const PVector3& toAim, float elevation) {
 
 void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, float elevation,
                             CPGameObject* flare) {
+  const CPWeaponKind* weapon = m_weapon;
   CPWeaponsSystem* weapons = GetWeaponsSystem();
+  if (!weapon || weapon->launch == EWeaponLaunch::kNone) {
+    return;
+  }
+  if (weapon->launch == EWeaponLaunch::kFlame) {
+    EmitFlame(muzzle, direction);
+    return;
+  }
+  // A computer car's shots are the enemy side's: those can hit the player's
+  // car.
+  const char* name =
+      !(m_flags & kVehiclePlayer) && weapon->enemyShot ? weapon->enemyShot : weapon->playerShot;
   const float damage = weaponRecord.damagePerProjectile;
   const CPSmartPtr<CPGameObject> gun = weaponModel;
-  auto shot = [&](const char* name, const PVector3& from, const PVector3& along,
-                  const CPSmartPtr<CPGameObject>& owner) {
-    if (weapons) {
-      weapons->CreateShot(name, from, along, damage, owner, 0);
-    }
-  };
-  switch (weaponKind) {
-    case WEAPON_MACHINE_GUN:
-    case WEAPON_TWIN_GUN:
-      // A computer car's tracers are the enemy side's: those can hit the
-      // player's car.
-      shot((m_flags & kVehiclePlayer) ? "trasser11" : "trasser21", muzzle, direction, gun);
-      EjectCasing(*gun);
-      break;
-    case WEAPON_HEAVY_GUN:
-      shot("trasser12", muzzle,
-           WeaponSpread(kHeavyGunSpread, Vec3Cross(PVector3(0, 1, 0), direction),
-                        SafeAcos(direction.y)),
-           gun);
-      EjectCasing(*gun);
-      break;
-    case WEAPON_SMALL_ROCKETS:
-      shot("srocket1", muzzle, direction, gun);
-      break;
-    case WEAPON_ROCKETS:
-      // The third component carries the elevation, in radians.
-      shot("rocket1", muzzle, PVector3(direction.x, direction.y, elevation), gun);
-      break;
-    case WEAPON_PLASMA:
-      // In the flare's own frame: the shot starts there and flies along its -y.
-      shot("plazma", PVector3(), PVector3(0, -1, 0), flare ? CPSmartPtr<CPGameObject>(flare) : gun);
-      break;
-    case WEAPON_SHOTGUN:
-      for (int32_t i = 0; i < weaponRecord.pelletsPerShot; ++i) {
-        // The aim's height counts as -0.2 in the turn's axis.
-        shot("trasser13", muzzle,
-             WeaponSpread(kShotgunSpread, PVector3(-0.2f, 0, -direction.x), SafeAcos(direction.y)),
-             gun);
-        EjectCasing(*gun);
-      }
-      break;
-    case WEAPON_GAUSS:
-      shot("gauss1", muzzle, direction, gun);
-      break;
-    case WEAPON_FLAMETHROWER:
-      if (CPParticlesManager* particles = GetParticlesManager()) {
-        auto jitter = [] { return (Random01() * 2 - 1) * kFlameJitter; };
-        const float yaw = jitter(), pitch = jitter(), roll = jitter();
-        CPParticleEmitInfo info;
-        info.typeName = "firethrower";
-        info.position = muzzle;
-        info.velocity = Vec3TransformNormal(direction * kFlameSpeed,
-                                            MatrixRotationYawPitchRoll(yaw, pitch, roll));
-        info.lifetime = 0.8f + 0.3f * Random01();
-        info.callback = &CPVehicle::OnFlameParticle;
-        info.SetObject(this);
-        particles->AddParticle(info);
-      }
-      break;
-    case WEAPON_NONE:
-      break;
+  if (!weapons || !name) {
+    return;
   }
+  if (weapon->launch == EWeaponLaunch::kOnFlare) {
+    // In the flare's own frame: the shot starts there and flies along its -y.
+    weapons->CreateShot(name, PVector3(), PVector3(0, -1, 0), damage,
+                        flare ? CPSmartPtr<CPGameObject>(flare) : gun, 0);
+    return;
+  }
+  const int32_t pellets = weapon->pelletsFromRecord ? weaponRecord.pelletsPerShot : 1;
+  for (int32_t i = 0; i < pellets; ++i) {
+    PVector3 along = direction;
+    if (weapon->carSpread == EWeaponSpread::kAboutAim) {
+      along = WeaponSpreadAbout(weapon->spread, direction);
+    } else if (weapon->carSpread == EWeaponSpread::kShotgun) {
+      along = WeaponSpread(weapon->spread, PVector3(-0.2f, 0, -direction.x), SafeAcos(direction.y));
+    }
+    if (weapon->launch == EWeaponLaunch::kBallistic) {
+      // The third component carries the elevation, in radians.
+      along = PVector3(direction.x, direction.y, elevation);
+    }
+    weapons->CreateShot(name, muzzle, along, damage, gun, 0);
+    if (weapon->casing) {
+      EjectCasing(*gun);
+    }
+  }
+}
+
+void CPVehicle::EmitFlame(const PVector3& muzzle, const PVector3& direction) {
+  CPParticlesManager* particles = GetParticlesManager();
+  if (!particles) {
+    return;
+  }
+  auto jitter = [] { return (Random01() * 2 - 1) * kFlameJitter; };
+  const float yaw = jitter();
+  const float pitch = jitter();
+  const float roll = jitter();
+  CPParticleEmitInfo info;
+  info.typeName = "firethrower";
+  info.position = muzzle;
+  info.velocity =
+      Vec3TransformNormal(direction * kFlameSpeed, MatrixRotationYawPitchRoll(yaw, pitch, roll));
+  info.lifetime = 0.8f + 0.3f * Random01();
+  info.callback = &CPVehicle::OnFlameParticle;
+  info.SetObject(this);
+  particles->AddParticle(info);
 }
 
 void CPVehicle::EjectCasing(const CPGameObject& model) {

@@ -41,6 +41,9 @@ const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser12 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser13 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "trasser21 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "trasser22 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "trasser23 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "contact mine none;10;contact;none\n";
 
 // The tests' level: the objects the flame thrower can touch.
@@ -153,12 +156,7 @@ class VehicleWeaponsTest : public ::testing::Test {
     }
   }
 
-  void Hold(bool on) {
-    m_car.fireTrigger = on && m_car.weaponIndex >= 0 && !m_car.weaponEmpty;
-    if (m_car.fireTrigger && m_car.weaponKind == WEAPON_FLAMETHROWER) {
-      m_car.flameTickTimer = 0;
-    }
-  }
+  void Hold(bool on) { m_car.SetTrigger(on); }
 
   size_t Shots() const { return m_weapons.GetLiveShots().size(); }
   size_t Particles(const char* type) const {
@@ -271,6 +269,50 @@ TEST_F(VehicleWeaponsTest, TheMachineGunFiresItsLoadFromItsMuzzlesInTurnAtItsRat
   EXPECT_TRUE(m_car.weaponEmpty);
   EXPECT_FLOAT_EQ(m_car.ammunition[0], 0);
   EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>(4, "update_game_interface"));
+}
+
+// One press of each weapon: the player's car fires the player's shots, a
+// computer car those of the enemy side (which can hit the player), as many as
+// its pellets, with a cartridge case each where the weapon throws them.
+TEST_F(VehicleWeaponsTest, EachWeaponFiresItsRowsShotsForTheCarsSide) {
+  struct Case {
+    const char* weapon;
+    bool player;
+    std::vector<std::string> shots;
+    size_t casings;
+  };
+  const Case cases[] = {
+      {"mgun", true, {"trasser11"}, 1},
+      {"mgun", false, {"trasser21"}, 1},
+      {"lgun2x", false, {"trasser21"}, 1},
+      {"hmgun", true, {"trasser12"}, 1},
+      {"hmgun", false, {"trasser22"}, 1},
+      {"shotgun", true, {"trasser13", "trasser13", "trasser13"}, 3},
+      {"shotgun", false, {"trasser23", "trasser23", "trasser23"}, 3},
+      // The flame thrower throws flames, no shot.
+      {"firethrower", true, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.weapon) + (c.player ? " player" : " computer"));
+    m_weapons.ClearShots();
+    FlushDeferredDeletes();
+    m_particles.ClearAll();
+    m_car.SetFlags(c.player ? kVehiclePlayer : kVehicleDarkSide);
+    m_car.ammunition = {1, 1, 1};
+    m_car.cooldown = 0;
+    Equip(c.weapon);
+    m_car.weaponIndex = 0;
+    m_car.SelectWeapon();
+    Hold(true);
+    Run(1);
+    Hold(false);
+    std::vector<std::string> shots;
+    for (const auto& shot : m_weapons.GetLiveShots()) {
+      shots.push_back(shot->GetPrototypeName());
+    }
+    EXPECT_EQ(shots, c.shots);
+    EXPECT_EQ(Particles("gilze"), c.casings);
+  }
 }
 
 TEST_F(VehicleWeaponsTest, AnEmptiedWeaponDoesNotKeepTheOthersFromFiring) {
@@ -532,7 +574,7 @@ TEST_F(VehicleWeaponsTest, MinesDropOneAPressBehindTheCarUntilTheRackIsEmpty) {
   // Held for several frames, a press drops one mine; the third finds the
   // rack empty.
   for (int press = 0; press < 3; ++press) {
-    m_car.mineTrigger = m_car.mineReady && !m_car.mineEmpty;
+    m_car.SetMineTrigger(true);
     Run(3);
   }
   EXPECT_EQ(Shots(), 2u);
