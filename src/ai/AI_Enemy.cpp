@@ -6,6 +6,7 @@
 #include "Sound/NAudio.h"
 #include "Sound/NSound.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PScriptManager.h"
 #include "platform/Random.h"
 #include "vehicles/PVehicle.h"
@@ -270,6 +271,7 @@ void AI_Enemy::Damage(const PVector3& hitPoint, const PVector3& direction, float
     return;
   }
   if (!m_killed) {
+    CPEventCounts::Count("enemy.killed", m_setup.weaponKind.empty() ? "melee" : m_setup.weaponKind);
     if (CPGameData* data = GetGameData()) {
       data->SetMoney(data->GetMoney() + float(m_setup.reward));
       ++data->kills;

@@ -9,6 +9,7 @@
 #include "ai/PAILevel.h"
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
+#include "engine/PFrame.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
 #include "engine/PolylineQueries.h"
@@ -53,11 +54,15 @@ ERivalSide SideOf(const std::string& model) {
 }
 
 // The signed angle from the heading to the direction of `angle`, as the car
-// steers it: negative when the cross product (d x heading).z is.
+// steers it: the direction brought into the car's frame (forward along the
+// heading, up along z) lies ahead by the cosine, and to the left (negative
+// side) when the cross product (d x heading).z is negative.
 float HeadingError(float angle, const PVector3& heading) {
-  const PVector3 d(std::cos(angle), std::sin(angle), 0);
-  const float e = SafeAcos(std::clamp(Vec3Dot(d, heading), -1.0f, 1.0f));
-  return d.x * heading.y - d.y * heading.x < 0 ? -e : e;
+  CPFrame& frame = GetFrame();
+  frame.SetUpAndForward(heading, PVector3(0, 0, 1));
+  const PVector3 local = frame.DirectionToLocal(PVector3(std::cos(angle), std::sin(angle), 0));
+  const float e = SafeAcos(std::clamp(local.y, -1.0f, 1.0f));
+  return local.x < 0 ? -e : e;
 }
 
 float Sign(float v) {

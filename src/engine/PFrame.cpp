@@ -91,3 +91,8 @@ PVector3 CPFrame::Perpendicular(const PVector3& v) const {
 PVector3 CPFrame::RotateQuarter(const PVector3& v) const {
   return DirectionToWorld(Perpendicular(DirectionToLocal(v)));
 }
+
+CPFrame& GetFrame() {
+  static CPFrame frame;
+  return frame;
+}

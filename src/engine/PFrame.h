@@ -47,3 +47,7 @@ class CPFrame {
   PVector3 m_forward;
   PVector3 m_origin;
 };
+
+// The process-wide frame, there from start-up: the computer-driven cars read
+// their targets into it as they steer. Main thread only.
+CPFrame& GetFrame();

@@ -17,6 +17,7 @@
 #include "engine/Encoding.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
@@ -101,6 +102,9 @@ void CPApplication::Run() {
   }
   if (const char* trace = std::getenv("MUD_RACE_TRACE_FILE")) {
     CPLevel::SetRaceTraceFile(trace);
+  }
+  if (const char* counts = std::getenv("MUD_EVENT_COUNTS_FILE")) {
+    CPEventCounts::Start(counts);
   }
   m_scriptManager = new CPScriptManager();
   InstallScriptFunctionTables(*m_scriptManager);
@@ -273,6 +277,7 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   }
   DeleteServices();
   ReleaseObjectLists();
+  CPEventCounts::Finish();
 }
 
 void CPApplication::DeleteServices() {

@@ -7,6 +7,7 @@
 #include "Render/PBaseCamera.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "level/PCamera.h"
@@ -48,6 +49,7 @@ int StopLevel(lua_State*) {
       weapons->ClearShots();
     }
     level->Stop();
+    CPEventCounts::Count("level.stop");
   }
   return 0;
 }

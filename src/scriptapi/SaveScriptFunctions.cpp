@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/PEventCounts.h"
 #include "engine/PLog.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -14,6 +15,7 @@ namespace {
 int SaveGame(lua_State*) {
   if (CPGameData* data = GetGameData()) {
     data->SaveGame();
+    CPEventCounts::Count("save");
   }
   return 0;
 }
@@ -23,6 +25,7 @@ int LoadGame(lua_State* L) {
   std::string name;
   if (data && ScriptString(L, 1, name)) {
     data->LoadGame(name);
+    CPEventCounts::Count("load");
   }
   return 0;
 }
@@ -115,7 +118,11 @@ int CheckPlayerRecords(lua_State* L) {
       best = candidate;
     }
   }
-  lua_pushboolean(L, IsTableNumber(table, "CheckPlayerRecords") && data->CheckRecord(table, best));
+  const bool entered = IsTableNumber(table, "CheckPlayerRecords") && data->CheckRecord(table, best);
+  if (entered) {
+    CPEventCounts::Count("record");
+  }
+  lua_pushboolean(L, entered);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "platform/PathResolver.h"
@@ -186,6 +187,7 @@ int SetAction(lua_State* L) {
   CNInput* input = GetInput();
   if (input && ScriptString(L, 1, label) && ScriptString(L, 2, key)) {
     input->SetAction(label, key, lua_toboolean(L, 3) != 0);
+    CPEventCounts::Count("binding");
   }
   return 0;
 }

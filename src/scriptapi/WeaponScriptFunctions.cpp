@@ -163,6 +163,7 @@ int StartLighting(lua_State* L) {
     return 1;
   }
   auto* crack = new CPLightningShot(name ? name : "");
+  crack->SetKindWord("lightning");
   CPShotParamReader params(kLightningParams);
   crack->SetParams(params);
   crack->Launch(ScriptPoint(L, 2), ScriptPoint(L, 5), kLightningValue, {}, 0);

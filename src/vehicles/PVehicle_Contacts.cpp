@@ -8,6 +8,7 @@
 #include "Render/PRender.h"
 #include "Sound/NAudio.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
 #include "platform/Random.h"
@@ -146,6 +147,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     }
     message("remont!");
     Send("main", "update_bonus_list", "repair");
+    CPEventCounts::Count("contact", "repair");
   } else if (HasDescendant(object, "glow3")) {
     LaunchEffect("sparks4", object);
     if (PlayAt("bonus_fast", object)) {
@@ -153,6 +155,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
       message("uskorenie!");
     }
     Send("main", "update_bonus_list", "axel");
+    CPEventCounts::Count("contact", "speedup");
   } else if (HasDescendant(object, "glow2")) {
     LaunchEffect("sparks4red", object);
     if (PlayAt("bonus_slow", object)) {
@@ -167,6 +170,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
       slowTimer = 0;
     }
     Send("main", "update_bonus_list", "brake");
+    CPEventCounts::Count("contact", "slowdown");
   } else if (HasDescendant(object, "glow6")) {
     LaunchEffect("sparks4red", object);
     PlayAt("bonus_minus", object);
@@ -176,6 +180,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     }
     message("sposobnost-1!");
     Send("main", "update_bonus_list", "minus");
+    CPEventCounts::Count("contact", "minus");
   } else if (HasDescendant(object, "glow4")) {
     LaunchEffect("sparks4", object);
     PlayAt("bonus_plus", object);
@@ -186,6 +191,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     }
     message("sposobnost+1!");
     Send("main", "update_bonus_list", "plus");
+    CPEventCounts::Count("contact", "plus");
   } else if (!HasDescendant(object, "sphera") && HasDescendant(object, "portal_a")) {
     LaunchEffect("sparks4_gloom", object);
     PlayAt("enter_sumrak", object);
@@ -204,6 +210,7 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
       SetVisible(false);
     }
     Send("main", "update_bonus_list", "gloom");
+    CPEventCounts::Count("contact", "gloom");
   } else {
     return false;
   }
@@ -235,6 +242,7 @@ void CPVehicle::MeetObstacle(const CPGameObject& object) {
   if (HasDescendant(object, "sphera")) {
     if (dark || traffic) {
       SphereObstacle(object);
+      CPEventCounts::Count("contact", "sphere");
     }
   } else if (HasDescendant(object, "portal_a")) {
     // A gloom portal that a traffic car passes through: nothing.
@@ -247,6 +255,7 @@ void CPVehicle::MeetObstacle(const CPGameObject& object) {
         simulator->SetAngularMomentum(data->GetRigidBody(), PVector3(0, 0, kSpinRate * mass));
       }
       m_spawnDelay = kSpawnDelay;
+      CPEventCounts::Count("contact", "spin");
     }
   } else if (object.GetName() == "light") {
     if (dark || traffic) {
@@ -258,10 +267,12 @@ void CPVehicle::MeetObstacle(const CPGameObject& object) {
       }
       lockTimerRunning = true;
       lockTimer = 0;
+      CPEventCounts::Count("contact", "barrier");
     }
   } else if (object.GetName() == "halo") {
     if (light || traffic) {
       HaloObstacle(object);
+      CPEventCounts::Count("contact", "halo");
     }
   }
 }

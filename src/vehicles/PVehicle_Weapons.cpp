@@ -6,6 +6,7 @@
 
 #include "Sound/NAudio.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "engine/PScriptManager.h"
@@ -420,6 +421,9 @@ bool CPVehicle::Damage(float amount) {
   SendScript("gamemenu", "update_game_interface");
   if (!deadReported) {
     deadReported = true;
+    if (m_flags & kVehiclePlayer) {
+      CPEventCounts::Count("player.death");
+    }
     if (CPScriptManager* scripts = GetScriptManager()) {
       scripts->SendCommandToGroup("main", "player_dead", "");
     }

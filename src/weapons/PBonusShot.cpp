@@ -107,6 +107,7 @@ bool CPBonusShot::Update() {
       const float dx = player->GetPosition().x - GetPosition().x;
       const float dy = player->GetPosition().y - GetPosition().y;
       if (dx * dx + dy * dy < kReach * kReach) {
+        CountEvent("struck");
         LaunchEffect(m_pickUpEffect, PVector3(0, 0, 5));
         m_available = false;
         SetVisible(false);

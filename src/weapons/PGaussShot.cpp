@@ -50,6 +50,7 @@ bool CPGaussShot::Grow() {
   m_tail = m_tail + direction * (kTailShare * distance);
   RebuildStreak();
   if (hit) {
+    CountEvent("struck");
     m_lastHit = ray.hitObject;
     // A head already inside a box hits at distance 0 and learns no face: the
     // beam's own direction, reversed, stands for it. The face's plane is not

@@ -30,6 +30,7 @@ class CPGaussShot : public CPTrasserShot {
 
   CPSmartPtr<CPShot> Clone() override;
   bool Update() override;
+  const char* GetKindName() const override { return "simple"; }
   bool SetParams(CPShotParamReader& params) override;
   void Launch(const PVector3& position, const PVector3& direction, float value,
               CPSmartPtr<CPGameObject> owner, int32_t extra) override;

@@ -54,6 +54,9 @@ void CPDebrisShot::Launch(const PVector3& position, const PVector3& direction, f
   CPShot::Launch(position, direction, value, std::move(owner), extra);
   SetPosition(StartPosition(position));
   UpdateTransform();
+  m_lastHeight = GetPosition().z;
+  m_falling = false;
+  m_landed = false;
   Activate(kPriority);
   CPPhysicData* data = GetPhysicData();
   if (!data) {
@@ -87,6 +90,15 @@ bool CPDebrisShot::Update() {
   }
   m_age += g_FrameTime;
   Fly(g_FrameTime);
+  // A piece that stops falling has struck the ground or what lies on it.
+  const float height = GetPosition().z;
+  if (height < m_lastHeight - kFallStep) {
+    m_falling = true;
+  } else if (m_falling && !m_landed) {
+    m_landed = true;
+    CountEvent("struck");
+  }
+  m_lastHeight = height;
   return true;
 }
 

@@ -36,6 +36,8 @@ class CPDebrisShot : public CPShot {
   bool Update() override;
   void Launch(const PVector3& position, const PVector3& direction, float value,
               CPSmartPtr<CPGameObject> owner, int32_t extra) override;
+  // Both debris kinds answer "gib".
+  const char* GetKindName() const override { return "gib"; }
 
   float GetAge() const { return m_age; }
   float GetLifetime() const { return m_lifetime; }
@@ -56,7 +58,13 @@ class CPDebrisShot : public CPShot {
   float m_lifetime = 0;
 
  private:
+  // Less than this drop in a frame is no fall.
+  static constexpr float kFallStep = 1e-3f;
+
   float m_age = 0;
+  float m_lastHeight = 0;
+  bool m_falling = false;
+  bool m_landed = false;
 };
 
 // "gib": a piece trailing smoke from a particle-system child.

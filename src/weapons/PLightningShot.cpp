@@ -25,6 +25,7 @@ int CPLightningShot::Step(CPGameObject** hit) {
     RebuildStreak();
     return 1;
   }
+  CountEvent("struck");
   LaunchImpact(PVector3(ray.plane.a, ray.plane.b, ray.plane.c));
   *hit = ray.scriptOwner;
   return 0;

@@ -81,6 +81,7 @@ bool CPMineShot::Update() {
   level->QueryObjectsInSphere(GetPosition(), GetTriggerRadius(), near);
   for (const CPGameObject* object : near) {
     if (object->GetEnemy()) {
+      CountEvent("struck");
       Explode(PVector3(0, 0, 5), m_value);
       return Finish();
     }

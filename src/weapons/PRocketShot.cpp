@@ -147,6 +147,7 @@ bool CPRocketShot::Update() {
   ray.length = Vec3Length(to - from) + m_extraRayLength;
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, RayTargets())) {
+    CountEvent("struck");
     ReportHit(ray);
     LaunchImpact(ray.origin + ray.direction * ray.length, m_launchDirection);
     return false;
@@ -259,6 +260,7 @@ bool CPSRocketShot::Update() {
   ray.length = step;
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, RayTargets())) {
+    CountEvent("struck");
     m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
     m_travelled += step;
     if (m_travelled <= kRange) {

@@ -266,6 +266,9 @@ void CPSExplosionShot::Blast() const {
       data->ApplyImpulse(point, n * (f * m_blastImpulse));
     }
     const PVector3 h = Vec3Normalize(PVector3(n.x, n.y, 0));
+    if (f > 0) {
+      CountEvent("struck");
+    }
     object->Damage(object->GetPosition(), -h, f * m_damageFactor, false, m_variant != 0);
   }
 }

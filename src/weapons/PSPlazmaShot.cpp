@@ -151,6 +151,7 @@ bool CPSPlazmaShot::Update() {
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, m_playerShot ? EShotRayTargets::kScenery
                                                     : EShotRayTargets::kSceneryAndPlayer)) {
+    CountEvent("struck");
     m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
     const PPlane& face = ray.plane;
     if (CPGameObject* target = ray.scriptOwner) {

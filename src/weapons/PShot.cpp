@@ -3,6 +3,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PTokenizer.h"
 #include "platform/Random.h"
 #include "weapons/PShotParams.h"
@@ -86,6 +87,11 @@ void CPShot::CopySoundTo(CPShot& clone) const {
   clone.m_launchSound = m_launchSound;
   clone.m_soundFile = m_soundFile;
   clone.m_sound2D = m_sound2D;
+  clone.m_kindWord = m_kindWord;
+}
+
+void CPShot::CountEvent(const char* what) const {
+  CPEventCounts::Count(what, m_kindWord);
 }
 
 void CPShot::CopyModel(const std::string& name) {

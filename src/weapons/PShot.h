@@ -70,8 +70,17 @@ class CPShot : public CPGameObject {
   // (impact and secondary shots); the weapons file refuses prototypes that
   // launch themselves, directly or through others.
   virtual std::vector<std::string> GetLaunchedShotNames() const { return {}; }
-  // Gives a clone the launch sound and its mode.
+  // Gives a clone the launch sound, its mode and the kind word.
   void CopySoundTo(CPShot& clone) const;
+  // The kind word of the prototype's line ("trasser", "gib1", ...), which the
+  // factory gives the prototype; the play's event counts go by it.
+  const std::string& GetKindWord() const { return m_kindWord; }
+  void SetKindWord(const std::string& word) { m_kindWord = word; }
+  // The kind-name answer of the kinds that give one ("simple" for the
+  // splashes and the gauss beam, "gib" for the debris); empty for the rest.
+  virtual const char* GetKindName() const { return ""; }
+  // Counts "<what>.<kind word>" among the play's events (CPEventCounts).
+  void CountEvent(const char* what) const;
 
   const PVector3& GetLaunchPosition() const { return m_launchPosition; }
   const PVector3& GetLaunchDirection() const { return m_launchDirection; }
@@ -94,6 +103,7 @@ class CPShot : public CPGameObject {
 
  private:
   std::string m_prototypeName;
+  std::string m_kindWord;
   CPSmartPtr<CNSound> m_launchSound;
   std::string m_soundFile;
   bool m_sound2D = false;

@@ -39,4 +39,6 @@ void CPSimpleShot::Launch(const PVector3& position, const PVector3& direction, f
   // Left where the last launch put it, a pooled shot would stand anywhere.
   SetPosition(position);
   UpdateTransform();
+  // Set down in the level, where it stays.
+  CountEvent("struck");
 }

@@ -79,4 +79,7 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
     info.lifetime = (1 + kSpread * ShotRandom01()) * m_lifetime;
     particles->AddParticle(info);
   }
+  if (m_count > 0) {
+    CountEvent("struck");
+  }
 }

@@ -49,6 +49,7 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
     return;
   }
   const PVector3 d = Vec3Normalize(direction);
+  bool splashed = false;
   for (int32_t trail = 0; trail < m_count; ++trail) {
     CPParticleEmitInfo info;
     info.typeName = m_splashType;
@@ -67,7 +68,11 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
       info.velocity = PVector3(float(Rand() % 4), 0, ShotRandom01() * 2 * kPi);
       info.startSize = (total - travelled) * size / total;
       particles->AddParticle(info);
+      splashed = true;
       travelled += step;
     }
+  }
+  if (splashed) {
+    CountEvent("struck");
   }
 }

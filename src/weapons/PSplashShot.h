@@ -22,6 +22,7 @@ class CPSplashShot : public CPShot {
 
   CPSmartPtr<CPShot> Clone() override;
   bool Update() override { return false; }
+  const char* GetKindName() const override { return "simple"; }
   bool SetParams(CPShotParamReader& params) override;
   void Launch(const PVector3& position, const PVector3& direction, float value,
               CPSmartPtr<CPGameObject> owner, int32_t extra) override;

@@ -106,6 +106,7 @@ bool CPSuperShot::Update() {
       if (m_brightness >= 255 || m_time >= kRiseEnd) {
         m_brightness = 255;
         m_state = kHolding;
+        CountEvent("struck");
       }
       break;
     case kHolding:

@@ -168,6 +168,7 @@ bool CPTrasserShot::Fly(float step) {
   }
   RebuildStreak();
   if (hit) {
+    CountEvent("struck");
     const PPlane& face = ray.plane;
     if (target) {
       target->Damage(hitPoint, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage, false, false);

@@ -6,6 +6,7 @@
 #include "Render/PRenderBlock.h"
 #include "Sound/NAudio.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "weapons/PLightningShot.h"
@@ -156,6 +157,7 @@ CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
   const std::vector<std::string> params = SplitShotParams(paramText);
   CPShotParamReader reader(params);
   CPSmartPtr<CPShot> shot = entry->make(name);
+  shot->SetKindWord(kind);
   shot->SetParams(reader);
   if (!reader.IsGood()) {
     *why = reader.GetError();
@@ -254,6 +256,10 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
     return;
   }
   shot->Launch(position, direction, value, std::move(owner), extra);
+  shot->CountEvent("launched");
+  if (CPEventCounts::IsCounting() && *shot->GetKindName()) {
+    CPEventCounts::Count("kindname", shot->GetKindName());
+  }
   m_live.push_back(std::move(shot));
 }
 
@@ -307,6 +313,7 @@ void CPWeaponsSystem::KeepLightning(CPLightningShot* lightning) {
     m_lightnings.pop_front();
   }
   m_lightnings.push_back(lightning);
+  lightning->CountEvent("launched");
 }
 
 void CPWeaponsSystem::DropLightning(CPLightningShot* lightning) {

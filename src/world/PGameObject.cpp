@@ -9,6 +9,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "engine/ObjectHandle.h"
+#include "engine/PEventCounts.h"
 #include "engine/PKernel.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
@@ -568,6 +569,7 @@ void CPGameObject::AttachFlame() {
       AddChild(child);
       SetPosition(m_position);
       UpdateTransform();
+      CPEventCounts::Count("flame.attached");
     }
     m_flameType = -1;
   }

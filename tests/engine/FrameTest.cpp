@@ -131,3 +131,15 @@ TEST(Frame, SettersStoreAndAnswer) {
   ExpectVec(frame.GetForward(), PVector3(7, 8, 9));
   ExpectVec(frame.GetOrigin(), PVector3(-1, -2, -3));
 }
+
+// One frame serves the whole process from its start: a reset frame until
+// someone turns it, and the same object at every call.
+TEST(Frame, TheProcessWideFrameIsOneResetFrame) {
+  CPFrame& frame = GetFrame();
+  EXPECT_EQ(&frame, &GetFrame());
+  ExpectVec(frame.GetForward(), PVector3(0, 1, 0));
+  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+  frame.SetUpAndForward(PVector3(1, 0, 0), PVector3(0, 0, 1));
+  ExpectVec(GetFrame().GetForward(), PVector3(1, 0, 0));
+  frame.Reset();
+}

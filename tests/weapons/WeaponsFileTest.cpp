@@ -3,6 +3,7 @@
 // line checked, and prototypes that launch themselves refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,16 +77,27 @@ TEST(WeaponsFileTest, CommentsBlanksAndLinesWithoutAKindAreLeftOut) {
   EXPECT_TRUE(log.Contains("w.dat line 7 skipped: no prototype name and kind word"));
 }
 
+// Every kind word the factory knows, with the kind-name answer of the kinds
+// that give one (the splashes and the gauss beam "simple", the debris "gib").
 TEST(WeaponsFileTest, TheFactoryBuildsEveryKindItKnows) {
-  const char* words[] = {"simple",   "s_explosion", "s_explosion1", "g_explosion", "rocket",
-                         "s_rocket", "trasser",     "gauss",        "gib",         "gib1",
-                         "plazma",   "s_plazma",    "sparks",       "blood",       "oil",
-                         "alien",    "mine",        "emp",          "bonus",       "super"};
-  for (const char* word : words) {
-    SCOPED_TRACE(word);
-    const CPShotKind* kind = FindShotKind(word);
+  struct Case {
+    const char* word;
+    const char* kindName;
+  };
+  const Case cases[] = {
+      {"simple", ""}, {"s_explosion", ""}, {"s_explosion1", ""}, {"g_explosion", ""},
+      {"rocket", ""}, {"s_rocket", ""},    {"trasser", ""},      {"gauss", "simple"},
+      {"gib", "gib"}, {"gib1", "gib"},     {"plazma", ""},       {"s_plazma", ""},
+      {"sparks", ""}, {"blood", "simple"}, {"oil", "simple"},    {"alien", "simple"},
+      {"mine", ""},   {"emp", ""},         {"bonus", ""},        {"super", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const CPShotKind* kind = FindShotKind(c.word);
     ASSERT_NE(kind, nullptr);
-    EXPECT_NE(kind->make, nullptr);
+    ASSERT_NE(kind->make, nullptr);
+    const std::unique_ptr<CPShot> shot(kind->make("p"));
+    EXPECT_STREQ(shot->GetKindName(), c.kindName);
   }
   // Compared exactly.
   EXPECT_EQ(FindShotKind("Trasser"), nullptr);

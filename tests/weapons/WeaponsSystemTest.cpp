@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "ShotScene.h"
+#include "engine/PEventCounts.h"
+#include "support/TempDir.h"
 #include "weapons/PTrasserShot.h"
 
 namespace {
@@ -157,6 +160,34 @@ TEST(WeaponsSystemTest, AShotLaunchedDuringTheWalkIsUpdatedInTheSameWalk) {
   EXPECT_EQ(second->GetPrototypeName(), "second");
   EXPECT_FLOAT_EQ(second->GetHeadTravelled(), 6);
   EXPECT_NEAR(second->GetHead().x, 0.5f - 6, 1e-4f);
+}
+
+// The play's event counts go by the kind word of a shot's line, which clones
+// and relaunched shots keep; a kind with a kind-name answer counts it too.
+TEST(WeaponsSystemTest, LaunchesAndStrikesAreCountedByTheKindWord) {
+  TempDir dir;
+  ShotScene scene;
+  scene.Load(
+      "first trasser player;100;5;0.1;t.tga;a.fx;25;none;10;none\n"
+      "beam gauss player;100;7;0.2;g.tga;a.fx;25;none;none\n");
+  scene.Box("wall", {3, 0, 0}, {0.5f, 5, 5});
+  CPEventCounts::Start("counts.txt");
+  // A clone, then the same shot relaunched from its pool.
+  for (int shot = 0; shot < 2; ++shot) {
+    scene.weapons.CreateShot("first", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+    for (int frame = 0; frame < 20; ++frame) {
+      scene.Frame(0.1f);
+    }
+  }
+  scene.weapons.CreateShot("beam", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+  scene.Frame(0.1f);
+  const std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+  CPEventCounts::Finish();
+  EXPECT_EQ(counts, (std::map<std::string, int64_t>{{"kindname.simple", 1},
+                                                    {"launched.gauss", 1},
+                                                    {"launched.trasser", 2},
+                                                    {"struck.gauss", 1},
+                                                    {"struck.trasser", 2}}));
 }
 
 TEST(WeaponsSystemTest, TheLaunchTurnsTheObjectsMinusYOntoTheDirection) {
