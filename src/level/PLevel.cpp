@@ -20,6 +20,7 @@
 #include "platform/Random.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
+#include "weapons/PWeaponsSystem.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PObjectLoader.h"
@@ -187,6 +188,12 @@ CPLevel::CPLevel() : m_lastClock(ClockMilliseconds()) {
 }
 
 CPLevel::~CPLevel() {
+  // Its shots go with it, also when no "StopLevel" came first: mines and
+  // debris lie in its physics world, and a mine must not go off in the next
+  // level where it lay in this one.
+  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+    weapons->ClearShots();
+  }
   if (!m_stopped) {
     Stop();
   }

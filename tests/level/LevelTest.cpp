@@ -777,3 +777,66 @@ TEST_F(LevelTest, AShotOrABlastThatHurtsAnExplosiveObstacleBlowsItUpOnceAfterThe
     FlushDeferredDeletes();
   }
 }
+
+// Mines and debris lie in their level's physics world: a level replaced by
+// the next one, with or without "StopLevel" and "DeleteLevel" first, takes
+// them along, and the next level's shots get bodies of its own world.
+TEST_F(LevelTest, MinesAndDebrisGoWithTheLevelTheyLieIn) {
+  const std::string catalogue = "[mines]\ncontact;t;1;2;0;0;0;0;3;0;t2;1\n";
+  m_gameData.ReadCatalogues(catalogue.data(), catalogue.size(), "catalogue");
+  WriteModel("contact.rdf", "mesh = crate.p3d\n");
+  CPWeaponsSystem weapons;
+  const std::string lines =
+      "contact mine none;60;contact;none\n"
+      "plank gib1 crate.rdf;0;spark;0.12;0.4;0.08;1;30\n";
+  weapons.LoadPrototypes(lines.data(), lines.size(), "Data\\weapons.dat");
+  const auto frames = [&](CPLevel* level, int count) {
+    for (int i = 0; i < count; ++i) {
+      Step(level, 1, 0.02f);
+      weapons.Update();
+      m_physics.Update();
+    }
+  };
+  const auto launch = [&] {
+    weapons.CreateShot("contact", PVector3(20, 0, 1), PVector3(), -1, {}, 0);
+    weapons.CreateShot("plank", PVector3(22, 0, 2), PVector3(0, 0, 400), -1, {}, 0);
+    std::vector<CPShot*> shots;
+    for (const auto& shot : weapons.GetLiveShots()) {
+      shots.push_back(shot.Get());
+    }
+    return shots;
+  };
+  for (const bool stoppedFirst : {false, true}) {
+    SCOPED_TRACE(stoppedFirst ? "StopLevel and DeleteLevel first" : "InitLevel over it");
+    CPLevel* level = LoadLevel("fixture", EveryKind());
+    level->Start();
+    const std::vector<CPShot*> old = launch();
+    ASSERT_EQ(old.size(), 2u);
+    frames(level, 5);
+    for (CPShot* shot : old) {
+      EXPECT_TRUE(m_physics.IsRegistered(shot));
+      EXPECT_TRUE(shot->GetPhysicData()->GetRigidBody());
+    }
+    if (stoppedFirst) {
+      weapons.ClearShots();
+      level->Stop();
+      CPLevel::Destroy();
+    }
+    CPLevel* next = LoadLevel("fixture", EveryKind());
+    EXPECT_TRUE(weapons.GetLiveShots().empty());
+    FlushDeferredDeletes();
+    next->Start();
+    frames(next, 5);
+    const std::vector<CPShot*> fresh = launch();
+    ASSERT_EQ(fresh.size(), 2u);
+    frames(next, 30);
+    for (CPShot* shot : fresh) {
+      EXPECT_TRUE(m_physics.IsRegistered(shot));
+    }
+    // The piece was thrown up and fell in the new world.
+    EXPECT_GT(fresh[1]->GetPosition().z, 0);
+    weapons.ClearShots();
+    CPLevel::Destroy();
+    FlushDeferredDeletes();
+  }
+}
