@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,80 @@ constexpr const char* kDescription =
     "object player -90 0 ground yaw 90\n"
     "object tree1 10 -40 ground\n"
     "object crate1 5 3 1.5 scale 2 2 2\n";
+
+// The height of a node's surface over (x, y): the triangle that holds the
+// point, interpolated; none off the mesh.
+std::optional<float> SurfaceHeight(const meshgen::Node& node, float x, float y) {
+  for (size_t t = 0; t + 2 < node.indices.size(); t += 3) {
+    const CPVertex& a = node.vertices[node.indices[t]];
+    const CPVertex& b = node.vertices[node.indices[t + 1]];
+    const CPVertex& c = node.vertices[node.indices[t + 2]];
+    const float d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+    if (d == 0) {
+      continue;
+    }
+    const float u = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+    const float v = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+    if (u >= -1e-5f && v >= -1e-5f && u + v <= 1 + 1e-5f) {
+      return u * a.z + v * b.z + (1 - u - v) * c.z;
+    }
+  }
+  return std::nullopt;
+}
+
+// The boxes of a node and its parts (children, at its origin) whose
+// footprint holds (x, y).
+void CollectBoxesOver(const meshgen::Node& node, float x, float y,
+                      std::vector<const meshgen::BoxRecord*>& found) {
+  for (const meshgen::BoxRecord& box : node.boxes) {
+    if (std::fabs(x - box.centre[0]) < box.half[0] && std::fabs(y - box.centre[1]) < box.half[1]) {
+      found.push_back(&box);
+    }
+  }
+  for (const meshgen::Node& part : node.children) {
+    CollectBoxesOver(part, x, y, found);
+  }
+}
+
+std::vector<const meshgen::BoxRecord*> BoxesOver(const meshgen::Node& node, float x, float y) {
+  std::vector<const meshgen::BoxRecord*> found;
+  CollectBoxesOver(node, x, y, found);
+  return found;
+}
+
+size_t BoxCount(const meshgen::Node& node) {
+  size_t count = node.boxes.size();
+  for (const meshgen::Node& part : node.children) {
+    count += BoxCount(part);
+  }
+  return count;
+}
+
+// Over every point of a node's mesh (sampled) stands exactly one box, whose
+// top lies under the surface there, by less than `depth`: a shot striking
+// the ground stops near what is drawn, and one fired from above the ground
+// never starts inside a box.
+void ExpectBoxesUnderTheSurface(const meshgen::Node& node, float x0, float x1, float y0, float y1,
+                                float depth) {
+  int sampled = 0;
+  for (float x = x0 + 0.37f; x < x1; x += 1.1f) {
+    for (float y = y0 + 0.29f; y < y1; y += 1.3f) {
+      const std::optional<float> surface = SurfaceHeight(node, x, y);
+      if (!surface) {
+        continue;
+      }
+      ++sampled;
+      const std::vector<const meshgen::BoxRecord*> boxes = BoxesOver(node, x, y);
+      ASSERT_EQ(boxes.size(), 1u) << node.name << " at " << x << ", " << y;
+      const float top = boxes[0]->centre[2] + boxes[0]->half[2];
+      const float bottom = boxes[0]->centre[2] - boxes[0]->half[2];
+      EXPECT_LE(top, *surface + 1e-4f) << node.name << " at " << x << ", " << y;
+      EXPECT_LT(*surface - top, depth) << node.name << " at " << x << ", " << y;
+      EXPECT_LT(bottom, top) << node.name << " at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(sampled, 100) << node.name;
+}
 
 // The z of the normal of triangle t of a node, up to length.
 float FacingZ(const meshgen::Node& node, size_t t) {
@@ -101,13 +176,6 @@ TEST(LevelDescription, TheRoadLiesOnTheTerrainAndBothFaceUp) {
   }
   for (size_t t = 0; t < ground.indices.size() / 3; t += 97) {
     EXPECT_EQ(FacingZ(ground, t) > 0, terrainSign) << "terrain triangle " << t;
-  }
-  // The road's box holds the whole strip.
-  ASSERT_EQ(strip.boxes.size(), 1u);
-  const meshgen::BoxRecord& box = strip.boxes[0];
-  for (const CPVertex& v : strip.vertices) {
-    EXPECT_LE(std::abs(v.x - box.centre[0]), box.half[0] + 1e-3f);
-    EXPECT_LE(std::abs(v.z - box.centre[2]), box.half[2] + 1e-3f);
   }
 }
 
@@ -232,12 +300,6 @@ TEST(LevelDescription, TerrainChunksCoverTheWholeTerrainAndStandAtTheirCentres) 
     const meshgen::Node& node = chunk.mesh.roots[0];
     EXPECT_EQ(node.name, chunk.name);
     add(chunkTriangles, node, chunk.centre[0], chunk.centre[1]);
-    // The box is the chunk's, about its centre.
-    ASSERT_EQ(node.boxes.size(), 1u);
-    EXPECT_FLOAT_EQ(node.boxes[0].centre[0], 0);
-    EXPECT_FLOAT_EQ(node.boxes[0].centre[1], 0);
-    EXPECT_FLOAT_EQ(node.boxes[0].half[0], 50);
-    EXPECT_FLOAT_EQ(node.boxes[0].half[1], 25);
   }
   EXPECT_EQ(chunkTriangles, wholeTriangles);
   EXPECT_EQ(chunks.front().name, "hills_aa");
@@ -259,6 +321,26 @@ TEST(LevelDescription, TerrainChunksCoverTheWholeTerrainAndStandAtTheirCentres) 
   }
   EXPECT_EQ(levelgen::TerrainChunkModel("hills_ab", description),
             "// A piece of the terrain hills.msh, written by levelgen.\n"
-            "mesh = hills_ab.msh\n\n[hills_ab]\ncollision = 0\neffectfile = simple.fx\n"
+            "mesh = hills_ab.msh\n\n[hills_ab]\neffectfile = simple.fx\n"
             "texturefile1 = level\\grass.dds\n");
+}
+
+TEST(LevelDescription, TheHillsAndTheRoadStandOnBoxesUnderTheirSurface) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(
+      std::string(kDescription) + "chunks 3 2 simple.fx level\\grass.dds\n", description, error))
+      << error;
+  // A cell of the terrain rises up to this much from its lowest corner, and
+  // runs of cells may share a box up to 0.3 m lower still.
+  for (const auto& chunk : levelgen::MakeTerrainChunks("hills", description)) {
+    ExpectBoxesUnderTheSurface(chunk.mesh.roots[0], -50, 50, -25, 25, 6.0f);
+    // Runs of cells share boxes: fewer boxes than cells, kept in one part
+    // per row.
+    EXPECT_LT(BoxCount(chunk.mesh.roots[0]), 200u) << chunk.name;
+    EXPECT_EQ(chunk.mesh.roots[0].children.size(), 10u) << chunk.name;
+  }
+  const auto road = levelgen::MakeRoadMesh("road", description.course, description.terrain);
+  // The road's boxes fit it within the tolerance, on its slopes too.
+  ExpectBoxesUnderTheSurface(road.roots[0], -100, 100, -6, 6, 0.31f);
 }

@@ -100,6 +100,56 @@ float TerrainHeight(float x, float y, float hillHeight, const Course& course) {
 
 namespace {
 
+// How far under the surface a collision box's top may lie where runs of
+// cells share one box.
+constexpr float kColumnTolerance = 0.3f;
+// How far the boxes reach under the lowest ground they stand under.
+constexpr float kColumnDepth = 1.0f;
+// The road's boxes are kept in parts of about this length along x.
+constexpr float kRoadPartLength = 50.0f;
+
+// Collision boxes that stand under a surface, for one strip across y from
+// `y0` to `y1`: cell k runs along x from xs[k] to xs[k + 1] and its surface
+// lies between lows[k] and highs[k]. Runs of cells whose surface stays
+// within the tolerance share a box from `bottom` up to the lowest of it (a
+// cell that alone climbs more has a box of its own). No point over the
+// surface lies inside a box, so a shot that starts above the ground never
+// strikes at distance 0. Boxes are less `origin`.
+void AppendColumns(const std::vector<float>& xs, const std::vector<float>& lows,
+                   const std::vector<float>& highs, float y0, float y1, float bottom,
+                   const float origin[2], std::vector<meshgen::BoxRecord>& boxes) {
+  size_t start = 0;
+  while (start < lows.size()) {
+    float top = lows[start];
+    float high = highs[start];
+    size_t end = start + 1;
+    while (end < lows.size() &&
+           std::max(high, highs[end]) - std::min(top, lows[end]) <= kColumnTolerance) {
+      top = std::min(top, lows[end]);
+      high = std::max(high, highs[end]);
+      ++end;
+    }
+    meshgen::BoxRecord box;
+    box.centre[0] = (xs[start] + xs[end]) / 2 - origin[0];
+    box.centre[1] = (y0 + y1) / 2 - origin[1];
+    box.half[0] = (xs[end] - xs[start]) / 2;
+    box.half[1] = (y1 - y0) / 2;
+    box.centre[2] = (top + bottom) / 2;
+    box.half[2] = std::max((top - bottom) / 2, 0.0f);
+    boxes.push_back(box);
+    start = end;
+  }
+}
+
+// A node of boxes alone: one part of a ground's boxes, so that a ray tests
+// only the parts whose box it passes.
+meshgen::Node BoxPart(const std::string& name, std::vector<meshgen::BoxRecord> boxes) {
+  meshgen::Node part;
+  part.name = name;
+  part.boxes = std::move(boxes);
+  return part;
+}
+
 // The terrain's cells [i0, i1) x [j0, j1) as one node, its vertices less
 // `origin` in x and y (texture coordinates from the level's x and y).
 meshgen::Node MakeTerrainNode(const std::string& node, const TerrainGrid& grid, float hillHeight,
@@ -151,14 +201,33 @@ meshgen::Node MakeTerrainNode(const std::string& node, const TerrainGrid& grid, 
       }
     }
   }
-  meshgen::BoxRecord box;
-  box.centre[0] = x0 + float(i0 + i1) * cellX / 2 - origin[0];
-  box.centre[1] = y0 + float(j0 + j1) * cellY / 2 - origin[1];
-  box.half[0] = float(i1 - i0) * cellX / 2;
-  box.half[1] = float(j1 - j0) * cellY / 2;
-  box.centre[2] = top / 2;
-  box.half[2] = top / 2 + 0.5f;
-  root.boxes.push_back(box);
+  // Columns under each row of cells; a cell's surface is nowhere lower than
+  // its lowest corner.
+  const auto height = [&](int i, int j) {
+    return root.vertices[size_t((j - j0) * columns + (i - i0))].z;
+  };
+  float bottom = top;
+  for (const CPVertex& v : root.vertices) {
+    bottom = std::min(bottom, v.z);
+  }
+  bottom -= kColumnDepth;
+  std::vector<float> xs;
+  for (int i = i0; i <= i1; ++i) {
+    xs.push_back(x0 + float(i) * cellX);
+  }
+  // One part per row of cells.
+  for (int j = j0; j < j1; ++j) {
+    std::vector<float> lows, highs;
+    for (int i = i0; i < i1; ++i) {
+      const auto corners = {height(i, j), height(i + 1, j), height(i, j + 1), height(i + 1, j + 1)};
+      lows.push_back(std::min(corners));
+      highs.push_back(std::max(corners));
+    }
+    std::vector<meshgen::BoxRecord> boxes;
+    AppendColumns(xs, lows, highs, y0 + float(j) * cellY, y0 + float(j + 1) * cellY, bottom, origin,
+                  boxes);
+    root.children.push_back(BoxPart(node + "_row" + std::to_string(j - j0), std::move(boxes)));
+  }
   return root;
 }
 
@@ -211,11 +280,9 @@ std::string TerrainChunkName(const std::string& node, int across, int along) {
 }
 
 std::string TerrainChunkModel(const std::string& name, const LevelDescription& description) {
-  // Its box reaches from the ground to its highest hill: shots flying over
-  // the chunk must not stop in it, as over the whole terrain.
+  // Its boxes stand under its ground: shots strike the hills.
   return "// A piece of the terrain " + description.terrainFile + ", written by levelgen.\n" +
-         "mesh = " + name + ".msh\n\n[" + name +
-         "]\ncollision = 0\neffectfile = " + description.chunkEffect +
+         "mesh = " + name + ".msh\n\n[" + name + "]\neffectfile = " + description.chunkEffect +
          "\ntexturefile1 = " + description.chunkTexture + "\n";
 }
 
@@ -270,13 +337,44 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
       root.indices.push_back(index);
     }
   }
-  meshgen::BoxRecord box;
-  box.centre[0] = (course.startX + course.endX) / 2;
-  box.half[0] = (course.endX - course.startX) / 2;
-  box.half[1] = course.width / 2;
-  box.centre[2] = top / 2;
-  box.half[2] = top / 2 + 0.1f;
-  root.boxes.push_back(box);
+  // Columns under the road. Each quad is straight between its points; one
+  // that climbs more than the tolerance is cut into pieces that do not, so
+  // the road's boxes fit it on its slopes too.
+  std::vector<float> cuts, lows, highs;
+  float bottom = top;
+  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+    const float za = RoadHeight(xs[k], course), zb = RoadHeight(xs[k + 1], course);
+    const int pieces = std::max(1, int(std::ceil(std::fabs(zb - za) / kColumnTolerance)));
+    for (int p = 0; p < pieces; ++p) {
+      cuts.push_back(xs[k] + (xs[k + 1] - xs[k]) * float(p) / float(pieces));
+      const float from = za + (zb - za) * float(p) / float(pieces);
+      const float to = za + (zb - za) * float(p + 1) / float(pieces);
+      lows.push_back(std::min(from, to) + kRoadLift);
+      highs.push_back(std::max(from, to) + kRoadLift);
+      bottom = std::min(bottom, lows.back());
+    }
+  }
+  cuts.push_back(xs.back());
+  const float origin[2] = {0, 0};
+  std::vector<meshgen::BoxRecord> boxes;
+  AppendColumns(cuts, lows, highs, -0.5f * course.width, 0.5f * course.width, bottom - kColumnDepth,
+                origin, boxes);
+  // Parts of about kRoadPartLength along x.
+  std::vector<meshgen::BoxRecord> part;
+  float partStart = course.startX;
+  for (const meshgen::BoxRecord& box : boxes) {
+    if (!part.empty() && box.centre[0] + box.half[0] > partStart + kRoadPartLength) {
+      root.children.push_back(
+          BoxPart(node + "_part" + std::to_string(root.children.size()), std::move(part)));
+      part.clear();
+      partStart = box.centre[0] - box.half[0];
+    }
+    part.push_back(box);
+  }
+  if (!part.empty()) {
+    root.children.push_back(
+        BoxPart(node + "_part" + std::to_string(root.children.size()), std::move(part)));
+  }
   meshgen::MeshFile file;
   file.p3d = false;
   file.roots.push_back(root);
