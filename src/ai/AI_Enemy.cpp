@@ -30,6 +30,14 @@ PVector3 WorldPosition(const CPGameObject& object) {
   return PVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
+// Where shots at the car are aimed: the middle of the boxes rays meet. The
+// car's own position lies at its underside, under every box: shots aimed
+// there pass beneath the car and strike the road before it.
+PVector3 AimPoint(const CPGameObject& car) {
+  const CPAxisBox& box = car.GetQueryBox();
+  return box.min.x <= box.max.x ? box.centre : WorldPosition(car);
+}
+
 bool IsPartOf(const CPGameObject* object, const CPGameObject* whole) {
   for (; object; object = object->GetParent().Get()) {
     if (object == whole) {
@@ -181,7 +189,7 @@ void AI_Enemy::Think() {
   if (m_currentAnimation == "melee1" || m_currentAnimation == "melee2") {
     Strike(m_currentAnimation == "melee1" ? m_setup.melee1 : m_setup.melee2, enemy, toTarget, turn);
   } else if (m_currentAnimation == "fire") {
-    Fire(enemy, target, turn);
+    Fire(enemy, AimPoint(*player), turn);
   }
 }
 

@@ -124,6 +124,9 @@ TEST(EnemyTest, ARocketEnemyFiresPlasmaTwiceThenARocketOrPlasmaAndStopsWhenTheCa
   EXPECT_NEAR(shot->GetLaunchPosition().x, 19.5f, 1e-4f);
   EXPECT_NEAR(shot->GetLaunchPosition().z, 1.5f, 1e-4f);
   EXPECT_LT(shot->GetLaunchDirection().x, -0.99f);
+  // At the middle of the car's boxes (1 up), not at its position under
+  // them, where shots would strike the road before it.
+  EXPECT_NEAR(shot->GetLaunchDirection().z, -0.5f / std::hypot(19.5f, 0.5f), 1e-4f);
 
   scene.PlacePlayer({-100, 0, 0});
   scene.Run(kPass);
