@@ -79,6 +79,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
     return nullptr;
   }
   vehicle->TakeMines();
+  vehicle->TakeArmour();
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {
     scripts->SendCommandToGroup("action_listener", "player_car",

@@ -38,6 +38,8 @@ constexpr int32_t kVehiclePlayer = 8;
 // metres above the ground there; off the terrain, at the track's start.
 constexpr float kRespawnDrop = 2;
 constexpr PVector3 kRespawnPoint{0, 5, kRespawnDrop};
+// The armour of a car without armour bought.
+constexpr float kBareArmour = 200;
 
 class CPVehicle : public CPGameObject {
  public:
@@ -133,6 +135,9 @@ class CPVehicle : public CPGameObject {
   bool Damage(float amount);
   // Hidden, no longer hit by rays, its body out of the physics world.
   void Kill();
+  // Full armour of the working setup's armour item (its catalogue value), or
+  // kBareArmour without one: what the player bought protects the car.
+  void TakeArmour();
   // Loads the working setup's mine: its item name, and as many mines as its
   // catalogue record's first integer; ready when there is at least one.
   void TakeMines();

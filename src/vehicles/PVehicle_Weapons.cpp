@@ -431,6 +431,14 @@ bool CPVehicle::Damage(float amount) {
   return false;
 }
 
+void CPVehicle::TakeArmour() {
+  const CPGameData* data = GetGameData();
+  const std::string item = data ? data->GetWorkingCarSetup().armor : std::string();
+  const CPPartRecord* record = data && !item.empty() ? data->FindArmor(item) : nullptr;
+  maxArmour = record && record->value > 0 ? record->value : kBareArmour;
+  armour = maxArmour;
+}
+
 void CPVehicle::Kill() {
   SetVisible(false);
   SetCollision(false);

@@ -35,7 +35,10 @@ const char* const kCatalogue =
     "dud;t;1;1;0;0;4;0;0;4;0;t2;1\n"
     "jam;t;1;1;0;0;4;0;4;0;0;t2;1\n"
     "[mines]\n"
-    "contact;t;1;2;0;0;0;0;3;0;t2;1\n";
+    "contact;t;1;2;0;0;0;0;3;0;t2;1\n"
+    "[armor]\n"
+    "steel;t;1;400;t2;1\n"
+    "paper;t;1;0;t2;1\n";
 
 const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
@@ -590,4 +593,26 @@ TEST_F(VehicleWeaponsTest, MinesDropOneAPressBehindTheCarUntilTheRackIsEmpty) {
   m_car.TakeMines();
   EXPECT_FALSE(m_car.mineReady);
   EXPECT_TRUE(m_car.mineEmpty);
+}
+
+// The player's car takes the armour of what was bought: its catalogue value,
+// the bare body's without armour (or with one of no value).
+TEST_F(VehicleWeaponsTest, TheCarTakesTheArmourOfItsSetup) {
+  struct Case {
+    const char* armor;
+    float expected;
+  };
+  const Case cases[] = {
+      {"steel", 400}, {"", kBareArmour}, {"paper", kBareArmour}, {"unknown", kBareArmour}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.armor);
+    CPCarSetup setup;
+    setup.armor = c.armor;
+    m_gameData.SetCarSetup(setup);
+    m_gameData.CommitCarSetup();
+    m_car.armour = 5;
+    m_car.TakeArmour();
+    EXPECT_FLOAT_EQ(m_car.armour, c.expected);
+    EXPECT_FLOAT_EQ(m_car.maxArmour, c.expected);
+  }
 }
