@@ -3,7 +3,9 @@
 -- price. "buyN" buys item N when the money pays for it: it goes into a free
 -- slot of its kind, or takes the place of the item there, which is sold
 -- back for half its price. The game tells this script the money
--- ("set_money", "change_money").
+-- ("set_money", "change_money"), and that the race's panel is to be set up
+-- ("init_game_interface", when a level starts) or brought up to date
+-- ("update_game_interface"): the panel's script "hud" does that.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kRows = 6
@@ -115,6 +117,10 @@ RunMenuScreen({
   end,
   set_money = ShowMoney,
   change_money = ShowMoney,
+  always = {
+    init_game_interface = function() SendCommandByName("hud", "init_game_interface", "") end,
+    update_game_interface = function() SendCommandByName("hud", "update_game_interface", "") end,
+  },
   escape = Leave,
   button = function(name)
     local row = tonumber(string.match(name, "^buy(%d)$"))

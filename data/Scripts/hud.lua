@@ -2,7 +2,9 @@
 -- mines and super-weapon charges, the race clock, the kills and the money as
 -- the score. Activating the panel screen hands this script its handle
 -- ("add_object"); the level tells the group "action_listener" the player's
--- car ("player_car") when a race starts again. Either shows the car's setup;
+-- car ("player_car") when a race starts again, and "gamemenu" passes on the
+-- game's "init_game_interface" and "update_game_interface". They show the
+-- car's setup;
 -- every frame the panel follows the car and the clock and is drawn.
 local screen = nil
 
@@ -12,8 +14,11 @@ while true do
     if command == "add_object" then
       screen = StringToPointer(GetCurrentParams(globalObject))
     end
-    if screen and (command == "add_object" or command == "player_car") then
+    if screen and (command == "add_object" or command == "player_car"
+        or command == "init_game_interface") then
       InitGameInterface(screen)
+    elseif screen and command == "update_game_interface" then
+      UpdateGameInterface(screen)
     end
   end
   if screen then

@@ -9,19 +9,31 @@
 -- Either way "main" hears of it ("race_over" with "finish", the seconds and
 -- the medal, or "timeup"). The level gives it each computer car too
 -- ("opponent_car"): each takes its machine gun and, while the race runs,
--- holds its trigger whenever the car is ahead of it within reach; the level
--- aims a held gun at the car.
+-- fires bursts whenever the car is ahead of it within reach; the level aims
+-- a held gun at the car. The car takes the damage of what hits it
+-- ("damage": shots, blasts, blows, lightning) on its armour; when the armour
+-- is spent ("player_dead") the car is wrecked where it is and "main" hears
+-- that the race is lost ("race_over" with "destroyed" and the seconds). The
+-- road's contacts and lightning are roadside.lua's.
+dofile("Data\\Scripts\\roadside.lua")
 
 local kCountdownSeconds = 3
 -- Gold, silver and bronze, in seconds, of the missions (levels) 1 to 3.
 local kMedalTimes = { { 45, 55, 70 }, { 38, 46, 60 }, { 52, 63, 80 } }
 
 local kOpponentReach = 40
+-- Computer cars fire bursts of this long every period, seconds.
+local kBurst = 0.4
+local kBurstPeriod = 2.5
+local burstClock = 0
+-- How long the wreck burns before the race is called lost.
+local kWreckSeconds = 3
+local wreckedFor = 0
 
 local car = nil
 -- The computer cars: each one's handle and whether it holds its trigger.
 local opponents = {}
--- "idle", "countdown", "race" or "finished".
+-- "idle", "countdown", "race", "destroyed" or "finished".
 local state = "idle"
 local countdown = 0
 local beeps = 0
@@ -76,27 +88,56 @@ local function StartCountdown(handle)
   print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
 end
 
--- Enemies by the road: a pair a little after the start and before each
--- checkpoint, of the types the mission draws for the checkpoint: one on the
--- car's track, in the line of its guns and within reach of a blow as the car
--- passes, the other beside the road on alternate sides. They die with the
--- level.
-local function PlaceEnemies()
-  local startX = GetPlayerPosition()
-  local places = { { x = startX + 70, checkpoint = 1 } }
-  for i, checkpoint in ipairs(checkpoints) do
-    places[#places + 1] = { x = checkpoint.x - 60, checkpoint = i }
+-- Enemies by the road: a pair at each of the mission's places, of the
+-- types the mission draws for the checkpoint the place goes with: one on
+-- the car's track, in the line of its guns and within reach of a blow as the
+-- car passes, the other beside the road on alternate sides. They step out
+-- as the car comes within sight (the line it keeps along the road is where
+-- blasts and blows have put it). The places lie on flat road with flat road
+-- before them, where the car's level guns reach an enemy on the track (a
+-- mission without places of its own has a pair a little after the start and
+-- before each checkpoint). They die with the level.
+local kEnemyPlaces = {
+  [1] = { { -500, 1 }, { -350, 1 }, { -255, 2 }, { -60, 3 }, { 530, 4 } },
+  [2] = { { -400, 1 }, { -255, 1 }, { -80, 2 }, { 10, 3 }, { 230, 4 }, { 430, 5 } },
+  [3] = { { -600, 1 }, { -490, 2 }, { -290, 3 }, { 60, 4 }, { 210, 5 }, { 430, 6 }, { 620, 7 } },
+}
+local kEnemySight = 50
+-- The places whose enemies have not stepped out yet.
+local enemyPlaces = {}
+
+local function PlanEnemies()
+  enemyPlaces = {}
+  for _, place in ipairs(kEnemyPlaces[GetCurrentMission()] or {}) do
+    enemyPlaces[#enemyPlaces + 1] = { x = place[1], checkpoint = place[2] }
   end
-  for i, place in ipairs(places) do
-    local side = (i % 2 == 0) and 1 or -1
-    for _, offset in ipairs({ { 0, 0 }, { -25, 6 } }) do
-      local kind = GetEnemyType(place.checkpoint, false)
-      if kind ~= "" then
-        AddEnemy(kind, place.x + offset[1], side * offset[2])
-      end
+  if #enemyPlaces == 0 then
+    enemyPlaces[1] = { x = GetPlayerPosition() + 70, checkpoint = 1 }
+    for i, checkpoint in ipairs(checkpoints) do
+      enemyPlaces[#enemyPlaces + 1] = { x = checkpoint.x - 60, checkpoint = i }
     end
   end
-  print("Race: " .. GetAICount() .. " enemies by the road")
+  for i, place in ipairs(enemyPlaces) do
+    place.side = (i % 2 == 0) and 1 or -1
+  end
+end
+
+local function PlaceEnemies()
+  local x, y = GetPlayerPosition()
+  local waiting = {}
+  for _, place in ipairs(enemyPlaces) do
+    if x and place.x - x <= kEnemySight then
+      for _, offset in ipairs({ { 0, 0 }, { -20, 6 } }) do
+        local kind = GetEnemyType(place.checkpoint, false)
+        if kind ~= "" then
+          AddEnemy(kind, place.x + offset[1], y + place.side * offset[2])
+        end
+      end
+    else
+      waiting[#waiting + 1] = place
+    end
+  end
+  enemyPlaces = waiting
 end
 
 local function Go()
@@ -108,7 +149,9 @@ local function Go()
   PlaySpecialSound("bonus_fast")
   -- The first checkpoint's pick-up waits on the road ahead.
   SetBonus(checkpoints[1].x - 150, 0, 0)
-  PlaceEnemies()
+  PlanEnemies()
+  RoadsideStart(GetCurrentMission())
+  burstClock = 0
   state = "race"
   print("Race: go!")
 end
@@ -134,6 +177,7 @@ end
 local function Race()
   if GetTime2() > GetMedalTime(2) then
     state = "finished"
+    RoadsideStop()
     SetUpdateTime(false)
     LockPlayer(true)
     SendCommandByName("game_interface", "show_message", "time up")
@@ -150,9 +194,11 @@ local function Race()
     PlaySpecialSound("tone")
     nextCheckpoint = nextCheckpoint + 1
     MarkCheckpoint(nextCheckpoint)
-    -- The next checkpoint's pick-up, by its chance, on the road before it.
+    -- The next checkpoint's pick-up, by its chance, on the road before it,
+    -- on the car's track.
     if checkpoints[nextCheckpoint] then
-      SetBonus(checkpoints[nextCheckpoint].x - 30, 0, nextCheckpoint - 1)
+      local _, y = GetPlayerPosition()
+      SetBonus(checkpoints[nextCheckpoint].x - 30, y or 0, nextCheckpoint - 1)
     end
   end
 end
@@ -161,10 +207,11 @@ end
 -- the track (+x) by more than it is aside, and within reach.
 local function AimOpponents()
   local px, py = GetPlayerPosition()
+  burstClock = (burstClock + GetDeltaTime()) % kBurstPeriod
   for _, opponent in ipairs(opponents) do
     local x, y = GetPosition(opponent.car)
     local fire = false
-    if state == "race" and x then
+    if state == "race" and x and burstClock < kBurst then
       local dx, dy = px - x, py - y
       fire = dx > math.abs(dy) and dx * dx + dy * dy < kOpponentReach * kOpponentReach
     end
@@ -177,6 +224,7 @@ end
 
 local function Finish()
   state = "finished"
+  RoadsideStop()
   local seconds = GetTime2()
   local medal = 2
   if seconds <= GetMedalTime(0) then
@@ -188,16 +236,41 @@ local function Finish()
   SendCommandByName("main", "race_over", string.format("finish,%.2f,%d", seconds, medal))
 end
 
+-- The armour is spent: the car goes up and its wreck stays where it died.
+local function Destroyed()
+  state = "destroyed"
+  wreckedFor = 0
+  RoadsideStop()
+  SetUpdateTime(false)
+  local x, y, z = GetPosition(car)
+  if x then
+    Explosion("exp_small", x, y, z + 0.5)
+  end
+  Shot("wreck", car, 0, 0, 0)
+  KillPlayer(car)
+  LockPlayer(true)
+  SendCommandByName("game_interface", "show_message", "destroyed!")
+  print("Race: the car is destroyed at " .. FormattedTime())
+end
+
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
+    if command == "damage" then
+      local amount = tonumber(GetCurrentParams(globalObject)) or 0
+      if car and state == "race" then
+        DamagePlayer(car, amount)
+      end
+    elseif command == "player_dead" and car and state == "race" then
+      Destroyed()
+    elseif command == "add_object" then
       StartCountdown(StringToPointer(GetCurrentParams(globalObject)))
     elseif command == "delete_object" then
       if StringToPointer(GetCurrentParams(globalObject)) == car then
         car = nil
         state = "idle"
         opponents = {}
+        RoadsideStop()
       end
     elseif command == "opponent_car" then
       local handle = StringToPointer(GetCurrentParams(globalObject))
@@ -214,6 +287,14 @@ while true do
     Countdown(GetDeltaTime())
   elseif state == "race" then
     Race()
+    PlaceEnemies()
+    RoadsideUpdate(GetCurrentMission(), car, GetPlayerPosition())
+  elseif state == "destroyed" then
+    wreckedFor = wreckedFor + GetDeltaTime()
+    if wreckedFor >= kWreckSeconds then
+      state = "finished"
+      SendCommandByName("main", "race_over", string.format("destroyed,%.2f", GetTime2()))
+    end
   end
   AimOpponents()
   Update()

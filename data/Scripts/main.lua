@@ -8,8 +8,10 @@
 -- every bound key as "key_action" with the parameters action name and "1"
 -- when the key goes down, "0" when it goes up.
 -- Each frame the script takes the commands sent to it, then hands the frame
--- back to the engine.
-PlayMusic("demo.ogg")
+-- back to the engine. The music plays to its end and starts again
+-- ("stop_music").
+local kMusic = "demo.ogg"
+PlayMusicNoLoop(kMusic)
 
 -- The picture fades in from a dim first frame of the level (never a black
 -- one after the loading screen); a long frame, such as the one that loaded
@@ -89,16 +91,39 @@ end
 local kRestartSeconds = 4
 local finishedFor = nil
 
--- The race itself is the car's own script ("jeep"). The level starts in the
--- frame that loaded it: the first frame after the loading screen shows it.
--- Its lens flare follows the sun (the setting "lensflare" turns it off).
+-- The side the player's car races on, by mission: the third level's
+-- obstacles stop and push the dark side's cars.
+local kDarkSide = { [3] = true }
+-- A finish time waits for the next level start, which writes it into the
+-- round record; then it is entered in its level's best results.
+local pendingRecord = nil
+
+local function EnterRecord()
+  if pendingRecord and CheckPlayerRecords(pendingRecord) then
+    SaveScore()
+    print(string.format("Record: %s on level %d", GetProfileName(), pendingRecord))
+    SendCommandByName("game_interface", "show_message", "new record!")
+  end
+  pendingRecord = nil
+end
+
+-- The race itself is the car's own script ("jeep"). A level that runs is
+-- stopped and deleted first (its shots, particles and bodies go with it).
+-- The level starts in the frame that loaded it: the first frame after the
+-- loading screen shows it. Its lens flare follows the sun (the setting
+-- "lensflare" turns it off).
 local function StartRace()
   local mission = GetCurrentMission()
   if mission < 1 or mission > kLevelCount then
     SetCurrentMission(1)
   end
+  StopLevel()
+  DeleteLevel()
+  SetPlayerType(kDarkSide[GetCurrentMission()] == true)
+  SetNumRounds(1)
   InitLevel("level" .. GetCurrentMission())
   StartLevel()
+  EnterRecord()
   SetLensFlare(0, 0, 0)
   finishedFor = nil
 end
@@ -137,7 +162,7 @@ if not racing then
   SilentActivateInterface(CreateInterface("panel", -1))
   SilentActivateInterface(CreateInterface("message", 0))
   pauseMenu = CreateInterface("pause", 0)
-  for _, name in ipairs({ "mainmenu", "profile", "saves", "shop", "results" }) do
+  for _, name in ipairs({ "mainmenu", "profile", "saves", "shop", "results", "records", "options" }) do
     screens[name] = CreateInterface(name, 0)
   end
   ActivateInterface(screens.mainmenu)
@@ -163,6 +188,8 @@ local function RaceOver(kind, seconds, medal)
   local mission = GetCurrentMission()
   local reward = 0
   if kind == "finish" then
+    SetRoundTime(tonumber(seconds) or 0)
+    pendingRecord = mission
     medal = tonumber(medal) or 4
     reward = kRewards[medal] or 0
     SetMoney(GetMoney() + reward)
@@ -199,6 +226,13 @@ local function MenuCommand(command)
     ReleaseKeys()
   elseif command == "restart" then
     StartRace()
+  elseif command == "menu" then
+    -- Back to the menu from a race's end: the race's level goes and the
+    -- mission's level stands fresh behind the menu.
+    racing = false
+    ReleaseKeys()
+    StartRace()
+    ActivateInterface(screens.mainmenu)
   elseif command == "standart_action" then
     local key, state = GetCurrentParams(globalObject)
     if racing and pauseMenu and key == "escape" and state == "1" then
@@ -209,10 +243,30 @@ local function MenuCommand(command)
   end
 end
 
+-- What the game tells the main script besides the menus: the armour running
+-- low, a contact pick-up taken, the music's end, and the last slice at exit.
+local function GameCommand(command)
+  if command == "say_critical" then
+    PlaySpecialSound("critical")
+    SendCommandByName("game_interface", "show_message", "armour critical!")
+  elseif command == "update_bonus_list" then
+    print("Race: picked up " .. (GetCurrentParams(globalObject) or ""))
+  elseif command == "stop_music" then
+    PlayMusicNoLoop(kMusic)
+  elseif command == "release_all" then
+    SaveScore()
+  else
+    return false
+  end
+  return true
+end
+
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
-    if command == "player_car" then
+    if GameCommand(command) then
+      -- answered
+    elseif command == "player_car" then
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
       TellRacing()

@@ -1,6 +1,7 @@
 -- The main menu's script: while its screen is active it draws it every frame,
 -- names the profile and its money, and answers its buttons, "start" (the
--- race begins), "profile", "saves" and "shop" (their screens open) and
+-- race begins), "profile", "saves", "shop", "records" and "options" (their
+-- screens open) and
 -- "quit" (the game ends), and the arrow keys ("menu_up" comes from the Down
 -- key and moves the focus to the next button, "menu_down" from the Up key to
 -- the one before); Enter presses the focused button, which is the first one
@@ -30,7 +31,8 @@ RunMenuScreen({
   button = function(name)
     if name == "start" then
       StartRace()
-    elseif name == "profile" or name == "saves" or name == "shop" then
+    elseif name == "profile" or name == "saves" or name == "shop" or name == "records"
+        or name == "options" then
       Open(name)
     elseif name == "quit" then
       KillAllTasks()

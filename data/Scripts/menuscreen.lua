@@ -2,9 +2,11 @@
 -- screen's handle while the screen is active ("add_object" to
 -- "delete_object") and draws it each frame, puts the keyboard focus on the
 -- first button when the screen comes and moves it with the arrow keys
--- ("menu_up" comes from the Down key), and hands the rest to the handlers:
+-- ("menu_up" comes from the Down key), ticks when the mouse comes over a
+-- button ("mouse_button_over"), and hands the rest to the handlers:
 -- open(screen) when the screen comes, button(name), escape(), backspace(),
--- and any other command by its name with its parameters.
+-- and any other command by its name with its parameters; the commands in
+-- handlers.always are answered whether the screen is up or not.
 function RunMenuScreen(handlers)
   local screen = nil
   while true do
@@ -19,12 +21,16 @@ function RunMenuScreen(handlers)
         end
       elseif command == "delete_object" then
         screen = nil
+      elseif handlers.always and handlers.always[command] then
+        handlers.always[command](GetCurrentParams(globalObject))
       elseif screen and command == "menu_up" then
         IMenuRight()
       elseif screen and command == "menu_down" then
         IMenuLeft()
       elseif screen and command == "button" then
         handlers.button(GetCurrentParams(globalObject))
+      elseif screen and command == "mouse_button_over" then
+        PlaySpecialSound("tick")
       elseif screen and command == "standart_action" then
         local key, state = GetCurrentParams(globalObject)
         if state == "1" and handlers[key] then

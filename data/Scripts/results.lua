@@ -1,9 +1,9 @@
 -- The race's result screen: "main" opens it and sends "result" with the
--- kind ("finish" or "timeup"), the seconds, the medal (0 gold to 2 bronze,
+-- kind ("finish", "timeup" or "destroyed": the car was shot to pieces), the seconds, the medal (0 gold to 2 bronze,
 -- 4 none), the money won and the money; the level's best medal and time
 -- come from the profile's medal table. "next" goes on to the next race
--- after a finish, or runs the same race again after the time ran out;
--- "menu" goes back to the main menu.
+-- after a finish, or runs the same race again ("Try again") after the time
+-- ran out or the car was destroyed; "menu" goes back to the main menu.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kTitleCharacters = 12
@@ -26,6 +26,10 @@ local function Show(kind, seconds, medal, reward, money)
     SetText(screen, "title", Centred("FINISH!"))
     SetText(screen, "time", "Time: " .. Clock(seconds))
     SetTextString(screen, "next_label", "results_next")
+  elseif kind == "destroyed" then
+    SetText(screen, "title", Centred("DESTROYED"))
+    SetText(screen, "time", "Time: " .. Clock(seconds))
+    SetTextString(screen, "next_label", "results_retry")
   else
     SetText(screen, "title", Centred("TIME UP"))
     SetText(screen, "time", "Time: over " .. Clock(GetMedalTime(2)))
@@ -45,7 +49,7 @@ end
 local function Leave(command)
   DeactivateInterface(screen)
   if command == "menu" then
-    SendCommandByName("main", "open", "mainmenu")
+    SendCommandByName("main", "menu", "")
   elseif finished then
     SendCommandByName("main", "next", "")
   else

@@ -24,12 +24,22 @@ TEST(DemoSoundsTest, TheDemoTableLoadsAndTheDemoTrackPlays) {
   CPMusic music;
   CNAudio audio;
   ASSERT_TRUE(audio.Init(nullptr));
-  EXPECT_EQ(audio.GetSoundTableSize(), 6u);
+  EXPECT_EQ(audio.GetSoundTableSize(), 13u);
   const struct {
     const char* name;
     bool is3D;
-  } sounds[] = {{"tone", false},       {"noise", false},         {"engine", true},
-                {"bonus_fast", false}, {"change_weapon", false}, {"undo_weapon", false}};
+  } sounds[] = {{"tone", false},
+                {"noise", false},
+                {"engine", true},
+                {"bonus_fast", false},
+                {"change_weapon", false},
+                {"undo_weapon", false},
+                // The contact pick-ups', the low armour warning's and the
+                // menus' sounds.
+                {"chik", false},
+                {"enter_sumrak", false},
+                {"critical", false},
+                {"tick", false}};
   for (const auto& s : sounds) {
     const CPSmartPtr<CNSound> sound = audio.GetSound(s.name);
     ASSERT_TRUE(sound) << s.name;

@@ -147,7 +147,7 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   }
   ASSERT_TRUE(StartManager(demo)) << m_log.Text();
   EXPECT_FALSE(m_log.Contains("skipped")) << m_log.Text();
-  EXPECT_EQ(m_manager->GetTypeCount(), 15u);
+  EXPECT_EQ(m_manager->GetTypeCount(), 17u);
   // The sparks that debris of a ground explosion trails.
   EXPECT_EQ(Type("gib1").GetCells(), 1);
   EXPECT_EQ(Type("fire").GetCells(), 16);
@@ -156,6 +156,9 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   EXPECT_EQ(Type("oil").GetCells(), 1);
   // The blood a creature's hit throws.
   EXPECT_EQ(Type("blood").GetCells(), 1);
+  // An alien's slime and a halo's shimmer.
+  EXPECT_EQ(Type("slime").GetCells(), 1);
+  EXPECT_EQ(Type("wall").GetCells(), 1);
   // The weapons' cartridge cases and flame-thrower flames.
   EXPECT_EQ(Type("gilze").GetCells(), 1);
   EXPECT_EQ(Type("firethrower").GetCells(), 16);

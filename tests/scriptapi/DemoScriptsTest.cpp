@@ -1,7 +1,7 @@
 // The demo's own level scripts, read from the game directory, run in the
 // script world against the fixture level: the car's script counts down with
 // the start shot, lets the car go with the engine running, moves the
-// checkpoint arch on and holds the computer cars' triggers while the car is
+// checkpoint arch on and has the computer cars fire bursts while the car is
 // in their line; the crates' script opens and shuts the lids as the car
 // comes by and goes past, and bursts a crate a rocket strikes.
 #include <gtest/gtest.h>
@@ -25,6 +25,9 @@ class DemoScripts : public GameWorldTest {
     WriteTone("data/sounds/car_main.wav", 4000);
     TempDir::WriteFile("data/levels/level1.txt",
                        TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Levels/level1.txt"));
+    // The car's script loads the roadside's from the game directory.
+    TempDir::WriteFile("data/scripts/roadside.lua",
+                       TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/roadside.lua"));
     ASSERT_NE(StartFixtureLevel(), nullptr);
     ASSERT_NE(Player(), nullptr);
     ASSERT_NE(Player()->GetCar(), nullptr);
@@ -46,6 +49,27 @@ class DemoScripts : public GameWorldTest {
       m_script->Update();
       RunPass(1.0f / 60);
     }
+  }
+  // A "main" script that keeps the last command it heard, with its
+  // parameters, in `heard`.
+  CPSmartPtr<CPLuaScript> StartMain() {
+    TempDir::WriteFile("data/scripts/list.dat", "main t_system\n");
+    TempDir::WriteFile("data/scripts/main.lua",
+                       "while true do\n"
+                       "  while SetNextCommand(globalObject) do\n"
+                       "    heard = GetCurrentCommand(globalObject) .. ' ' ..\n"
+                       "        table.concat({GetCurrentParams(globalObject)}, ' ')\n"
+                       "  end\n"
+                       "  Update()\n"
+                       "end\n");
+    if (!m_manager->LoadList()) {
+      return {};
+    }
+    CPSmartPtr<CPLuaScript> main = m_manager->GetScript("main");
+    if (main) {
+      main->Start();
+    }
+    return main;
   }
   void MovePlayer(float x) {
     PVector3 at = Player()->GetPosition();
@@ -212,19 +236,8 @@ TEST_F(DemoScripts, ACrateARocketStrikesBurstsApartOnce) {
 // The race is against the mission's medal times: a finish within them tells
 // "main" the time and the medal, and past the third the time is up.
 TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
-  TempDir::WriteFile("data/scripts/list.dat", "main t_system\n");
-  TempDir::WriteFile("data/scripts/main.lua",
-                     "while true do\n"
-                     "  while SetNextCommand(globalObject) do\n"
-                     "    heard = GetCurrentCommand(globalObject) .. ' ' ..\n"
-                     "        table.concat({GetCurrentParams(globalObject)}, ' ')\n"
-                     "  end\n"
-                     "  Update()\n"
-                     "end\n");
-  ASSERT_TRUE(m_manager->LoadList());
-  CPSmartPtr<CPLuaScript> main = m_manager->GetScript("main");
+  CPSmartPtr<CPLuaScript> main = StartMain();
   ASSERT_TRUE(main);
-  main->Start();
   const auto raceTo = [&](float seconds) {
     LoadDemoScript("jeep", Player());
     Frames(200);  // the countdown
@@ -254,9 +267,9 @@ TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
 }
 
 // Each computer car the level hands the car's script takes its machine gun;
-// once the race runs it holds its trigger while the car is ahead of it (along
-// the track) within reach, and lets go otherwise.
-TEST_F(DemoScripts, ComputerCarsHoldTheirTriggerWhileTheCarIsAheadWithinReach) {
+// once the race runs it fires bursts (0.4 s of every 2.5 s) while the car is
+// ahead of it (along the track) within reach, and holds its fire otherwise.
+TEST_F(DemoScripts, ComputerCarsFireBurstsWhileTheCarIsAheadWithinReach) {
   const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
   for (const char* file : {"catalogue.txt", "player.dat"}) {
     std::filesystem::copy_file(game / file, std::string("data/") + file,
@@ -271,16 +284,23 @@ TEST_F(DemoScripts, ComputerCarsHoldTheirTriggerWhileTheCarIsAheadWithinReach) {
   ASSERT_NE(opponent, nullptr);
   LoadDemoScript("jeep", Player());
   m_script->PushCommand("opponent_car", HandleToString(GetObjectHandle(opponent)));
-  // The computer car that far behind the car and aside of it, then the
-  // script's slice.
-  const auto trigger = [&](float behind, float aside) {
-    opponent->SetPosition(Player()->GetPosition() - PVector3(behind, aside, 0));
-    opponent->UpdateTransform();
-    m_script->Update();
-    return opponent->fireTrigger;
+  // The computer car held that far behind the car and aside of it: in how
+  // many frames of one burst period (150 frames of 1/60 s) it holds its
+  // trigger.
+  const auto heldFrames = [&](float behind, float aside) {
+    int held = 0;
+    for (int i = 0; i < 150; ++i) {
+      opponent->SetPosition(Player()->GetPosition() - PVector3(behind, aside, 0));
+      opponent->UpdateTransform();
+      m_script->Update();
+      held += opponent->fireTrigger ? 1 : 0;
+      RunPass(1.0f / 60);
+    }
+    return held;
   };
 
-  EXPECT_FALSE(trigger(20, 0)) << "not during the countdown";
+  m_script->Update();
+  EXPECT_FALSE(opponent->fireTrigger) << "not during the countdown";
   EXPECT_EQ(opponent->weaponName, "mgun");
   EXPECT_NE(opponent->weaponModel, nullptr);
   Frames(200);
@@ -288,12 +308,55 @@ TEST_F(DemoScripts, ComputerCarsHoldTheirTriggerWhileTheCarIsAheadWithinReach) {
   const struct {
     float behind;
     float aside;
-    bool held;
+    bool fires;
   } cases[] = {{20, 0, true},   {20, 15, true}, {45, 0, false}, {10, 15, false},
                {-10, 0, false}, {30, -5, true}, {0, 0, false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(trigger(c.behind, c.aside), c.held) << c.behind << " behind, " << c.aside << " aside";
+    const int held = heldFrames(c.behind, c.aside);
+    if (c.fires) {
+      EXPECT_NEAR(held, 24, 1) << c.behind << " behind, " << c.aside << " aside";
+    } else {
+      EXPECT_EQ(held, 0) << c.behind << " behind, " << c.aside << " aside";
+    }
   }
   opponent->Deactivate();
   DeferDelete(opponent);
+}
+
+// In the race what strikes the car costs its armour; once the armour is spent
+// the car is wrecked where it stands, the race clock stops, and after three
+// seconds of the wreck burning "main" hears that the race is lost, with the
+// race's time.
+TEST_F(DemoScripts, ACarWithItsArmourSpentIsWreckedAndTheRaceLost) {
+  CPSmartPtr<CPLuaScript> main = StartMain();
+  ASSERT_TRUE(main);
+  CPVehicle* car = Player();
+  LoadDemoScript("jeep", car);
+  m_script->PushCommand("damage", "30.00");
+  Frames(1);
+  EXPECT_FLOAT_EQ(car->armour, car->maxArmour) << "no damage before the race";
+  Frames(200);
+  ASSERT_TRUE(m_gameData.levelStarted);
+  const float before = car->armour;
+  m_script->PushCommand("damage", "30.00");
+  Frames(1);
+  EXPECT_FLOAT_EQ(car->armour, before - 30);
+
+  m_gameData.levelTime = 12.5f;
+  m_script->PushCommand("player_dead", "");
+  Frames(1);
+  ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
+  EXPECT_FALSE(car->IsVisible());
+  EXPECT_FALSE(car->GetCollision());
+  EXPECT_TRUE(car->locked);
+  EXPECT_TRUE(m_log.Contains("Race: the car is destroyed at 0:12.50")) << m_log.Text();
+  m_script->PushCommand("damage", "30.00");
+  Frames(170);
+  main->Update();
+  EXPECT_EQ(Global(*main, "heard"), "nil") << "the wreck burns first";
+  EXPECT_FLOAT_EQ(car->armour, before - 30);
+  Frames(10);
+  main->Update();
+  EXPECT_EQ(Global(*main, "heard"), "race_over destroyed 12.50");
+  main->Stop();
 }
