@@ -129,6 +129,8 @@ TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
   EXPECT_TRUE(Has(notes, "flame thrower: Flame thrower\n")) << notes;
   const std::string log = TempDir::ReadFile("log.txt");
   EXPECT_FALSE(Has(log, "jeep: Race: ")) << "a race ran behind the menus:\n" << log;
+  // The level's cars found every sound they load.
+  EXPECT_FALSE(Has(log, "WAVE file not found")) << log;
 
   Picture shop;
   ASSERT_TRUE(ReadPicture(TempDir::ReadFile("shop.tga"), &shop.width, &shop.height, &shop.pixels));
