@@ -61,15 +61,6 @@ void ProbeMain(const std::string& stages) {
                       "end\n");
 }
 
-testing::AssertionResult EndedCleanly(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "status " << status << "\n"
-         << TempDir::ReadFile("output.txt") << TempDir::ReadFile("play.txt");
-}
-
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -123,7 +114,8 @@ TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(std::string(kFixedFrames) + "MUD_LAST_FRAME_FILE=shop.tga")));
+  ASSERT_TRUE(EndedCleanly(RunDemo(std::string(kFixedFrames) + "MUD_LAST_FRAME_FILE=shop.tga"),
+                           "play.txt"));
   const std::string notes = TempDir::ReadFile("play.txt");
   EXPECT_TRUE(Has(notes, "menu: started false, time 0.00\n")) << notes;
   EXPECT_TRUE(Has(notes, "flame thrower: Flame thrower\n")) << notes;
@@ -191,7 +183,7 @@ TEST(DemoPlay, ARaceFromTheMenuItsRestartAndItsResult) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(kFixedFrames)));
+  ASSERT_TRUE(EndedCleanly(RunDemo(kFixedFrames), "play.txt"));
   const std::string log = TempDir::ReadFile("log.txt");
   const std::string notes = TempDir::ReadFile("play.txt");
   EXPECT_TRUE(Has(log, "Crate hit: 2.00 damage, 4.00 in all")) << log;
@@ -225,7 +217,8 @@ TEST(DemoPlay, TheComputerCarsRaceBesideThePlayersTrack) {
       "    Note(string.format('at %.1f %.2f', x, y))\n"
       "    if stage == 3 and frames == 650 then Next() KillAllTasks() end\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_FIXED_FRAME_SECONDS=0.1 MUD_RACE_TRACE_FILE=trace.txt")));
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_FIXED_FRAME_SECONDS=0.1 MUD_RACE_TRACE_FILE=trace.txt"),
+                           "play.txt"));
   const std::string notes = TempDir::ReadFile("play.txt");
   float x = 0;
   float y = 0;

@@ -976,18 +976,7 @@ TEST(FitPicture, KeepsTheAspectWithBars) {
 // A window wider than the picture shows it whole in the middle, black beside,
 // whatever the window held before.
 TEST_F(GLDeviceTest, PresentKeepsThePicturesAspectInAWiderWindow) {
-  m_device.reset();
-  m_window = std::make_unique<AppWindow>();
-  ASSERT_TRUE(m_window->Create("wide", int(kWidth) * 2, int(kHeight), true));
-  PPresentParameters parameters = {};
-  parameters.backBufferWidth = kWidth;
-  parameters.backBufferHeight = kHeight;
-  parameters.backBufferFormat = FMT_A8R8G8B8;
-  parameters.backBufferCount = 1;
-  parameters.windowed = true;
-  parameters.presentImmediately = true;
-  parameters.deviceWindow = m_window.get();
-  ASSERT_EQ(m_system->CreateDevice(parameters, &m_device), kGfxOk) << GfxLastError();
+  Open(int(kWidth) * 2, int(kHeight));
   int width = 0;
   int height = 0;
   SDL_GL_GetDrawableSize(m_window->GetSdlWindow(), &width, &height);
