@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzQuietLog.h"
-#include "world/PSaveFile.h"
+#include "profile/PSaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietFuzzLog();

@@ -1,4 +1,4 @@
-#include "world/PSaveFile.h"
+#include "profile/PSaveFile.h"
 
 #include <cmath>
 #include <cstring>

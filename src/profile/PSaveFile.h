@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "world/PGameRecords.h"
+#include "profile/PProfileRecords.h"
 
 struct CPSaveRecord {
   static constexpr int kMedalCount = 15;

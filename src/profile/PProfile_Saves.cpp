@@ -4,8 +4,9 @@
 #include "engine/PFileWriter.h"
 #include "engine/PLog.h"
 #include "platform/PathResolver.h"
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool PassesOlderTest(const LocalTimeFields& t, const LocalTimeFields& oldest) {
 
 }  // namespace
 
-bool CPGameData::WriteSave(const std::string& fileName, const LocalTimeFields& savedAt) {
+bool CPProfile::WriteSave(const std::string& fileName, const LocalTimeFields& savedAt) {
   const int slot = SlotOrLog("WriteSave", fileName);
   if (slot < 0) {
     return false;
@@ -73,7 +74,7 @@ bool CPGameData::WriteSave(const std::string& fileName, const LocalTimeFields& s
   return WriteSlotBytes(savefile::FileNameOfSlot(slot), savefile::Encode(record));
 }
 
-bool CPGameData::SaveGame(const LocalTimeFields& savedAt) {
+bool CPProfile::SaveGame(const LocalTimeFields& savedAt) {
   if (saveSlot >= 0 && saveSlot < savefile::kSlotCount) {
     return WriteSave(savefile::FileNameOfSlot(saveSlot), savedAt);
   }
@@ -100,7 +101,7 @@ bool CPGameData::SaveGame(const LocalTimeFields& savedAt) {
   return WriteSave(savefile::FileNameOfSlot(best), savedAt);
 }
 
-bool CPGameData::SaveNewProfile(const LocalTimeFields& savedAt) {
+bool CPProfile::SaveNewProfile(const LocalTimeFields& savedAt) {
   if (saveSlot >= 0 && saveSlot < savefile::kSlotCount) {
     return WriteSave(savefile::FileNameOfSlot(saveSlot), savedAt);
   }
@@ -118,7 +119,7 @@ bool CPGameData::SaveNewProfile(const LocalTimeFields& savedAt) {
   return false;
 }
 
-bool CPGameData::LoadGame(const std::string& fileName) {
+bool CPProfile::LoadGame(const std::string& fileName) {
   const int slot = SlotOrLog("LoadGame", fileName);
   if (slot < 0) {
     return false;
@@ -136,7 +137,9 @@ bool CPGameData::LoadGame(const std::string& fileName) {
       break;
   }
   if (record.profileName != profileName) {
-    currentMission = 1;
+    if (CPGameData* data = GetGameData()) {
+      data->currentMission = 1;
+    }
   }
   profileName = record.profileName;
   saveSlot = slot;
@@ -146,7 +149,7 @@ bool CPGameData::LoadGame(const std::string& fileName) {
   return true;
 }
 
-std::string CPGameData::GetSaveProfileName(int slot) const {
+std::string CPProfile::GetSaveProfileName(int slot) const {
   CPSaveRecord record;
   std::string problem;
   if (slot < 0 || slot >= savefile::kSlotCount ||
@@ -156,7 +159,7 @@ std::string CPGameData::GetSaveProfileName(int slot) const {
   return record.profileName;
 }
 
-bool CPGameData::DeleteSave(const std::string& fileName) {
+bool CPProfile::DeleteSave(const std::string& fileName) {
   const int slot = SlotOrLog("DeleteSave", fileName);
   if (slot < 0) {
     return false;

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
@@ -195,19 +196,20 @@ TEST(SaveFile, OnlyTheSixSlotNamesAreSlots) {
 
 TEST(SaveGame, AProfileComesBackFromItsFile) {
   GameFolder dir;
+  CPGameData game;
   {
-    CPGameData data;
+    CPProfile data;
     data.profileName = "Alex";
     data.playerCarName = "jeep";
     data.racesPassed = 4;
     data.medals[2] = {80, 1};
-    data.currentMission = 3;
+    game.currentMission = 3;
     EXPECT_TRUE(data.SaveGame(At(15, 4, 30, 12)));  // the folder is made
     EXPECT_EQ(data.saveSlot, 0);
     EXPECT_EQ(std::filesystem::file_size(SlotFile(0)), 148u + 4 + 4);
   }
-  CPGameData data;
-  data.currentMission = 3;
+  CPProfile data;
+  game.currentMission = 3;
   EXPECT_TRUE(data.LoadGame("save0.sav"));
   EXPECT_EQ(data.profileName, "Alex");
   EXPECT_EQ(data.playerCarName, "jeep");
@@ -215,15 +217,15 @@ TEST(SaveGame, AProfileComesBackFromItsFile) {
   EXPECT_EQ(data.medals[2], (CPMedalResult{80, 1}));
   EXPECT_EQ(data.medals[3], CPMedalResult{});
   EXPECT_EQ(data.saveSlot, 0);
-  EXPECT_EQ(data.currentMission, 1);  // another profile was current
+  EXPECT_EQ(game.currentMission, 1);  // another profile was current
 
   // The same profile loaded again keeps its mission; the slot follows the
   // file's name.
   std::filesystem::copy_file(SlotFile(0), SlotFile(4));
-  data.currentMission = 3;
+  game.currentMission = 3;
   EXPECT_TRUE(data.LoadGame("save4.sav"));
   EXPECT_EQ(data.saveSlot, 4);
-  EXPECT_EQ(data.currentMission, 3);
+  EXPECT_EQ(game.currentMission, 3);
   EXPECT_EQ(data.GetSaveProfileName(4), "Alex");
   EXPECT_EQ(data.GetSaveProfileName(1), "");
 }
@@ -233,7 +235,7 @@ TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
   for (int slot = 0; slot < 3; ++slot) {
     WriteSlot(slot, Profile("other" + std::to_string(slot)));
   }
-  CPGameData data;
+  CPProfile data;
   data.profileName = "Alex";
   ASSERT_TRUE(data.SaveGame(At(16, 1, 1, 1)));
   EXPECT_EQ(data.saveSlot, 3);
@@ -248,7 +250,7 @@ TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
   EXPECT_EQ(data.saveSlot, 3);
   EXPECT_EQ(SavedName(1), "<it is 0 bytes, shorter than any save>");
 
-  CPGameData other;
+  CPProfile other;
   other.profileName = "Sam";
   ASSERT_TRUE(other.SaveGame(At(16, 1, 1, 3)));
   EXPECT_EQ(other.saveSlot, 1);
@@ -283,7 +285,7 @@ TEST(SaveGame, WithEverySlotTakenTheOldestByTheFieldTestGoes) {
       record.savedAt = c.times[size_t(slot)];
       WriteSlot(slot, record);
     }
-    CPGameData data;
+    CPProfile data;
     data.profileName = "Alex";
     ASSERT_TRUE(data.SaveGame(At(20, 1, 1, 1)));
     EXPECT_EQ(data.saveSlot, c.chosen);
@@ -295,7 +297,7 @@ TEST(SaveGame, ANewProfileNeverReplacesAnotherProfilesSave) {
   GameFolder dir;
   WriteSlot(0, Profile("first"));
   WriteSlot(1, Profile("second"));
-  CPGameData data;
+  CPProfile data;
   data.profileName = "Alex";
   ASSERT_TRUE(data.SaveNewProfile(At(1, 1, 1, 1)));
   EXPECT_EQ(data.saveSlot, 2);
@@ -307,7 +309,7 @@ TEST(SaveGame, ANewProfileNeverReplacesAnotherProfilesSave) {
     WriteSlot(slot, Profile("other" + std::to_string(slot)));
   }
   LogCapture log;
-  CPGameData late;
+  CPProfile late;
   late.profileName = "Late";
   EXPECT_FALSE(late.SaveNewProfile(At(1, 1, 1, 1)));
   EXPECT_EQ(late.saveSlot, -1);
@@ -327,9 +329,10 @@ TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
   TempDir::WriteFile(SlotFile(3), cut);
   TempDir::WriteFile("config.cfg", "kept\n");
 
-  CPGameData data;
+  CPGameData game;
+  CPProfile data;
   data.profileName = "Sam";
-  data.currentMission = 2;
+  game.currentMission = 2;
   data.medals[0] = {50, 1};
   LogCapture log;
   struct Case {
@@ -348,7 +351,7 @@ TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
     EXPECT_FALSE(data.LoadGame(c.name));
     EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
     EXPECT_EQ(data.profileName, "Sam");
-    EXPECT_EQ(data.currentMission, 2);
+    EXPECT_EQ(game.currentMission, 2);
     EXPECT_EQ(data.saveSlot, -1);
     EXPECT_EQ(data.medals[0], (CPMedalResult{50, 1}));
   }
@@ -368,7 +371,7 @@ TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
 TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
   GameFolder dir;
   // Two profiles of different lengths: a torn file cannot pass for either.
-  CPGameData data;
+  CPProfile data;
   data.profileName = "old";
   ASSERT_TRUE(data.WriteSave("save0.sav", At(1, 1, 1, 1)));
   std::mt19937 random(36);
@@ -379,7 +382,7 @@ TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(ready[0]);
-      CPGameData writer;
+      CPProfile writer;
       for (int i = 0;; ++i) {
         writer.profileName = i % 2 ? "old" : std::string(50 + i % 7, 'n');
         writer.racesPassed = i % 16;
@@ -401,7 +404,7 @@ TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
     int status = 0;
     waitpid(child, &status, 0);
     close(ready[0]);
-    CPGameData reader;
+    CPProfile reader;
     ASSERT_TRUE(reader.LoadGame("save0.sav")) << "round " << round;
     const bool isOld = reader.profileName == "old";
     const bool isNew = reader.profileName.size() >= 50 &&
