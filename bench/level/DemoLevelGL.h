@@ -71,7 +71,7 @@ class DemoLevel {
     }
     // The car the demo's main script gives the player; without it the level
     // would make the loader's stand-in box.
-    m_profile.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
     CPLevel::SetPlayerFactory(&m_factory);
     CPBloom::SetCarForwardQuery(&PlayerCarForward);
     CPLevel* level = CPLevel::Create();

@@ -54,7 +54,7 @@ class DemoLevelScene {
     // The car the demo's main script gives the player; without it the level
     // would make the loader's stand-in box.
     m_profile = std::make_unique<CPProfile>();
-    m_profile->playerCarName = kDemoCarName;
+    m_profile->SetPlayerCarName(kDemoCarName);
     m_animations = std::make_unique<CPAnimationManager>();
     m_render = std::make_unique<CPRender>();
     m_ready = m_render->Start() && m_system && m_system->lastDevice;

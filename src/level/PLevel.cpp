@@ -136,7 +136,7 @@ void FitEmptyBoxes(CPGameObject& object) {
 
 std::string CPPlayerFactory::GetCarKey() const {
   const CPProfile* profile = GetProfile();
-  return profile && !profile->playerCarName.empty() ? profile->playerCarName : m_carKey;
+  return profile && !profile->GetPlayerCarName().empty() ? profile->GetPlayerCarName() : m_carKey;
 }
 
 CPGameObject* CPPlayerFactory::Create(const std::string& /*key*/, const std::string& model,

@@ -1,4 +1,11 @@
 // The six save slots: writing, choosing, reading and emptying slot files.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
 #include "engine/PFileWriter.h"
@@ -10,33 +17,106 @@
 
 namespace {
 
-enum class SlotState { kFree, kBroken, kSaved };
+using SlotState = CPProfile::SlotState;
 
-// A slot file read whole: free when missing or empty.
+// Names a damaged slot file may be kept under: "save2.sav.bad", then
+// "save2.sav.bad2" up to this number.
+constexpr int kMaxKeptAside = 100;
+
+// The disk path of a slot file, whether it exists or not, or of a folder in
+// its place; none while the folder of the saves is missing.
+std::optional<std::string> DiskPathOfSlot(int slot) {
+  const std::string path = savefile::PathOfSlot(slot);
+  if (std::optional<std::string> file = ResolvePathForWriting(path)) {
+    return file;
+  }
+  return ResolveDirectory(path);
+}
+
+// A slot file read whole: free when missing or empty. Its size is looked at
+// before a byte is read, so that a huge file costs nothing.
 SlotState ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
-  if (!FileExistsOnDisk(savefile::PathOfSlot(slot))) {
+  const std::optional<std::string> path = DiskPathOfSlot(slot);
+  struct stat info;
+  if (!path || lstat(path->c_str(), &info) != 0) {
     return SlotState::kFree;
+  }
+  if (stat(path->c_str(), &info) != 0) {
+    problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    return SlotState::kDamaged;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = "it is no regular file";
+    return SlotState::kDamaged;
+  }
+  if (info.st_size == 0) {
+    return SlotState::kFree;
+  }
+  if (uint64_t(info.st_size) > savefile::kMaxFileBytes) {
+    problem = "it is " + std::to_string(info.st_size) + " bytes, more than the largest save (" +
+              std::to_string(savefile::kMaxFileBytes) + " bytes)";
+    return SlotState::kDamaged;
   }
   CPFileReader file(savefile::PathOfSlot(slot), false);
   if (Failed(file.Load())) {
     problem = "it cannot be read";
-    return SlotState::kBroken;
+    return SlotState::kDamaged;
   }
   if (file.GetSize() == 0) {
     return SlotState::kFree;
   }
   return savefile::Decode(file.GetData(), file.GetSize(), record, problem) ? SlotState::kSaved
-                                                                           : SlotState::kBroken;
+                                                                           : SlotState::kDamaged;
 }
 
-bool WriteSlotBytes(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+// Renames a slot file that is no save of ours to the first unused name of
+// "saveN.sav.bad", "saveN.sav.bad2", ..., so that no write replaces it.
+bool KeepAside(int slot, const std::string& problem) {
+  const std::string slotPath = savefile::PathOfSlot(slot);
+  const std::optional<std::string> from = DiskPathOfSlot(slot);
+  for (int copy = 1; from && copy <= kMaxKeptAside; ++copy) {
+    const std::string name =
+        savefile::FileNameOfSlot(slot) + ".bad" + (copy > 1 ? std::to_string(copy) : "");
+    const std::optional<std::string> to =
+        ResolvePathForWriting(std::string(savefile::kFolder) + "\\" + name);
+    struct stat info;
+    if (!to || lstat(to->c_str(), &info) == 0) {
+      continue;
+    }
+    if (std::rename(from->c_str(), to->c_str()) != 0) {
+      CPLog::Instance().Write(
+          0, "Save %s is no save of this game (%s) and cannot be kept as %s: %s\n",
+          slotPath.c_str(), problem.c_str(), name.c_str(), std::strerror(errno));
+      return false;
+    }
+    CPLog::Instance().Write(0, "Save %s is no save of this game (%s): kept as %s\n",
+                            slotPath.c_str(), problem.c_str(), name.c_str());
+    return true;
+  }
+  CPLog::Instance().Write(0,
+                          "Save %s is no save of this game (%s) and cannot be kept aside: "
+                          "%s.bad to .bad%d are all taken\n",
+                          slotPath.c_str(), problem.c_str(), savefile::FileNameOfSlot(slot).c_str(),
+                          kMaxKeptAside);
+  return false;
+}
+
+// Replaces a slot file whole; a file there that is no save of ours is kept
+// aside first.
+bool WriteSlotBytes(int slot, const std::vector<uint8_t>& bytes) {
+  const std::string path = savefile::PathOfSlot(slot);
   // A fresh game folder may lack the folder of the saves.
   if (!MakeDirectory(savefile::kFolder)) {
-    CPLog::Instance().Write(0, "Cannot write %s: the folder %s cannot be made\n", fileName.c_str(),
+    CPLog::Instance().Write(0, "Cannot write %s: the folder %s cannot be made\n", path.c_str(),
                             savefile::kFolder);
     return false;
   }
-  CPFileWriter file(std::string(savefile::kFolder) + "\\" + fileName, false);
+  CPSaveRecord record;
+  std::string problem;
+  if (ReadSlot(slot, record, problem) == SlotState::kDamaged && !KeepAside(slot, problem)) {
+    return false;
+  }
+  CPFileWriter file(path, false);
   file.Write(bytes.data(), int32_t(bytes.size()));
   return !Failed(file.Save());
 }
@@ -51,13 +131,6 @@ int SlotOrLog(const char* what, const std::string& fileName) {
   return slot;
 }
 
-// The slot-choice test against the oldest so far: every field from the year to
-// the minute no later, and the second earlier.
-bool PassesOlderTest(const LocalTimeFields& t, const LocalTimeFields& oldest) {
-  return t.year <= oldest.year && t.month <= oldest.month && t.day <= oldest.day &&
-         t.hour <= oldest.hour && t.minute <= oldest.minute && t.second < oldest.second;
-}
-
 }  // namespace
 
 bool CPProfile::WriteSave(const std::string& fileName, const LocalTimeFields& savedAt) {
@@ -66,12 +139,12 @@ bool CPProfile::WriteSave(const std::string& fileName, const LocalTimeFields& sa
     return false;
   }
   CPSaveRecord record;
-  record.profileName = profileName;
-  record.playerCarName = playerCarName;
+  record.profileName = m_profileName;
+  record.playerCarName = m_playerCarName;
   record.savedAt = savedAt;
   record.racesPassed = racesPassed;
-  record.medals = medals;
-  return WriteSlotBytes(savefile::FileNameOfSlot(slot), savefile::Encode(record));
+  record.medals = m_medals;
+  return WriteSlotBytes(slot, savefile::Encode(record));
 }
 
 bool CPProfile::SaveGame(const LocalTimeFields& savedAt) {
@@ -80,42 +153,19 @@ bool CPProfile::SaveGame(const LocalTimeFields& savedAt) {
   }
   CPSaveRecord record;
   std::string problem;
-  LocalTimeFields oldest;
-  if (ReadSlot(0, record, problem) == SlotState::kSaved) {
-    oldest = record.savedAt;
-  }
-  int best = 0;
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    // A slot whose file no longer loads shows as empty in the list of saves,
-    // so it is free here too.
-    if (ReadSlot(slot, record, problem) != SlotState::kSaved) {
+    if (ReadSlot(slot, record, problem) == SlotState::kFree) {
+      if (!WriteSave(savefile::FileNameOfSlot(slot), savedAt)) {
+        return false;
+      }
       saveSlot = slot;
-      return WriteSave(savefile::FileNameOfSlot(slot), savedAt);
-    }
-    if (PassesOlderTest(record.savedAt, oldest)) {
-      oldest = record.savedAt;
-      best = slot;
-    }
-  }
-  saveSlot = best;
-  return WriteSave(savefile::FileNameOfSlot(best), savedAt);
-}
-
-bool CPProfile::SaveNewProfile(const LocalTimeFields& savedAt) {
-  if (saveSlot >= 0 && saveSlot < savefile::kSlotCount) {
-    return WriteSave(savefile::FileNameOfSlot(saveSlot), savedAt);
-  }
-  CPSaveRecord record;
-  std::string problem;
-  for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    if (ReadSlot(slot, record, problem) != SlotState::kSaved) {
-      saveSlot = slot;
-      return WriteSave(savefile::FileNameOfSlot(slot), savedAt);
+      return true;
     }
   }
   CPLog::Instance().Write(0,
-                          "Profile \"%s\" not saved yet: all six save slots hold other profiles\n",
-                          MakeLogSafe(profileName).c_str());
+                          "Profile \"%s\" not saved: no save slot is free, and another profile's "
+                          "save or a damaged file is never written over\n",
+                          MakeLogSafe(m_profileName).c_str());
   return false;
 }
 
@@ -129,34 +179,41 @@ bool CPProfile::LoadGame(const std::string& fileName) {
   switch (ReadSlot(slot, record, problem)) {
     case SlotState::kFree:
       return false;
-    case SlotState::kBroken:
+    case SlotState::kDamaged:
       CPLog::Instance().Write(0, "Save %s not loaded: %s\n", savefile::PathOfSlot(slot).c_str(),
                               problem.c_str());
       return false;
     case SlotState::kSaved:
       break;
   }
-  if (record.profileName != profileName) {
+  if (record.profileName != m_profileName) {
     if (CPGameData* data = GetGameData()) {
       data->currentMission = 1;
     }
   }
-  profileName = record.profileName;
+  m_profileName = record.profileName;
   saveSlot = slot;
-  playerCarName = record.playerCarName;
+  m_playerCarName = record.playerCarName;
   racesPassed = record.racesPassed;
-  medals = record.medals;
+  m_medals = record.medals;
   return true;
 }
 
-std::string CPProfile::GetSaveProfileName(int slot) const {
+CPProfile::SlotInfo CPProfile::ListSlot(int slot) const {
+  SlotInfo info;
+  if (slot < 0 || slot >= savefile::kSlotCount) {
+    return info;
+  }
   CPSaveRecord record;
   std::string problem;
-  if (slot < 0 || slot >= savefile::kSlotCount ||
-      ReadSlot(slot, record, problem) != SlotState::kSaved) {
-    return std::string();
+  info.state = ReadSlot(slot, record, problem);
+  if (info.state == SlotState::kSaved) {
+    info.profileName = record.profileName;
+  } else if (info.state == SlotState::kDamaged) {
+    CPLog::Instance().Write(0, "Save %s is damaged: %s\n", savefile::PathOfSlot(slot).c_str(),
+                            problem.c_str());
   }
-  return record.profileName;
+  return info;
 }
 
 bool CPProfile::DeleteSave(const std::string& fileName) {
@@ -164,5 +221,5 @@ bool CPProfile::DeleteSave(const std::string& fileName) {
   if (slot < 0) {
     return false;
   }
-  return WriteSlotBytes(savefile::FileNameOfSlot(slot), {});
+  return WriteSlotBytes(slot, {});
 }

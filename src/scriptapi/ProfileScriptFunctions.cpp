@@ -24,8 +24,9 @@ int NewPlayer(lua_State* L) {
   CPProfile* profile = GetProfile();
   std::string name;
   if (profile && ScriptString(L, 1, name)) {
-    profile->playerCarName = name;
-    profile->SaveNewProfile(GetLocalTimeFields());
+    profile->StartNewProfile();
+    profile->SetPlayerCarName(name);
+    profile->SaveGame();
   }
   return 0;
 }
@@ -34,7 +35,7 @@ int SetPlayerName(lua_State* L) {
   CPProfile* profile = GetProfile();
   std::string name;
   if (profile && ScriptString(L, 1, name)) {
-    profile->playerCarName = name;
+    profile->SetPlayerCarName(name);
   }
   return 0;
 }
@@ -50,26 +51,17 @@ int GetPlayerName(lua_State* L) {
   if (!profile) {
     return 0;
   }
-  lua_pushlstring(L, profile->playerCarName.data(), profile->playerCarName.size());
+  const std::string& name = profile->GetPlayerCarName();
+  lua_pushlstring(L, name.data(), name.size());
   return 1;
 }
 
 int SetProfileName(lua_State* L) {
   CPProfile* profile = GetProfile();
   std::string name;
-  if (!profile || !ScriptString(L, 1, name)) {
-    return 0;
+  if (profile && ScriptString(L, 1, name)) {
+    profile->SetProfileName(name);
   }
-  if (name != profile->profileName) {
-    profile->saveSlot = -1;
-    if (CPGameData* data = GetGameData()) {
-      data->currentMission = 1;
-    }
-    profile->medals.fill(CPMedalResult{});
-    // Races passed is saved with the profile: a new one starts at the first.
-    profile->racesPassed = 1;
-  }
-  profile->profileName = name;
   return 0;
 }
 
@@ -78,7 +70,8 @@ int GetProfileName(lua_State* L) {
   if (!profile) {
     return 0;
   }
-  lua_pushlstring(L, profile->profileName.data(), profile->profileName.size());
+  const std::string& name = profile->GetProfileName();
+  lua_pushlstring(L, name.data(), name.size());
   return 1;
 }
 
@@ -168,7 +161,7 @@ int GetLevelMedalTime(lua_State* L) {
     CPLog::Instance().Write(0, "GetLevelMedalTime: there is no level %d (0 to 14)\n", level);
     return 0;
   }
-  const CPMedalResult& entry = profile->medals[size_t(level)];
+  const CPMedalResult& entry = profile->GetMedals()[size_t(level)];
   lua_pushnumber(L, entry.time);
   lua_pushnumber(L, entry.medal);
   return 2;

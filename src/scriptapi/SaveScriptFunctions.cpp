@@ -12,11 +12,15 @@
 
 namespace {
 
-int SaveGame(lua_State*) {
-  if (CPProfile* profile = GetProfile()) {
-    profile->SaveGame();
+// Answers whether the profile was written: with every slot taken it is not,
+// and the player chooses the slot to empty.
+int SaveGame(lua_State* L) {
+  CPProfile* profile = GetProfile();
+  if (!profile) {
+    return 0;
   }
-  return 0;
+  lua_pushboolean(L, profile->SaveGame());
+  return 1;
 }
 
 int LoadGame(lua_State* L) {
@@ -28,8 +32,9 @@ int LoadGame(lua_State* L) {
   return 0;
 }
 
-// The table is filled where it is pushed, so arguments given by mistake are
-// left alone.
+// The tables are filled where they are pushed, so arguments given by mistake
+// are left alone. The third answer says what each slot holds: "free",
+// "saved" or "damaged" (a file that is no save; its name is "").
 int GetSaves(lua_State* L) {
   const CPProfile* profile = GetProfile();
   if (!profile) {
@@ -37,12 +42,17 @@ int GetSaves(lua_State* L) {
   }
   lua_pushnumber(L, savefile::kSlotCount);
   lua_createtable(L, savefile::kSlotCount, 0);
+  lua_createtable(L, savefile::kSlotCount, 0);
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    const std::string name = profile->GetSaveProfileName(slot);
-    lua_pushlstring(L, name.data(), name.size());
+    const CPProfile::SlotInfo info = profile->ListSlot(slot);
+    lua_pushlstring(L, info.profileName.data(), info.profileName.size());
+    lua_rawseti(L, -3, slot + 1);
+    lua_pushstring(L, info.state == CPProfile::SlotState::kSaved     ? "saved"
+                      : info.state == CPProfile::SlotState::kDamaged ? "damaged"
+                                                                     : "free");
     lua_rawseti(L, -2, slot + 1);
   }
-  return 2;
+  return 3;
 }
 
 int DeleteSave(lua_State* L) {
@@ -108,7 +118,7 @@ int CheckPlayerRecords(lua_State* L) {
   }
   const auto score = [&](int32_t round) {
     const CPTimeSplit split = SplitTime(rounds.roundTimes[size_t(round)]);
-    return CPScoreRecord{profile->profileName, split.minutes, split.seconds, split.hundredths};
+    return CPScoreRecord{profile->GetProfileName(), split.minutes, split.seconds, split.hundredths};
   };
   CPScoreRecord best = score(0);
   for (int32_t round = 1; round < count; ++round) {

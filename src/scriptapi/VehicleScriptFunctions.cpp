@@ -85,7 +85,7 @@ int GetActiveCar(lua_State* L) {
   const CPProfile* profile = GetProfile();
   const char* display = "";
   for (const auto& keys : kCarKeys) {
-    if (profile && profile->playerCarName == keys[0]) {
+    if (profile && profile->GetPlayerCarName() == keys[0]) {
       display = keys[1];
     }
   }

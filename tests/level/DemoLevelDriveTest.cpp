@@ -47,7 +47,7 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
     // The demo car, as the game's main script names it (without a name the
     // level makes a car of the model "car.rdf", which the demo lacks: a
     // stand-in box that somersaults under full throttle).
-    m_profile.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
   }
   void TearDown() override {
     CPLevel::Destroy();

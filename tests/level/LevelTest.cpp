@@ -462,7 +462,7 @@ TEST_F(LevelTest, WithQuadLevelsTheQuadtreeDrawsTheSceneryThatPlaysAsWithout) {
 }
 
 TEST_F(LevelTest, TheProfileNamesTheCarAndTheGameDataKeepsTheRounds) {
-  m_profile.playerCarName = "crate";
+  m_profile.SetPlayerCarName("crate");
   m_gameData.roundRecord.currentRound = 3;
   m_gameData.roundRecord.roundTimes[2] = 55;
   m_gameData.roundTime = 42;
@@ -515,7 +515,7 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
   levelfixture::WriteMesh("halo.msh", file);
   levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
   for (const char* key : {"volswagen_toureg", "uaz"}) {
-    m_profile.playerCarName = key;
+    m_profile.SetPlayerCarName(key);
     CPLevel* level = LoadLevel("fixture", EveryKind());
     CPGameObject* car = level->GetPlayerObject();
     ASSERT_NE(car, nullptr);

@@ -33,7 +33,7 @@ class OpponentsTest : public LevelTestBase {
                                  std::string("data/meshes/") + model + ".rdf",
                                  std::filesystem::copy_options::overwrite_existing);
     }
-    m_profile.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
     CPLevel::SetPlayerFactory(&m_factory);
   }
   void TearDown() override {

@@ -1,197 +1,63 @@
-// The six save slots: the file's bytes, a profile's round trip through a real
-// file, the slot choice, what a damaged or crafted file does to a load, which
-// names scripts may reach, and a save killed half-way.
+// The six save slots: a profile's round trip through a real file, the slot
+// choice that never takes another save or a damaged file, what a damaged or
+// crafted file does to a load and a listing, the damaged file kept aside
+// before it is written over, the folder synced after the rename, which names
+// scripts may reach, and a save killed half-way.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "SaveFixtures.h"
 #include "profile/PProfile.h"
 #include "profile/PSaveFile.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "world/PGameData.h"
 
+using namespace savefixture;
+
 namespace {
 
-LocalTimeFields At(uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
-  LocalTimeFields t;
-  t.year = 2026;
-  t.month = 12;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
-}
+// The paths this process syncs, in order (read through /proc when the
+// descriptor is synced).
+std::vector<std::string> g_synced;
 
-CPSaveRecord Profile(const std::string& name) {
-  CPSaveRecord record;
-  record.profileName = name;
-  record.playerCarName = "jeep";
-  record.savedAt = At(15, 4, 30, 12);
-  record.racesPassed = 3;
-  record.medals[0] = {61.5f, 0};
-  record.medals[14] = {90.25f, 2};
-  return record;
-}
+using SlotState = CPProfile::SlotState;
 
-std::string SlotFile(int slot) {
-  return "data/Saves/save" + std::to_string(slot) + ".sav";
-}
-
-void WriteSlot(int slot, const CPSaveRecord& record) {
-  TempDir::WriteFile(SlotFile(slot), savefile::Encode(record));
-}
-
-std::string SavedName(int slot) {
-  const std::string bytes = TempDir::ReadFile(SlotFile(slot));
-  CPSaveRecord record;
-  std::string problem;
-  if (!savefile::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), record,
-                        problem)) {
-    return "<" + problem + ">";
+// Each slot's state and profile name, "free", "saved Alex" or "damaged".
+std::string Listing(const CPProfile& profile) {
+  std::string text;
+  for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
+    const CPProfile::SlotInfo info = profile.ListSlot(slot);
+    text += slot ? ", " : "";
+    text += info.state == SlotState::kFree    ? "free"
+            : info.state == SlotState::kSaved ? "saved " + info.profileName
+                                              : "damaged";
   }
-  return record.profileName;
-}
-
-// A game folder: the saves folder is made by the first save.
-class GameFolder : public TempDir {
- public:
-  GameFolder() { std::filesystem::create_directory("data"); }
-};
-
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
+  return text;
 }
 
 }  // namespace
 
-TEST(SaveFile, LaysOutTheProfileAtItsOffsets) {
-  const CPSaveRecord record = Profile("Alex");
-  const std::vector<uint8_t> bytes = savefile::Encode(record);
-  ASSERT_EQ(bytes.size(), 148u + 4 + 4);
-  EXPECT_EQ(U32At(bytes, 0), 4u);
-  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "Alex");
-  EXPECT_EQ(U32At(bytes, 8), 4u);
-  EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "jeep");
-  // Time of saving: year, month, day of week, day, hour, minute, second, ms.
-  const uint16_t expected[] = {2026, 12, 0, 15, 4, 30, 12, 0};
-  for (size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(bytes[16 + 2 * i] | bytes[17 + 2 * i] << 8, expected[i]) << i;
-  }
-  EXPECT_EQ(U32At(bytes, 32), 3u);
-  float time;
-  std::memcpy(&time, bytes.data() + 36, 4);
-  EXPECT_EQ(time, 61.5f);
-  EXPECT_EQ(U32At(bytes, 40), 0u);
-  std::memcpy(&time, bytes.data() + 36 + 14 * 8, 4);
-  EXPECT_EQ(time, 90.25f);
-  EXPECT_EQ(U32At(bytes, 40 + 14 * 8), 2u);
-  EXPECT_EQ(U32At(bytes, 40 + 1 * 8), 4u);  // no medal
-}
-
-TEST(SaveFile, RefusesEveryDamagedOrCraftedFile) {
-  const std::vector<uint8_t> good = savefile::Encode(Profile("Alex"));
-  const auto withU32 = [&](size_t offset, uint32_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(bytes.data() + offset, &value, 4);
-    return bytes;
-  };
-  const auto withFloat = [&](size_t offset, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return withU32(offset, bits);
-  };
-  std::vector<uint8_t> longer = good;
-  longer.push_back(0);
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  };
-  const Case cases[] = {
-      {"one byte more", longer},
-      {"profile length past the end", withU32(0, 0x7fffffff)},
-      {"negative profile length", withU32(0, 0xffffffff)},
-      {"profile length one short", withU32(0, 3)},
-      {"car length past the end", withU32(8, 1000)},
-      {"car length one short", withU32(8, 3)},
-      {"races passed below zero", withU32(32, uint32_t(-1))},
-      {"races passed beyond the last race", withU32(32, 17)},
-      {"medal below zero", withU32(40, uint32_t(-1))},
-      {"medal past none", withU32(40, 5)},
-      {"medal far out", withU32(40 + 14 * 8, 0x40000000)},
-      {"time not a number", withFloat(36, NAN)},
-      {"time infinite", withFloat(36, INFINITY)},
-      {"time below zero", withFloat(36, -1)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CPSaveRecord record = Profile("kept");
-    std::string problem;
-    EXPECT_FALSE(savefile::Decode(c.bytes.data(), c.bytes.size(), record, problem));
-    EXPECT_FALSE(problem.empty());
-    EXPECT_EQ(record.profileName, "kept");
-  }
-  // Every cut of a good file.
-  for (size_t size = 0; size < good.size(); ++size) {
-    CPSaveRecord record;
-    std::string problem;
-    EXPECT_FALSE(savefile::Decode(good.data(), size, record, problem)) << size;
-  }
-  // The edges that are good: empty names, races passed 0 and 16, medal 4.
-  CPSaveRecord edge = Profile("");
-  edge.playerCarName.clear();
-  edge.racesPassed = CPSaveRecord::kMaxRacesPassed;
-  edge.medals[3] = {0, 4};
-  const std::vector<uint8_t> bytes = savefile::Encode(edge);
-  EXPECT_EQ(bytes.size(), 148u);
-  CPSaveRecord read;
-  std::string problem;
-  ASSERT_TRUE(savefile::Decode(bytes.data(), bytes.size(), read, problem)) << problem;
-  EXPECT_EQ(read.racesPassed, 16);
-  // A name read back ends at its first NUL byte.
-  CPSaveRecord nul = Profile(std::string("Al\0ex", 5));
-  const std::vector<uint8_t> nulBytes = savefile::Encode(nul);
-  ASSERT_TRUE(savefile::Decode(nulBytes.data(), nulBytes.size(), read, problem));
-  EXPECT_EQ(read.profileName, "Al");
-}
-
-TEST(SaveFile, OnlyTheSixSlotNamesAreSlots) {
-  struct Case {
-    std::string name;
-    int slot;
-  };
-  const Case cases[] = {
-      {"save0.sav", 0},
-      {"save5.sav", 5},
-      {"SAVE3.SAV", 3},
-      {"save6.sav", -1},
-      {"save-1.sav", -1},
-      {"save00.sav", -1},
-      {"save1.sav ", -1},
-      {std::string("save1.sav\0", 10), -1},
-      {"..\\save0.sav", -1},
-      {"../../config.cfg", -1},
-      {"..\\..\\config.cfg", -1},
-      {"/etc/passwd", -1},
-      {"save", -1},
-      {"", -1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(savefile::SlotOfFileName(c.name), c.slot) << c.name;
-  }
+// Sees every fsync of the code under test; the real call follows.
+extern "C" int fsync(int fd) {
+  char link[64];
+  char target[PATH_MAX];
+  std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, target, sizeof(target) - 1);
+  g_synced.push_back(length > 0 ? std::string(target, size_t(length)) : std::string());
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
 }
 
 TEST(SaveGame, AProfileComesBackFromItsFile) {
@@ -199,10 +65,10 @@ TEST(SaveGame, AProfileComesBackFromItsFile) {
   CPGameData game;
   {
     CPProfile data;
-    data.profileName = "Alex";
-    data.playerCarName = "jeep";
+    data.SetProfileName("Alex");
+    data.SetPlayerCarName("jeep");
     data.racesPassed = 4;
-    data.medals[2] = {80, 1};
+    data.SetLevelMedalTime(2, 80, 1);
     game.currentMission = 3;
     EXPECT_TRUE(data.SaveGame(At(15, 4, 30, 12)));  // the folder is made
     EXPECT_EQ(data.saveSlot, 0);
@@ -211,11 +77,11 @@ TEST(SaveGame, AProfileComesBackFromItsFile) {
   CPProfile data;
   game.currentMission = 3;
   EXPECT_TRUE(data.LoadGame("save0.sav"));
-  EXPECT_EQ(data.profileName, "Alex");
-  EXPECT_EQ(data.playerCarName, "jeep");
+  EXPECT_EQ(data.GetProfileName(), "Alex");
+  EXPECT_EQ(data.GetPlayerCarName(), "jeep");
   EXPECT_EQ(data.racesPassed, 4);
-  EXPECT_EQ(data.medals[2], (CPMedalResult{80, 1}));
-  EXPECT_EQ(data.medals[3], CPMedalResult{});
+  EXPECT_EQ(data.GetMedals()[2], (CPMedalResult{80, 1}));
+  EXPECT_EQ(data.GetMedals()[3], CPMedalResult{});
   EXPECT_EQ(data.saveSlot, 0);
   EXPECT_EQ(game.currentMission, 1);  // another profile was current
 
@@ -226,8 +92,7 @@ TEST(SaveGame, AProfileComesBackFromItsFile) {
   EXPECT_TRUE(data.LoadGame("save4.sav"));
   EXPECT_EQ(data.saveSlot, 4);
   EXPECT_EQ(game.currentMission, 3);
-  EXPECT_EQ(data.GetSaveProfileName(4), "Alex");
-  EXPECT_EQ(data.GetSaveProfileName(1), "");
+  EXPECT_EQ(Listing(data), "saved Alex, free, free, free, saved Alex, free");
 }
 
 TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
@@ -236,7 +101,7 @@ TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
     WriteSlot(slot, Profile("other" + std::to_string(slot)));
   }
   CPProfile data;
-  data.profileName = "Alex";
+  data.SetProfileName("Alex");
   ASSERT_TRUE(data.SaveGame(At(16, 1, 1, 1)));
   EXPECT_EQ(data.saveSlot, 3);
   EXPECT_EQ(SavedName(3), "Alex");
@@ -244,14 +109,14 @@ TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
   // An emptied slot is free; the profile's own slot stays its own.
   ASSERT_TRUE(data.DeleteSave("save1.sav"));
   EXPECT_EQ(std::filesystem::file_size(SlotFile(1)), 0u);
-  EXPECT_EQ(data.GetSaveProfileName(1), "");
+  EXPECT_EQ(data.ListSlot(1).state, SlotState::kFree);
   data.racesPassed = 5;
   ASSERT_TRUE(data.SaveGame(At(16, 1, 1, 2)));
   EXPECT_EQ(data.saveSlot, 3);
   EXPECT_EQ(SavedName(1), "<it is 0 bytes, shorter than any save>");
 
   CPProfile other;
-  other.profileName = "Sam";
+  other.SetProfileName("Sam");
   ASSERT_TRUE(other.SaveGame(At(16, 1, 1, 3)));
   EXPECT_EQ(other.saveSlot, 1);
   for (int slot : {0, 2}) {
@@ -259,64 +124,65 @@ TEST(SaveGame, ChoosesTheFirstFreeSlotThenKeepsIt) {
   }
 }
 
-TEST(SaveGame, WithEverySlotTakenTheOldestByTheFieldTestGoes) {
+TEST(SaveGame, WithEverySlotTakenNothingIsWrittenOverUntilOneIsEmptied) {
   GameFolder dir;
-  struct Case {
-    const char* what;
-    std::vector<LocalTimeFields> times;
-    int chosen;
-  };
-  const Case cases[] = {
-      {"all equal", std::vector<LocalTimeFields>(6, At(10, 10, 10, 10)), 0},
-      {"slot 4 a second earlier",
-       {At(10, 10, 10, 10), At(10, 10, 10, 10), At(10, 10, 10, 10), At(10, 10, 10, 10),
-        At(10, 10, 10, 9), At(10, 10, 10, 10)},
-       4},
-      // Earlier by the clock but on a later day: not chosen.
-      {"earlier hour, later day",
-       {At(10, 10, 10, 10), At(11, 9, 10, 9), At(10, 10, 10, 10), At(10, 10, 10, 10),
-        At(10, 10, 10, 10), At(10, 10, 10, 10)},
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int slot = 0; slot < 6; ++slot) {
-      CPSaveRecord record = Profile("other" + std::to_string(slot));
-      record.savedAt = c.times[size_t(slot)];
-      WriteSlot(slot, record);
-    }
-    CPProfile data;
-    data.profileName = "Alex";
-    ASSERT_TRUE(data.SaveGame(At(20, 1, 1, 1)));
-    EXPECT_EQ(data.saveSlot, c.chosen);
-    EXPECT_EQ(SavedName(c.chosen), "Alex");
-  }
-}
-
-TEST(SaveGame, ANewProfileNeverReplacesAnotherProfilesSave) {
-  GameFolder dir;
-  WriteSlot(0, Profile("first"));
-  WriteSlot(1, Profile("second"));
-  CPProfile data;
-  data.profileName = "Alex";
-  ASSERT_TRUE(data.SaveNewProfile(At(1, 1, 1, 1)));
-  EXPECT_EQ(data.saveSlot, 2);
-  EXPECT_EQ(SavedName(0), "first");
-  EXPECT_EQ(SavedName(2), "Alex");
-
-  // Every slot taken: nothing is written, and the log says why.
+  // Slot 4 the oldest by any test of the times: still not taken.
   for (int slot = 0; slot < 6; ++slot) {
-    WriteSlot(slot, Profile("other" + std::to_string(slot)));
+    CPSaveRecord record = Profile("other" + std::to_string(slot));
+    record.savedAt = slot == 4 ? At(1, 1, 1, 1) : At(10, 10, 10, 10);
+    WriteSlot(slot, record);
   }
   LogCapture log;
-  CPProfile late;
-  late.profileName = "Late";
-  EXPECT_FALSE(late.SaveNewProfile(At(1, 1, 1, 1)));
-  EXPECT_EQ(late.saveSlot, -1);
-  EXPECT_TRUE(log.Contains("all six save slots")) << log.Text();
+  CPProfile data;
+  data.SetProfileName("Alex");
+  EXPECT_FALSE(data.SaveGame(At(20, 1, 1, 1)));
+  EXPECT_EQ(data.saveSlot, -1);
+  EXPECT_TRUE(log.Contains("Profile \"Alex\" not saved: no save slot is free")) << log.Text();
   for (int slot = 0; slot < 6; ++slot) {
     EXPECT_EQ(SavedName(slot), "other" + std::to_string(slot));
   }
+
+  // The slot the player chose is emptied; the save takes it.
+  ASSERT_TRUE(data.DeleteSave("save3.sav"));
+  ASSERT_TRUE(data.SaveGame(At(20, 1, 1, 2)));
+  EXPECT_EQ(data.saveSlot, 3);
+  EXPECT_EQ(SavedName(3), "Alex");
+  EXPECT_EQ(SavedName(4), "other4");
+}
+
+TEST(SaveGame, MissingAndEmptySlotsComeBeforeDamagedOnes) {
+  GameFolder dir;
+  // Four files that do not read as saves, two of them a whole profile but
+  // for one byte; another profile's save; an empty slot last.
+  std::vector<uint8_t> longer = savefile::Encode(Profile("whole"));
+  longer.push_back(0);
+  std::vector<uint8_t> badMedal = savefile::Encode(Profile("medal"));
+  badMedal[4 + 5 + 4 + 4 + 16 + 4 + 4] = 9;  // level 0's medal
+  std::vector<uint8_t> cut = savefile::Encode(Profile("cut"));
+  cut.resize(cut.size() - 1);
+  const std::vector<std::vector<uint8_t>> damaged = {longer, badMedal, cut, {'j', 'u', 'n', 'k'}};
+  for (int slot = 0; slot < 4; ++slot) {
+    TempDir::WriteFile(SlotFile(slot), damaged[size_t(slot)]);
+  }
+  WriteSlot(4, Profile("other"));
+  TempDir::WriteFile(SlotFile(5), "");
+
+  CPProfile data;
+  data.SetProfileName("Alex");
+  ASSERT_TRUE(data.SaveGame(At(1, 1, 1, 1)));
+  EXPECT_EQ(data.saveSlot, 5);
+  EXPECT_EQ(SavedName(5), "Alex");
+  for (int slot = 0; slot < 4; ++slot) {
+    const std::string bytes = TempDir::ReadFile(SlotFile(slot));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), damaged[size_t(slot)]) << slot;
+  }
+  EXPECT_FALSE(std::filesystem::exists("data/Saves/save0.sav.bad"));
+
+  // No slot left free: the next new profile is not written anywhere.
+  CPProfile late;
+  late.SetProfileName("Late");
+  EXPECT_FALSE(late.SaveGame(At(1, 1, 1, 2)));
+  EXPECT_EQ(SavedName(4), "other");
 }
 
 TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
@@ -331,9 +197,9 @@ TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
 
   CPGameData game;
   CPProfile data;
-  data.profileName = "Sam";
+  data.SetProfileName("Sam");
   game.currentMission = 2;
-  data.medals[0] = {50, 1};
+  data.SetLevelMedalTime(0, 50, 1);
   LogCapture log;
   struct Case {
     const char* name;
@@ -350,29 +216,121 @@ TEST(SaveGame, ABrokenOrForeignFileChangesNothing) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(data.LoadGame(c.name));
     EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
-    EXPECT_EQ(data.profileName, "Sam");
+    EXPECT_EQ(data.GetProfileName(), "Sam");
     EXPECT_EQ(game.currentMission, 2);
     EXPECT_EQ(data.saveSlot, -1);
-    EXPECT_EQ(data.medals[0], (CPMedalResult{50, 1}));
+    EXPECT_EQ(data.GetMedals()[0], (CPMedalResult{50, 1}));
   }
   // Names outside the six slots reach no file.
   EXPECT_FALSE(data.DeleteSave("..\\..\\config.cfg"));
   EXPECT_FALSE(data.DeleteSave("../config.cfg"));
   EXPECT_FALSE(data.WriteSave("..\\config.cfg", At(1, 1, 1, 1)));
   EXPECT_EQ(TempDir::ReadFile("config.cfg"), "kept\n");
-  // A broken slot shows as free and is the one a new save takes.
-  EXPECT_EQ(data.GetSaveProfileName(2), "");
+  // A broken slot is not free: a new save passes it by.
   WriteSlot(0, Profile("first"));
   WriteSlot(1, Profile("second"));
   ASSERT_TRUE(data.SaveGame(At(1, 1, 1, 1)));
-  EXPECT_EQ(data.saveSlot, 2);
+  EXPECT_EQ(data.saveSlot, 4);
+  EXPECT_EQ(TempDir::ReadFile(SlotFile(2)), std::string(crafted.begin(), crafted.end()));
+}
+
+TEST(SaveGame, ListingNamesEachDamagedSlotWithItsReason) {
+  GameFolder dir;
+  std::filesystem::create_directories("data/Saves");
+  CPSaveRecord largest = Profile(std::string(CPSaveRecord::kMaxNameBytes, 'p'));
+  largest.playerCarName.assign(CPSaveRecord::kMaxNameBytes, 'c');
+  ASSERT_EQ(savefile::Encode(largest).size(), savefile::kMaxFileBytes);
+  WriteSlot(0, largest);
+  // One byte past the largest save the profile writes.
+  std::vector<uint8_t> past = savefile::Encode(largest);
+  past.push_back(0);
+  TempDir::WriteFile(SlotFile(1), past);
+  // A file of 2 GB (sparse): refused by its size, never read.
+  {
+    const int fd = open(SlotFile(2).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, INT32_MAX), 0);
+    close(fd);
+  }
+  std::filesystem::create_directory(SlotFile(3));
+  WriteSlot(4, Profile(""));  // a save with an empty name is still a save
+  LogCapture log;
+  CPProfile data;
+  EXPECT_EQ(Listing(data),
+            "saved " + largest.profileName + ", damaged, damaged, damaged, saved , free");
+  for (const char* line : {"Save DATA\\Saves\\save1.sav is damaged: it is 659 bytes, more than the "
+                           "largest save (658 bytes)",
+                           "Save DATA\\Saves\\save2.sav is damaged: it is 2147483647 bytes",
+                           "Save DATA\\Saves\\save3.sav is damaged: it is no regular file"}) {
+    EXPECT_TRUE(log.Contains(line)) << line << "\n" << log.Text();
+  }
+  EXPECT_FALSE(log.Contains("save0.sav")) << log.Text();
+  EXPECT_FALSE(data.LoadGame("save2.sav"));
+  EXPECT_TRUE(log.Contains("Save DATA\\Saves\\save2.sav not loaded: it is 2147483647 bytes"))
+      << log.Text();
+  // A folder in a slot's place goes aside as a file would.
+  ASSERT_TRUE(data.DeleteSave("save3.sav"));
+  EXPECT_TRUE(std::filesystem::is_directory("data/Saves/save3.sav.bad"));
+  EXPECT_EQ(data.ListSlot(3).state, SlotState::kFree);
+}
+
+TEST(SaveGame, ADamagedFileIsKeptAsideBeforeItIsWrittenOver) {
+  GameFolder dir;
+  // The profile's own slot went bad since it was loaded; a save writes it
+  // again, an emptied slot empties it again: each time the damaged file
+  // moves to the next unused ".bad" name first.
+  WriteSlot(2, Profile("Alex"));
+  CPProfile data;
+  ASSERT_TRUE(data.LoadGame("save2.sav"));
+  TempDir::WriteFile("data/Saves/save2.sav.bad", "older");
+  struct Case {
+    const char* what;
+    std::string damage;
+    const char* keptAs;
+    bool save;  // else the slot is emptied
+  };
+  const Case cases[] = {
+      {"junk, saved over", "junk", "save2.sav.bad2", true},
+      {"a cut save, emptied", std::string("\x04\0\0\0Al", 6), "save2.sav.bad3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir::WriteFile(SlotFile(2), c.damage);
+    LogCapture log;
+    ASSERT_TRUE(c.save ? data.SaveGame(At(1, 1, 1, 1)) : data.DeleteSave("save2.sav"));
+    EXPECT_EQ(TempDir::ReadFile(std::string("data/Saves/") + c.keptAs), c.damage);
+    EXPECT_TRUE(log.Contains(std::string("Save DATA\\Saves\\save2.sav is no save of this game (") +
+                             (c.save ? "it is 4 bytes" : "it is 6 bytes")))
+        << log.Text();
+    EXPECT_TRUE(log.Contains(std::string("): kept as ") + c.keptAs)) << log.Text();
+    EXPECT_EQ(SavedName(2), c.save ? "Alex" : "<it is 0 bytes, shorter than any save>");
+  }
+  EXPECT_EQ(TempDir::ReadFile("data/Saves/save2.sav.bad"), "older");
+  // Another profile's save is no damaged file: emptied as asked, nothing kept.
+  WriteSlot(5, Profile("other"));
+  ASSERT_TRUE(data.DeleteSave("save5.sav"));
+  EXPECT_FALSE(std::filesystem::exists("data/Saves/save5.sav.bad"));
+}
+
+TEST(SaveGame, TheFolderIsSyncedAfterTheRename) {
+  GameFolder dir;
+  CPProfile data;
+  data.SetProfileName("Alex");
+  g_synced.clear();
+  ASSERT_TRUE(data.SaveGame(At(1, 1, 1, 1)));
+  const std::string folder = std::filesystem::canonical("data/Saves").string();
+  // The new file's bytes first, then the folder that now names it.
+  ASSERT_EQ(g_synced.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(g_synced[0]).parent_path().string(), folder);
+  EXPECT_NE(g_synced[0], folder + "/save0.sav");  // the fresh file, before its rename
+  EXPECT_EQ(g_synced[1], folder);
 }
 
 TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
   GameFolder dir;
   // Two profiles of different lengths: a torn file cannot pass for either.
   CPProfile data;
-  data.profileName = "old";
+  data.SetProfileName("old");
   ASSERT_TRUE(data.WriteSave("save0.sav", At(1, 1, 1, 1)));
   std::mt19937 random(36);
   for (int round = 0; round < 200; ++round) {
@@ -384,7 +342,7 @@ TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
       close(ready[0]);
       CPProfile writer;
       for (int i = 0;; ++i) {
-        writer.profileName = i % 2 ? "old" : std::string(50 + i % 7, 'n');
+        writer.SetProfileName(i % 2 ? "old" : std::string(50 + i % 7, 'n'));
         writer.racesPassed = i % 16;
         writer.WriteSave("save0.sav", At(1, 1, 1, 1));
         const char done = 1;
@@ -406,9 +364,9 @@ TEST(SaveGame, ASaveKilledHalfWayLeavesTheOldOrTheNewFile) {
     close(ready[0]);
     CPProfile reader;
     ASSERT_TRUE(reader.LoadGame("save0.sav")) << "round " << round;
-    const bool isOld = reader.profileName == "old";
-    const bool isNew = reader.profileName.size() >= 50 &&
-                       reader.profileName.find_first_not_of('n') == std::string::npos;
-    EXPECT_TRUE(isOld || isNew) << reader.profileName;
+    const std::string& name = reader.GetProfileName();
+    const bool isOld = name == "old";
+    const bool isNew = name.size() >= 50 && name.find_first_not_of('n') == std::string::npos;
+    EXPECT_TRUE(isOld || isNew) << name;
   }
 }

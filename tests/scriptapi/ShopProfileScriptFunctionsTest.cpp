@@ -128,20 +128,25 @@ TEST_F(ShopProfileScriptFunctions, CarSetupsMoneyAndTheAutomaticSetting) {
 }
 
 TEST_F(ShopProfileScriptFunctions, ProfilesDifficultyAndMedals) {
-  m_profile.profileName = "Alex";
+  m_profile.SetProfileName("Alex");
   m_profile.saveSlot = 2;
   m_gameData.currentMission = 4;
   m_profile.racesPassed = 4;
-  m_profile.medals[1] = {50, 0};
-  ASSERT_TRUE(Exec("SetProfileName('Alex')"));
-  EXPECT_EQ(m_profile.saveSlot, 2);
-  EXPECT_EQ(m_gameData.currentMission, 4);
+  m_profile.SetLevelMedalTime(1, 50, 0);
+  // A new name only renames the profile: its slot and progress stay.
   ASSERT_TRUE(Exec("SetProfileName('Sam')\nr = GetProfileName()"));
   EXPECT_EQ(Get("r"), "Sam");
-  EXPECT_EQ(m_profile.saveSlot, -1);
+  EXPECT_EQ(m_profile.saveSlot, 2);
+  EXPECT_EQ(m_gameData.currentMission, 4);
+  EXPECT_EQ(m_profile.racesPassed, 4);
+  EXPECT_EQ(m_profile.GetMedals()[1], (CPMedalResult{50, 0}));
+  // A new player starts a new profile under the name, in a free slot.
+  ASSERT_TRUE(Exec("NewPlayer('jeep')\nr = GetProfileName() .. ' ' .. GetPlayerName()"));
+  EXPECT_EQ(Get("r"), "Sam jeep");
+  EXPECT_EQ(m_profile.saveSlot, 0);
   EXPECT_EQ(m_gameData.currentMission, 1);
   EXPECT_EQ(m_profile.racesPassed, 1);
-  EXPECT_EQ(m_profile.medals[1], CPMedalResult{});
+  EXPECT_EQ(m_profile.GetMedals()[1], CPMedalResult{});
 
   EXPECT_EQ(Results("type(GetDifficult()), GetDifficult(), type(GetDifficulty())"),
             "number, 0, boolean");
@@ -202,13 +207,13 @@ TEST_F(ShopProfileScriptFunctions, SavesGoThroughTheSixSlotsOnly) {
   EXPECT_EQ(TempDir::ReadFile("config.cfg"), "kept\n");
   EXPECT_EQ(TempDir::ReadFile("data/Saves/save0.sav"), "");
   EXPECT_TRUE(m_log.Contains("is no save slot")) << m_log.Text();
-  EXPECT_EQ(m_profile.profileName, "Alex");
+  EXPECT_EQ(m_profile.GetProfileName(), "Alex");
 }
 
 TEST_F(ShopProfileScriptFunctions, TheRacesBestRoundEntersItsTable) {
   ASSERT_TRUE(Exec("local t = GetRecords(1)\nr = #t .. ':' .. t[1][1] .. '|' .. t[7][2]"));
   EXPECT_EQ(Get("r"), "7:|");
-  m_profile.profileName = "Alex";
+  m_profile.SetProfileName("Alex");
   m_gameData.numRounds = 3;
   m_gameData.roundRecord.roundTimes[0] = 65.5f;
   m_gameData.roundRecord.roundTimes[1] = 63.25f;
