@@ -20,15 +20,18 @@ int InitPlayer(lua_State*) {
   return 0;
 }
 
+// Answers whether the new profile was written: with every slot taken it is
+// not, as "SaveGame" answers.
 int NewPlayer(lua_State* L) {
   CPProfile* profile = GetProfile();
   std::string name;
-  if (profile && ScriptString(L, 1, name)) {
-    profile->StartNewProfile();
-    profile->SetPlayerCarName(name);
-    profile->SaveGame();
+  if (!profile || !ScriptString(L, 1, name)) {
+    return 0;
   }
-  return 0;
+  profile->StartNewProfile();
+  profile->SetPlayerCarName(name);
+  lua_pushboolean(L, profile->SaveGame());
+  return 1;
 }
 
 int SetPlayerName(lua_State* L) {

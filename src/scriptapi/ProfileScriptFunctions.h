@@ -1,8 +1,9 @@
 // The game's script functions for the player's profile, the difficulty and
 // the medals, in their order of the first game table: "InitPlayer"() (the car
-// setup of "DATA\player.dat"), "NewPlayer"(car) (starts a new profile under
-// the profile name: no slot, mission 1, no medals, races passed 1; names the
-// car and saves the profile to a free slot, never over another save),
+// setup of "DATA\player.dat"), "NewPlayer"(car) -> whether it was saved
+// (starts a new profile under the profile name: no slot, mission 1, no
+// medals, races passed 1; names the car and saves the profile to a free
+// slot, never over another save),
 // "SetPlayerName"(car) and "GetPlayerName"([car handle]), "SetProfileName"
 // (renames the profile: its slot, mission, medals and races passed stay;
 // names are cut at a NUL byte and at 255 bytes, with a log line) and

@@ -103,8 +103,10 @@ TEST_F(SaveScriptFunctions, WithEverySlotTakenTheScriptFreesTheOneThePlayerChose
     other.profileName = "other" + std::to_string(slot);
     TempDir::WriteFile("data/Saves/save" + std::to_string(slot) + ".sav", savefile::Encode(other));
   }
-  ASSERT_TRUE(Exec("SetProfileName('Alex')\nr = tostring(SaveGame())"));
-  EXPECT_EQ(Get("r"), "false");
+  ASSERT_TRUE(
+      Exec("SetProfileName('Alex')\nr = tostring(SaveGame()) .. ' ' .. "
+           "tostring(NewPlayer('jeep'))"));
+  EXPECT_EQ(Get("r"), "false false");
   ASSERT_TRUE(
       Exec("DeleteSave('save4.sav')\nlocal saved = SaveGame()\n"
            "local n, names = GetSaves()\nr = tostring(saved) .. ' ' .. table.concat(names, ',')"));

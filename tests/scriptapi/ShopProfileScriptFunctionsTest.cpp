@@ -141,8 +141,10 @@ TEST_F(ShopProfileScriptFunctions, ProfilesDifficultyAndMedals) {
   EXPECT_EQ(m_profile.racesPassed, 4);
   EXPECT_EQ(m_profile.GetMedals()[1], (CPMedalResult{50, 0}));
   // A new player starts a new profile under the name, in a free slot.
-  ASSERT_TRUE(Exec("NewPlayer('jeep')\nr = GetProfileName() .. ' ' .. GetPlayerName()"));
-  EXPECT_EQ(Get("r"), "Sam jeep");
+  ASSERT_TRUE(
+      Exec("r = tostring(NewPlayer('jeep')) .. ' ' .. GetProfileName() .. ' ' .. "
+           "GetPlayerName()"));
+  EXPECT_EQ(Get("r"), "true Sam jeep");
   EXPECT_EQ(m_profile.saveSlot, 0);
   EXPECT_EQ(m_gameData.currentMission, 1);
   EXPECT_EQ(m_profile.racesPassed, 1);
