@@ -211,7 +211,7 @@ TEST(DemoCampaign, ANewUsersRaceSavesNothingAndAFullFolderAsksWhichSlotToReplace
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
   const std::string notes = TempDir::ReadFile("campaign.txt");
   // The race was won, but nobody named or loaded a profile: nothing saved.
   EXPECT_TRUE(HasLine(notes,
