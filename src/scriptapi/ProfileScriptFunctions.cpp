@@ -5,6 +5,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
 #include "vehicles/PVehicle.h"
@@ -38,19 +39,15 @@ int SetPlayerName(lua_State* L) {
   return 0;
 }
 
-int GetPlayerName(lua_State* L) {
+void GetPlayerName(lua_State* L, CScriptResults& results) {
   if (lua_gettop(L) >= 1) {
     const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
-    const std::string name = car ? car->modelName : std::string();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
+    results.AddString(car ? car->modelName : std::string_view());
+    return;
   }
-  const CPGameData* data = GetGameData();
-  if (!data) {
-    return 0;
+  if (const CPGameData* data = GetGameData()) {
+    results.AddString(data->playerCarName);
   }
-  lua_pushlstring(L, data->playerCarName.data(), data->playerCarName.size());
-  return 1;
 }
 
 int SetProfileName(lua_State* L) {
@@ -184,7 +181,7 @@ const luaL_Reg kFunctions[] = {
     {"InitPlayer", InitPlayer},
     {"NewPlayer", NewPlayer},
     {"SetPlayerName", SetPlayerName},
-    {"GetPlayerName", GetPlayerName},
+    {"GetPlayerName", ScriptNative<GetPlayerName>},
     {"SetProfileName", SetProfileName},
     {"GetProfileName", GetProfileName},
     {"SetPlayerType", SetPlayerType},

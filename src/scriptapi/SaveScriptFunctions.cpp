@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
@@ -27,21 +28,19 @@ int LoadGame(lua_State* L) {
   return 0;
 }
 
-// The table is filled where it is pushed, so arguments given by mistake are
+// The table is pushed above the arguments, so arguments given by mistake are
 // left alone.
-int GetSaves(lua_State* L) {
+void GetSaves(lua_State*, CScriptResults& results) {
   const CPGameData* data = GetGameData();
   if (!data) {
-    return 0;
+    return;
   }
-  lua_pushnumber(L, savefile::kSlotCount);
-  lua_createtable(L, savefile::kSlotCount, 0);
+  results.AddNumber(savefile::kSlotCount);
+  results.BeginTable();
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    const std::string name = data->GetSaveProfileName(slot);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawseti(L, -2, slot + 1);
+    results.AddString(data->GetSaveProfileName(slot));
   }
-  return 2;
+  results.EndTable();
 }
 
 int DeleteSave(lua_State* L) {
@@ -61,32 +60,25 @@ bool IsTableNumber(int32_t table, const char* function) {
   return false;
 }
 
-int GetRecords(lua_State* L) {
+void GetRecords(lua_State* L, CScriptResults& results) {
   const CPGameData* data = GetGameData();
   const int32_t table = ScriptInt(L, 1);
-  lua_settop(L, 0);
   if (!data || !IsTableNumber(table, "GetRecords")) {
-    return 0;
+    return;
   }
-  const CPGameData::ScoreTable& scores = data->GetScoreTable(table - 1);
-  lua_createtable(L, int(scores.size()), 0);
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const CPScoreRecord& record = scores[i];
-    std::string time;
+  results.BeginTable();
+  for (const CPScoreRecord& record : data->GetScoreTable(table - 1)) {
+    char time[48] = "";
     if (!record.name.empty()) {
-      char text[48];
-      std::snprintf(text, sizeof(text), "%02d:%02d:%02d", record.minutes, record.seconds,
+      std::snprintf(time, sizeof(time), "%02d:%02d:%02d", record.minutes, record.seconds,
                     record.hundredths);
-      time = text;
     }
-    lua_createtable(L, 2, 0);
-    lua_pushlstring(L, record.name.data(), record.name.size());
-    lua_rawseti(L, -2, 1);
-    lua_pushlstring(L, time.data(), time.size());
-    lua_rawseti(L, -2, 2);
-    lua_rawseti(L, -2, int(i + 1));
+    results.BeginTable();
+    results.AddString(record.name);
+    results.AddString(time);
+    results.EndTable();
   }
-  return 1;
+  results.EndTable();
 }
 
 int CheckPlayerRecords(lua_State* L) {
@@ -159,9 +151,9 @@ int GetScoreLine(lua_State* L) {
 const luaL_Reg kFunctions[] = {
     {"SaveGame", SaveGame},
     {"LoadGame", LoadGame},
-    {"GetSaves", GetSaves},
+    {"GetSaves", ScriptNative<GetSaves>},
     {"DeleteSave", DeleteSave},
-    {"GetRecords", GetRecords},
+    {"GetRecords", ScriptNative<GetRecords>},
     {"CheckPlayerRecords", CheckPlayerRecords},
     {"SaveScore", SaveScore},
     {"AddScore", AddScore},
