@@ -32,7 +32,30 @@
 #include "ui/PFont.h"
 #include "ui/PInterface.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MUD_CHECKS_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MUD_CHECKS_LEAKS 1
+#endif
+#endif
+#ifdef MUD_CHECKS_LEAKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Whether memory that nothing points to is left now. Only the sanitizer build
+// can tell; the check there at the program's end can miss a block whose
+// address a later call happened to leave in memory, so the walk asks after
+// each function.
+bool LeaksNow() {
+#ifdef MUD_CHECKS_LEAKS
+  return __lsan_do_recoverable_leak_check() != 0;
+#else
+  return false;
+#endif
+}
 
 // The script that walks one function, the global "name". The handles
 // "player", "crate", "camera", "stale" and "globalObject" are set by the test.
@@ -46,20 +69,32 @@ const std::string kOneHostileWalk = OneHostileArgumentWalk(
     {"player, 1, 2, 3, 4, 5", "crate, 0, 0, 0, 1, 1", "lx, ly, lz, 1, 1, 1",
      "\"tone\", lx, ly, lz, true, true", "1, 2, 3, 4, 5, 6", "screen, \"name\", 3, 4"});
 
-// Longer than any string kept inside its own object, so that a C++ copy of
-// it owns heap memory (which a skipped destructor leaks).
-const std::string kLong(64, 'w');
+// Text longer than any string kept inside its own object, so that a C++
+// copy of it owns heap memory (which a skipped destructor leaks). Each use
+// has its own: Lua keeps one copy of equal strings, and pushing one it holds
+// already allocates nothing.
+std::string Long(const std::string& use) {
+  return use + std::string(64, 'w');
+}
 
-// A screen with a window, a text slot and the edit box "name".
+// A screen with a window, a button, a cursor, a text slot and the edit box
+// "name" of up to 100 characters.
 const char* const kLayout =
     "listener\n"
     "menu.tga, 256, 256\n"
+    "on, 0, 0, 1, 1, 1, 1\n"
     "window\n"
     "ok 10,20,100,50,0,0,100,50\n"
+    "button\n"
+    "play 100,100,100,20,0,64,100,20\n"
+    "play_over 0,0,100,20,0,96,100,20\n"
+    "play_down 0,0,100,20,0,128,100,20\n"
+    "window\n"
+    "cursor 0,0,16,16,240,0,16,16\n"
     "text\n"
     "title small,10,10,title\n"
     "textedit\n"
-    "name 10,200,small,5,abc\n";
+    "name 10,200,small,100,abc\n";
 
 const char kShop[] =
     "[weapons]\ngun;t_gun;300;1;0.5;2;4.5;6;400;10;0.25;t_gun2;1\n"
@@ -160,36 +195,44 @@ class FailingState {
     return std::realloc(block, newSize);
   }
 
-  lua_State* m_state;
+  // Set before the state is made, whose allocations read them.
   bool m_armed = false;
   size_t m_left = 0;
   size_t m_refused = 0;
+  lua_State* m_state;
 };
 
 class ScriptFunctionWalk : public GameWorldTest {
  protected:
   void SetUp() override {
     GameWorldTest::SetUp();
-    // The fixture level gains a racing line of ten nodes along +x.
+    // The fixture level gains a racing line of ten nodes along +x and a
+    // source 30 units from the player's car, where the mission places enemy
+    // sources of both sides under the key the walks pass as "long".
     levelgen::LevelFile level = levelfixture::EveryKind();
     for (int i = 0; i <= 10; ++i) {
       level.objects.push_back(
           levelfixture::Record("path0_" + std::to_string(i), 10.0f * float(i), 0, 0));
     }
+    level.objects.push_back(levelfixture::Record("src_far", 40, 20, 0));
     levelfixture::WriteLevel("fixture", level);
-    TempDir::WriteFile("Data/Interface/menu640.int", kLayout);
-    TempDir::WriteFile("Data/Fonts/fonts.dat", "small\t0\t0\t0\n");
-    TempDir::WriteFile("Data/Fonts/small.fnt", FontText(256, 256, 16, 16, AsciiGlyphs(8)));
+    TempDir::WriteFile("data/levels/walk.txt",
+                       "1.0 0 0 1 " + Long("drawn") + ",100 100 bonus,100\nsources\nfar " +
+                           Long("argument") + " 0 0 " + Long("near") + ",100\nfar " +
+                           Long("argument") + " 1 0 " + Long("near") + ",100\n");
+    TempDir::WriteFile("data/interface/menu640.int", kLayout);
+    TempDir::WriteFile("data/fonts/fonts.dat", "small\t0\t0\t0\n");
+    TempDir::WriteFile("data/fonts/small.fnt", FontText(256, 256, 16, 16, AsciiGlyphs(8)));
     m_fonts.LoadFonts();
     ASSERT_TRUE(m_gameData.ReadCatalogues(kShop, sizeof(kShop) - 1, "shop"));
-    const std::string types = "[" + kLong + "]\nmodel = imp.rdf\nweapon = " + kLong + "\n";
+    // An enemy type under the name the walks pass as "long".
+    const std::string types = "[" + Long("argument") + "]\nmodel = " + Long("imp") + ".rdf\n";
     m_enemies.Read(types.data(), types.size(), "enemies.txt");
     TempDir::WriteFile("Actions.cfg",
-                       std::string(kBindings) + "fire;" + kLong + ";Space;false\r\n");
+                       std::string(kBindings) + "fire;" + Long("label") + ";Space;false\r\n");
     ASSERT_EQ(m_input->LoadActions("Actions.cfg"), S_OK);
-    m_music.Play(kLong, false);
-    // A saved profile of a long name in the first slot.
-    ASSERT_TRUE(Exec("SetProfileName('" + kLong + "')\nNewPlayer('" + kLong + "')"));
+    // A saved profile of a long name in the first slot, with the car it had.
+    ASSERT_TRUE(Exec("SetProfileName('" + Long("profile") + "')\nNewPlayer(GetPlayerName())"));
     m_settings = g_Settings;
   }
 
@@ -218,8 +261,9 @@ class ScriptFunctionWalk : public GameWorldTest {
     return nullptr;
   }
 
-  // The fixture level started and run for a frame, the player's car named
-  // at length, and a screen whose cursor and edit box hold long names.
+  // The fixture level started and run for a frame, its mission loaded, the
+  // player's car and the music's track named at length, and a screen whose
+  // cursor and edit box hold long names.
   CPLevel* PrepareWorld() {
     g_Settings = m_settings;
     g_TimeScale = 1.0f;
@@ -228,10 +272,15 @@ class ScriptFunctionWalk : public GameWorldTest {
       ADD_FAILURE() << "the fixture level did not start: " << m_log.Text();
       return nullptr;
     }
-    Player()->modelName = kLong;
+    Player()->modelName = Long("model");
+    // What earlier functions changed: the shop offers every item again, and
+    // the music's track has its own long name.
+    m_gameData.allUnlocked = true;
+    m_music.Play(Long("music"), false);
     RunPass(1.0f / 60);
-    if (!Exec("screen = CreateInterface('menu', 3)\nSetCursor(screen, '" + kLong +
-              "')\nSetEditBoxText(screen, 'name', '" + kLong + "')")) {
+    if (!Exec("LoadMissionInfo('walk.txt')\nscreen = CreateInterface('menu', 3)\n"
+              "SetCursor(screen, '" +
+              Long("cursor") + "')\nSetEditBoxText(screen, 'name', '" + Long("edit") + "')")) {
       ADD_FAILURE() << m_log.Text();
       return nullptr;
     }
@@ -358,6 +407,7 @@ TEST_F(ScriptFunctionWalk, EveryRegisteredFunctionUnderAFailingAllocator) {
   };
   // More allocations than any function makes for these arguments.
   constexpr size_t kMostAllocations = 10000;
+  ASSERT_FALSE(LeaksNow()) << "leaks before the walk";
   for (const std::string& name : RegisteredNames()) {
     SCOPED_TRACE(name);
     CPLevel* level = PrepareWorld();
@@ -368,7 +418,8 @@ TEST_F(ScriptFunctionWalk, EveryRegisteredFunctionUnderAFailingAllocator) {
     state.SetHandle("player", Player());
     state.SetHandle("crate", Crate(*level));
     state.SetHandle("screen", m_screen);
-    lua_pushlstring(L, kLong.data(), kLong.size());
+    const std::string argument = Long("argument");
+    lua_pushlstring(L, argument.data(), argument.size());
     lua_setglobal(L, "long");
     for (const std::string& arguments : kArguments) {
       SCOPED_TRACE(arguments);
@@ -383,5 +434,7 @@ TEST_F(ScriptFunctionWalk, EveryRegisteredFunctionUnderAFailingAllocator) {
     EXPECT_STREQ(lua_tostring(L, -1), "after");
     lua_pop(L, 1);
     EndWorld();
+    // Later checks would see the same leak again: the first one ends the walk.
+    ASSERT_FALSE(LeaksNow()) << name << " leaked (the report is above)";
   }
 }
