@@ -77,20 +77,14 @@ std::string Long(const std::string& use) {
   return use + std::string(64, 'w');
 }
 
-// A screen with a window, a button, a cursor, a text slot and the edit box
-// "name" of up to 100 characters.
+// A screen with a cursor, a text slot and the edit box "name" of up to 100
+// characters, lit by no light.
 const char* const kLayout =
-    "listener\n"
+    "walker\n"
     "menu.tga, 256, 256\n"
-    "on, 0, 0, 1, 1, 1, 1\n"
+    "off, 0, 0, 0, 0, 0, 0\n"
     "window\n"
-    "ok 10,20,100,50,0,0,100,50\n"
-    "button\n"
-    "play 100,100,100,20,0,64,100,20\n"
-    "play_over 0,0,100,20,0,96,100,20\n"
-    "play_down 0,0,100,20,0,128,100,20\n"
-    "window\n"
-    "cursor 0,0,16,16,240,0,16,16\n"
+    "cursor_bullet 0,0,16,16,240,0,16,16\n"
     "text\n"
     "title small,10,10,title\n"
     "textedit\n"
