@@ -2,58 +2,77 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/PLog.h"
 #include "engine/ScriptResults.h"
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
-int SaveGame(lua_State*) {
-  if (CPGameData* data = GetGameData()) {
-    data->SaveGame();
+// Answers whether the profile was written: with every slot taken it is not,
+// and the player chooses the slot to empty.
+int SaveGame(lua_State* L) {
+  CPProfile* profile = GetProfile();
+  if (!profile) {
+    return 0;
   }
-  return 0;
+  lua_pushboolean(L, profile->SaveGame());
+  return 1;
 }
 
 int LoadGame(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->LoadGame(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->LoadGame(name);
   }
   return 0;
 }
 
-// The table is pushed above the arguments, so arguments given by mistake are
-// left alone.
+// The tables are pushed above the arguments, so arguments given by mistake
+// are left alone. The third answer says what each slot holds: "free",
+// "saved" or "damaged" (a file that is no save; its name is "").
 void GetSaves(lua_State*, CScriptResults& results) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return;
+  }
+  // Each slot file is read once for both tables.
+  std::vector<CPProfile::SlotInfo> slots;
+  for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
+    slots.push_back(profile->ListSlot(slot));
   }
   results.AddNumber(savefile::kSlotCount);
   results.BeginTable();
-  for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    results.AddString(data->GetSaveProfileName(slot));
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.profileName);
+  }
+  results.EndTable();
+  results.BeginTable();
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.state == CPProfile::SlotState::kSaved     ? "saved"
+                      : info.state == CPProfile::SlotState::kDamaged ? "damaged"
+                                                                     : "free");
   }
   results.EndTable();
 }
 
 int DeleteSave(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->DeleteSave(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->DeleteSave(name);
   }
   return 0;
 }
 
 bool IsTableNumber(int32_t table, const char* function) {
-  if (table >= 1 && table <= CPGameData::kScoreTableCount) {
+  if (table >= 1 && table <= CPProfile::kScoreTableCount) {
     return true;
   }
   CPLog::Instance().Write(0, "%s: there is no best-result table %d (1 to 6)\n", function, table);
@@ -61,13 +80,13 @@ bool IsTableNumber(int32_t table, const char* function) {
 }
 
 void GetRecords(lua_State* L, CScriptResults& results) {
-  const CPGameData* data = GetGameData();
+  const CPProfile* profile = GetProfile();
   const int32_t table = ScriptInt(L, 1);
-  if (!data || !IsTableNumber(table, "GetRecords")) {
+  if (!profile || !IsTableNumber(table, "GetRecords")) {
     return;
   }
   results.BeginTable();
-  for (const CPScoreRecord& record : data->GetScoreTable(table - 1)) {
+  for (const CPScoreRecord& record : profile->GetScoreTable(table - 1)) {
     char time[48] = "";
     if (!record.name.empty()) {
       std::snprintf(time, sizeof(time), "%02d:%02d:%02d", record.minutes, record.seconds,
@@ -82,8 +101,9 @@ void GetRecords(lua_State* L, CScriptResults& results) {
 }
 
 int CheckPlayerRecords(lua_State* L) {
-  CPGameData* data = GetGameData();
-  if (!data) {
+  const CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
+  if (!data || !profile) {
     return 0;
   }
   const int32_t table = ScriptInt(L, 1);
@@ -98,7 +118,7 @@ int CheckPlayerRecords(lua_State* L) {
   }
   const auto score = [&](int32_t round) {
     const CPTimeSplit split = SplitTime(rounds.roundTimes[size_t(round)]);
-    return CPScoreRecord{data->profileName, split.minutes, split.seconds, split.hundredths};
+    return CPScoreRecord{profile->GetProfileName(), split.minutes, split.seconds, split.hundredths};
   };
   CPScoreRecord best = score(0);
   for (int32_t round = 1; round < count; ++round) {
@@ -107,13 +127,14 @@ int CheckPlayerRecords(lua_State* L) {
       best = candidate;
     }
   }
-  lua_pushboolean(L, IsTableNumber(table, "CheckPlayerRecords") && data->CheckRecord(table, best));
+  lua_pushboolean(L,
+                  IsTableNumber(table, "CheckPlayerRecords") && profile->CheckRecord(table, best));
   return 1;
 }
 
 int SaveScore(lua_State*) {
-  if (const CPGameData* data = GetGameData()) {
-    data->SaveScores();
+  if (const CPProfile* profile = GetProfile()) {
+    profile->SaveScores();
   }
   return 0;
 }
