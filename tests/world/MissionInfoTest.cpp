@@ -15,6 +15,15 @@ void Read(CPGameData& data, const std::string& text, const CPNamedSources* sourc
   data.ReadMissionInfo(text.data(), text.size(), "mission", sources);
 }
 
+// The log holds `logged`, or nothing for "".
+void ExpectLogged(const LogCapture& log, const char* logged) {
+  if (logged[0] == '\0') {
+    EXPECT_EQ(log.Text(), "");
+  } else {
+    EXPECT_TRUE(log.Contains(logged)) << log.Text();
+  }
+}
+
 }  // namespace
 
 TEST(MissionInfo, WeightedListDrawsByRunningSums) {
@@ -105,11 +114,7 @@ TEST(MissionInfo, OddFilesAndLines) {
         }
       }
     }
-    if (c.logged[0] == '\0') {
-      EXPECT_EQ(log.Text(), "");
-    } else {
-      EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
-    }
+    ExpectLogged(log, c.logged);
   }
 }
 
@@ -141,11 +146,7 @@ TEST(MissionInfo, WeightedListFieldsParseSafely) {
     Read(data, std::string("1 1 1 1 ") + c.field + " 0 x,1\n", nullptr);
     ASSERT_EQ(data.GetCheckpoints().size(), 1u);
     EXPECT_EQ(data.GetCheckpoints()[0].enemyTypes, c.expected);
-    if (c.logged[0] == '\0') {
-      EXPECT_EQ(log.Text(), "");
-    } else {
-      EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
-    }
+    ExpectLogged(log, c.logged);
   }
 }
 
