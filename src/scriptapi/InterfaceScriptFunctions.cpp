@@ -59,6 +59,7 @@ std::string GameString(const std::string& key) {
 }
 
 int CreateInterface(lua_State* L) {
+  CheckScriptObjectRoom(L, "CreateInterface");
   std::string name;
   CScriptObjectStore* store = CScriptObjectStore::Instance();
   if (!ReadString(L, 1, name) || !store) {
@@ -265,6 +266,7 @@ int IMenuLeft(lua_State*) {
 }
 
 int CreateArrow(lua_State* L) {
+  CheckScriptObjectRoom(L, "CreateArrow");
   std::string name;
   CPObjectLoader* loader = CPObjectLoader::Instance();
   CScriptObjectStore* store = CScriptObjectStore::Instance();
