@@ -82,6 +82,37 @@ std::vector<std::vector<size_t>> Cycles(const std::vector<std::vector<size_t>>& 
   return cycles;
 }
 
+// The prototypes' names and which names each prototype launches (a name
+// without a line launches nothing), by number.
+struct LaunchGraph {
+  std::vector<const std::string*> names;
+  // Per name, per prototype, the numbers of the names it launches, each as
+  // often as it is launched.
+  std::vector<std::vector<std::vector<size_t>>> launches;
+};
+
+LaunchGraph MakeLaunchGraph(
+    const std::unordered_map<std::string, std::vector<CPSmartPtr<CPShot>>>& pools) {
+  LaunchGraph graph;
+  std::unordered_map<std::string, size_t> numbers;
+  for (const auto& [name, pool] : pools) {
+    numbers.emplace(name, graph.names.size());
+    graph.names.push_back(&name);
+  }
+  for (const std::string* name : graph.names) {
+    std::vector<std::vector<size_t>>& prototypes = graph.launches.emplace_back();
+    for (const auto& shot : pools.at(*name)) {
+      std::vector<size_t>& launched = prototypes.emplace_back();
+      for (const std::string& target : shot->GetLaunchedShotNames()) {
+        if (const auto found = numbers.find(target); found != numbers.end()) {
+          launched.push_back(found->second);
+        }
+      }
+    }
+  }
+  return graph;
+}
+
 // Counts past this read as this: far past any bound, never overflowing.
 constexpr uint64_t kCountCap = 1000000000;
 
@@ -230,21 +261,12 @@ void CPWeaponsSystem::LoadPrototypes(const void* data, size_t size, const std::s
 }
 
 void CPWeaponsSystem::RefuseSelfLaunching() {
-  std::vector<const std::string*> names;
-  std::unordered_map<std::string, size_t> numbers;
-  for (const auto& [name, pool] : m_pools) {
-    numbers.emplace(name, names.size());
-    names.push_back(&name);
-  }
+  const LaunchGraph graph = MakeLaunchGraph(m_pools);
+  const std::vector<const std::string*>& names = graph.names;
   std::vector<std::vector<size_t>> edges(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    for (const auto& shot : m_pools[*names[i]]) {
-      for (const std::string& launched : shot->GetLaunchedShotNames()) {
-        const auto found = numbers.find(launched);
-        if (found != numbers.end()) {
-          edges[i].push_back(found->second);
-        }
-      }
+    for (const std::vector<size_t>& launched : graph.launches[i]) {
+      edges[i].insert(edges[i].end(), launched.begin(), launched.end());
     }
   }
   std::vector<std::string> refused;
@@ -274,36 +296,13 @@ void CPWeaponsSystem::RefuseSelfLaunching() {
                               cycle.size() - kNamedRingMembers);
     }
   }
-  for (const std::string& name : refused) {
-    for (auto& shot : m_pools[name]) {
-      DeleteShot(shot);
-    }
-    m_pools.erase(name);
-    m_sources.erase(name);
-  }
+  Refuse(refused);
 }
 
 void CPWeaponsSystem::RefuseWideFanOut() {
-  std::vector<const std::string*> names;
-  std::unordered_map<std::string, size_t> numbers;
-  for (const auto& [name, pool] : m_pools) {
-    numbers.emplace(name, names.size());
-    names.push_back(&name);
-  }
-  // Per name, per prototype, the names it launches (a name without a line
-  // launches nothing).
-  std::vector<std::vector<std::vector<size_t>>> launches(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    for (const auto& shot : m_pools[*names[i]]) {
-      std::vector<size_t>& launched = launches[i].emplace_back();
-      for (const std::string& name : shot->GetLaunchedShotNames()) {
-        if (const auto found = numbers.find(name); found != numbers.end()) {
-          launched.push_back(found->second);
-        }
-      }
-    }
-  }
-  const std::vector<uint64_t> totals = LaunchTotals(launches);
+  const LaunchGraph graph = MakeLaunchGraph(m_pools);
+  const std::vector<const std::string*>& names = graph.names;
+  const std::vector<uint64_t> totals = LaunchTotals(graph.launches);
   std::vector<std::pair<const std::string*, uint64_t>> refused;
   for (size_t i = 0; i < names.size(); ++i) {
     if (totals[i] > kMaxShotsPerLaunch) {
@@ -329,13 +328,20 @@ void CPWeaponsSystem::RefuseWideFanOut() {
     CPLog::Instance().Write(0, "and %zu more prototypes refused for the shots they may cause\n",
                             refused.size() - kNamedRingMembers);
   }
+  std::vector<std::string> refusedNames;
   for (const auto& [name, total] : refused) {
-    const std::string kept = *name;
-    for (auto& shot : m_pools[kept]) {
+    refusedNames.push_back(*name);
+  }
+  Refuse(refusedNames);
+}
+
+void CPWeaponsSystem::Refuse(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (auto& shot : m_pools[name]) {
       DeleteShot(shot);
     }
-    m_pools.erase(kept);
-    m_sources.erase(kept);
+    m_pools.erase(name);
+    m_sources.erase(name);
   }
 }
 

@@ -117,6 +117,8 @@ class CPWeaponsSystem : public CPTask {
 
   void RefuseSelfLaunching();
   void RefuseWideFanOut();
+  // Deletes the prototypes and shots of the names and forgets them.
+  void Refuse(const std::vector<std::string>& names);
   void DeleteShot(CPSmartPtr<CPShot>& shot);
 
   static CPWeaponsSystem* s_instance;
