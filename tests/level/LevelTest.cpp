@@ -709,6 +709,32 @@ TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
   FlushDeferredDeletes();
 }
 
+// The flare starts at the sun the sky keeps, whatever vector the script gave:
+// the vector places nothing.
+TEST_F(LevelTest, TheLensFlareFollowsTheSkysSunWhateverItsVector) {
+  TempDir::WriteFile("data/Interface/lensflare2.int", "flare.tga\t0\t1\t1\t-1\t64\t64\t0\t0\n");
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  // Above the horizon and on the screen of the renderer's sky projection.
+  const PVector3 saved = g_SunPosition;
+  g_SunPosition = PVector3(0.25f, 0.5f, 3);
+  for (const PVector3& vector : {PVector3(0, 0, 0), PVector3(-500, 40, 3), PVector3(10, 20, 30)}) {
+    level->SetLensFlare(vector);
+    Step(level, 1, 0.1f);
+    const PVector3 sun = m_render.WorldToScreen(g_SunPosition);
+    ASSERT_TRUE(sun.x >= 0 && sun.x < float(g_Settings.screenWidth) && sun.y >= 0 &&
+                sun.y < float(g_Settings.screenHeight))
+        << sun.x << ", " << sun.y;
+    CPLensFlare* flare = level->GetLensFlare();
+    ASSERT_TRUE(flare);
+    EXPECT_EQ(flare->GetSunX(), int32_t(sun.x));
+    EXPECT_EQ(flare->GetSunY(), int32_t(sun.y));
+  }
+  g_SunPosition = saved;
+  level->Stop();
+  FlushDeferredDeletes();
+}
+
 TEST_F(LevelTest, ACarHittingAnExplosiveObstacleBlowsItUpOnceAfterTheStepAndStreamingTakesItAway) {
   CPWeaponsSystem weapons;
   const std::string line = "rocket_exp4 trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
