@@ -5,14 +5,10 @@
 
 void CPCountedLogLine::Count() {
   ++m_unwritten;
-  Write(!m_written);
+  Flush(!m_written);
 }
 
-void CPCountedLogLine::Flush() {
-  Write(false);
-}
-
-void CPCountedLogLine::Write(bool now) {
+void CPCountedLogLine::Flush(bool now) {
   if (m_unwritten == 0) {
     return;
   }

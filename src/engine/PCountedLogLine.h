@@ -11,18 +11,19 @@
 class CPCountedLogLine {
  public:
   // The line is `text` followed by the count and a line break.
-  explicit CPCountedLogLine(std::string text) : m_text(std::move(text)) {}
+  explicit CPCountedLogLine(std::string text = {}) : m_text(std::move(text)) {}
+  // For lines whose text is known only later (a script's name).
+  void SetText(std::string text) { m_text = std::move(text); }
 
   // One more time: written at once the first time, else when a second has
   // passed since the last line.
   void Count();
   // Writes the times not yet written once a second has passed since the last
-  // line (call it now and then, so that a last burst is not left unsaid).
-  void Flush();
+  // line, or with `now` at once (call it now and then, and at the end, so that
+  // a last burst is not left unsaid).
+  void Flush(bool now = false);
 
  private:
-  void Write(bool now);
-
   std::string m_text;
   size_t m_unwritten = 0;
   double m_lastWritten = 0;

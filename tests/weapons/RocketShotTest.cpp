@@ -41,6 +41,14 @@ CPRocketShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& alo
 
 constexpr float kQuarterTurn = 0.78539816f;
 
+// The particle tables with one type, the trail's "smoke".
+void WriteSmokeTables() {
+  TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
+  for (const char* table : {"spots", "particlesystems", "flames"}) {
+    TempDir::WriteFile(std::string("Data/") + table + ".dat", "");
+  }
+}
+
 TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
   ShotScene scene;
   scene.Load(Lines());
@@ -186,10 +194,7 @@ TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStep) {
 
 TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
   ShotScene scene;
-  TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
-  TempDir::WriteFile("Data/spots.dat", "");
-  TempDir::WriteFile("Data/particlesystems.dat", "");
-  TempDir::WriteFile("Data/flames.dat", "");
+  WriteSmokeTables();
   CPParticlesManager particles;
   ASSERT_TRUE(particles.Start()) << scene.log.Text();
   scene.Load(Lines());
@@ -217,10 +222,7 @@ TEST(RocketShotTest, OneUpdateEmitsAtMostItsBoundOfTrail) {
   for (const char* kind : {"rocket", "s_rocket"}) {
     SCOPED_TRACE(kind);
     ShotScene scene;
-    TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
-    TempDir::WriteFile("Data/spots.dat", "");
-    TempDir::WriteFile("Data/particlesystems.dat", "");
-    TempDir::WriteFile("Data/flames.dat", "");
+    WriteSmokeTables();
     CPParticlesManager particles;
     ASSERT_TRUE(particles.Start()) << scene.log.Text();
     scene.Load(std::string("r ") + kind +
