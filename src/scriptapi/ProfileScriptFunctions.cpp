@@ -5,6 +5,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "level/PLevel.h"
 #include "profile/PProfile.h"
 #include "scriptapi/ScriptArguments.h"
@@ -43,20 +44,15 @@ int SetPlayerName(lua_State* L) {
   return 0;
 }
 
-int GetPlayerName(lua_State* L) {
+void GetPlayerName(lua_State* L, CScriptResults& results) {
   if (lua_gettop(L) >= 1) {
     const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
-    const std::string name = car ? car->modelName : std::string();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
+    results.AddString(car ? car->modelName : std::string_view());
+    return;
   }
-  const CPProfile* profile = GetProfile();
-  if (!profile) {
-    return 0;
+  if (const CPProfile* profile = GetProfile()) {
+    results.AddString(profile->GetPlayerCarName());
   }
-  const std::string& name = profile->GetPlayerCarName();
-  lua_pushlstring(L, name.data(), name.size());
-  return 1;
 }
 
 int SetProfileName(lua_State* L) {
@@ -183,7 +179,7 @@ const luaL_Reg kFunctions[] = {
     {"InitPlayer", InitPlayer},
     {"NewPlayer", NewPlayer},
     {"SetPlayerName", SetPlayerName},
-    {"GetPlayerName", GetPlayerName},
+    {"GetPlayerName", ScriptNative<GetPlayerName>},
     {"SetProfileName", SetProfileName},
     {"GetProfileName", GetProfileName},
     {"SetPlayerType", SetPlayerType},

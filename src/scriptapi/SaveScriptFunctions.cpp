@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "profile/PProfile.h"
 #include "profile/PSaveFile.h"
 #include "scriptapi/RaceScriptFunctions.h"
@@ -32,27 +34,32 @@ int LoadGame(lua_State* L) {
   return 0;
 }
 
-// The tables are filled where they are pushed, so arguments given by mistake
+// The tables are pushed above the arguments, so arguments given by mistake
 // are left alone. The third answer says what each slot holds: "free",
 // "saved" or "damaged" (a file that is no save; its name is "").
-int GetSaves(lua_State* L) {
+void GetSaves(lua_State*, CScriptResults& results) {
   const CPProfile* profile = GetProfile();
   if (!profile) {
-    return 0;
+    return;
   }
-  lua_pushnumber(L, savefile::kSlotCount);
-  lua_createtable(L, savefile::kSlotCount, 0);
-  lua_createtable(L, savefile::kSlotCount, 0);
+  // Each slot file is read once for both tables.
+  std::vector<CPProfile::SlotInfo> slots;
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    const CPProfile::SlotInfo info = profile->ListSlot(slot);
-    lua_pushlstring(L, info.profileName.data(), info.profileName.size());
-    lua_rawseti(L, -3, slot + 1);
-    lua_pushstring(L, info.state == CPProfile::SlotState::kSaved     ? "saved"
+    slots.push_back(profile->ListSlot(slot));
+  }
+  results.AddNumber(savefile::kSlotCount);
+  results.BeginTable();
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.profileName);
+  }
+  results.EndTable();
+  results.BeginTable();
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.state == CPProfile::SlotState::kSaved     ? "saved"
                       : info.state == CPProfile::SlotState::kDamaged ? "damaged"
                                                                      : "free");
-    lua_rawseti(L, -2, slot + 1);
   }
-  return 3;
+  results.EndTable();
 }
 
 int DeleteSave(lua_State* L) {
@@ -72,32 +79,25 @@ bool IsTableNumber(int32_t table, const char* function) {
   return false;
 }
 
-int GetRecords(lua_State* L) {
+void GetRecords(lua_State* L, CScriptResults& results) {
   const CPProfile* profile = GetProfile();
   const int32_t table = ScriptInt(L, 1);
-  lua_settop(L, 0);
   if (!profile || !IsTableNumber(table, "GetRecords")) {
-    return 0;
+    return;
   }
-  const CPProfile::ScoreTable& scores = profile->GetScoreTable(table - 1);
-  lua_createtable(L, int(scores.size()), 0);
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const CPScoreRecord& record = scores[i];
-    std::string time;
+  results.BeginTable();
+  for (const CPScoreRecord& record : profile->GetScoreTable(table - 1)) {
+    char time[48] = "";
     if (!record.name.empty()) {
-      char text[48];
-      std::snprintf(text, sizeof(text), "%02d:%02d:%02d", record.minutes, record.seconds,
+      std::snprintf(time, sizeof(time), "%02d:%02d:%02d", record.minutes, record.seconds,
                     record.hundredths);
-      time = text;
     }
-    lua_createtable(L, 2, 0);
-    lua_pushlstring(L, record.name.data(), record.name.size());
-    lua_rawseti(L, -2, 1);
-    lua_pushlstring(L, time.data(), time.size());
-    lua_rawseti(L, -2, 2);
-    lua_rawseti(L, -2, int(i + 1));
+    results.BeginTable();
+    results.AddString(record.name);
+    results.AddString(time);
+    results.EndTable();
   }
-  return 1;
+  results.EndTable();
 }
 
 int CheckPlayerRecords(lua_State* L) {
@@ -172,9 +172,9 @@ int GetScoreLine(lua_State* L) {
 const luaL_Reg kFunctions[] = {
     {"SaveGame", SaveGame},
     {"LoadGame", LoadGame},
-    {"GetSaves", GetSaves},
+    {"GetSaves", ScriptNative<GetSaves>},
     {"DeleteSave", DeleteSave},
-    {"GetRecords", GetRecords},
+    {"GetRecords", ScriptNative<GetRecords>},
     {"CheckPlayerRecords", CheckPlayerRecords},
     {"SaveScore", SaveScore},
     {"AddScore", AddScore},
