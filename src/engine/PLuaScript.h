@@ -11,8 +11,9 @@
 //
 // A script is outside input and cannot break the game: its libraries are
 // restricted (ScriptSandbox.h, ScriptFileAccess.h), its state allocates at
-// most "scriptMegabytes" (config.cfg) before the allocator fails with Lua's
-// "not enough memory", a slice that runs longer than "scriptSeconds" is
+// most "scriptMegabytes" (config.cfg), and all scripts' states together at
+// most twice that (logged once per state), before the allocator fails with
+// Lua's "not enough memory", a slice that runs longer than "scriptSeconds" is
 // stopped as a script error, and so is a slice still running
 // kSliceGraceMs after the program was asked to quit. A stop cannot reach a
 // script inside one long call of a library function; it comes when the call
@@ -146,7 +147,12 @@ class CPLuaScript : public CPTask {
   // and no pcall holds for more than one instruction.
   static void StopSlice(lua_State* L, CPLuaScript& script, const char* reason);
 
+  // Logs once per state that the bound of all scripts refused an allocation.
+  void ReportAllScriptsLimit();
+
   static InterruptCheck s_interruptCheck;
+  // Bytes the states of all scripts hold.
+  static size_t s_allAllocated;
   // The script whose slice runs now, if any.
   static CPLuaScript* s_running;
 
@@ -195,6 +201,7 @@ class CPLuaScript : public CPTask {
 
   // Bytes the state holds.
   size_t m_allocated = 0;
+  bool m_allScriptsLimitLogged = false;
   // Set while a slice runs: when it began and how long it may run (seconds).
   bool m_inSlice = false;
   double m_sliceStart = 0;

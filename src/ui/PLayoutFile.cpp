@@ -13,7 +13,8 @@ namespace {
 // failure of the first bad one.
 class LayoutReader {
  public:
-  LayoutReader(const void* text, size_t size) : m_text(text ? text : "", text ? size : 0) {}
+  LayoutReader(const void* text, size_t size, const std::string& source)
+      : m_text(text ? text : "", text ? size : 0, source) {}
 
   bool Next(std::string& line) {
     if (m_text.ReadLine(line)) {
@@ -245,9 +246,10 @@ bool ReadBlocks(LayoutReader& reader, CPLayout& layout) {
 
 }  // namespace
 
-bool ReadLayout(const void* text, size_t size, CPLayout& layout, int* line, std::string* why) {
+bool ReadLayout(const void* text, size_t size, const std::string& source, CPLayout& layout,
+                int* line, std::string* why) {
   layout = CPLayout();
-  LayoutReader reader(text, size);
+  LayoutReader reader(text, size, source);
   if (ReadHeader(reader, layout) && ReadBlocks(reader, layout)) {
     return true;
   }

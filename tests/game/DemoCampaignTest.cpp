@@ -19,7 +19,7 @@ namespace {
 // The probe's helpers: notes into "campaign.txt", the player car's handle as
 // the main script receives it, and stages that wait some frames.
 constexpr char kProbeHead[] =
-    "local out = io.open('campaign.txt', 'a')\n"
+    "local out = io.open('ScriptData/campaign.txt', 'a')\n"
     "local function Note(text)\n"
     "  out:write(text .. '\\n')\n"
     "  out:flush()\n"
@@ -62,7 +62,7 @@ testing::AssertionResult EndedCleanly(int status) {
   }
   return testing::AssertionFailure()
          << "status " << status << "\n"
-         << TempDir::ReadFile("output.txt") << TempDir::ReadFile("campaign.txt");
+         << TempDir::ReadFile("output.txt") << TempDir::ReadFile("ScriptData/campaign.txt");
 }
 
 bool HasLine(const std::string& notes, const std::string& line) {
@@ -120,7 +120,7 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    KillAllTasks()\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(RunDemo("")));
-  std::string notes = TempDir::ReadFile("campaign.txt");
+  std::string notes = TempDir::ReadFile("ScriptData/campaign.txt");
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
   // The first offer at mission 1 is the shotgun. The three weapon places
@@ -148,7 +148,7 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    KillAllTasks()\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(RunDemo("")));
-  notes = TempDir::ReadFile("campaign.txt");
+  notes = TempDir::ReadFile("ScriptData/campaign.txt");
   EXPECT_TRUE(HasLine(notes, "again Player")) << notes;
   EXPECT_TRUE(HasLine(notes, "loaded Ann medal 0")) << notes;
 }

@@ -14,7 +14,7 @@ constexpr const char* kHeader =
     "off, 0, 0, 0, 0, 0, 0\n";
 
 bool Read(const std::string& text, CPLayout& layout, int* line, std::string* why) {
-  return ReadLayout(text.data(), text.size(), layout, line, why);
+  return ReadLayout(text.data(), text.size(), "test.int", layout, line, why);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(ModelDescriptionTest, ParsesMeshValueSectionsAndGlobalKeys) {
       "[crate]\n"
       "type = 1\n";
   CPModelDescription model;
-  model.Parse(text.data(), text.size());
+  model.Parse(text.data(), text.size(), "test.rdf");
   EXPECT_EQ(model.mesh, "Crate.P3D") << "the mesh value keeps its case";
   EXPECT_EQ(model.sprites, (std::vector<std::string>{"a, 1, 2, 3", "b, 4"}))
       << "global keys count anywhere, also inside a section";
@@ -100,7 +100,7 @@ TEST(ModelDescriptionTest, ParsesMeshValueSectionsAndGlobalKeys) {
 
   CPModelDescription bare;
   const std::string noEquals = "crate.p3d\n";
-  bare.Parse(noEquals.data(), noEquals.size());
+  bare.Parse(noEquals.data(), noEquals.size(), "bare.rdf");
   EXPECT_EQ(bare.mesh, "");
 }
 

@@ -66,7 +66,7 @@ class Measures {
  public:
   bool Load(const std::filesystem::path& fonts, const std::filesystem::path& strings) {
     const std::string list = ReadFile(fonts / "fonts.dat");
-    CPTextReader lines(list.data(), list.size());
+    CPTextReader lines(list.data(), list.size(), (fonts / "fonts.dat").string());
     std::string line;
     while (lines.ReadLine(line)) {
       const std::vector<std::string> fields = SplitFields(line, "\t");
@@ -88,7 +88,7 @@ class Measures {
       font.step = extra + float(spacing) * 0.5f;
     }
     const std::string table = ReadFile(strings);
-    CPTextReader entries(table.data(), table.size());
+    CPTextReader entries(table.data(), table.size(), strings.string());
     while (entries.ReadLine(line)) {
       const std::vector<std::string> fields = SplitFields(line, "~");
       m_strings[fields[0]] = fields.size() > 1 ? fields[1] : std::string();
