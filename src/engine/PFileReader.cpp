@@ -46,21 +46,9 @@ HRESULT CPFileReader::Load() {
   m_missing = false;
 
   const ConfinedPath confined = ConfineGamePath(m_path, PathUse::kRead);
-  switch (confined.verdict) {
-    case PathVerdict::kRefused:
-      CPLog::Instance().Write(0, "Refused to read %s: the path leaves the game directory\n",
-                              m_path.c_str());
-      return E_FAIL;
-    case PathVerdict::kLinkOut:
-      CPLog::Instance().Write(0, "Refused to read %s: a link leads out of the game directory\n",
-                              m_path.c_str());
-      return E_FAIL;
-    case PathVerdict::kLinkLoop:
-      CPLog::Instance().Write(0, "Cannot read %s: its links lead round in a loop\n",
-                              m_path.c_str());
-      return E_FAIL;
-    case PathVerdict::kInside:
-      break;
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    CPLog::Instance().Write(0, "Refused to read %s: %s\n", m_path.c_str(), refusal);
+    return E_FAIL;
   }
   int openError = 0;
   if (confined.found) {

@@ -31,21 +31,13 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 // Why a confined path gives no place to write a file, or null when it does.
-const char* WhyNotWritable(const std::string& path, const ConfinedPath& confined) {
-  switch (confined.verdict) {
-    case PathVerdict::kRefused:
-      return "the path leaves the game directory";
-    case PathVerdict::kLinkOut:
-      return "a link leads out of the game directory";
-    case PathVerdict::kLinkLoop:
-      return "its links lead round in a loop";
-    case PathVerdict::kInside:
-      break;
+const char* WhyNotWritable(const ConfinedPath& confined) {
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    return refusal;
   }
   if (!confined.found) {
-    const ConfinedPath entry = ConfineGamePath(path, PathUse::kEntry);
     struct stat info;
-    if (!entry.found || stat(entry.disk.c_str(), &info) != 0) {
+    if (stat(confined.disk.c_str(), &info) != 0) {
       return "its directory does not exist";
     }
     return S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
@@ -121,7 +113,7 @@ HRESULT CPFileWriter::WriteString(const std::string& text) {
 HRESULT CPFileWriter::Save() {
   // A linked file stays linked: its target is replaced.
   const ConfinedPath confined = ConfineGamePath(m_path, PathUse::kWrite);
-  if (const char* reason = WhyNotWritable(m_path, confined)) {
+  if (const char* reason = WhyNotWritable(confined)) {
     CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), reason);
     return E_FAIL;
   }

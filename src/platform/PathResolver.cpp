@@ -439,15 +439,34 @@ ConfinedPath ConfineGamePath(std::string_view path, PathUse use) {
       break;
   }
   confined.found = disk.has_value();
-  if (!disk && !split.components.empty()) {
-    // Nothing of that name: its directories keep their spelling on the disk.
-    if (auto directory = ResolveDirectories(split, split.components.size() - 1)) {
-      disk = Join(*directory, split.components.back());
+  if (!disk) {
+    // Another kind of entry of that name (a directory, a pipe), whose links
+    // are judged all the same; or nothing, and the name keeps the spelling
+    // its directories have on the disk.
+    disk = MatchEntry(split);
+    if (!disk && !split.components.empty()) {
+      if (auto directory = ResolveDirectories(split, split.components.size() - 1)) {
+        disk = Join(*directory, split.components.back());
+      }
     }
   }
   confined.disk = disk ? std::move(*disk) : Spelled(path);
   FollowLinks(confined.disk, use != PathUse::kEntry, confined);
   return confined;
+}
+
+const char* DescribeRefusal(PathVerdict verdict) {
+  switch (verdict) {
+    case PathVerdict::kRefused:
+      return "the path leaves the game directory";
+    case PathVerdict::kLinkOut:
+      return "a link leads out of the game directory";
+    case PathVerdict::kLinkLoop:
+      return "its links lead round in a loop";
+    case PathVerdict::kInside:
+      break;
+  }
+  return nullptr;
 }
 
 std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {

@@ -80,9 +80,10 @@ enum class PathVerdict {
 
 struct ConfinedPath {
   PathVerdict verdict = PathVerdict::kRefused;
-  // The disk path: the matching entry when `found`, otherwise the name in its
-  // directory on the disk, or (without one) the path as spelled with "/"
-  // separators, so that an open reports it missing.
+  // The disk path: the matching entry when `found`; otherwise an entry of
+  // another kind of that name, or the name in its directory on the disk, or
+  // (without one) the path as spelled with "/" separators, so that an open
+  // reports it missing.
   std::string disk;
   // Whether the disk holds what the use needs: a regular file to read, a
   // place to write a file (its directories exist and no directory or other
@@ -103,6 +104,10 @@ struct ConfinedPath {
 // folder could lead anywhere. A dangling link is judged by where it leads,
 // so a file created through it stays inside.
 ConfinedPath ConfineGamePath(std::string_view path, PathUse use);
+
+// Why a path of that verdict cannot be used, for log lines ("a link leads out
+// of the game directory"); null for kInside.
+const char* DescribeRefusal(PathVerdict verdict);
 
 struct DirectoryEntry {
   std::string name;

@@ -11,9 +11,11 @@ namespace {
 
 enum class SlotState { kFree, kBroken, kSaved };
 
-// A slot file read whole: free when missing or empty.
+// A slot file read whole: free when missing or empty (or no regular file); a
+// slot that a link leads out of the game folder is refused by the reader.
 SlotState ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
-  if (!FileExistsOnDisk(savefile::PathOfSlot(slot))) {
+  const ConfinedPath confined = ConfineGamePath(savefile::PathOfSlot(slot), PathUse::kRead);
+  if (confined.verdict == PathVerdict::kInside && !confined.found) {
     return SlotState::kFree;
   }
   CPFileReader file(savefile::PathOfSlot(slot), false);

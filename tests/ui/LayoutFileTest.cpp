@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/LogCapture.h"
 #include "ui/PLayoutFile.h"
 
 namespace {
@@ -194,4 +195,16 @@ TEST(LayoutFile, ElementCountsAreBounded) {
   }
   EXPECT_FALSE(Read(texts, layout, &line, &why));
   EXPECT_NE(why.find("4096"), std::string::npos);
+}
+
+// The line reader's own refusal of UTF-16 names the layout file too.
+TEST(LayoutFile, AUtf16LayoutIsNamedInTheLog) {
+  LogCapture log;
+  const std::string utf16("\xFF\xFEs\0\n\0", 6);
+  CPLayout layout;
+  int line = 0;
+  std::string why;
+  EXPECT_FALSE(
+      ReadLayout(utf16.data(), utf16.size(), "Data\\Interface\\menu1024.int", layout, &line, &why));
+  EXPECT_TRUE(log.Contains("Data\\Interface\\menu1024.int is UTF-16 text")) << log.Text();
 }
