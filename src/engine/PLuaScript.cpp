@@ -233,6 +233,21 @@ void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newS
   return moved;
 }
 
+bool CPLuaScript::TakeWrittenBytes(size_t bytes) {
+  if (bytes <= kMaxScriptWrittenBytes - m_writtenBytes) {
+    m_writtenBytes += bytes;
+    return true;
+  }
+  if (!m_writeBoundLogged) {
+    m_writeBoundLogged = true;
+    CPLog::Instance().Write(0,
+                            "Script %s: its file writes reached the bound of %zu bytes; later "
+                            "writes are refused\n",
+                            m_name.c_str(), kMaxScriptWrittenBytes);
+  }
+  return false;
+}
+
 void CPLuaScript::ReportAllScriptsLimit() {
   if (m_allScriptsLimitLogged) {
     return;
@@ -342,6 +357,8 @@ int CPLuaScript::BuildState(lua_State* L) {
 
 bool CPLuaScript::CreateState() {
   m_allScriptsLimitLogged = false;
+  m_writtenBytes = 0;
+  m_writeBoundLogged = false;
   m_state = lua_newstate(Allocate, this);
   if (!m_state) {
     ReportFailure("not enough memory");

@@ -105,6 +105,10 @@ class CPLuaScript : public CPTask {
   lua_State* GetState() const { return m_state; }
   // Bytes the state holds now.
   size_t GetAllocatedBytes() const { return m_allocated; }
+  // Counts bytes the script is about to write to files: false, and nothing
+  // counted, when they would pass kMaxScriptWrittenBytes for this state
+  // (ScriptFileAccess.h; logged the first time).
+  bool TakeWrittenBytes(size_t bytes);
   // The script whose state or thread L is; null for a state of other code.
   static CPLuaScript* OfState(lua_State* L);
 
@@ -202,6 +206,9 @@ class CPLuaScript : public CPTask {
   // Bytes the state holds.
   size_t m_allocated = 0;
   bool m_allScriptsLimitLogged = false;
+  // Bytes the state's scripts wrote to files.
+  size_t m_writtenBytes = 0;
+  bool m_writeBoundLogged = false;
   // Set while a slice runs: when it began and how long it may run (seconds).
   bool m_inSlice = false;
   double m_sliceStart = 0;

@@ -9,12 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/ScriptLibraryWrap.h"
 #include "engine/ScriptSandbox.h"
@@ -91,13 +89,9 @@ bool IsGameFile(const std::string& real, const std::string& root) {
   return false;
 }
 
-// Where scripts may change files: the real path of the folder, made when a
-// script first writes into it; nothing when it cannot be made or a link
-// leads it out of the game folder.
-std::optional<std::string> ScriptDataFolder(bool make) {
-  if (make) {
-    MakeDirectory(kScriptDataFolder);
-  }
+// Where scripts may change files: the real path of the folder; nothing when
+// it is missing or a link leads it out of the game folder.
+std::optional<std::string> ScriptDataFolder() {
   const auto disk = ResolveDirectory(kScriptDataFolder);
   if (!disk) {
     return std::nullopt;
@@ -120,11 +114,11 @@ bool NamesScriptDataFolder(const char* path) {
 
 // Writes, removals and renames stay strictly inside the script data folder
 // and leave the game's own files and every executable file alone.
-Refusal CheckChange(const ConfinedPath& confined, Access access, const char* path) {
+Refusal CheckChange(const ConfinedPath& confined) {
   if (confined.real.empty()) {
     return Refusal::kAllowed;  // a directory on the way is missing: nothing can change
   }
-  const auto folder = ScriptDataFolder(access == Access::kWrite && NamesScriptDataFolder(path));
+  const auto folder = ScriptDataFolder();
   if (!folder || confined.real.compare(0, folder->size() + 1, *folder + "/") != 0) {
     return Refusal::kOutsideScriptData;
   }
@@ -137,14 +131,15 @@ Refusal CheckChange(const ConfinedPath& confined, Access access, const char* pat
 // The disk path for a script's path, or why it is refused: by its spelling
 // or a link leading out of the game folder (for every access), or for a
 // change outside the script data folder or of a file the game needs. A path
-// with no match on the disk keeps its spelling with "/", so that the library
-// reports it missing in its usual way.
+// with no match on the disk keeps its name (ConfinedPath::disk), so that the
+// library reports it missing in its usual way.
 Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
   const PathUse use = access == Access::kRead    ? PathUse::kRead
                       : access == Access::kWrite ? PathUse::kWrite
                                                  : PathUse::kEntry;
+  // The first write into the script data folder makes it.
   if (access == Access::kWrite && NamesScriptDataFolder(path)) {
-    ScriptDataFolder(true);
+    MakeDirectory(kScriptDataFolder);
   }
   ConfinedPath confined = ConfineGamePath(path, use);
   disk = std::move(confined.disk);
@@ -157,7 +152,7 @@ Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
     case PathVerdict::kInside:
       break;
   }
-  return access == Access::kRead ? Refusal::kAllowed : CheckChange(confined, access, path);
+  return access == Access::kRead ? Refusal::kAllowed : CheckChange(confined);
 }
 
 // Replaces the string argument at index with its disk path. On a refusal the
@@ -244,22 +239,6 @@ int Rename(lua_State* L) {
   return CallWithPath(L, 2, Access::kEntry);
 }
 
-// What the scripts of one state have written to files, kept in a block of
-// the state's registry so that a fresh state starts afresh.
-struct WrittenBytes {
-  size_t bytes = 0;
-  bool logged = false;
-};
-const char kWrittenBytesKey = 0;
-
-WrittenBytes& WrittenOf(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kWrittenBytesKey));
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  auto* written = static_cast<WrittenBytes*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  return *written;
-}
-
 // The bytes g_write of the io library writes for the values from `first` on.
 size_t BytesToWrite(lua_State* L, int first) {
   size_t bytes = 0;
@@ -278,23 +257,13 @@ size_t BytesToWrite(lua_State* L, int first) {
 // Writes the values from `first` on when they fit in what the script may
 // still write; past the bound answers nil and why, as a failed write does.
 int BoundedWrite(lua_State* L, int first) {
-  WrittenBytes& written = WrittenOf(L);
-  const size_t bytes = BytesToWrite(L, first);
-  if (bytes > kMaxScriptWrittenBytes - written.bytes) {
-    if (!written.logged) {
-      written.logged = true;
-      const CPLuaScript* script = CPLuaScript::OfState(L);
-      CPLog::Instance().Write(0,
-                              "Script %s: its file writes reached the bound of %zu bytes; later "
-                              "writes are refused\n",
-                              script ? script->GetName().c_str() : "?", kMaxScriptWrittenBytes);
-    }
+  CPLuaScript* script = CPLuaScript::OfState(L);
+  if (!script || !script->TakeWrittenBytes(BytesToWrite(L, first))) {
     lua_pushnil(L);
     lua_pushfstring(L, "the script's file writes reached their bound of %d bytes",
                     static_cast<int>(kMaxScriptWrittenBytes));
     return 2;
   }
-  written.bytes += bytes;
   return CallWrapped(L);
 }
 
@@ -426,10 +395,6 @@ void ConfineScriptFiles(lua_State* L) {
   SetFunction(L, "dofile", DoFile);
   SetFunction(L, "loadfile", LoadFile);
   lua_pop(L, 1);
-
-  lua_pushlightuserdata(L, const_cast<char*>(&kWrittenBytesKey));
-  new (lua_newuserdata(L, sizeof(WrittenBytes))) WrittenBytes();
-  lua_rawset(L, LUA_REGISTRYINDEX);
 
   lua_getglobal(L, LUA_IOLIBNAME);
   WrapLibraryFunction(L, "open", Open);
