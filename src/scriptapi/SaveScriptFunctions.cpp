@@ -4,57 +4,68 @@
 #include <string>
 
 #include "engine/PLog.h"
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
-int SaveGame(lua_State*) {
-  if (CPGameData* data = GetGameData()) {
-    data->SaveGame();
+// Answers whether the profile was written: with every slot taken it is not,
+// and the player chooses the slot to empty.
+int SaveGame(lua_State* L) {
+  CPProfile* profile = GetProfile();
+  if (!profile) {
+    return 0;
   }
-  return 0;
+  lua_pushboolean(L, profile->SaveGame());
+  return 1;
 }
 
 int LoadGame(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->LoadGame(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->LoadGame(name);
   }
   return 0;
 }
 
-// The table is filled where it is pushed, so arguments given by mistake are
-// left alone.
+// The tables are filled where they are pushed, so arguments given by mistake
+// are left alone. The third answer says what each slot holds: "free",
+// "saved" or "damaged" (a file that is no save; its name is "").
 int GetSaves(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return 0;
   }
   lua_pushnumber(L, savefile::kSlotCount);
   lua_createtable(L, savefile::kSlotCount, 0);
+  lua_createtable(L, savefile::kSlotCount, 0);
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    const std::string name = data->GetSaveProfileName(slot);
-    lua_pushlstring(L, name.data(), name.size());
+    const CPProfile::SlotInfo info = profile->ListSlot(slot);
+    lua_pushlstring(L, info.profileName.data(), info.profileName.size());
+    lua_rawseti(L, -3, slot + 1);
+    lua_pushstring(L, info.state == CPProfile::SlotState::kSaved     ? "saved"
+                      : info.state == CPProfile::SlotState::kDamaged ? "damaged"
+                                                                     : "free");
     lua_rawseti(L, -2, slot + 1);
   }
-  return 2;
+  return 3;
 }
 
 int DeleteSave(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->DeleteSave(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->DeleteSave(name);
   }
   return 0;
 }
 
 bool IsTableNumber(int32_t table, const char* function) {
-  if (table >= 1 && table <= CPGameData::kScoreTableCount) {
+  if (table >= 1 && table <= CPProfile::kScoreTableCount) {
     return true;
   }
   CPLog::Instance().Write(0, "%s: there is no best-result table %d (1 to 6)\n", function, table);
@@ -62,13 +73,13 @@ bool IsTableNumber(int32_t table, const char* function) {
 }
 
 int GetRecords(lua_State* L) {
-  const CPGameData* data = GetGameData();
+  const CPProfile* profile = GetProfile();
   const int32_t table = ScriptInt(L, 1);
   lua_settop(L, 0);
-  if (!data || !IsTableNumber(table, "GetRecords")) {
+  if (!profile || !IsTableNumber(table, "GetRecords")) {
     return 0;
   }
-  const CPGameData::ScoreTable& scores = data->GetScoreTable(table - 1);
+  const CPProfile::ScoreTable& scores = profile->GetScoreTable(table - 1);
   lua_createtable(L, int(scores.size()), 0);
   for (size_t i = 0; i < scores.size(); ++i) {
     const CPScoreRecord& record = scores[i];
@@ -90,8 +101,9 @@ int GetRecords(lua_State* L) {
 }
 
 int CheckPlayerRecords(lua_State* L) {
-  CPGameData* data = GetGameData();
-  if (!data) {
+  const CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
+  if (!data || !profile) {
     return 0;
   }
   const int32_t table = ScriptInt(L, 1);
@@ -106,7 +118,7 @@ int CheckPlayerRecords(lua_State* L) {
   }
   const auto score = [&](int32_t round) {
     const CPTimeSplit split = SplitTime(rounds.roundTimes[size_t(round)]);
-    return CPScoreRecord{data->profileName, split.minutes, split.seconds, split.hundredths};
+    return CPScoreRecord{profile->GetProfileName(), split.minutes, split.seconds, split.hundredths};
   };
   CPScoreRecord best = score(0);
   for (int32_t round = 1; round < count; ++round) {
@@ -115,13 +127,14 @@ int CheckPlayerRecords(lua_State* L) {
       best = candidate;
     }
   }
-  lua_pushboolean(L, IsTableNumber(table, "CheckPlayerRecords") && data->CheckRecord(table, best));
+  lua_pushboolean(L,
+                  IsTableNumber(table, "CheckPlayerRecords") && profile->CheckRecord(table, best));
   return 1;
 }
 
 int SaveScore(lua_State*) {
-  if (const CPGameData* data = GetGameData()) {
-    data->SaveScores();
+  if (const CPProfile* profile = GetProfile()) {
+    profile->SaveScores();
   }
   return 0;
 }

@@ -83,17 +83,10 @@ int UpdateSoundPosition(lua_State* L) {
   return 0;
 }
 
-// The table's sounds stop and go back to their start; every other sound
-// (the cars' own) stops where it is.
+// Every sound stops where it is, the sound table's too. Only sounds shared
+// through the loader would go back to their start, and the loader shares
+// none.
 int StopSounds(lua_State*) {
-  if (const CNAudio* audio = GetAudio()) {
-    for (const auto& [name, sound] : audio->GetSoundTable()) {
-      if (sound) {
-        sound->Stop();
-        sound->Rewind();
-      }
-    }
-  }
   for (CNSound* sound : CNSound::GetSoundList()) {
     sound->Stop();
   }

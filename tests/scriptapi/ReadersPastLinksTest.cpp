@@ -20,10 +20,11 @@
 #include "engine/PPackArchive.h"
 #include "engine/PScriptManager.h"
 #include "pack/PackWriter.h"
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "sounds/WaveWriter.h"
 #include "support/ScriptTestSupport.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ TEST(ReadersPastLinks, EveryReaderRefusesALinkOutAsIoOpenDoes) {
       {"a save slot", "Data\\Saves\\save0.sav", Save(),
        [] {
          CPGameData data;
-         return data.LoadGame("save0.sav") || !data.GetSaveProfileName(0).empty();
+         CPProfile profile;
+         return profile.LoadGame("save0.sav") ||
+                profile.ListSlot(0).state == CPProfile::SlotState::kSaved;
        }},
       {"the string table", "Data\\strings.txt", Bytes("greeting~hello\n"),
        [] {

@@ -76,11 +76,13 @@ class Measures {
       }
       const float extra = std::stof(fields[1]);
       const int spacing = std::stoi(fields[3]);
-      const std::string text = ReadFile(fonts / (fields[0] + ".fnt"));
+      const std::filesystem::path metricsFile = fonts / (fields[0] + ".fnt");
+      const std::string text = ReadFile(metricsFile);
       Font& font = m_fonts[fields[0]];
       int bad = 0;
       std::string why;
-      if (!ReadFontMetrics(text.data(), text.size(), extra, spacing, font.metrics, &bad, &why)) {
+      if (!ReadFontMetrics(text.data(), text.size(), metricsFile.string(), extra, spacing,
+                           font.metrics, &bad, &why)) {
         std::fprintf(stderr, "layoutgen: %s.fnt line %d: %s\n", fields[0].c_str(), bad,
                      why.c_str());
         return false;
