@@ -19,8 +19,8 @@
 
 namespace {
 
-// The probe's helpers: notes into "campaign.txt", the player car's handle as
-// the main script receives it, and stages that wait some frames.
+// The probe's helpers: notes into "ScriptData\campaign.txt", the player car's
+// handle as the main script receives it, and stages that wait some frames.
 constexpr char kProbeHead[] =
     "local out = io.open('ScriptData/campaign.txt', 'a')\n"
     "local function Note(text)\n"
@@ -221,7 +221,7 @@ TEST(DemoCampaign, ANewUsersRaceSavesNothingAndAFullFolderAsksWhichSlotToReplace
       "    KillAllTasks()\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(RunDemo("")));
-  const std::string notes = TempDir::ReadFile("campaign.txt");
+  const std::string notes = TempDir::ReadFile("ScriptData/campaign.txt");
   // The race was won, but nobody named or loaded a profile: nothing saved.
   EXPECT_TRUE(HasLine(notes,
                       "won medal 0 saves other0,other1,other2,other3,other4, "
