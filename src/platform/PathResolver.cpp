@@ -469,24 +469,26 @@ const char* DescribeRefusal(PathVerdict verdict) {
   return nullptr;
 }
 
-std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {
-  if (source == PathSource::Data) {
-    ConfinedPath confined = ConfineGamePath(path, PathUse::kRead);
-    return confined.found && confined.verdict == PathVerdict::kInside
-               ? std::optional<std::string>(std::move(confined.disk))
-               : std::nullopt;
+namespace {
+
+// The disk path of a data path that the use finds inside the game folder.
+std::optional<std::string> FoundInside(std::string_view path, PathUse use) {
+  ConfinedPath confined = ConfineGamePath(path, use);
+  if (!confined.found || confined.verdict != PathVerdict::kInside) {
+    return std::nullopt;
   }
-  return MatchFile(Split(path));
+  return std::move(confined.disk);
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {
+  return source == PathSource::Data ? FoundInside(path, PathUse::kRead) : MatchFile(Split(path));
 }
 
 std::optional<std::string> ResolvePathForWriting(std::string_view path, PathSource source) {
-  if (source == PathSource::Data) {
-    ConfinedPath confined = ConfineGamePath(path, PathUse::kWrite);
-    return confined.found && confined.verdict == PathVerdict::kInside
-               ? std::optional<std::string>(std::move(confined.disk))
-               : std::nullopt;
-  }
-  return MatchPlaceToWrite(Split(path));
+  return source == PathSource::Data ? FoundInside(path, PathUse::kWrite)
+                                    : MatchPlaceToWrite(Split(path));
 }
 
 std::optional<std::string> ResolveDirectory(std::string_view path, PathSource source) {

@@ -631,6 +631,10 @@ TEST_F(ObjectLoaderTest, ParticleSystemsHangUnderTheirParentAndSnowNeedsWeather)
 // log gives the system's reason (here every file descriptor is taken).
 TEST_F(ObjectLoaderTest, AModelThatCannotBeOpenedSaysWhy) {
   WriteModel("crate.rdf", "mesh = wrong.p3d\n");
+  // Loaded once first, so that nothing but the files needs a descriptor the
+  // second time (the sanitizers' runtime looks up a type once).
+  ASSERT_EQ(RootName("crate.rdf"), "wrong");
+  log.Clear();
   // A low limit keeps the descriptors to take few.
   rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
