@@ -2,8 +2,10 @@
 -- (level1 to level3), with the demo music looping and the picture fading in,
 -- opens the menus over it, drives the player's car from the keys while the
 -- race runs and turns the music and the sounds down and up (F5 to F8). When
--- a race ends it pays the medal's money, keeps the medal, saves the profile
--- and shows the result; "next" goes on to the next level. The level tells the group
+-- a race ends it pays the medal's money, keeps the medal, saves a profile the
+-- player named or loaded (the first "Player" is saved only when the player
+-- says so on the Saves screen) and shows the result; "next" goes on to the
+-- next level. The level tells the group
 -- "action_listener" the car's handle ("player_car"); the input task sends
 -- every bound key as "key_action" with the parameters action name and "1"
 -- when the key goes down, "0" when it goes up.
@@ -107,7 +109,9 @@ local function EnterRecord()
   pendingRecord = nil
 end
 
--- The race itself is the car's own script ("jeep"). A level that runs is
+-- The race itself is the car's own script ("jeep"): the level starts with
+-- its car held at the start, and the race begins only while "racing" holds
+-- (the car's "player_car" brings the word to "jeep"). A level that runs is
 -- stopped and deleted first (its shots, particles and bodies go with it).
 -- The level starts in the frame that loaded it: the first frame after the
 -- loading screen shows it. Its lens flare follows the sun (the setting
@@ -142,8 +146,6 @@ local function CheckRestart()
   end
 end
 
-StartRace()
-
 -- The interface screens: the main menu over the level, the pause screen that
 -- Escape opens during the race, and the race's messages (their scripts are
 -- mainmenu.lua, pausemenu.lua and game_interface.lua). The menus tell this
@@ -167,6 +169,8 @@ if not racing then
   end
   ActivateInterface(screens.mainmenu)
 end
+-- The level stands behind the menus; without them the race runs at once.
+StartRace()
 
 -- The car's other scripts (its guns) hear whether the race runs
 -- ("racing" with "1" or "0"), so that keys pressed under a menu do nothing.
@@ -182,8 +186,11 @@ local function ReleaseKeys()
   TellRacing()
 end
 
+-- Whether the player named or loaded a profile ("profile" from its screens).
+local profileChosen = false
+
 -- The race's end: a finish pays its medal's money and keeps the medal (the
--- mission's best), the next mission opens, and the profile is saved.
+-- mission's best), the next mission opens, and a chosen profile is saved.
 local function RaceOver(kind, seconds, medal)
   local mission = GetCurrentMission()
   local reward = 0
@@ -195,7 +202,9 @@ local function RaceOver(kind, seconds, medal)
     SetMoney(GetMoney() + reward)
     SetLevelMedalTime(mission - 1, tonumber(seconds) or 0, medal)
     SetNumRacesPassed(math.max(GetNumRacesPassed(), math.min(mission + 1, kLevelCount)))
-    SaveGame()
+    if profileChosen then
+      SaveGame()
+    end
   end
   if not screens.results then
     finishedFor = 0
@@ -213,10 +222,17 @@ local function MenuCommand(command)
   if command == "race_over" then
     RaceOver(GetCurrentParams(globalObject))
   elseif command == "open" then
-    local screen = screens[GetCurrentParams(globalObject)]
+    -- The screen's name, and a command it takes once it is open.
+    local name, mode = GetCurrentParams(globalObject)
+    local screen = screens[name]
     if screen then
       ActivateInterface(screen)
+      if mode then
+        SendCommandByName(name, mode, "")
+      end
     end
+  elseif command == "profile" then
+    profileChosen = true
   elseif command == "next" then
     SetCurrentMission(GetCurrentMission() % kLevelCount + 1)
     racing = true
@@ -270,6 +286,9 @@ while true do
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
       TellRacing()
+      if racing then
+        SendCommandByName("jeep", "start_race", "")
+      end
     elseif command == "key_action" then
       if racing then
         KeyAction(GetCurrentParams(globalObject))

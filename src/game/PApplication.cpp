@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "DynamicSky/Skyscape.h"
@@ -33,7 +34,9 @@
 #include "platform/AppWindow.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/PathResolver.h"
 #include "platform/QuitSignal.h"
+#include "profile/PProfile.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
 #include "ui/PFont.h"
@@ -77,7 +80,38 @@ CPApplication::~CPApplication() {
   }
 }
 
+bool CPApplication::CheckGameFolder() {
+  if (ResolveDirectory("Data", PathSource::Program)) {
+    return true;
+  }
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  const std::string program = ProgramFolder();
+  std::string reason = "There is no \"Data\" folder in " + here + ": ";
+  if (!program.empty() && program != here &&
+      std::filesystem::is_directory(std::filesystem::path(program) / "Data", error)) {
+    reason += "the game was started outside its folder. Start it in " + program +
+              " (there: ./launcher), where its data, settings and log are.";
+  } else {
+    reason += "the game's data is missing, so it cannot start.";
+  }
+  std::fprintf(stderr, "%s\n", reason.c_str());
+  std::string problem;
+  if (AppWindow::CanShowWindows(&problem)) {
+    ShowStopMessage(reason, false);
+  }
+  return false;
+}
+
 void CPApplication::Run() {
+  // Ctrl+C and SIGTERM close the message boxes too.
+  InstallQuitSignalHandlers();
+  // Before anything is written: settings files and a log in a folder that is
+  // no game's would be litter.
+  if (!CheckGameFolder()) {
+    m_exitStatus = 1;
+    return;
+  }
   // Before anything is logged: log.txt belongs to a copy that runs already.
   if (m_folderLock.Acquire(".") == InstanceLockResult::kHeldElsewhere) {
     std::fprintf(stderr, "%s\n",
@@ -86,7 +120,6 @@ void CPApplication::Run() {
     m_exitStatus = 1;
     return;
   }
-  InstallQuitSignalHandlers();
   MountPackFiles();
   CPLog::Instance();
   // A stop recorded before this run is no reason to end it.
@@ -114,13 +147,14 @@ void CPApplication::Run() {
   m_audio = new CNAudio();
   m_animationManager = new CPAnimationManager();
   m_gameData = new CPGameData();
+  m_profile = new CPProfile();
   m_enemyTable = new AI_EnemyTable();
 
   m_scriptManager->LoadList();
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
   m_gameData->LoadCatalogues();
-  m_gameData->LoadScores();
+  m_profile->LoadScores();
   m_enemyTable->Load();
 
   // A dialog or window nobody can see would wait for ever.
@@ -313,6 +347,8 @@ void CPApplication::DeleteServices() {
   m_window.reset();
   delete m_enemyTable;
   m_enemyTable = nullptr;
+  delete m_profile;
+  m_profile = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
   delete m_audio;

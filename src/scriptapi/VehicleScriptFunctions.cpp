@@ -8,8 +8,10 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
+#include "engine/ScriptValues.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "profile/PProfile.h"
 #include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -81,10 +83,10 @@ int SetCarParams(lua_State* L) {
 
 // "GetActiveCar"() -> the player car's display key, "" for an unknown key.
 int GetActiveCar(lua_State* L) {
-  const CPGameData* data = GetGameData();
+  const CPProfile* profile = GetProfile();
   const char* display = "";
   for (const auto& keys : kCarKeys) {
-    if (data && data->playerCarName == keys[0]) {
+    if (profile && profile->GetPlayerCarName() == keys[0]) {
       display = keys[1];
     }
   }
@@ -111,7 +113,13 @@ int GetPlayerSpeed(lua_State* L) {
 }
 
 int SetTemp(lua_State* L) {
-  g_TimeScale = ScriptFloat(L, 1);
+  const lua_Number scale = lua_tonumber(L, 1);
+  if (!(scale >= 0 && scale <= kMaxTimeScale)) {
+    return ScriptArgError(L, 1,
+                          lua_pushfstring(L, "a time scale from 0 to %d expected, got %f",
+                                          int(kMaxTimeScale), scale));
+  }
+  g_TimeScale = float(scale);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "particles/PParticleEmitInfo.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
+#include "platform/QuitSignal.h"
 #include "platform/Random.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -319,8 +320,9 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
                         flare ? CPSmartPtr<CPGameObject>(flare) : gun, 0);
     return;
   }
+  // The pellet count may come from the catalogue: a closing program stops.
   const int32_t pellets = weapon->pelletsFromRecord ? weaponRecord.pelletsPerShot : 1;
-  for (int32_t i = 0; i < pellets; ++i) {
+  for (int32_t i = 0; i < pellets && !QuitSignalled(); ++i) {
     PVector3 along = direction;
     if (weapon->carSpread == EWeaponSpread::kAboutAim) {
       along = WeaponSpreadAbout(weapon->spread, direction);

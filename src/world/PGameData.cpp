@@ -11,14 +11,10 @@
 #include "engine/PScriptManager.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
-#include "world/PSaveFile.h"
 
 CPGameData* CPGameData::s_instance = nullptr;
 
 CPGameData::CPGameData() {
-  for (ScoreTable& table : m_scores) {
-    table.assign(kScoreTableSize, CPScoreRecord{});
-  }
   s_instance = this;
 }
 
@@ -29,7 +25,6 @@ CPGameData::~CPGameData() {
 }
 
 void CPGameData::LoadStrings() {
-  medals.fill(CPMedalResult{});
   kills = 0;
   CPFileReader file("Data\\strings.txt", false);
   if (Failed(file.Load())) {
@@ -100,7 +95,7 @@ void CPGameData::ReadPlayer(const void* data, size_t size) {
   CPCarSetup setup;
   std::string* const names[] = {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.mine,
                                 &setup.armor,   &setup.bumper,  &setup.engine,  &setup.superWeapon};
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, "Data\\player.dat");
   std::string line;
   int index = 0;
   while (index < 11 && text.ReadLine(line)) {
@@ -185,30 +180,6 @@ bool CPGameData::SetMoney(float amount) {
   return true;
 }
 
-bool CPGameData::SetLevelMedalTime(int level, float time, int medal) {
-  if (level < 0 || level >= kMissionCount || medal < 0 || medal > CPSaveRecord::kNoMedal ||
-      !std::isfinite(time) || time < 0) {
-    CPLog::Instance().Write(0, "SetLevelMedalTime: level %d, time %.2f, medal %d is out of range\n",
-                            level, double(time), medal);
-    return false;
-  }
-  CPMedalResult& entry = medals[size_t(level)];
-  if (medal < entry.medal || (medal == entry.medal && time < entry.time)) {
-    entry = {time, medal};
-    return true;
-  }
-  return false;
-}
-
-int CPGameData::GetMedalsCount(int medal) const {
-  if (medal != 0 && medal != 1) {
-    return 0;
-  }
-  return int(std::count_if(medals.begin(), medals.end(), [medal](const CPMedalResult& entry) {
-    return entry.time > 0 && entry.medal == medal;
-  }));
-}
-
 void CPGameData::LoadDifficulty() {
   if (g_Settings.cam_speed != 0 && allUnlocked) {
     m_coefficient1 = m_coefficient2 = m_coefficient3 = m_coefficient4 = 1.0f;
@@ -224,7 +195,7 @@ void CPGameData::LoadDifficulty() {
 void CPGameData::ReadDifficulty(const void* data, size_t size) {
   float* const coefficients[] = {&m_coefficient1, &m_coefficient2, &m_coefficient3,
                                  &m_coefficient4};
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, "Data\\coeff.dat");
   std::string line;
   for (float* coefficient : coefficients) {
     if (!text.ReadLine(line)) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "LevelFixture.h"
@@ -15,6 +19,8 @@
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
 #include "level/PCamera.h"
+#include "platform/QuitSignal.h"
+#include "profile/PProfile.h"
 #include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PWeaponsSystem.h"
@@ -35,6 +41,7 @@ void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
 class LevelTest : public LevelTestBase {
  protected:
   CPGameData m_gameData;
+  CPProfile m_profile;
   // Runs level steps of `seconds` each, the wall clock moving along.
   void Step(CPLevel* level, int frames, float seconds) {
     g_FrameTime = seconds;
@@ -218,6 +225,34 @@ TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {
   EXPECT_EQ(m_log.Text().find(line, first + 1), std::string::npos) << "logged once";
   // The cable group within the bound is still built.
   EXPECT_EQ(m_render.GetWires().size(), 2u);
+}
+
+// The quit flag stays raised for the process: the load runs in a child.
+TEST_F(LevelTest, AQuitSignalDuringTheLoadLeavesTheRestOfTheRecords) {
+  levelgen::LevelFile level;
+  level.objects = {Record("player", 0, 0, 1)};
+  for (int i = 0; i < 1000; ++i) {
+    level.objects.push_back(Record("nosuchmodel", float(i), 50, 0));
+  }
+  WriteLevel("many", level);
+  EXPECT_EXIT(
+      {
+        InstallQuitSignalHandlers();
+        std::string log;
+        CPLog::Instance().SetObserver([&log](const std::string& text) {
+          log += text;
+          // The first prop's load: SIGTERM comes meanwhile.
+          if (text.find("nosuchmodel.rdf") != std::string::npos) {
+            raise(SIGTERM);
+          }
+        });
+        const bool loaded = CPLevel::Create()->Load("many");
+        std::fputs(log.c_str(), stderr);
+        std::_Exit(loaded ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "nosuchmodel.rdf: model description not found\n"
+      "Level: loading stopped after 2 of 1001 records: the program is closing");
 }
 
 TEST_F(LevelTest, ALevelLoadsOnceAndANewLevelReplacesTheOld) {
@@ -459,8 +494,8 @@ TEST_F(LevelTest, WithQuadLevelsTheQuadtreeDrawsTheSceneryThatPlaysAsWithout) {
   EXPECT_EQ(seen[1].inSphere, 1u);
 }
 
-TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
-  m_gameData.playerCarName = "crate";
+TEST_F(LevelTest, TheProfileNamesTheCarAndTheGameDataKeepsTheRounds) {
+  m_profile.SetPlayerCarName("crate");
   m_gameData.roundRecord.currentRound = 3;
   m_gameData.roundRecord.roundTimes[2] = 55;
   m_gameData.roundTime = 42;
@@ -513,7 +548,7 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
   levelfixture::WriteMesh("halo.msh", file);
   levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
   for (const char* key : {"volswagen_toureg", "uaz"}) {
-    m_gameData.playerCarName = key;
+    m_profile.SetPlayerCarName(key);
     CPLevel* level = LoadLevel("fixture", EveryKind());
     CPGameObject* car = level->GetPlayerObject();
     ASSERT_NE(car, nullptr);
