@@ -29,6 +29,7 @@ local kContacts = {
   [3] = {
     { model = "sphere", x = -340 },
     { model = "light", x = 30 },
+    { model = "boost", x = 120 },
     { model = "bonus_remont", x = 190 },
   },
 }

@@ -193,7 +193,7 @@ local kLevel1 = {
   -- thrower (the first) to the finish.
   { x = -580, action = StandBefore(-500, 5) },
   { x = -350, action = Mine() },
-  { x = -335, action = StandBefore(-255, 3) },
+  { x = -335, action = StandBefore(-255, 6) },
   { x = -240, action = function() Tap("super_weapon") end },
   { x = -140, action = StandBefore(-60, 5) },
   { x = 140, action = Select("next_weapon") },
@@ -206,7 +206,8 @@ local kLevel1 = {
 local kLevel2 = {
   -- The heavy gun (the first slot) at the heavy-gun robots and the shotgun
   -- robots; the shotgun a while; the homing rockets (the third slot) at the
-  -- aliens, a crate and down the road; pulse mines where enemies wait.
+  -- aliens, standing before them, and down the road; pulse mines where
+  -- enemies wait.
   { x = -465, action = Select("prev_weapon") },
   { x = -400, action = Mine() },
   { x = -335, action = StandBefore(-255, 3) },
@@ -214,7 +215,8 @@ local kLevel2 = {
   { x = -70, action = Select("next_weapon") },
   { x = -65, action = Fire(true) },
   { x = -40, action = Select("next_weapon") },
-  { x = 10, action = Mine() },
+  { x = -30, action = StandBefore(10, 6) },
+  { x = 60, action = Mine() },
 }
 
 local kLevel3 = {
@@ -282,6 +284,8 @@ local function Tour()
   Press("keys", "back")
   Wait(1)
   Press("mainmenu", "saves")
+  Wait(1)
+  Press("saves", "save")
   Wait(1)
   Press("saves", "slot1")
   Wait(1)
