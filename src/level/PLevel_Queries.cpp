@@ -4,7 +4,6 @@
 // quadtree ("quadlevels") draws it.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/PScriptManager.h"
 #include "level/PCamera.h"
@@ -98,9 +97,7 @@ bool CPLevel::RayTestCars(CPRay& ray) {
 void CPLevel::QueryObjectsInSphere(const PVector3& centre, float radius,
                                    std::vector<CPGameObject*>& out) const {
   if (m_tree) {
-    std::unordered_set<CPGameObject*> found;
-    m_tree->QueryBox(centre, radius, found);
-    out.insert(out.end(), found.begin(), found.end());
+    m_tree->QueryBox(centre, radius, out);
   }
   CPGameObject* player = m_player.Get();
   if (player && player->GetQueryBox().IntersectsSphere(centre, radius)) {

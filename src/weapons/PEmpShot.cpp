@@ -55,12 +55,7 @@ void CPEmpShot::Launch(const PVector3& position, const PVector3& direction, floa
   m_light.range = kLightReach * m_radius;
   CPShot::Launch(position, direction, value, std::move(owner), extra);
   if (IPShotLevel* level = GetShotLevel()) {
-    std::vector<CPGameObject*> objects;
-    level->QueryObjectsInSphere(position, m_radius, objects);
-    // The query may name an object twice; the pulse hits it once.
-    std::sort(objects.begin(), objects.end());
-    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
-    for (CPGameObject* object : objects) {
+    for (CPGameObject* object : ObjectsInSphere(*level, position, m_radius)) {
       const PVector3 v = object->GetPosition() - position;
       const PVector3 h = Vec3Normalize(PVector3(v.x, v.y, 0));
       const float amount = std::max((m_radius - Vec3Length(v)) * m_strength, 0.0f);

@@ -240,12 +240,7 @@ void CPSExplosionShot::Blast() const {
     return;
   }
   const float reach = kBlastReach * m_radius;
-  std::vector<CPGameObject*> objects;
-  level->QueryObjectsInSphere(m_launchPosition, reach, objects);
-  // The query may name an object twice; it is blasted once.
-  std::sort(objects.begin(), objects.end());
-  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
-  for (CPGameObject* object : objects) {
+  for (CPGameObject* object : ObjectsInSphere(*level, m_launchPosition, reach)) {
     if (m_variant == 0) {
       object->AttachFlame();
     }

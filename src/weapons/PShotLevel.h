@@ -45,6 +45,12 @@ class IPShotLevel {
   ~IPShotLevel() = default;
 };
 
+// The objects of QueryObjectsInSphere within the sphere, each once, in the
+// order the level named them: an order by address would differ from run to
+// run, and so would what each is dealt.
+std::vector<CPGameObject*> ObjectsInSphere(const IPShotLevel& level, const PVector3& centre,
+                                           float radius);
+
 // The level shots fly in, or null.
 IPShotLevel* GetShotLevel();
 // The level installs itself and takes itself out (null) as it goes.

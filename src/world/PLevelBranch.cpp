@@ -178,7 +178,7 @@ bool CPLevelBranch::RayTest(CPRay& ray) {
 }
 
 void CPLevelBranch::QueryBox(const PVector3& centre, float radius,
-                             std::unordered_set<CPGameObject*>& result) const {
+                             std::vector<CPGameObject*>& result) const {
   if (m_objects.empty() || !m_box.IntersectsSphere(centre, radius)) {
     return;
   }
@@ -189,7 +189,7 @@ void CPLevelBranch::QueryBox(const PVector3& centre, float radius,
   }
   for (const auto& object : m_objects) {
     if (object && object->GetQueryBox().IntersectsSphere(centre, radius)) {
-      result.insert(object.Get());
+      result.push_back(object.Get());
     }
   }
 }

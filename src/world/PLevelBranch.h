@@ -63,9 +63,10 @@ class CPLevelBranch : public CPObject {
   // Tests the ray against the objects of every node its segment meets; each
   // hit shortens the ray. True when anything was hit.
   bool RayTest(CPRay& ray);
-  // Inserts every object whose query box meets the sphere.
-  void QueryBox(const PVector3& centre, float radius,
-                std::unordered_set<CPGameObject*>& result) const;
+  // Appends every object whose query box meets the sphere, in the tree's
+  // order (never by address, which differs from run to run); an object that
+  // lies in two nodes may appear twice.
+  void QueryBox(const PVector3& centre, float radius, std::vector<CPGameObject*>& result) const;
   // Deactivates the node's dynamic objects (not its children's).
   void DeactivateAll();
 

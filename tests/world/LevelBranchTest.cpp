@@ -112,8 +112,9 @@ TEST_F(LevelBranchTest, SphereQueriesMatchAWalkOverEveryObject) {
     for (int i = 0; i < 200; ++i) {
       const PVector3 centre(place(random), place(random), place(random) * 0.05f);
       const float r = radius(random);
-      std::unordered_set<CPGameObject*> found;
-      root.QueryBox(centre, r, found);
+      std::vector<CPGameObject*> answered;
+      root.QueryBox(centre, r, answered);
+      const std::unordered_set<CPGameObject*> found(answered.begin(), answered.end());
       std::unordered_set<CPGameObject*> expected;
       for (const auto& object : m_list) {
         if (object->GetQueryBox().IntersectsSphere(centre, r)) {
@@ -165,7 +166,7 @@ TEST_F(LevelBranchTest, EmptyAndSingleNodesAreLeavesAndAnswerNothingWrong) {
   ray.direction = PVector3(1, 0, 0);
   ray.length = 100;
   EXPECT_FALSE(empty.RayTest(ray));
-  std::unordered_set<CPGameObject*> found;
+  std::vector<CPGameObject*> found;
   empty.QueryBox(PVector3(), 1000, found);
   EXPECT_TRUE(found.empty());
 
