@@ -29,8 +29,8 @@ local kContacts = {
   [3] = {
     { model = "sphere", x = -340 },
     { model = "light", x = 30 },
-    { model = "boost", x = 120 },
     { model = "bonus_remont", x = 190 },
+    { model = "boost", x = 215 },
   },
 }
 -- Where the car sets a crack off; the crack starts this far ahead of the

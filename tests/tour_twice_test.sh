@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The tour played twice with the same frame length prints the same events and
+# leaves the same race trace, byte for byte. With "--short" (the sanitizer
+# build, where a run costs many times more) the first level is played once
+# and only its errors and reports fail.
+set -euo pipefail
+project=$1
+tree=$2
+short=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ "$short" = "--short" ]; then
+  exec "$project/scripts/tour" --build "$tree" --keep "$work/once" --short
+fi
+for run in first second; do
+  "$project/scripts/tour" --build "$tree" --keep "$work/$run" >/dev/null || {
+    echo "the $run tour failed:" >&2
+    cat "$work/$run/tour.txt" >&2
+    exit 1
+  }
+done
+status=0
+for file in tour.txt trace.txt; do
+  if ! cmp -s "$work/first/$file" "$work/second/$file"; then
+    echo "the two tours differ in $file:" >&2
+    diff "$work/first/$file" "$work/second/$file" | head -20 >&2 || true
+    status=1
+  fi
+done
+cat "$work/first/tour.txt"
+exit "$status"
