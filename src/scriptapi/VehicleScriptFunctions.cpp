@@ -10,6 +10,7 @@
 #include "engine/PGlobalTimer.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "profile/PProfile.h"
 #include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -81,10 +82,10 @@ int SetCarParams(lua_State* L) {
 
 // "GetActiveCar"() -> the player car's display key, "" for an unknown key.
 int GetActiveCar(lua_State* L) {
-  const CPGameData* data = GetGameData();
+  const CPProfile* profile = GetProfile();
   const char* display = "";
   for (const auto& keys : kCarKeys) {
-    if (data && data->playerCarName == keys[0]) {
+    if (profile && profile->GetPlayerCarName() == keys[0]) {
       display = keys[1];
     }
   }

@@ -15,6 +15,7 @@
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
 #include "level/PCamera.h"
+#include "profile/PProfile.h"
 #include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PWeaponsSystem.h"
@@ -35,6 +36,7 @@ void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
 class LevelTest : public LevelTestBase {
  protected:
   CPGameData m_gameData;
+  CPProfile m_profile;
   // Runs level steps of `seconds` each, the wall clock moving along.
   void Step(CPLevel* level, int frames, float seconds) {
     g_FrameTime = seconds;
@@ -459,8 +461,8 @@ TEST_F(LevelTest, WithQuadLevelsTheQuadtreeDrawsTheSceneryThatPlaysAsWithout) {
   EXPECT_EQ(seen[1].inSphere, 1u);
 }
 
-TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
-  m_gameData.playerCarName = "crate";
+TEST_F(LevelTest, TheProfileNamesTheCarAndTheGameDataKeepsTheRounds) {
+  m_profile.SetPlayerCarName("crate");
   m_gameData.roundRecord.currentRound = 3;
   m_gameData.roundRecord.roundTimes[2] = 55;
   m_gameData.roundTime = 42;
@@ -513,7 +515,7 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
   levelfixture::WriteMesh("halo.msh", file);
   levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
   for (const char* key : {"volswagen_toureg", "uaz"}) {
-    m_gameData.playerCarName = key;
+    m_profile.SetPlayerCarName(key);
     CPLevel* level = LoadLevel("fixture", EveryKind());
     CPGameObject* car = level->GetPlayerObject();
     ASSERT_NE(car, nullptr);
