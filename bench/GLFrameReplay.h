@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GLProgram.h"
 #include "GLReplayShaders.h"
 #include "platform/gfx/GfxFrameRecord.h"
 #include "platform/gfx/GfxTypes.h"
@@ -153,21 +154,6 @@ class GLFrameReplay {
     std::array<GLuint, kRecordedTextureUnits> samplers{};
   };
 
-  static GLuint Compile(GLenum kind, const std::string& text, std::string* error) {
-    const GLuint shader = glCreateShader(kind);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      *error = log;
-    }
-    return shader;
-  }
-
   // The program of a draw's shaders, made on first need.
   size_t ProgramFor(const PGfxRecordedDraw& draw, std::string* error) {
     const std::string vertexText = replay_shaders::Vertex(draw);
@@ -176,20 +162,8 @@ class GLFrameReplay {
     if (!added) {
       return found->second;
     }
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexText, error);
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentText, error);
     Program program;
-    program.name = glCreateProgram();
-    glAttachShader(program.name, vertex);
-    glAttachShader(program.name, fragment);
-    glLinkProgram(program.name);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = 0;
-    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-    if (!linked && error->empty()) {
-      *error = "a plain program does not link";
-    }
+    program.name = LinkGLProgram(vertexText, fragmentText, error);
     glUseProgram(program.name);
     glUniform1i(glGetUniformLocation(program.name, "texture0"), 0);
     glUniform1i(glGetUniformLocation(program.name, "texture1"), 1);

@@ -5,9 +5,9 @@
 // order of their materials. A plain shader colours and fogs the boxes as
 // the device does for this scene, where no light reaches them: the
 // material's emissive colour plus its ambient colour under the scene's
-// ambient light, then linear fog by depth. The frame is cleared first, and
-// blitted upside down into the window and presented last, as the device
-// presents its back buffer.
+// ambient light, then linear fog by depth. The frame around them is the
+// minimal program's (MinimalGLFrame.h): cleared first, blitted upside down
+// into the window and presented last.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "GLProgram.h"
+#include "MinimalGLFrame.h"
 #include "platform/gfx/GfxFrameRecord.h"
 
 struct MinimalBoxScene {
@@ -48,26 +50,11 @@ struct MinimalBoxScene {
 class MinimalBoxFrame {
  public:
   MinimalBoxFrame(int width, int height, const MinimalBoxScene& scene, std::string* error)
-      : m_scene(scene), m_width(width), m_height(height) {
-    m_window =
-        SDL_CreateWindow("boxes", 0, 0, m_width, m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    m_context = m_window ? SDL_GL_CreateContext(m_window) : nullptr;
-    if (!m_context) {
+      : m_scene(scene), m_frame(width, height), m_width(width), m_height(height) {
+    if (!m_frame.Valid()) {
       *error = std::string("no context: ") + SDL_GetError();
       return;
     }
-    SDL_GL_SetSwapInterval(0);
-    glGenTextures(1, &m_color);
-    glBindTexture(GL_TEXTURE_2D, m_color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glGenRenderbuffers(1, &m_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_width, m_height);
-    glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
     m_valid = MakeProgram(error);
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
@@ -84,36 +71,24 @@ class MinimalBoxFrame {
     glBindVertexArray(0);
   }
   ~MinimalBoxFrame() {
-    if (m_context) {
+    if (m_frame.Valid()) {
       MakeCurrent();
       glDeleteBuffers(1, &m_vertices);
       glDeleteBuffers(1, &m_indices);
       glDeleteVertexArrays(1, &m_vertexArray);
       glDeleteProgram(m_program);
-      glDeleteFramebuffers(1, &m_framebuffer);
-      glDeleteRenderbuffers(1, &m_depth);
-      glDeleteTextures(1, &m_color);
-      SDL_GL_DeleteContext(m_context);
-    }
-    if (m_window) {
-      SDL_DestroyWindow(m_window);
     }
   }
   MinimalBoxFrame(const MinimalBoxFrame&) = delete;
   MinimalBoxFrame& operator=(const MinimalBoxFrame&) = delete;
 
   bool Valid() const { return m_valid; }
-  void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+  void MakeCurrent() { m_frame.MakeCurrent(); }
 
   void Frame() {
     const PGfxRecordedState& state = m_scene.state;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glViewport(0, 0, m_width, m_height);
-    glDepthMask(GL_TRUE);
     const std::array<float, 4>& clear = m_scene.clearColor;
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_frame.Clear(clear[0], clear[1], clear[2], clear[3]);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GLenum(state.depthFunction));
     if (state.cull) {
@@ -143,20 +118,10 @@ class MinimalBoxFrame {
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m_width, m_height, 0, m_height, m_width, 0, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
-    SDL_GL_SwapWindow(m_window);
+    m_frame.Present();
   }
 
-  // The frame's pixels as ARGB words, top row first (as the device reads them).
-  std::vector<uint32_t> Pixels() {
-    std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    return pixels;
-  }
+  std::vector<uint32_t> Pixels() { return m_frame.Pixels(); }
 
  private:
   bool MakeProgram(std::string* error) {
@@ -186,14 +151,7 @@ void main() {
   fragment = vec4(mix(fogColor.rgb, color.rgb, fogFactor), color.a);
 }
 )";
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexText, error);
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentText, error);
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vertex);
-    glAttachShader(m_program, fragment);
-    glLinkProgram(m_program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    m_program = LinkGLProgram(vertexText, fragmentText, error);
     GLint linked = 0;
     glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
     m_matrix = glGetUniformLocation(m_program, "matrix");
@@ -202,35 +160,14 @@ void main() {
     m_emissive = glGetUniformLocation(m_program, "emissive");
     m_fog = glGetUniformLocation(m_program, "fog");
     m_fogColor = glGetUniformLocation(m_program, "fogColor");
-    if (!linked && error->empty()) {
-      *error = "the box program does not link";
-    }
     return linked != 0;
   }
 
-  static GLuint Compile(GLenum kind, const char* text, std::string* error) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      *error = log;
-    }
-    return shader;
-  }
-
   const MinimalBoxScene& m_scene;
+  MinimalGLFrame m_frame;
   int m_width;
   int m_height;
-  SDL_Window* m_window = nullptr;
-  SDL_GLContext m_context = nullptr;
   bool m_valid = false;
-  GLuint m_color = 0;
-  GLuint m_depth = 0;
-  GLuint m_framebuffer = 0;
   GLuint m_program = 0;
   GLuint m_vertexArray = 0;
   GLuint m_vertices = 0;
