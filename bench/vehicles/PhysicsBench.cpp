@@ -93,7 +93,7 @@ void BM_WorldStepBesideBullet(benchmark::State& state) {
   // rest of CPPhysics::Update), and the reference's step, each in this
   // thread's processor time.
   SideBySide sides;
-  double stepUs = 0, copyUs = 0;
+  double stepUs = 0, copyUs = 0, moved = 0;
   int64_t iteration = 0;
   for (auto _ : state) {
     if (iteration % kTossEvery == 0) {
@@ -103,6 +103,7 @@ void BM_WorldStepBesideBullet(benchmark::State& state) {
     const double t0 = ThreadCpuMicroseconds();
     simulator->Advance(kPhysicsStep, 1);
     const double t1 = ThreadCpuMicroseconds();
+    moved += double(simulator->GetBodiesMovedLastStep());
     physics.SyncObjects();
     const double t2 = ThreadCpuMicroseconds();
     reference->Step(kPhysicsStep);
@@ -117,6 +118,8 @@ void BM_WorldStepBesideBullet(benchmark::State& state) {
   const double iterations = double(std::max<int64_t>(iteration, 1));
   state.counters["step_us"] = stepUs / iterations;
   state.counters["copy_us"] = copyUs / iterations;
+  // The bodies awake, which each step moves.
+  state.counters["moved"] = moved / iterations;
   state.counters["ratio_step"] = stepUs / iterations / state.counters["bullet_us"];
   state.counters["bodies"] = double(simulator->GetBodyCount());
   g_FrameTime = 0;
