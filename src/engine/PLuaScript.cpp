@@ -54,6 +54,12 @@ size_t MemoryLimit() {
   return static_cast<size_t>(megabytes) << 20;
 }
 
+// All scripts together hold at most twice what one may: one script can use
+// its whole bound while the others hold some.
+size_t AllScriptsLimit() {
+  return 2 * MemoryLimit();
+}
+
 double SliceLimitSeconds() {
   return g_Settings.scriptSeconds > 0 ? g_Settings.scriptSeconds : CPSettings().scriptSeconds;
 }
@@ -188,19 +194,29 @@ CPLuaScript* CPLuaScript::OfState(lua_State* L) {
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }
 
+size_t CPLuaScript::s_allAllocated = 0;
+
 void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
   auto& script = *static_cast<CPLuaScript*>(self);
   const size_t held = block ? oldSize : 0;
   if (newSize == 0) {
     std::free(block);
     script.m_allocated -= held;
+    s_allAllocated -= held;
     return nullptr;
   }
   if (newSize > held) {
     const size_t limit = MemoryLimit();
+    const size_t growth = newSize - held;
     if (!script.m_stopReason.empty() || newSize > limit ||
         script.m_allocated - held > limit - newSize) {
       script.m_collectAfterRefusal = script.m_stopReason.empty();
+      return nullptr;
+    }
+    const size_t allLimit = AllScriptsLimit();
+    if (growth > allLimit || s_allAllocated > allLimit - growth) {
+      script.ReportAllScriptsLimit();
+      script.m_collectAfterRefusal = true;
       return nullptr;
     }
   }
@@ -213,7 +229,34 @@ void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newS
     moved = block;
   }
   script.m_allocated = script.m_allocated - held + newSize;
+  s_allAllocated = s_allAllocated - held + newSize;
   return moved;
+}
+
+bool CPLuaScript::TakeWrittenBytes(size_t bytes) {
+  if (bytes <= kMaxScriptWrittenBytes - m_writtenBytes) {
+    m_writtenBytes += bytes;
+    return true;
+  }
+  if (!m_writeBoundLogged) {
+    m_writeBoundLogged = true;
+    CPLog::Instance().Write(0,
+                            "Script %s: its file writes reached the bound of %zu bytes; later "
+                            "writes are refused\n",
+                            m_name.c_str(), kMaxScriptWrittenBytes);
+  }
+  return false;
+}
+
+void CPLuaScript::ReportAllScriptsLimit() {
+  if (m_allScriptsLimitLogged) {
+    return;
+  }
+  m_allScriptsLimitLogged = true;
+  CPLog::Instance().Write(0,
+                          "Script %s: all scripts together hold %zu of at most %zu bytes (twice "
+                          "scriptMegabytes): its allocation is refused\n",
+                          m_name.c_str(), s_allAllocated, AllScriptsLimit());
 }
 
 int CPLuaScript::Panic(lua_State* L) {
@@ -262,7 +305,7 @@ CPLuaScript::~CPLuaScript() {
   if (s_running == this) {
     s_running = nullptr;
   }
-  LogDrops(true);
+  m_drops.Flush(true);
   CloseState();
 }
 
@@ -313,6 +356,9 @@ int CPLuaScript::BuildState(lua_State* L) {
 }
 
 bool CPLuaScript::CreateState() {
+  m_allScriptsLimitLogged = false;
+  m_writtenBytes = 0;
+  m_writeBoundLogged = false;
   m_state = lua_newstate(Allocate, this);
   if (!m_state) {
     ReportFailure("not enough memory");
@@ -328,9 +374,16 @@ bool CPLuaScript::CreateState() {
   return true;
 }
 
-int32_t CPLuaScript::Load(const std::string& name) {
+void CPLuaScript::SetName(const std::string& name) {
   m_name = name;
   m_className = "CPLuaScript-" + name;
+  m_drops.SetText("Script " + name + ": the command queue is full (at most " +
+                  std::to_string(kMaxQueuedCommands) + " commands, " +
+                  std::to_string(kMaxQueuedBytes) + " bytes); commands dropped: ");
+}
+
+int32_t CPLuaScript::Load(const std::string& name) {
+  SetName(name);
   CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
   if (reader.Load() != S_OK) {
     return E_FAIL;
@@ -339,8 +392,7 @@ int32_t CPLuaScript::Load(const std::string& name) {
 }
 
 int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t size) {
-  m_name = name;
-  m_className = "CPLuaScript-" + name;
+  SetName(name);
   m_text.assign(text, text + size);
   CloseState();
   m_coroutine = ECoroutine::kRunnable;
@@ -382,9 +434,7 @@ void CPLuaScript::Fail(const std::string& message) {
 }
 
 void CPLuaScript::Update() {
-  if (m_unloggedDrops != 0) {
-    LogDrops(false);
-  }
+  m_drops.Flush();
   if (m_finished) {
     return;
   }
@@ -479,7 +529,7 @@ void LetLargeStorageGo(CPScriptCommand& record) {
 CPScriptCommand& CPLuaScript::NewCommand() {
   if (m_queued >= kMaxQueuedCommands) {
     DropOldest();
-    CountDrop();
+    m_drops.Count();
   }
   if (m_queued == m_queue.size()) {
     // Full: put the oldest first and add free records after the newest.
@@ -509,12 +559,12 @@ void CPLuaScript::AdmitNewest() {
     // Too large even for a queue holding nothing else.
     --m_queued;
     LetLargeStorageGo(newest);
-    CountDrop();
+    m_drops.Count();
     return;
   }
   while (m_queuedBytes + bytes > kMaxQueuedBytes && m_queued > kept + 1) {
     DropOldest();
-    CountDrop();
+    m_drops.Count();
   }
   m_queuedBytes += bytes;
 }
@@ -534,28 +584,6 @@ void CPLuaScript::DropOldest() {
   Retire(*m_queue[m_oldest]);
   m_oldest = next;
   --m_queued;
-}
-
-void CPLuaScript::CountDrop() {
-  ++m_unloggedDrops;
-  LogDrops(!m_dropLogged);
-}
-
-void CPLuaScript::LogDrops(bool now) {
-  if (m_unloggedDrops == 0) {
-    return;
-  }
-  const double time = ClockSeconds();
-  if (!now && time - m_lastDropLog < 1.0) {
-    return;
-  }
-  CPLog::Instance().Write(0,
-                          "Script %s: the command queue is full (at most %zu commands, %zu "
-                          "bytes); commands dropped: %zu\n",
-                          m_name.c_str(), kMaxQueuedCommands, kMaxQueuedBytes, m_unloggedDrops);
-  m_unloggedDrops = 0;
-  m_lastDropLog = time;
-  m_dropLogged = true;
 }
 
 void CPLuaScript::PushCommand(const CPScriptCommand& command) {

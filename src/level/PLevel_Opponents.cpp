@@ -1,7 +1,5 @@
 // The level's computer cars and its paths: opponents from the level file's
 // records, bound to the computer players that drive them along the paths.
-#include <cmath>
-
 #include "ai/AI_Task.h"
 #include "engine/PLog.h"
 #include "level/PLevel.h"
@@ -17,6 +15,8 @@ constexpr int32_t kDarkSideFlags = 2;
 // box's top.
 constexpr float kOpponentDrop = 0.5f;
 constexpr float kPlayerNodeRadius = 100;
+
+static_assert(CPLevel::kMaxComputerCars == size_t(2 * AI_Task::kListSize));
 
 }  // namespace
 
@@ -57,17 +57,17 @@ void CPLevel::AddPathPoint(int32_t index, const PVector3& point) {
   if (!path) {
     path = std::make_unique<CPPath>();
   }
-  std::optional<PVector3>& last = m_lastPathPoints[size_t(index)];
-  if (last) {
-    const PVector3 d = point - *last;
-    path->AppendNode(*last, point, std::atan2(d.y, d.x));
-  }
-  last = point;
+  path->AppendPoint(point);
 }
 
 void CPLevel::MakeOpponents() {
   CPPlayerFactory& factory = GetPlayerFactory();
+  size_t leftOut = 0;
   for (const CPOpponentEntry& entry : m_opponentEntries) {
+    if (m_cars.size() >= kMaxComputerCars) {
+      ++leftOut;
+      continue;
+    }
     const std::string key = OpponentKey(entry.key, m_playerCarKey);
     const std::string model = key + "_enemy.rdf";
     const bool lightSide = key == "zil_130_" || key == "uaz" || key == "gaz_3110_main";
@@ -89,6 +89,12 @@ void CPLevel::MakeOpponents() {
     HideUnshownLights(*car, key);
     BuildCarBodyBoxes(*car);
     m_cars.push_back(car);
+  }
+  if (leftOut > 0) {
+    CPLog::Instance().Write(0,
+                            "Level: computer car records left out: %zu (a level races at most "
+                            "%zu cars that computer players drive)\n",
+                            leftOut, kMaxComputerCars);
   }
   BindControllers();
 }
