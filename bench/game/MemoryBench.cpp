@@ -259,7 +259,10 @@ void WriteGame() {
   std::filesystem::create_directories("Data");
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     if (entry.path().filename() != "Scripts") {
-      std::filesystem::create_symlink(entry.path(), "Data" / entry.path().filename());
+      // Copied: the game refuses to read through links that lead out of its
+      // directory.
+      std::filesystem::copy(entry.path(), "Data" / entry.path().filename(),
+                            std::filesystem::copy_options::recursive);
     }
   }
   TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");

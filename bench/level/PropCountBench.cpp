@@ -62,7 +62,8 @@ void WriteLevel(const fs::path& folder, int props) {
 }
 
 // A game directory made for the run: the demo's "config.cfg" and data folders
-// linked, and a "Levels" folder of its own holding the prop levels.
+// copied (the game refuses to read through links that lead out of its
+// directory), and a "Levels" folder of its own holding the prop levels.
 class PropLevelsDir {
  public:
   PropLevelsDir()
@@ -70,10 +71,11 @@ class PropLevelsDir {
     const fs::path game = MUD_GAME_DIR;
     fs::remove_all(m_root);
     fs::create_directories(m_root / "Data" / "Levels");
-    fs::create_symlink(game / "config.cfg", m_root / "config.cfg");
+    fs::copy(game / "config.cfg", m_root / "config.cfg");
     for (const fs::directory_entry& entry : fs::directory_iterator(game / "Data")) {
       if (entry.path().filename() != "Levels") {
-        fs::create_symlink(entry.path(), m_root / "Data" / entry.path().filename());
+        fs::copy(entry.path(), m_root / "Data" / entry.path().filename(),
+                 fs::copy_options::recursive);
       }
     }
     for (const int props : {0, kReferenceProps, 4000, 16000}) {
