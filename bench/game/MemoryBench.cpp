@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "DemoLevelScene.h"
+#include "GLProgram.h"
 #include "MinimalGLFrame.h"
 #include "support/TempDir.h"
 #include "ui/PFont.h"
@@ -88,20 +89,10 @@ class PlainTexturedQuad {
         "in vec2 uv;\n"
         "out vec4 color;\n"
         "void main() { color = texture(image, uv); }\n";
-    m_program = glCreateProgram();
-    for (const auto& [kind, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
-                                       std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-      const GLuint shader = glCreateShader(kind);
-      glShaderSource(shader, 1, &source, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(m_program);
+    std::string error;
+    m_program = LinkGLProgram(vertexSource, fragmentSource, &error);
     glReleaseShaderCompiler();
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    m_valid = linked != 0;
+    m_valid = error.empty();
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
