@@ -224,17 +224,21 @@ void AI_Vehicle::Rivals() {
     const ERivalSide otherSide = other ? SideOf(other->modelName) : kNoSide;
     return otherSide != kNoSide && otherSide != side;
   };
+  const IPAILevel* level = GetAILevel();
+  CPVehicle* player = level ? level->GetPlayerCar() : nullptr;
+  // With "rolling" a controller of the list drives the player's car: it
+  // is met there, and not a second time as the player's.
+  bool playerMet = false;
   if (AI_Task* task = AI_Task::Instance()) {
     for (const auto& controller : task->GetFirstList()) {
       CPVehicle* other = controller ? controller->GetCarVehicle() : nullptr;
       if (controller.Get() != this && other != m_car.Get() && isRival(other)) {
+        playerMet = playerMet || other == player;
         RivalAction(*other);
       }
     }
   }
-  const IPAILevel* level = GetAILevel();
-  CPVehicle* player = level ? level->GetPlayerCar() : nullptr;
-  if (player && player != m_car.Get() && isRival(player)) {
+  if (player && !playerMet && player != m_car.Get() && isRival(player)) {
     RivalAction(*player);
   }
 }

@@ -8,6 +8,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "ai/AI_Task.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
@@ -224,6 +225,11 @@ CPLevel::~CPLevel() {
     SetShotLevel(nullptr);
   }
   if (GetAILevel() == this) {
+    // A level deleted without a stop leaves no controller naming its cars
+    // or its paths.
+    if (AI_Task* ai = GetAITask()) {
+      ai->ReleaseAll();
+    }
     SetAILevel(nullptr);
   }
   if (s_instance == this) {
@@ -307,6 +313,9 @@ bool CPLevel::Load(const std::string& name) {
   }
   m_loaded = true;
   CPLevelBranch::ResetTunnelSlots();
+  // Each level streams its props from the first pass on, so that a race
+  // loaded again in the same process repeats the first.
+  ResetObstaclePasses();
 
   m_namedSources.clear();
   m_camera = std::make_unique<CPCamera>();

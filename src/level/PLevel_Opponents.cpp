@@ -99,6 +99,13 @@ void CPLevel::BindControllers() {
     return;
   }
   task->Refill();
+  // Every controller starts from nothing: none keeps a car or a path node of
+  // a level deleted before it was stopped.
+  for (int32_t i = 0; i < 2 * AI_Task::kListSize; ++i) {
+    if (AI_Vehicle* controller = task->GetController(i)) {
+      controller->ReleaseCar();
+    }
+  }
   for (size_t i = 0; i < m_cars.size(); ++i) {
     AI_Vehicle* controller = task->GetController(int32_t(i));
     auto* car = dynamic_cast<CPVehicle*>(m_cars[i].Get());

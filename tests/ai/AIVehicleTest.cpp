@@ -212,6 +212,34 @@ TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAl
   EXPECT_TRUE(inbox.Take("ulvane").empty());
 }
 
+TEST_F(AIVehicleTest, WithRollingThePlayersCarMeetsItsRivalsOncePerThink) {
+  RivalInbox inbox;
+  AI_Task task;
+  // The player's car is driven by a controller of the first list, as with
+  // "rolling", and is the level's player car as well.
+  CPVehicle* player = scene.AddVehicle({10, 0, 0.6f}, TrackFacing(), false);
+  player->modelName = "gaz_3110_main";
+  task.GetController(0)->SetCar(player);
+  level.player = player;
+  CPVehicle* audi = scene.AddVehicle({0, 0, 0.6f}, TrackFacing(), false);
+  audi->modelName = "audi_tt";
+  AI_Vehicle& controller = *task.GetController(1);
+  controller.SetCar(audi);
+  controller.SetPath(kAIMainPath, level.NodeAt(0));
+  PastOpening(controller);
+  EXPECT_EQ(inbox.Take("listener"), std::vector<std::string>{"audi_action()"});
+}
+
+TEST(AITaskTest, EveryLevelStartsTheRivalTimersAgain) {
+  AI_Task task;
+  AI_Vehicle::SetRivalTimer(0, 39);
+  AI_Vehicle::SetRivalTimer(1, 79);
+  task.ReleaseAll();
+  task.Refill();
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(0), 0);
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(1), 0);
+}
+
 TEST(AITaskTest, OneControllerOfEachListThinksPerPassInTurn) {
   g_GameTime = 0;
   CarScene scene;
