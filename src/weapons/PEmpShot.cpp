@@ -58,8 +58,7 @@ void CPEmpShot::Launch(const PVector3& position, const PVector3& direction, floa
     std::vector<CPGameObject*> objects;
     level->QueryObjectsInSphere(position, m_radius, objects);
     // The query may name an object twice; the pulse hits it once.
-    std::sort(objects.begin(), objects.end());
-    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    KeepOnceBySerial(objects);
     for (CPGameObject* object : objects) {
       const PVector3 v = object->GetPosition() - position;
       const PVector3 h = Vec3Normalize(PVector3(v.x, v.y, 0));

@@ -19,10 +19,6 @@ constexpr int32_t kMaxPieces = 256;
 constexpr int32_t kMaxAtlasSide = 64;
 constexpr const char* kPieceName = "plazma";
 
-float RandomAngle() {
-  return ShotRandom01() * 2 * kPi;
-}
-
 }  // namespace
 
 bool CPPlazmaShot::SetParams(CPShotParamReader& params) {
@@ -107,8 +103,7 @@ void CPPlazmaShot::Launch(const PVector3& position, const PVector3& direction, f
   CollectPieces();
   const std::array<float, 4>& first = m_frames.front();
   for (CPGameObject* piece : m_pieces) {
-    const PMatrix turn = MatrixRotationYawPitchRoll(RandomAngle(), RandomAngle(), RandomAngle());
-    piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), turn));
+    piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), ShotRandomTurn()));
   }
   for (CPSprite* sprite : m_sprites) {
     sprite->SetTextureRect(first[0], first[1], first[2], first[3]);

@@ -32,8 +32,7 @@ float RandomAngle() {
 }
 
 PVector3 TurnedRandomly(const PVector3& v) {
-  return Vec3TransformCoord(
-      v, MatrixRotationYawPitchRoll(RandomAngle(), RandomAngle(), RandomAngle()));
+  return Vec3TransformCoord(v, ShotRandomTurn());
 }
 
 uint32_t WhiteWithAlpha(float alpha) {
@@ -201,8 +200,8 @@ void CPSExplosionShot::Burst() const {
   info.typeName = m_firstType;
   for (int32_t i = 0; i < m_firstCount; ++i) {
     info.position = centre + TurnedRandomly(PVector3(0, 0, 0.9f * m_radius));
-    info.velocity = PVector3(0.4f * ShotRandom01() - 0.2f, 0.4f * ShotRandom01() - 0.2f,
-                             2.5f * ShotRandom01() + 0.5f);
+    const PVector3 r = ShotRandomVector01();
+    info.velocity = PVector3(0.4f * r.x - 0.2f, 0.4f * r.y - 0.2f, 2.5f * r.z + 0.5f);
     info.startSize = 0.1f;
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
@@ -211,10 +210,10 @@ void CPSExplosionShot::Burst() const {
   info.typeName = m_secondType;
   info.acceleration = PVector3(0, 0, -2);
   for (int32_t i = 0; i < m_secondCount; ++i) {
-    auto spread = [this] { return 0.5f * m_radius * ShotRandom01() - 0.25f * m_radius; };
-    info.position = centre + PVector3(spread(), spread(), spread());
-    info.velocity = PVector3(0.8f * ShotRandom01() - 0.4f, 0.8f * ShotRandom01() - 0.4f,
-                             0.5f * ShotRandom01() + 4.5f);
+    const PVector3 spread = ShotRandomVector01();
+    info.position = centre + spread * (0.5f * m_radius) - PVector3(1, 1, 1) * (0.25f * m_radius);
+    const PVector3 r = ShotRandomVector01();
+    info.velocity = PVector3(0.8f * r.x - 0.4f, 0.8f * r.y - 0.4f, 0.5f * r.z + 4.5f);
     info.startSize = 2.7f;
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
@@ -243,8 +242,7 @@ void CPSExplosionShot::Blast() const {
   std::vector<CPGameObject*> objects;
   level->QueryObjectsInSphere(m_launchPosition, reach, objects);
   // The query may name an object twice; it is blasted once.
-  std::sort(objects.begin(), objects.end());
-  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  KeepOnceBySerial(objects);
   for (CPGameObject* object : objects) {
     if (m_variant == 0) {
       object->AttachFlame();
@@ -260,9 +258,10 @@ void CPSExplosionShot::Blast() const {
     const float f = std::max(reach - Vec3Length(d), 0.0f);
     if (f > 0) {
       const PVector3& half = object->GetQueryBox().half;
-      const PVector3 point = object->GetPosition() + PVector3((ShotRandom01() - 0.5f) * half.x,
-                                                              (ShotRandom01() - 0.5f) * half.y,
-                                                              (ShotRandom01() - 0.5f) * half.z);
+      const PVector3 r = ShotRandomVector01();
+      const PVector3 point =
+          object->GetPosition() +
+          PVector3((r.x - 0.5f) * half.x, (r.y - 0.5f) * half.y, (r.z - 0.5f) * half.z);
       data->ApplyImpulse(point, n * (f * m_blastImpulse));
     }
     const PVector3 h = Vec3Normalize(PVector3(n.x, n.y, 0));

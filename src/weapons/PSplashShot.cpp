@@ -64,7 +64,8 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
       // A zero step would never reach the end of the trail.
       const float step = std::max(ShotRandom01() * m_maximumSpeed, kShortestStep);
       info.position = info.position + e * step;
-      info.velocity = PVector3(float(Rand() % 4), 0, ShotRandom01() * 2 * kPi);
+      const float variant = float(Rand() % 4);
+      info.velocity = PVector3(variant, 0, ShotRandom01() * 2 * kPi);
       info.startSize = (total - travelled) * size / total;
       particles->AddParticle(info);
       travelled += step;

@@ -203,6 +203,22 @@ TEST(PlazmaChargeShotTest, ItGathersOnItsOwnerFollowsItAndFiresAlongItsTurn) {
   EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), -1);
 }
 
+TEST(PlazmaChargeShotTest, EachPieceTakesItsTurnsRandomNumbersYawPitchThenRoll) {
+  ShotScene scene;
+  scene.Load(ChargeLines());
+  CPGameObject* gun = scene.Box("gun", {10, 0, 0}, {0.2f, 0.2f, 0.2f}, false);
+  const std::vector<int> draws = RandomDraws(99, 12);
+  CPPlazmaShot* charge = LaunchCharge(scene, gun);
+  ASSERT_NE(charge, nullptr);
+  ASSERT_EQ(charge->GetPieces().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const PMatrix turn = MatrixRotationYawPitchRoll(2 * kPi * Fraction(draws[3 * i]),
+                                                    2 * kPi * Fraction(draws[3 * i + 1]),
+                                                    2 * kPi * Fraction(draws[3 * i + 2]));
+    ExpectNear(charge->GetPieces()[i]->GetPosition(), Vec3TransformCoord(PVector3(0, 0, 2), turn));
+  }
+}
+
 TEST(PlazmaChargeShotTest, WithoutAnOwnerOrOnceTheOwnerIsGoneItEndsWithoutFiring) {
   ShotScene scene;
   scene.Load(ChargeLines());

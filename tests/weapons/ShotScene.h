@@ -13,6 +13,7 @@
 
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
+#include "platform/Random.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
@@ -116,7 +117,11 @@ class ShotScene {
   CPGameObject* Box(const std::string& name, const PVector3& centre, const PVector3& half,
                     bool scenery = true) {
     m_objects.push_back(std::make_unique<CPGameObject>(name));
-    CPGameObject* box = m_objects.back().get();
+    return Dress(m_objects.back().get(), centre, half, scenery);
+  }
+  // Makes an object of the test's a box as Box does.
+  CPGameObject* Dress(CPGameObject* box, const PVector3& centre, const PVector3& half,
+                      bool scenery = true) {
     box->AddCollisionBox(CPBoundingBox(PVector3(), half));
     box->SetBoundingBox(CPBoundingBox(PVector3(), half));
     box->SetScript(m_target);
@@ -162,6 +167,32 @@ class ShotScene {
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
 };
 
+// Two boxes of the scene whose addresses run against their serials: the one
+// made first lies behind the other in memory, so that an order by address
+// and an order by serial differ.
+class BoxesAgainstTheirSerials {
+ public:
+  BoxesAgainstTheirSerials(ShotScene& scene, const PVector3& firstAt, const PVector3& secondAt,
+                           const PVector3& half) {
+    first = new (m_storage[1]) CPGameObject("first");
+    second = new (m_storage[0]) CPGameObject("second");
+    scene.Dress(first, firstAt, half);
+    scene.Dress(second, secondAt, half);
+  }
+  ~BoxesAgainstTheirSerials() {
+    first->~CPGameObject();
+    second->~CPGameObject();
+  }
+  BoxesAgainstTheirSerials(const BoxesAgainstTheirSerials&) = delete;
+  BoxesAgainstTheirSerials& operator=(const BoxesAgainstTheirSerials&) = delete;
+
+  CPGameObject* first = nullptr;
+  CPGameObject* second = nullptr;
+
+ private:
+  alignas(CPGameObject) unsigned char m_storage[2][sizeof(CPGameObject)];
+};
+
 // The only live shot of the system, as a kind; null when there is not
 // exactly one.
 template <class Kind>
@@ -191,6 +222,23 @@ inline bool IsLive(const ShotScene& scene, const CPShot* shot) {
     }
   }
   return false;
+}
+
+// The first draws of the game's random sequence from the seed; the sequence
+// then starts again from the seed, so that a shot launched next draws them.
+inline std::vector<int> RandomDraws(uint32_t seed, size_t count) {
+  SRand(seed);
+  std::vector<int> draws;
+  for (size_t i = 0; i < count; ++i) {
+    draws.push_back(Rand());
+  }
+  SRand(seed);
+  return draws;
+}
+
+// A draw as the shots use it: from 0 to 1.
+inline float Fraction(int draw) {
+  return float(draw) / float(kRandMax);
 }
 
 inline void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {

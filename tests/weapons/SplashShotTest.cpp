@@ -90,6 +90,19 @@ TEST_F(SplashShotTest, EachKindThrowsShrinkingTrailsWithinItsSpread) {
   }
 }
 
+TEST_F(SplashShotTest, ItsRandomNumbersAreDrawnOneByOneInTheOrderOfItsRules) {
+  m_scene.Load("splash blood drop;second;1;0.5;0.9;40;none\n");
+  // A trail's lifetime, size, turn and length, then for its first splash
+  // the step, the variant and the angle.
+  const std::vector<int> draws = RandomDraws(12345, 7);
+  m_scene.weapons.CreateShot("splash", {}, {0, 1, 0}, -1, {}, 0);
+  ASSERT_FALSE(Splashes().empty());
+  const CPParticle& first = Splashes().front();
+  EXPECT_FLOAT_EQ(first.lifetime, 20 + 5 * Fraction(draws[0]));
+  EXPECT_EQ(first.velocity.x, float(draws[5] % 4));
+  EXPECT_FLOAT_EQ(first.velocity.z, Fraction(draws[6]) * 2 * kPi);
+}
+
 TEST_F(SplashShotTest, ZeroLongStepsStillEndAndAFullCircleFansAllRound) {
   m_scene.Load(
       "zero oil drop;second;20;0;0;90;none\n"
