@@ -152,7 +152,8 @@ int AddEnemy(lua_State* L) {
 int GetEnemyData(lua_State* L) {
   std::string name;
   AI_EnemyTable* table = GetEnemyTable();
-  if (!table || lua_type(L, 1) != LUA_TSTRING || !ScriptString(L, 1, name)) {
+  // A number names the record of its text: 5 is the record "5".
+  if (!table || !ScriptString(L, 1, name)) {
     return 0;
   }
   const AI_EnemyData& data = table->GetData(name);

@@ -148,10 +148,11 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     Send("main", "update_bonus_list", "repair");
   } else if (HasDescendant(object, "glow3")) {
     LaunchEffect("sparks4", object);
+    // Only the run hangs on the sound; the message goes out either way.
     if (PlayAt("bonus_fast", object)) {
       SpeedUp();
-      message("uskorenie!");
     }
+    message("uskorenie!");
     Send("main", "update_bonus_list", "axel");
   } else if (HasDescendant(object, "glow2")) {
     LaunchEffect("sparks4red", object);

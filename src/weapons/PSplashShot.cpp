@@ -8,6 +8,8 @@
 
 namespace {
 
+// Type, second type, trails, smallest and largest size, spread.
+constexpr size_t kSplashParams = 6;
 constexpr int32_t kMaxTrails = 1000;
 constexpr float kMaxSpeed = 1000;
 // A step below this would make a trail endless.
@@ -16,7 +18,7 @@ constexpr float kShortestStep = 0.01f;
 }  // namespace
 
 bool CPSplashShot::SetParams(CPShotParamReader& params) {
-  params.RequireCount(7);
+  params.RequireCount(kSplashParams);
   m_splashType = params.Text(0, "splash type");
   m_secondType = params.Text(1, "second type", true);
   m_count = params.Int(2, "trail count", 0, kMaxTrails);
@@ -26,7 +28,9 @@ bool CPSplashShot::SetParams(CPShotParamReader& params) {
   if (!params.IsGood()) {
     return false;
   }
-  return CPShot::SetParams(params);
+  // A line of just the splash's own parameters has no launch sound; one
+  // more names it, as for every other kind.
+  return params.GetCount() == kSplashParams || CPShot::SetParams(params);
 }
 
 CPSmartPtr<CPShot> CPSplashShot::Clone() {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "EnemyScene.h"
+#include "Sound/NAudio.h"
+#include "Sound/SoundFixtures.h"
 #include "platform/Random.h"
 #include "world/PPhysicData.h"
 
@@ -80,6 +82,28 @@ TEST(EnemyTest, MeleeVariantsFollowTheRandomSequenceAndEachBlowHitsTheCarAtItsRe
       EXPECT_NE(std::count(played.begin(), played.end(), "melee2"), 0);
     }
   }
+}
+
+TEST(EnemyTest, TheBlowsSoundIsHeardWhereTheBlowLands) {
+  EnemyScene scene;
+  WriteTone("Data/Sounds/punch.wav", 2000);
+  TempDir::WriteFile("Data/Sounds/Sounds.dat", "punch;punch.wav;3d\n");
+  CNAudio audio;
+  ASSERT_TRUE(audio.Init(nullptr));
+  AI_EnemySetup setup = Zombie();
+  setup.sounds["hit1"] = "punch";
+  AI_Enemy* enemy = scene.Enemy(setup, {13, 0, 0});
+  scene.PlacePlayer({10, 0, 0});
+  enemy->Begin();
+  scene.Run(kPass);
+  ASSERT_EQ(scene.TakeCommands("player"), std::vector<std::string>{"damage(5.00)"});
+  // Facing -x, its reach (0, -2, 1) lands 2 before it, 1 up.
+  P3DBufferParams heard;
+  ASSERT_EQ(audio.GetSound("punch")->GetBuffer()->Get3DBuffer()->GetAllParameters(&heard),
+            kAudioOk);
+  EXPECT_NEAR(heard.position.x, 11, 1e-4f);
+  EXPECT_NEAR(heard.position.y, 0, 1e-4f);
+  EXPECT_NEAR(heard.position.z, 1, 1e-4f);
 }
 
 TEST(EnemyTest, ACarOutOfReachEndsTheBlowsAndOneFarOffLeavesTheEnemyIdle) {

@@ -105,15 +105,22 @@ TEST_F(VehicleContactsTest, RepairTakesTwentyDamageAndTellsByCar) {
 
 TEST_F(VehicleContactsTest, WithoutItsSoundAPickUpIsTakenButDoesNothing) {
   m_audio.ClearSoundTable();
+  m_car->SetFlags(kVehiclePlayer | kVehicleLightSide);
   m_car->damageLevel = 50;
   Place("slow", m_car->GetCullBox().centre, "glow2");
   Place("bonus_remont", m_car->GetCullBox().centre);
+  Place("fast", m_car->GetCullBox().centre, "glow3");
   m_car->HandleContacts();
   EXPECT_EQ(ListSize(), 0u);
   EXPECT_FLOAT_EQ(m_car->damageLevel, 50);
   EXPECT_FALSE(m_car->slowed);
+  EXPECT_FALSE(m_car->nitroHold);
   EXPECT_EQ(m_inbox.Take("main"),
-            (std::vector<std::string>{"update_bonus_list(brake)", "update_bonus_list(repair)"}));
+            (std::vector<std::string>{"update_bonus_list(brake)", "update_bonus_list(repair)",
+                                      "update_bonus_list(axel)"}));
+  // The repair's and the speed-up's messages do not hang on their sounds.
+  EXPECT_EQ(m_inbox.Take("game_interface"),
+            (std::vector<std::string>{"show_message(remont!)", "show_message(uskorenie!)"}));
 }
 
 TEST_F(VehicleContactsTest, AbilitiesStayBetweenNoneAndTheMaximumButThePickUpIsTaken) {
