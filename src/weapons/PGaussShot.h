@@ -8,9 +8,10 @@
 // texture fades along the beam.
 //
 // Parameters (from 0): side ("enemy" for a computer's beam, any other word a
-// player's), speed (above 0), damage, half width, texture, effect, material
+// player's), speed, damage, half width, texture, effect, material
 // order number, impact shot name, and the launch sound last. Main thread
 // only.
+// The limits of each number: docs/weapons.md.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kMaxLifetime = 100000;
 // The material of thrown objects (as the level's loose props).
 constexpr int32_t kMineMaterial = 4;
 
@@ -26,7 +25,7 @@ bool CPMineShot::SetParams(CPShotParamReader& params) {
   m_record = *record;
   params.RequireCount(4);
   m_explosionName = params.Text(0, "explosion shot");
-  m_lifetime = params.Float(1, "lifetime", 0, kMaxLifetime);
+  m_lifetime = params.Number(1, "lifetime");
   m_timer = params.Text(2, "timer flag", true) == "timer";
   if (!params.IsGood()) {
     return false;

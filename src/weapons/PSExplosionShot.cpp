@@ -20,11 +20,16 @@ constexpr int32_t kGlowOrder = 133;
 constexpr int32_t kFlashOrder = 134;
 constexpr float kFlashHeight = 10;
 constexpr float kSecondaryThrow = 2500;
-constexpr float kMaxFactor = 1e6f;
-constexpr float kMaxRadius = 10000;
+// An atlas side; its frame table holds side x side entries.
 constexpr int32_t kMaxAtlasSide = 64;
+// The glow sprites of one explosion, each an object of its own.
 constexpr int32_t kMaxSprites = 64;
+// The particles of each burst of one launch.
 constexpr int32_t kMaxParticles = 10000;
+// An explosion of fewer frames a second would not end while a level lasts;
+// one of a smaller radius would divide its light's reach by nothing.
+constexpr float kSlowestFrames = 0.001f;
+constexpr float kSmallestRadius = 0.001f;
 constexpr size_t kParamCount = 20;
 
 float RandomAngle() {
@@ -54,16 +59,17 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   SplitFields(params.Text(1, "secondary shots", true), ",", true, m_secondaryNames);
   std::erase(m_secondaryNames, std::string());
   m_text = params.Text(2, "text", true);
-  m_secondaryImpulse = params.Float(3, "secondary impulse factor", -kMaxFactor, kMaxFactor);
-  m_blastImpulse = params.Float(4, "blast impulse factor", -kMaxFactor, kMaxFactor);
-  m_damageFactor = params.Float(5, "damage factor", 0, kMaxFactor);
-  m_columns = params.Int(6, "atlas columns", 1, kMaxAtlasSide);
-  m_rows = params.Int(7, "atlas rows", 1, kMaxAtlasSide);
-  m_framesPerSecond = params.Float(8, "atlas frames per second", 0.001f, 1000);
-  m_radius = params.Float(9, "radius", 0.001f, kMaxRadius);
+  m_secondaryImpulse = params.Number(3, "secondary impulse factor");
+  m_blastImpulse = params.Number(4, "blast impulse factor");
+  m_damageFactor = params.Number(5, "damage factor");
+  m_columns = params.IntAtLeast(6, "atlas columns", 1, kMaxAtlasSide);
+  m_rows = params.IntAtLeast(7, "atlas rows", 1, kMaxAtlasSide);
+  m_framesPerSecond =
+      params.Float(8, "atlas frames per second", kSlowestFrames, kMaxDataCoordinate);
+  m_radius = params.Float(9, "radius", kSmallestRadius, kMaxDataCoordinate);
   m_glowCount = params.Int(10, "glow sprite count", 0, kMaxSprites);
-  m_sizeStep = params.Float(11, "sprite size step", -kMaxRadius, kMaxRadius);
-  m_heightStep = params.Float(12, "sprite height step", -kMaxRadius, kMaxRadius);
+  m_sizeStep = params.Number(11, "sprite size step");
+  m_heightStep = params.Number(12, "sprite height step");
   const PColorValue colour = params.Color(13, "light colour");
   m_firstType = params.Text(14, "first particle type");
   m_firstCount = params.Int(15, "first particle count", 0, kMaxParticles);

@@ -10,8 +10,8 @@ namespace {
 
 // Type, second type, trails, smallest and largest size, spread.
 constexpr size_t kSplashParams = 6;
+// The trails one launch may throw.
 constexpr int32_t kMaxTrails = 1000;
-constexpr float kMaxSpeed = 1000;
 // A step below this would make a trail endless.
 constexpr float kShortestStep = 0.01f;
 
@@ -22,9 +22,9 @@ bool CPSplashShot::SetParams(CPShotParamReader& params) {
   m_splashType = params.Text(0, "splash type");
   m_secondType = params.Text(1, "second type", true);
   m_count = params.Int(2, "trail count", 0, kMaxTrails);
-  m_minimumSpeed = params.Float(3, "minimum speed", 0, kMaxSpeed);
-  m_maximumSpeed = params.Float(4, "maximum speed", 0, kMaxSpeed);
-  m_spread = params.Float(5, "spread", 0, 360);
+  m_minimumSpeed = params.Number(3, "minimum speed");
+  m_maximumSpeed = params.Number(4, "maximum speed");
+  m_spread = params.Number(5, "spread");
   if (!params.IsGood()) {
     return false;
   }

@@ -253,8 +253,9 @@ TEST_F(DebrisShotTest, LinesThatCannotThrowAPieceAreRefusedWithTheirReason) {
            Case{"bad gib1 piece.rdf;0;chip;0.5;2;0.1;3", "the kind reads 8"},
            Case{"bad gib flat.rdf;0.05;puff;4", "no rigid-body description"},
            Case{"bad gib nothing.rdf;0.05;puff;4", "no rigid-body description"},
-           Case{"bad gib piece.rdf;0;puff;4", "emission interval"},
-           Case{"bad g_explosion piece;fire.tga", "the kind reads 20"},
+           Case{"bad g_explosion piece;fire.tga", "2 parameters where the kind reads 21"},
+           Case{"bad g_explosion piece;fire.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none",
+                "parameter 8 (atlas columns) \"0\" is below 1"},
        }) {
     SCOPED_TRACE(c.line);
     ShotScene scene;

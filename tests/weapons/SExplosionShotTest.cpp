@@ -227,13 +227,47 @@ TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStar
 TEST(SExplosionShotTest, ParametersThatDoNotFitAreRefusedWithTheReason) {
   const char* lines[] = {
       "boom s_explosion g.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+      "boom s_explosion g.tga;;t;1;1;1;2;-1;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
       "boom s_explosion g.tga;;t;1;1;1;2;2;10;4;3;1;0.5;1,1;f;2;s;3;p;none\n",
-      "boom s_explosion g.tga;;t;1;1;1;2;2;10;0;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
   };
   for (const char* line : lines) {
     ShotScene scene;
     scene.Load(line);
     EXPECT_EQ(scene.weapons.FindPool("boom"), nullptr) << line;
+  }
+}
+
+TEST(SExplosionShotTest, ValuesThatWouldBreakItAreTakenAsTheNearestUsableWithALogLine) {
+  struct Case {
+    const char* line;
+    const char* note;
+  };
+  const Case cases[] = {
+      // No radius would divide the light's reach by nothing; no frames a
+      // second would never end it; an atlas side past 64 or a burst past
+      // 10000 particles is more than one explosion may make.
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;10;0;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 10 (radius) \"0\" taken as 0.001"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;0;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 9 (atlas frames per second) \"0\" taken as 0.001"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;500;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 8 (atlas rows) \"500\" taken as 64"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;10;4;3;1;0.5;1,1,1;f;99999;s;3;p;none\n",
+       "parameter 16 (first particle count) \"99999\" taken as 10000"},
+      // A light brighter than white and negative factors break nothing.
+      {"boom s_explosion g.tga;;t;-1;-1;-1;2;2;10;4;3;1;0.5;2,3,4;f;2;s;3;p;none\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ShotScene scene;
+    scene.Load(c.line);
+    EXPECT_NE(scene.weapons.FindPool("boom"), nullptr) << scene.log.Text();
+    if (c.note) {
+      EXPECT_TRUE(scene.log.Contains(std::string("line 1: \"boom\": ") + c.note))
+          << scene.log.Text();
+    } else {
+      EXPECT_TRUE(scene.log.Text().empty()) << scene.log.Text();
+    }
   }
 }
 
