@@ -131,6 +131,25 @@ TEST_F(DebrisShotTest, APieceIsThrownByItsDirectionWithASpinOnABodyOfItsOwn) {
   }
 }
 
+TEST_F(DebrisShotTest, ThePointOfTheThrowTakesItsRandomNumbersXThenYThenZ) {
+  LoadPieces();
+  const std::vector<int> draws = RandomDraws(321, 64);
+  const PVector3 along(0, 16, 8);
+  CPDebrisShot* piece = Throw<CPDebrisShot>("smoky", {3, 4, 5}, along);
+  ASSERT_NE(piece, nullptr);
+  // A cube spins about the axis of the throw's moment: (point - centre) x
+  // impulse, the point up to 0.1 off the centre on each axis.
+  const PVector3 spin =
+      Vec3Normalize(Simulator().GetAngularVelocity(piece->GetPhysicData()->GetRigidBody()));
+  bool found = false;
+  for (size_t i = 0; i + 2 < draws.size() && !found; ++i) {
+    const PVector3 offset(0.2f * Fraction(draws[i]) - 0.1f, 0.2f * Fraction(draws[i + 1]) - 0.1f,
+                          0.2f * Fraction(draws[i + 2]) - 0.1f);
+    found = Vec3Length(Vec3Normalize(Vec3Cross(offset, along)) - spin) < 1e-3f;
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(DebrisShotTest, APieceFliesWithItsBodyAndGoesOnceItsAgePassesItsLifetime) {
   LoadPieces("0.5");
   CPDebrisShot* piece = Throw<CPDebrisShot>("smoky", {0, 0, 20}, {0, 0, 0});
