@@ -231,6 +231,17 @@ TEST(EnemyTest, AHitThrowsItsSplashBackAlongTheShotUnlessToldNotTo) {
   EXPECT_TRUE(scene.TakeLaunches().empty());
 }
 
+TEST(EnemyTest, AHitOfExactlyTheHealthLeftKillsIt) {
+  EnemyScene scene;
+  AI_Enemy* enemy = scene.Enemy(Zombie());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 10, true, false);
+  EXPECT_FALSE(enemy->IsKilled());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 20, true, false);
+  EXPECT_FLOAT_EQ(enemy->GetHealth(), 0);
+  EXPECT_TRUE(enemy->IsKilled());
+  EXPECT_EQ(scene.gameData.kills, 1);
+}
+
 TEST(EnemyTest, TwoKillingHitsInOneFramePayAndReportOnceAndTheBodyFalls) {
   EnemyScene scene;
   scene.gameData.SetMoney(100);
