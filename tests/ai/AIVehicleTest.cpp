@@ -272,6 +272,53 @@ TEST_F(AIVehicleTest, RivalsAreKnownByTheirModelNotTheirObjectName) {
   EXPECT_TRUE(inbox.Take("listener").empty());
 }
 
+TEST_F(AIVehicleTest, EachRivalModelActsOnTheOtherSideWithinItsReach) {
+  struct Case {
+    const char* own;
+    const char* other;
+    float ahead;
+    const char* action;  // null: none
+  };
+  const Case cases[] = {
+      // The light side's cars see along their heading, 20 and 30 far.
+      {"uaz", "bmw", 12, "uaz_action()"},
+      {"uaz", "bmw", 30, nullptr},
+      {"gaz_3110_main", "audi_tt", 25, "gaz_action()"},
+      {"gaz_3110_main", "audi_tt", 40, nullptr},
+      // The dark side's by distance: 20, 15 and 10.
+      {"audi_tt", "uaz", 19, "audi_action()"},
+      {"audi_tt", "uaz", 21, nullptr},
+      {"bmw", "zil_130_", 14, "bmw_action()"},
+      {"bmw", "zil_130_", 16, nullptr},
+      {"volswagen_toureg", "gaz_3110_main", 9, "volk_action()"},
+      {"volswagen_toureg", "gaz_3110_main", 11, nullptr},
+      // A car of its own side is no rival.
+      {"uaz", "zil_130_", 12, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + " " + c.other + " " + std::to_string(c.ahead));
+    RivalInbox inbox;
+    AI_Vehicle& controller = Controlled(0, c.own);
+    CPVehicle* other = scene.AddVehicle({c.ahead, 0, 0.6f}, TrackFacing(), false);
+    other->modelName = c.other;
+    // Its body's box, for the rays.
+    other->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0.3f), PVector3(0.9f, 2, 0.6f)));
+    other->SetPosition(other->GetPosition());
+    other->UpdateTransform();
+    level.player = other;
+    PastOpening(controller);
+    inbox.Take("listener");
+    ThinkAfter(controller, 0.1);
+    const std::vector<std::string> heard = inbox.Take("listener");
+    if (c.action) {
+      EXPECT_EQ(heard, std::vector<std::string>{c.action});
+    } else {
+      EXPECT_TRUE(heard.empty());
+    }
+    level.player = nullptr;
+  }
+}
+
 TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAll) {
   RivalInbox inbox;
   AI_Vehicle& audi = Controlled(0, "audi_tt");
