@@ -96,11 +96,22 @@ TEST_F(PickUpShotsTest, EachKindActsOnceCollected) {
   m_data.SetCarSetup(setup);
   m_data.CommitCarSetup();
   DriveTo({});
-  for (const char* kind : {"money", "armor", "super", "super"}) {
-    CPBonusShot* bonus = Drop(kind);
+  // Each tells the panel: the new money, or to show the armour and charges
+  // again (also when the charges were full).
+  const struct {
+    const char* kind;
+    const char* told;
+  } kinds[] = {{"money", "change_money(110.00)"},
+               {"armor", "update_game_interface()"},
+               {"super", "update_game_interface()"},
+               {"super", "update_game_interface()"}};
+  m_scene.TakeCommands("gamemenu");
+  for (const auto& k : kinds) {
+    CPBonusShot* bonus = Drop(k.kind);
     m_scene.Frame();
     m_scene.Frame();
-    EXPECT_FALSE(Live(bonus)) << kind;
+    EXPECT_FALSE(Live(bonus)) << k.kind;
+    EXPECT_EQ(m_scene.TakeCommands("gamemenu"), std::vector<std::string>{k.told}) << k.kind;
   }
   EXPECT_FLOAT_EQ(m_data.GetMoney(), 110);
   EXPECT_FLOAT_EQ(m_scene.level.armourAdded, 50);

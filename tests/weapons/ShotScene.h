@@ -2,7 +2,7 @@
 // a level stand-in that ray-tests plain objects with collision boxes, a frame
 // clock set by hand, and a script "target" whose commands (the "damage" a
 // hit sends) pile up for the test to read, as do those of "main", the one
-// script of the group "main".
+// script of the group "main", and of the panel's "gamemenu".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -90,10 +90,11 @@ class ShotScene {
     g_FrameTime = 0;
     WriteScript("target", "while true do Update() end");
     WriteScript("main", "while true do Update() end");
-    WriteList("target t_level\nmain t_system main\n");
+    WriteScript("gamemenu", "while true do Update() end");
+    WriteList("target t_level\nmain t_system main\ngamemenu t_interface\n");
     EXPECT_TRUE(m_scripts.LoadList());
     m_target = m_scripts.GetScript("target");
-    for (const char* name : {"target", "main"}) {
+    for (const char* name : {"target", "main", "gamemenu"}) {
       m_scripts.GetScript(name)->Start();
       m_scripts.GetScript(name)->Update();
     }
@@ -140,7 +141,7 @@ class ShotScene {
     weapons.Update();
   }
 
-  // The commands sent to the script ("target" or "main", the main group's)
+  // The commands sent to the script ("target", "main" or "gamemenu")
   // since the last call, as "command(params)".
   std::vector<std::string> TakeCommands(const char* scriptName = "target") {
     std::vector<std::string> taken;
