@@ -21,6 +21,7 @@
 #include "platform/Random.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PObjectLoader.h"
@@ -695,9 +696,9 @@ void CPLevel::HideUnshownLights(CPGameObject& car, const std::string& key) {
       child->SetVisible(false);
     }
   };
-  if (key == "uaz") {
+  if (key == kCarUaz) {
     hide("light");
-  } else if (key == "volswagen_toureg") {
+  } else if (key == kCarVolkswagen) {
     hide("halo");
     hide("halo_blend");
   }

@@ -103,7 +103,7 @@ int SideLeft(lua_State* L, int32_t flag) {
   if (const CPLevel* level = GetLevel()) {
     for (size_t i = 0; i < kSideCars && i < level->GetCars().size(); ++i) {
       const CPVehicle* car = VehicleAt(*level, i);
-      if (car && (car->GetFlags() & flag) && !car->wrecked) {
+      if (car && (car->GetFlags() & flag) && !car->HasWreckDamage()) {
         left = 1;
         break;
       }
@@ -291,7 +291,7 @@ int CheckIntersection(lua_State* L) {
 int GetNearestDawnguardPlayer(lua_State* L) {
   const bool wide = lua_toboolean(L, 4);
   return PushNearest(L, wide ? kWideCars : kSideCars, kLightFlag, [wide](const CPVehicle& car) {
-    return ((car.GetFlags() & kLightFlag) && !car.wrecked) ||
+    return ((car.GetFlags() & kLightFlag) && !car.HasWreckDamage()) ||
            (wide && (car.GetFlags() & kTrafficFlag));
   });
 }

@@ -21,7 +21,9 @@
 //   "GetNearestDuskguardPlayer"(x, y, z) -> x, y, z, car, distance of the
 //   nearest car of the light (dark) side, or nothing;
 // "IsLightLeft"() / "IsDarkLeft"() -> 1 when one of the first five computer
-//   cars of that side is not wrecked, else 0.
+//   cars of that side has a damage level below 100, else 0 (a car counts as
+//   wrecked from a damage of 100 on, also before its wreck effects ran, and
+//   so for "GetNearestDawnguardPlayer").
 #pragma once
 
 #include <lua.hpp>

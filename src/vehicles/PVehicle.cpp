@@ -95,10 +95,10 @@ float CPVehicle::GetTilt() const {
 
 void CPVehicle::Update() {
   const float dt = g_FrameTime;
-  if (damageLevel >= 100 && locked) {
+  if (HasWreckDamage() && locked) {
     WreckEffects(dt);
   }
-  if (damageLevel >= 100 && (m_flags & kVehiclePlayer)) {
+  if (HasWreckDamage() && (m_flags & kVehiclePlayer)) {
     Defeat(dt);
   }
   if (m_spawnDelay > 0) {

@@ -16,6 +16,7 @@
 #include "vehicles/PVehicle.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PCarLevel.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 #include "world/PPhysicData.h"
 
@@ -77,7 +78,7 @@ bool HasDescendant(const CPGameObject& object, const char* name) {
 }  // namespace
 
 bool CPVehicle::Touches(const CPGameObject& object) const {
-  const CPAxisBox& own = modelName == "uaz" ? GetQueryBox() : GetCullBox();
+  const CPAxisBox& own = modelName == kCarUaz ? GetQueryBox() : GetCullBox();
   CPAxisBox box = object.GetCullBox();
   float divisor = kDefaultDivisor;
   const std::string& name = object.GetName();
@@ -217,7 +218,7 @@ void CPVehicle::SpeedUp() {
   lockTimerRunning = true;
   lockTimer = kSpeedUpLockStart;
   float strength = throttle < 0 ? -kSpeedUpStrength : kSpeedUpStrength;
-  if (modelName == "zil_130_") {
+  if (modelName == kCarZil) {
     strength *= kTruckSpeedUpFactor;
   }
   if (CPCar* car = GetCar()) {
