@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzQuietLog.h"
 #include "ui/PFont.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) {
     return 0;
   }
+  // The text reader logs a text it refuses.
+  QuietFuzzLog();
   const float extraWidth = float(data[0] % 17);
   const int32_t spacing = int32_t(data[1] % 33) - 16;
   SPFontMetrics metrics;

@@ -1,10 +1,11 @@
-// The profile files of the game data from one input (the first byte picks the
-// reader): "DATA\player.dat", "DATA\coeff.dat" and the unscrambled bytes of
-// "Data\scores.dat", whose tables then take a result.
+// The player files from one input (the first byte picks the reader): the game
+// data's "DATA\player.dat" and "DATA\coeff.dat", and the unscrambled bytes of
+// the profile's "Data\scores.dat", whose tables then take a result.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzQuietLog.h"
+#include "profile/PProfile.h"
 #include "world/PGameData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   QuietFuzzLog();
   CPGameData gameData;
+  CPProfile profile;
   switch (data[0] % 3) {
     case 0:
       gameData.ReadPlayer(data + 1, size - 1);
@@ -24,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gameData.ReadDifficulty(data + 1, size - 1);
       break;
     default:
-      if (gameData.ReadScores(data + 1, size - 1, "fuzz")) {
-        for (int table = 1; table <= CPGameData::kScoreTableCount; ++table) {
-          gameData.CheckRecord(table, CPScoreRecord{"fuzz", 0, 0, 0});
-          if (gameData.GetScoreTable(table - 1).size() != CPGameData::kScoreTableSize) {
+      if (profile.ReadScores(data + 1, size - 1, "fuzz")) {
+        for (int table = 1; table <= CPProfile::kScoreTableCount; ++table) {
+          profile.CheckRecord(table, CPScoreRecord{"fuzz", 0, 0, 0});
+          if (profile.GetScoreTable(table - 1).size() != CPProfile::kScoreTableSize) {
             __builtin_trap();
           }
         }

@@ -1,6 +1,7 @@
 // A save file read whole: a file that reads gives back the same bytes when
-// written again (unless a name held a NUL byte), and never holds a medal or
-// races passed out of range.
+// written again (unless a name held a NUL byte), and never holds a medal out
+// of range, a time that is no number or a name longer than a save holds.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "FuzzQuietLog.h"
-#include "world/PSaveFile.h"
+#include "profile/PSaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietFuzzLog();
@@ -21,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const CPMedalResult& medal : record.medals) {
-    if (medal.medal < 0 || medal.medal > CPSaveRecord::kNoMedal || !(medal.time >= 0)) {
+    if (medal.medal < 0 || medal.medal > CPSaveRecord::kNoMedal || !std::isfinite(medal.time)) {
       __builtin_trap();
     }
   }
-  if (record.racesPassed < 0 || record.racesPassed > CPSaveRecord::kMaxRacesPassed) {
+  if (record.profileName.size() > CPSaveRecord::kMaxNameBytes ||
+      record.playerCarName.size() > CPSaveRecord::kMaxNameBytes) {
     __builtin_trap();
   }
   const std::vector<uint8_t> again = savefile::Encode(record);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails on any #include in src/ that runs against the declared direction:
 #   platform < engine < Render, Sound, Input < particles, DynamicSky
-#            < world < ui, weapons < vehicles < ai < level < scriptapi < game
+#            < world < ui, weapons, profile < vehicles < ai < level < scriptapi < game
 # A folder may include its own headers and those of lower levels only; folders
 # of one level do not include each other. The launcher shares no code with the
 # game, so it includes nothing from another folder. Declared exceptions
@@ -16,7 +16,7 @@ declare -A level=(
   [Render]=2 [Sound]=2 [Input]=2
   [particles]=3 [DynamicSky]=3
   [world]=4
-  [ui]=5 [weapons]=5
+  [ui]=5 [weapons]=5 [profile]=5
   [vehicles]=6
   [ai]=7
   [level]=8

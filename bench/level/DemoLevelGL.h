@@ -27,6 +27,7 @@
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
 #include "platform/AppWindow.h"
+#include "profile/PProfile.h"
 #include "support/FakeClock.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -70,7 +71,7 @@ class DemoLevel {
     }
     // The car the demo's main script gives the player; without it the level
     // would make the loader's stand-in box.
-    m_gameData.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
     CPLevel::SetPlayerFactory(&m_factory);
     CPBloom::SetCarForwardQuery(&PlayerCarForward);
     CPLevel* level = CPLevel::Create();
@@ -157,6 +158,7 @@ class DemoLevel {
   CPKernel m_kernel;
   CPObjectLoader m_loader;
   CPGameData m_gameData;
+  CPProfile m_profile;
   CPPhysics m_physics;
   CPVehiclePlayerFactory m_factory;
   std::unique_ptr<CPMaterialManager> m_materials;

@@ -24,6 +24,7 @@
 #include "level/PVehicleFactory.h"
 #include "particles/PParticlesManager.h"
 #include "platform/gfx/NullDevice.h"
+#include "profile/PProfile.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -52,7 +53,8 @@ class DemoLevelScene {
     m_gameData = std::make_unique<CPGameData>();
     // The car the demo's main script gives the player; without it the level
     // would make the loader's stand-in box.
-    m_gameData->playerCarName = kDemoCarName;
+    m_profile = std::make_unique<CPProfile>();
+    m_profile->SetPlayerCarName(kDemoCarName);
     m_animations = std::make_unique<CPAnimationManager>();
     m_render = std::make_unique<CPRender>();
     m_ready = m_render->Start() && m_system && m_system->lastDevice;
@@ -73,6 +75,7 @@ class DemoLevelScene {
     m_render.reset();
     delete m_particles;
     FlushDeferredDeletes();
+    m_profile.reset();
     m_gameData.reset();
     m_loader.reset();
     m_animations.reset();
@@ -140,6 +143,7 @@ class DemoLevelScene {
   std::unique_ptr<CPMaterialManager> m_materials;
   std::unique_ptr<CPObjectLoader> m_loader;
   std::unique_ptr<CPGameData> m_gameData;
+  std::unique_ptr<CPProfile> m_profile;
   std::unique_ptr<CPAnimationManager> m_animations;
   std::unique_ptr<CPRender> m_render;
   // Tasks are reference counted by the kernel; they are deleted here after it.

@@ -2,8 +2,10 @@
 -- (level1 to level3), with the demo music looping and the picture fading in,
 -- opens the menus over it, drives the player's car from the keys while the
 -- race runs and turns the music and the sounds down and up (F5 to F8). When
--- a race ends it pays the medal's money, keeps the medal, saves the profile
--- and shows the result; "next" goes on to the next level. The level tells the group
+-- a race ends it pays the medal's money, keeps the medal, saves a profile the
+-- player named or loaded (the first "Player" is saved only when the player
+-- says so on the Saves screen) and shows the result; "next" goes on to the
+-- next level. The level tells the group
 -- "action_listener" the car's handle ("player_car"); the input task sends
 -- every bound key as "key_action" with the parameters action name and "1"
 -- when the key goes down, "0" when it goes up.
@@ -157,8 +159,11 @@ local function ReleaseKeys()
   TellRacing()
 end
 
+-- Whether the player named or loaded a profile ("profile" from its screens).
+local profileChosen = false
+
 -- The race's end: a finish pays its medal's money and keeps the medal (the
--- mission's best), the next mission opens, and the profile is saved.
+-- mission's best), the next mission opens, and a chosen profile is saved.
 local function RaceOver(kind, seconds, medal)
   local mission = GetCurrentMission()
   local reward = 0
@@ -168,7 +173,9 @@ local function RaceOver(kind, seconds, medal)
     SetMoney(GetMoney() + reward)
     SetLevelMedalTime(mission - 1, tonumber(seconds) or 0, medal)
     SetNumRacesPassed(math.max(GetNumRacesPassed(), math.min(mission + 1, kLevelCount)))
-    SaveGame()
+    if profileChosen then
+      SaveGame()
+    end
   end
   if not screens.results then
     finishedFor = 0
@@ -186,10 +193,17 @@ local function MenuCommand(command)
   if command == "race_over" then
     RaceOver(GetCurrentParams(globalObject))
   elseif command == "open" then
-    local screen = screens[GetCurrentParams(globalObject)]
+    -- The screen's name, and a command it takes once it is open.
+    local name, mode = GetCurrentParams(globalObject)
+    local screen = screens[name]
     if screen then
       ActivateInterface(screen)
+      if mode then
+        SendCommandByName(name, mode, "")
+      end
     end
+  elseif command == "profile" then
+    profileChosen = true
   elseif command == "next" then
     SetCurrentMission(GetCurrentMission() % kLevelCount + 1)
     racing = true

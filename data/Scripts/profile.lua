@@ -1,8 +1,9 @@
 -- The new-profile screen: the typed characters ("key" with the character's
 -- code) go into the name box, Backspace takes the last one back. "ok" with a
 -- name starts the profile: the name, the car, a first save in a free slot,
--- the starting setup and money, the first race. "back" or Escape keep the
--- profile as it was.
+-- the starting setup and money, the first race; with every slot taken the
+-- Saves screen asks which one to replace. "back" or Escape keep the profile
+-- as it was.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kStartMoney = 1000
@@ -19,11 +20,18 @@ local function StartProfile()
     return
   end
   SetProfileName(name)
-  NewPlayer(GetPlayerName())
+  local saved = NewPlayer(GetPlayerName())
   InitPlayer()
   SetMoney(kStartMoney)
   SetCurrentMission(1)
-  Leave()
+  -- From now on each race's end saves the profile.
+  SendCommandByName("main", "profile", "")
+  if saved then
+    Leave()
+  else
+    DeactivateInterface(screen)
+    SendCommandByName("main", "open", "saves,choose")
+  end
 end
 
 RunMenuScreen({

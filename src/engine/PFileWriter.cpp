@@ -65,6 +65,20 @@ std::optional<std::string> FollowLinkInsideGameFolder(const std::string& path) {
   return real;
 }
 
+// Makes a rename in the directory of `path` last through a crash or a power
+// cut: the new name is on the disk once the directory is.
+void SyncDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    ::close(fd);
+  }
+}
+
 // Writes `bytes` to a fresh file beside `target` and renames it over `target`.
 bool ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error) {
   static std::atomic<unsigned> counter{0};
@@ -93,6 +107,8 @@ bool ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, s
   }
   if (!ok) {
     std::remove(temporary.c_str());
+  } else {
+    SyncDirectoryOf(target);
   }
   return ok;
 }

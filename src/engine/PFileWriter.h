@@ -4,8 +4,9 @@
 // must exist (they are not created), and an existing file of the same name in
 // another case is the one replaced ("Actions.cfg" replaces "actions.cfg").
 // Save writes a new file next to the old one and then puts it in its place, so
-// a failed save leaves the previous file whole. Destroying a writer writes
-// nothing. Main thread only.
+// a failed save leaves the previous file whole; the file and then its
+// directory are synced, so a crash right after leaves the new file.
+// Destroying a writer writes nothing. Main thread only.
 #pragma once
 
 #include <cstdint>

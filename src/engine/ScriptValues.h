@@ -2,9 +2,10 @@
 //
 // Lua raises errors with longjmp, which skips C++ destructors: read every
 // checked argument before creating objects that own memory, and push what
-// such objects hold only through ScriptPushStrings, which runs the pushes
-// under protection and hands a failure back, so that the caller can let its
-// objects go before it raises the error (lua_error). A push can fail even
+// such objects hold only under protection: a native's results through
+// CScriptResults and ScriptNative (engine/ScriptResults.h), or strings the
+// caller holds through ScriptPushStrings. Both hand a failure back, so that
+// the objects go before the error is raised (lua_error). A push can fail even
 // for a short string: the state's allocation limit may be reached.
 // Handle arguments are read only through engine/ObjectHandle.h (ScriptObject).
 #pragma once

@@ -33,6 +33,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/QuitSignal.h"
+#include "profile/PProfile.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
 #include "ui/PFont.h"
@@ -110,13 +111,14 @@ void CPApplication::Run() {
   m_audio = new CNAudio();
   m_animationManager = new CPAnimationManager();
   m_gameData = new CPGameData();
+  m_profile = new CPProfile();
   m_enemyTable = new AI_EnemyTable();
 
   m_scriptManager->LoadList();
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
   m_gameData->LoadCatalogues();
-  m_gameData->LoadScores();
+  m_profile->LoadScores();
   m_enemyTable->Load();
 
   // A dialog or window nobody can see would wait for ever.
@@ -308,6 +310,8 @@ void CPApplication::DeleteServices() {
   m_window.reset();
   delete m_enemyTable;
   m_enemyTable = nullptr;
+  delete m_profile;
+  m_profile = nullptr;
   delete m_gameData;
   m_gameData = nullptr;
   delete m_audio;

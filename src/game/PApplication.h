@@ -19,6 +19,7 @@ class CPEndAfterGameTime;
 class CPFixedFrameClock;
 class AI_EnemyTable;
 class CPGameData;
+class CPProfile;
 class CPPhysics;
 class AI_Task;
 class CPGlobalTimer;
@@ -101,6 +102,7 @@ class CPApplication {
   CPAnimationManager* m_animationManager = nullptr;
   CNAudio* m_audio = nullptr;
   CPGameData* m_gameData = nullptr;
+  CPProfile* m_profile = nullptr;
   AI_EnemyTable* m_enemyTable = nullptr;
   CPParticlesManager* m_particles = nullptr;
   // Owns the shot prototypes, pools and live shots.

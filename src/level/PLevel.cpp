@@ -19,6 +19,7 @@
 #include "level/PRaceTrace.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "profile/PProfile.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
 #include "world/PCarRoster.h"
@@ -136,8 +137,8 @@ void FitEmptyBoxes(CPGameObject& object) {
 }  // namespace
 
 std::string CPPlayerFactory::GetCarKey() const {
-  const CPGameData* data = GetGameData();
-  return data && !data->playerCarName.empty() ? data->playerCarName : m_carKey;
+  const CPProfile* profile = GetProfile();
+  return profile && !profile->GetPlayerCarName().empty() ? profile->GetPlayerCarName() : m_carKey;
 }
 
 CPGameObject* CPPlayerFactory::Create(const std::string& /*key*/, const std::string& model,

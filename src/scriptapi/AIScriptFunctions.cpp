@@ -168,8 +168,9 @@ CPPath* TrackLine() {
   return path && !path->IsEmpty() ? path : nullptr;
 }
 
-// Steps along the line from `node`, stopping at its ends.
-CPPathNode* Walk(CPPathNode* node, int32_t steps) {
+// Steps along the line from `node`, stopping at its ends. Wide enough for
+// the negation of any int a script gives.
+CPPathNode* Walk(CPPathNode* node, int64_t steps) {
   for (; steps > 0 && node->next; --steps) {
     node = node->next;
   }
@@ -254,7 +255,7 @@ int GetClosestLineCenter(lua_State* L) {
   if (!found) {
     return 0;
   }
-  found = Walk(found, -ScriptInt(L, 4));
+  found = Walk(found, -int64_t(ScriptInt(L, 4)));
   const PVector3 centre = found->centre;
   float radius = kLineRadius;
   const float angle = path->FindNearestLineNode(centre, radius, 0, &found).value_or(0);

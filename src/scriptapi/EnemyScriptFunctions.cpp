@@ -149,23 +149,22 @@ int AddEnemy(lua_State* L) {
   return 0;
 }
 
-int GetEnemyData(lua_State* L) {
+void GetEnemyData(lua_State* L, CScriptResults& results) {
   std::string name;
   AI_EnemyTable* table = GetEnemyTable();
   // A number names the record of its text: 5 is the record "5".
   if (!table || !ScriptString(L, 1, name)) {
-    return 0;
+    return;
   }
   const AI_EnemyData& data = table->GetData(name);
-  lua_pushnumber(L, data.number1);
-  lua_pushstring(L, data.text2.c_str());
-  lua_pushnumber(L, data.number2);
-  lua_pushstring(L, data.text1.c_str());
-  lua_pushstring(L, data.text3.c_str());
-  return 5;
+  results.AddNumber(data.number1);
+  results.AddString(data.text2.c_str());
+  results.AddNumber(data.number2);
+  results.AddString(data.text1.c_str());
+  results.AddString(data.text3.c_str());
 }
 
-int GetEnemyType(lua_State* L) {
+void GetEnemyType(lua_State* L, CScriptResults& results) {
   std::string key;
   ScriptString(L, 1, key);
   const int32_t checkpoint = ScriptInt(L, 1);
@@ -176,11 +175,11 @@ int GetEnemyType(lua_State* L) {
     const int u = Rand();
     const int v = Rand();
     const CPMissionSource& source = *near[size_t(u) % near.size()];
-    lua_pushstring(L, DrawWeightedName(source.enemyTypes, v % 100).c_str());
-    lua_pushboolean(L, 1);
-    lua_pushnumber(L, source.position.x);
-    lua_pushnumber(L, source.position.y);
-    return 4;
+    results.AddString(DrawWeightedName(source.enemyTypes, v % 100).c_str());
+    results.AddBoolean(true);
+    results.AddNumber(source.position.x);
+    results.AddNumber(source.position.y);
+    return;
   }
   // A checkpoint the mission does not have draws nothing.
   std::string type;
@@ -188,11 +187,10 @@ int GetEnemyType(lua_State* L) {
     type =
         DrawWeightedName(data->GetCheckpoints()[size_t(checkpoint - 1)].enemyTypes, Rand() % 100);
   }
-  lua_pushstring(L, type.c_str());
-  lua_pushboolean(L, 0);
-  lua_pushnumber(L, 0);
-  lua_pushnumber(L, 0);
-  return 4;
+  results.AddString(type.c_str());
+  results.AddBoolean(false);
+  results.AddNumber(0);
+  results.AddNumber(0);
 }
 
 int GetPositionForEnemy(lua_State* L) {

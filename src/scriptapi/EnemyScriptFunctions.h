@@ -28,6 +28,8 @@
 
 #include <lua.hpp>
 
+#include "engine/ScriptResults.h"
+
 namespace enemyscript {
 
 // The spawn square's side around the player's car when "GetPositionForEnemy"
@@ -35,8 +37,8 @@ namespace enemyscript {
 constexpr float kSpawnSize = 60;
 
 int AddEnemy(lua_State* L);
-int GetEnemyData(lua_State* L);
-int GetEnemyType(lua_State* L);
+void GetEnemyData(lua_State* L, CScriptResults& results);
+void GetEnemyType(lua_State* L, CScriptResults& results);
 int GetPositionForEnemy(lua_State* L);
 int IsEnemySourceNear(lua_State* L);
 int GetAICount(lua_State* L);

@@ -10,6 +10,7 @@
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
 #include "engine/PLuaScript.h"
+#include "engine/ScriptResults.h"
 #include "engine/ScriptValues.h"
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -25,18 +26,6 @@ constexpr int32_t kArrowLayerBase = 205;
 
 CPInterface* Screen(lua_State* L, int index) {
   return ScriptObject<CPInterface>(L, index);
-}
-
-// A string argument (a number reads as its text); false for anything else.
-bool ReadString(lua_State* L, int index, std::string& text) {
-  const int type = lua_type(L, index);
-  if (type != LUA_TSTRING && type != LUA_TNUMBER) {
-    return false;
-  }
-  size_t size = 0;
-  const char* bytes = lua_tolstring(L, index, &size);
-  text.assign(bytes, size);
-  return true;
 }
 
 // The low byte of a number's integer part (0 for not-a-number and infinity).
@@ -61,7 +50,7 @@ std::string GameString(const std::string& key) {
 int CreateInterface(lua_State* L) {
   std::string name;
   CScriptObjectStore* store = CScriptObjectStore::Instance();
-  if (!ReadString(L, 1, name) || !store) {
+  if (!ScriptString(L, 1, name) || !store) {
     PushObjectHandle(L, nullptr);
     return 1;
   }
@@ -111,13 +100,13 @@ int InitWarning(lua_State* L) {
 CPWindow* Element(lua_State* L) {
   CPInterface* screen = Screen(L, 1);
   std::string name;
-  return screen && ReadString(L, 2, name) ? screen->FindElement(name) : nullptr;
+  return screen && ScriptString(L, 2, name) ? screen->FindElement(name) : nullptr;
 }
 
 CPEditBox* EditBox(lua_State* L) {
   CPInterface* screen = Screen(L, 1);
   std::string name;
-  return screen && ReadString(L, 2, name) ? screen->FindEditBox(name) : nullptr;
+  return screen && ScriptString(L, 2, name) ? screen->FindEditBox(name) : nullptr;
 }
 
 int SetWindowVisible(lua_State* L) {
@@ -160,21 +149,19 @@ int SetWindowSize(lua_State* L) {
 // the text itself, or the game data's string of a key.
 int SlotText(lua_State* L, int fontIndex, bool fromKey) {
   CPInterface* screen = Screen(L, 1);
-  std::string slot;
-  std::string font;
-  std::string text;
+  std::string_view slot;
+  std::string_view font;
+  std::string_view text;
   const int textIndex = fontIndex ? fontIndex + 1 : 3;
-  if (!screen || !ReadString(L, 2, slot) || (fontIndex && !ReadString(L, fontIndex, font)) ||
-      !ReadString(L, textIndex, text)) {
+  if (!screen || !ScriptText(L, 2, slot) || (fontIndex && !ScriptText(L, fontIndex, font)) ||
+      !ScriptText(L, textIndex, text)) {
     return 0;
   }
-  if (fromKey) {
-    text = GameString(text);
-  }
+  const std::string shown = fromKey ? GameString(std::string(text)) : std::string(text);
   if (fontIndex) {
-    screen->SetSlotText(slot, font, text);
+    screen->SetSlotText(std::string(slot), std::string(font), shown);
   } else {
-    screen->SetSlotText(slot, text);
+    screen->SetSlotText(std::string(slot), shown);
   }
   return 0;
 }
@@ -198,7 +185,7 @@ int SetFontString(lua_State* L) {
 int SetEditBoxText(lua_State* L) {
   CPEditBox* box = EditBox(L);
   std::string text;
-  if (box && ReadString(L, 3, text)) {
+  if (box && ScriptString(L, 3, text)) {
     box->SetText(text);
   }
   return 0;
@@ -220,14 +207,12 @@ int EditBoxTextLength(lua_State* L) {
   return 1;
 }
 
-int GetEditBoxText(lua_State* L) {
+void GetEditBoxText(lua_State* L, CScriptResults& results) {
   if (!Screen(L, 1)) {
-    return 0;
+    return;
   }
   const CPEditBox* box = EditBox(L);
-  const std::string& text = box ? box->GetText() : std::string();
-  lua_pushlstring(L, text.data(), text.size());
-  return 1;
+  results.AddString(box ? box->GetText() : std::string_view());
 }
 
 int DeselectCurrentButton(lua_State* L) {
@@ -240,18 +225,16 @@ int DeselectCurrentButton(lua_State* L) {
 int SetCursor(lua_State* L) {
   // The name is required: read (and raise) before anything is made.
   size_t size = 0;
-  const char* name = luaL_checklstring(L, 2, &size);
+  const char* name = ScriptCheckString(L, 2, &size);
   if (CPInterface* screen = Screen(L, 1)) {
     screen->SelectCursor(std::string(name, size));
   }
   return 0;
 }
 
-int GetCursor(lua_State* L) {
+void GetCursor(lua_State* L, CScriptResults& results) {
   const CPInterface* screen = Screen(L, 1);
-  const std::string& name = screen ? screen->GetCursorName() : std::string();
-  lua_pushlstring(L, name.data(), name.size());
-  return 1;
+  results.AddString(screen ? screen->GetCursorName() : std::string_view());
 }
 
 int IMenuRight(lua_State*) {
@@ -269,7 +252,7 @@ int CreateArrow(lua_State* L) {
   CPObjectLoader* loader = CPObjectLoader::Instance();
   CScriptObjectStore* store = CScriptObjectStore::Instance();
   CPGameObject* object = nullptr;
-  if (ReadString(L, 1, name) && loader && store) {
+  if (ScriptString(L, 1, name) && loader && store) {
     const int64_t layer = int64_t(kArrowLayerBase) + ScriptInt(L, 2);
     object = loader->Load(name, int32_t(std::clamp<int64_t>(layer, INT32_MIN, INT32_MAX))).Get();
     store->Keep(object);
@@ -323,9 +306,9 @@ std::vector<luaL_Reg> BuildTable() {
       {"SetEditBoxText", SetEditBoxText},
       {"EditBoxProcessKey", EditBoxProcessKey},
       {"EditBoxTextLength", EditBoxTextLength},
-      {"GetEditBoxText", GetEditBoxText},
+      {"GetEditBoxText", ScriptNative<GetEditBoxText>},
       {"DeselectCurrentButton", DeselectCurrentButton},
-      {"GetCursor", GetCursor},
+      {"GetCursor", ScriptNative<GetCursor>},
       {"IMenuRight", IMenuRight},
       {"IMenuLeft", IMenuLeft},
       {"CreateArrow", CreateArrow},

@@ -15,6 +15,7 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
+#include "engine/ScriptResults.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
@@ -228,11 +229,11 @@ int UpdateTime(lua_State* L) {
   return 0;
 }
 
-int SetPlayersPanel(lua_State* L) {
+void SetPlayersPanel(lua_State*, CScriptResults& results) {
   const CPVehicle* car = PlayerVehicle();
   CPGameData* data = GetGameData();
-  if (!car || !data || !lua_checkstack(L, 3)) {
-    return 0;
+  if (!car || !data) {
+    return;
   }
   // 64-bit products of the integer parts: no wrap can reorder the table.
   std::vector<std::pair<int64_t, const char*>> scores;
@@ -249,13 +250,11 @@ int SetPlayersPanel(lua_State* L) {
   }
   std::stable_sort(scores.begin(), scores.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  lua_newtable(L);
-  int index = 1;
+  results.BeginTable();
   for (const auto& entry : scores) {
-    lua_pushstring(L, entry.second);
-    lua_rawseti(L, -2, index++);
+    results.AddString(entry.second);
   }
-  return 1;
+  results.EndTable();
 }
 
 int PushOffScreen(lua_State* L) {
@@ -309,7 +308,7 @@ const luaL_Reg kTable[] = {
     {"UpdateScore", UpdateScore},
     {"UpdateTime", UpdateTime},
     {"EngineState", EngineState},
-    {"SetPlayersPanel", SetPlayersPanel},
+    {"SetPlayersPanel", ScriptNative<SetPlayersPanel>},
     {"GetHelthBarCoord", GetHelthBarCoord},
     {nullptr, nullptr},
 };

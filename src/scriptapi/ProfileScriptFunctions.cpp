@@ -5,7 +5,9 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "level/PLevel.h"
+#include "profile/PProfile.h"
 #include "scriptapi/ScriptArguments.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -19,63 +21,56 @@ int InitPlayer(lua_State*) {
   return 0;
 }
 
+// Answers whether the new profile was written: with every slot taken it is
+// not, as "SaveGame" answers.
 int NewPlayer(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->playerCarName = name;
-    data->SaveNewProfile(GetLocalTimeFields());
-  }
-  return 0;
-}
-
-int SetPlayerName(lua_State* L) {
-  CPGameData* data = GetGameData();
-  std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->playerCarName = name;
-  }
-  return 0;
-}
-
-int GetPlayerName(lua_State* L) {
-  if (lua_gettop(L) >= 1) {
-    const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
-    const std::string name = car ? car->modelName : std::string();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
-  }
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  if (!profile || !ScriptString(L, 1, name)) {
     return 0;
   }
-  lua_pushlstring(L, data->playerCarName.data(), data->playerCarName.size());
+  profile->StartNewProfile();
+  profile->SetPlayerCarName(name);
+  lua_pushboolean(L, profile->SaveGame());
   return 1;
 }
 
-int SetProfileName(lua_State* L) {
-  CPGameData* data = GetGameData();
+int SetPlayerName(lua_State* L) {
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (!data || !ScriptString(L, 1, name)) {
-    return 0;
+  if (profile && ScriptString(L, 1, name)) {
+    profile->SetPlayerCarName(name);
   }
-  if (name != data->profileName) {
-    data->saveSlot = -1;
-    data->currentMission = 1;
-    data->medals.fill(CPMedalResult{});
-    // Races passed is saved with the profile: a new one starts at the first.
-    data->racesPassed = 1;
+  return 0;
+}
+
+void GetPlayerName(lua_State* L, CScriptResults& results) {
+  if (lua_gettop(L) >= 1) {
+    const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
+    results.AddString(car ? car->modelName : std::string_view());
+    return;
   }
-  data->profileName = name;
+  if (const CPProfile* profile = GetProfile()) {
+    results.AddString(profile->GetPlayerCarName());
+  }
+}
+
+int SetProfileName(lua_State* L) {
+  CPProfile* profile = GetProfile();
+  std::string name;
+  if (profile && ScriptString(L, 1, name)) {
+    profile->SetProfileName(name);
+  }
   return 0;
 }
 
 int GetProfileName(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return 0;
   }
-  lua_pushlstring(L, data->profileName.data(), data->profileName.size());
+  const std::string& name = profile->GetProfileName();
+  lua_pushlstring(L, name.data(), name.size());
   return 1;
 }
 
@@ -149,34 +144,34 @@ int GetMedalTime(lua_State* L) {
 }
 
 int SetLevelMedalTime(lua_State* L) {
-  if (CPGameData* data = GetGameData()) {
-    data->SetLevelMedalTime(ScriptInt(L, 1), ScriptFloat(L, 2), ScriptInt(L, 3));
+  if (CPProfile* profile = GetProfile()) {
+    profile->SetLevelMedalTime(ScriptInt(L, 1), ScriptFloat(L, 2), ScriptInt(L, 3));
   }
   return 0;
 }
 
 int GetLevelMedalTime(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return 0;
   }
   const int32_t level = ScriptInt(L, 1);
-  if (level < 0 || level >= CPGameData::kMissionCount) {
+  if (level < 0 || level >= CPProfile::kLevelCount) {
     CPLog::Instance().Write(0, "GetLevelMedalTime: there is no level %d (0 to 14)\n", level);
     return 0;
   }
-  const CPMedalResult& entry = data->medals[size_t(level)];
+  const CPMedalResult& entry = profile->GetMedals()[size_t(level)];
   lua_pushnumber(L, entry.time);
   lua_pushnumber(L, entry.medal);
   return 2;
 }
 
 int GetMedalsCount(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return 0;
   }
-  lua_pushnumber(L, data->GetMedalsCount(ScriptInt(L, 1)));
+  lua_pushnumber(L, profile->GetMedalsCount(ScriptInt(L, 1)));
   return 1;
 }
 
@@ -184,7 +179,7 @@ const luaL_Reg kFunctions[] = {
     {"InitPlayer", InitPlayer},
     {"NewPlayer", NewPlayer},
     {"SetPlayerName", SetPlayerName},
-    {"GetPlayerName", GetPlayerName},
+    {"GetPlayerName", ScriptNative<GetPlayerName>},
     {"SetProfileName", SetProfileName},
     {"GetProfileName", GetProfileName},
     {"SetPlayerType", SetPlayerType},

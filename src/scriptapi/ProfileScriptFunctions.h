@@ -1,10 +1,13 @@
 // The game's script functions for the player's profile, the difficulty and
 // the medals, in their order of the first game table: "InitPlayer"() (the car
-// setup of "DATA\player.dat"), "NewPlayer"(car) (names the car and saves the
-// new profile to its own or a free slot, never over another profile),
+// setup of "DATA\player.dat"), "NewPlayer"(car) -> whether it was saved
+// (starts a new profile under the profile name: no slot, mission 1, no
+// medals, races passed 1; names the car and saves the profile to a free
+// slot, never over another save),
 // "SetPlayerName"(car) and "GetPlayerName"([car handle]), "SetProfileName"
-// (a new name starts a fresh profile: no slot, mission 1, no medals, races
-// passed 1) and "GetProfileName", "SetPlayerType"(dark side),
+// (renames the profile: its slot, mission, medals and races passed stay;
+// names are cut at a NUL byte and at 255 bytes, with a log line) and
+// "GetProfileName", "SetPlayerType"(dark side),
 // "ClearGameData"(), "SetKills"(n), "SetDifficulty"/"GetDifficulty" (the
 // configuration value "cam_speed"), "SetDifficult"/"GetDifficult" (the
 // all-unlocked flag and the coefficients), the level's three medal times

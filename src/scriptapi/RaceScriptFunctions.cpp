@@ -6,6 +6,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "level/PLevel.h"
+#include "profile/PProfile.h"
 #include "scriptapi/ScriptArguments.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -207,17 +208,17 @@ int SetCurrentMission(lua_State* L) {
 }
 
 int GetNumRacesPassed(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
     return 0;
   }
-  lua_pushnumber(L, data->racesPassed);
+  lua_pushnumber(L, profile->racesPassed);
   return 1;
 }
 
 int SetNumRacesPassed(lua_State* L) {
-  if (CPGameData* data = GetGameData()) {
-    data->racesPassed = ScriptInt(L, 1);
+  if (CPProfile* profile = GetProfile()) {
+    profile->racesPassed = ScriptInt(L, 1);
   }
   return 0;
 }

@@ -2,96 +2,108 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
+#include "profile/PProfile.h"
+#include "profile/PSaveFile.h"
 #include "scriptapi/RaceScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
-#include "world/PSaveFile.h"
 
 namespace {
 
-int SaveGame(lua_State*) {
-  if (CPGameData* data = GetGameData()) {
-    data->SaveGame();
+// Answers whether the profile was written: with every slot taken it is not,
+// and the player chooses the slot to empty.
+int SaveGame(lua_State* L) {
+  CPProfile* profile = GetProfile();
+  if (!profile) {
+    return 0;
   }
-  return 0;
+  lua_pushboolean(L, profile->SaveGame());
+  return 1;
 }
 
 int LoadGame(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->LoadGame(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->LoadGame(name);
   }
   return 0;
 }
 
-// The table is filled where it is pushed, so arguments given by mistake are
-// left alone.
-int GetSaves(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  if (!data) {
-    return 0;
+// The tables are pushed above the arguments, so arguments given by mistake
+// are left alone. The third answer says what each slot holds: "free",
+// "saved" or "damaged" (a file that is no save; its name is "").
+void GetSaves(lua_State*, CScriptResults& results) {
+  const CPProfile* profile = GetProfile();
+  if (!profile) {
+    return;
   }
-  lua_pushnumber(L, savefile::kSlotCount);
-  lua_createtable(L, savefile::kSlotCount, 0);
+  // Each slot file is read once for both tables.
+  std::vector<CPProfile::SlotInfo> slots;
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    const std::string name = data->GetSaveProfileName(slot);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawseti(L, -2, slot + 1);
+    slots.push_back(profile->ListSlot(slot));
   }
-  return 2;
+  results.AddNumber(savefile::kSlotCount);
+  results.BeginTable();
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.profileName);
+  }
+  results.EndTable();
+  results.BeginTable();
+  for (const CPProfile::SlotInfo& info : slots) {
+    results.AddString(info.state == CPProfile::SlotState::kSaved     ? "saved"
+                      : info.state == CPProfile::SlotState::kDamaged ? "damaged"
+                                                                     : "free");
+  }
+  results.EndTable();
 }
 
 int DeleteSave(lua_State* L) {
-  CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
   std::string name;
-  if (data && ScriptString(L, 1, name)) {
-    data->DeleteSave(name);
+  if (profile && ScriptString(L, 1, name)) {
+    profile->DeleteSave(name);
   }
   return 0;
 }
 
 bool IsTableNumber(int32_t table, const char* function) {
-  if (table >= 1 && table <= CPGameData::kScoreTableCount) {
+  if (table >= 1 && table <= CPProfile::kScoreTableCount) {
     return true;
   }
   CPLog::Instance().Write(0, "%s: there is no best-result table %d (1 to 6)\n", function, table);
   return false;
 }
 
-int GetRecords(lua_State* L) {
-  const CPGameData* data = GetGameData();
+void GetRecords(lua_State* L, CScriptResults& results) {
+  const CPProfile* profile = GetProfile();
   const int32_t table = ScriptInt(L, 1);
-  lua_settop(L, 0);
-  if (!data || !IsTableNumber(table, "GetRecords")) {
-    return 0;
+  if (!profile || !IsTableNumber(table, "GetRecords")) {
+    return;
   }
-  const CPGameData::ScoreTable& scores = data->GetScoreTable(table - 1);
-  lua_createtable(L, int(scores.size()), 0);
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const CPScoreRecord& record = scores[i];
-    std::string time;
+  results.BeginTable();
+  for (const CPScoreRecord& record : profile->GetScoreTable(table - 1)) {
+    char time[48] = "";
     if (!record.name.empty()) {
-      char text[48];
-      std::snprintf(text, sizeof(text), "%02d:%02d:%02d", record.minutes, record.seconds,
+      std::snprintf(time, sizeof(time), "%02d:%02d:%02d", record.minutes, record.seconds,
                     record.hundredths);
-      time = text;
     }
-    lua_createtable(L, 2, 0);
-    lua_pushlstring(L, record.name.data(), record.name.size());
-    lua_rawseti(L, -2, 1);
-    lua_pushlstring(L, time.data(), time.size());
-    lua_rawseti(L, -2, 2);
-    lua_rawseti(L, -2, int(i + 1));
+    results.BeginTable();
+    results.AddString(record.name);
+    results.AddString(time);
+    results.EndTable();
   }
-  return 1;
+  results.EndTable();
 }
 
 int CheckPlayerRecords(lua_State* L) {
-  CPGameData* data = GetGameData();
-  if (!data) {
+  const CPGameData* data = GetGameData();
+  CPProfile* profile = GetProfile();
+  if (!data || !profile) {
     return 0;
   }
   const int32_t table = ScriptInt(L, 1);
@@ -106,7 +118,7 @@ int CheckPlayerRecords(lua_State* L) {
   }
   const auto score = [&](int32_t round) {
     const CPTimeSplit split = SplitTime(rounds.roundTimes[size_t(round)]);
-    return CPScoreRecord{data->profileName, split.minutes, split.seconds, split.hundredths};
+    return CPScoreRecord{profile->GetProfileName(), split.minutes, split.seconds, split.hundredths};
   };
   CPScoreRecord best = score(0);
   for (int32_t round = 1; round < count; ++round) {
@@ -115,13 +127,14 @@ int CheckPlayerRecords(lua_State* L) {
       best = candidate;
     }
   }
-  lua_pushboolean(L, IsTableNumber(table, "CheckPlayerRecords") && data->CheckRecord(table, best));
+  lua_pushboolean(L,
+                  IsTableNumber(table, "CheckPlayerRecords") && profile->CheckRecord(table, best));
   return 1;
 }
 
 int SaveScore(lua_State*) {
-  if (const CPGameData* data = GetGameData()) {
-    data->SaveScores();
+  if (const CPProfile* profile = GetProfile()) {
+    profile->SaveScores();
   }
   return 0;
 }
@@ -159,9 +172,9 @@ int GetScoreLine(lua_State* L) {
 const luaL_Reg kFunctions[] = {
     {"SaveGame", SaveGame},
     {"LoadGame", LoadGame},
-    {"GetSaves", GetSaves},
+    {"GetSaves", ScriptNative<GetSaves>},
     {"DeleteSave", DeleteSave},
-    {"GetRecords", GetRecords},
+    {"GetRecords", ScriptNative<GetRecords>},
     {"CheckPlayerRecords", CheckPlayerRecords},
     {"SaveScore", SaveScore},
     {"AddScore", AddScore},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ObjectHandle.h"
+#include "engine/ScriptValues.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
@@ -168,7 +169,7 @@ int Clone(lua_State* L) {
 
 int FindObject(lua_State* L) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, 2, &size);
+  const char* text = ScriptCheckString(L, 2, &size);
   const CPGameObject* object = GameObject(L, 1);
   const CPGameObject* found = object ? object->FindChild(std::string(text, size)).Get() : nullptr;
   PushObjectHandle(L, found);

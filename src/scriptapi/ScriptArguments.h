@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/Math3D.h"
 
@@ -46,14 +47,26 @@ inline PVector3 ScriptVector(lua_State* L, int first) {
 }
 
 // The argument's bytes (NUL bytes kept) when it is a string or a number;
-// false, leaving `out` alone, for anything else.
-inline bool ScriptString(lua_State* L, int index, std::string& out) {
+// false, leaving `out` alone, for anything else. A number is converted in
+// place, which can raise Lua's memory error: a function that reads several
+// texts reads them all this way before it copies any into a C++ string.
+inline bool ScriptText(lua_State* L, int index, std::string_view& out) {
   if (!lua_isstring(L, index)) {
     return false;
   }
   size_t size = 0;
   const char* text = lua_tolstring(L, index, &size);
-  out.assign(text, size);
+  out = std::string_view(text, size);
+  return true;
+}
+
+// ScriptText copied into `out`.
+inline bool ScriptString(lua_State* L, int index, std::string& out) {
+  std::string_view text;
+  if (!ScriptText(L, index, text)) {
+    return false;
+  }
+  out.assign(text);
   return true;
 }
 

@@ -1,9 +1,12 @@
 #include "scriptapi/ShopScriptFunctions.h"
 
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
 
@@ -121,12 +124,12 @@ int GetEngineInfo(lua_State* L) {
   return 9;
 }
 
-// Pushes the count and the table of the names on offer, leaving out the
-// non-empty names of `held`. The table is filled where it is pushed, so
-// arguments given by mistake are left alone.
+// The count and the table of the names on offer, leaving out the non-empty
+// names of `held`. The table is pushed above the arguments, so arguments given
+// by mistake are left alone.
 template <class Record>
-int PushOffer(lua_State* L, const CPGameData& data, const CPCatalogue<Record>& catalogue,
-              std::initializer_list<const std::string*> held) {
+void OfferNames(const CPGameData& data, const CPCatalogue<Record>& catalogue,
+                std::initializer_list<const std::string*> held, CScriptResults& results) {
   const int32_t limit = data.allUnlocked ? kAllLevels : data.currentMission;
   std::vector<const std::string*> names;
   for (const auto& [name, record] : catalogue.GetEntries()) {
@@ -141,63 +144,67 @@ int PushOffer(lua_State* L, const CPGameData& data, const CPCatalogue<Record>& c
       names.push_back(&name);
     }
   }
-  lua_pushnumber(L, double(names.size()));
-  lua_createtable(L, int(names.size()), 0);
-  for (size_t i = 0; i < names.size(); ++i) {
-    lua_pushlstring(L, names[i]->data(), names[i]->size());
-    lua_rawseti(L, -2, int(i + 1));
+  results.AddNumber(double(names.size()));
+  results.BeginTable();
+  for (const std::string* name : names) {
+    results.AddString(*name);
   }
-  return 2;
+  results.EndTable();
 }
 
-int GetWeaponNames(lua_State* L) {
+void GetWeaponNames(lua_State*, CScriptResults& results) {
   const CPGameData* data = GetGameData();
   if (!data) {
-    return 0;
+    return;
   }
   const CPCarSetup& setup = data->GetEditedCarSetup();
-  return PushOffer(L, *data, data->GetWeapons(), {&setup.weapon1, &setup.weapon2, &setup.weapon3});
+  OfferNames(*data, data->GetWeapons(), {&setup.weapon1, &setup.weapon2, &setup.weapon3}, results);
 }
 
-int GetMineNames(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  return data ? PushOffer(L, *data, data->GetMines(), {&data->GetEditedCarSetup().mine}) : 0;
+void GetMineNames(lua_State*, CScriptResults& results) {
+  if (const CPGameData* data = GetGameData()) {
+    OfferNames(*data, data->GetMines(), {&data->GetEditedCarSetup().mine}, results);
+  }
 }
 
-int GetSuperWeaponNames(lua_State* L) {
+void GetSuperWeaponNames(lua_State*, CScriptResults& results) {
   const CPGameData* data = GetGameData();
   if (!data) {
-    return 0;
+    return;
   }
   // The car carries at most three charges.
   if (data->GetEditedCarSetup().superWeaponCount >= 3) {
-    return PushOffer(L, *data, CPCatalogue<CPSuperWeaponRecord>(), {});
+    OfferNames(*data, CPCatalogue<CPSuperWeaponRecord>(), {}, results);
+  } else {
+    OfferNames(*data, data->GetSuperWeapons(), {}, results);
   }
-  return PushOffer(L, *data, data->GetSuperWeapons(), {});
 }
 
-int GetBumperNames(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  return data ? PushOffer(L, *data, data->GetBumpers(), {&data->GetEditedCarSetup().bumper}) : 0;
+void GetBumperNames(lua_State*, CScriptResults& results) {
+  if (const CPGameData* data = GetGameData()) {
+    OfferNames(*data, data->GetBumpers(), {&data->GetEditedCarSetup().bumper}, results);
+  }
 }
 
-int GetEquipmentNames(lua_State* L) {
+void GetEquipmentNames(lua_State*, CScriptResults& results) {
   const CPGameData* data = GetGameData();
   if (!data) {
-    return 0;
+    return;
   }
   const CPCarSetup& setup = data->GetEditedCarSetup();
-  return PushOffer(L, *data, data->GetEquipment(), {&setup.equipment1, &setup.equipment2});
+  OfferNames(*data, data->GetEquipment(), {&setup.equipment1, &setup.equipment2}, results);
 }
 
-int GetArmorNames(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  return data ? PushOffer(L, *data, data->GetArmor(), {&data->GetEditedCarSetup().armor}) : 0;
+void GetArmorNames(lua_State*, CScriptResults& results) {
+  if (const CPGameData* data = GetGameData()) {
+    OfferNames(*data, data->GetArmor(), {&data->GetEditedCarSetup().armor}, results);
+  }
 }
 
-int GetEngineNames(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  return data ? PushOffer(L, *data, data->GetEngines(), {&data->GetEditedCarSetup().engine}) : 0;
+void GetEngineNames(lua_State*, CScriptResults& results) {
+  if (const CPGameData* data = GetGameData()) {
+    OfferNames(*data, data->GetEngines(), {&data->GetEditedCarSetup().engine}, results);
+  }
 }
 
 int IsValidGameDataName(lua_State* L) {
@@ -239,23 +246,25 @@ int SetCarInfo(lua_State* L) {
   if (!data) {
     return 0;
   }
-  CPCarSetup setup;
-  std::string* const names[] = {&setup.weapon1,    &setup.weapon2,    &setup.weapon3,
-                                &setup.equipment1, &setup.equipment2, &setup.bumper,
-                                &setup.engine,     &setup.armor,      &setup.superWeapon};
-  // A missing name would leave a slot the shop never set: keep the old setup.
-  for (int i = 0; i < 9; ++i) {
-    if (!ScriptString(L, i + 1, *names[i])) {
+  // The arguments that are names, all read before any is copied.
+  constexpr int kNameArguments[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+  std::string_view texts[std::size(kNameArguments)];
+  for (size_t i = 0; i < std::size(kNameArguments); ++i) {
+    // A missing name would leave a slot the shop never set: keep the old setup.
+    if (!ScriptText(L, kNameArguments[i], texts[i])) {
       CPLog::Instance().Write(0, "SetCarInfo: argument %d is no name; the car setup stays\n",
-                              i + 1);
+                              kNameArguments[i]);
       return 0;
     }
   }
-  setup.superWeaponCount = ScriptInt(L, 10);
-  if (!ScriptString(L, 11, setup.mine)) {
-    CPLog::Instance().Write(0, "SetCarInfo: argument 11 is no name; the car setup stays\n");
-    return 0;
+  CPCarSetup setup;
+  std::string* const names[] = {
+      &setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,  &setup.equipment2,
+      &setup.bumper,  &setup.engine,  &setup.armor,   &setup.superWeapon, &setup.mine};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    names[i]->assign(texts[i]);
   }
+  setup.superWeaponCount = ScriptInt(L, 10);
   data->SetCarSetup(setup);
   return 0;
 }
@@ -298,13 +307,13 @@ const luaL_Reg kFunctions[] = {
     {"GetEquipmentInfo", GetEquipmentInfo},
     {"GetArmorInfo", GetArmorInfo},
     {"GetEngineInfo", GetEngineInfo},
-    {"GetWeaponNames", GetWeaponNames},
-    {"GetMineNames", GetMineNames},
-    {"GetSuperWeaponNames", GetSuperWeaponNames},
-    {"GetBumperNames", GetBumperNames},
-    {"GetEquipmentNames", GetEquipmentNames},
-    {"GetArmorNames", GetArmorNames},
-    {"GetEngineNames", GetEngineNames},
+    {"GetWeaponNames", ScriptNative<GetWeaponNames>},
+    {"GetMineNames", ScriptNative<GetMineNames>},
+    {"GetSuperWeaponNames", ScriptNative<GetSuperWeaponNames>},
+    {"GetBumperNames", ScriptNative<GetBumperNames>},
+    {"GetEquipmentNames", ScriptNative<GetEquipmentNames>},
+    {"GetArmorNames", ScriptNative<GetArmorNames>},
+    {"GetEngineNames", ScriptNative<GetEngineNames>},
     {"IsValidGameDataName", IsValidGameDataName},
     {"GetCarInfo", GetCarInfo},
     {"SetCarInfo", SetCarInfo},

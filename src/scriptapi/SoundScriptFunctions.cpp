@@ -8,6 +8,8 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
+#include "engine/ScriptResults.h"
+#include "engine/ScriptValues.h"
 #include "platform/PathResolver.h"
 #include "scriptapi/ScriptArguments.h"
 
@@ -18,7 +20,7 @@ namespace {
 // name before anything is made.
 CPSmartPtr<CNSound> NamedSound(lua_State* L, int index) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, index, &size);
+  const char* text = ScriptCheckString(L, index, &size);
   CNAudio* audio = GetAudio();
   return audio ? audio->GetSound(std::string(text, size)) : nullptr;
 }
@@ -83,17 +85,10 @@ int UpdateSoundPosition(lua_State* L) {
   return 0;
 }
 
-// The table's sounds stop and go back to their start; every other sound
-// (the cars' own) stops where it is.
+// Every sound stops where it is, the sound table's too. Only sounds shared
+// through the loader would go back to their start, and the loader shares
+// none.
 int StopSounds(lua_State*) {
-  if (const CNAudio* audio = GetAudio()) {
-    for (const auto& [name, sound] : audio->GetSoundTable()) {
-      if (sound) {
-        sound->Stop();
-        sound->Rewind();
-      }
-    }
-  }
   for (CNSound* sound : CNSound::GetSoundList()) {
     sound->Stop();
   }
@@ -118,11 +113,9 @@ int StopPlayingMusic(lua_State*) {
   return 0;
 }
 
-int GetMusicName(lua_State* L) {
+void GetMusicName(lua_State*, CScriptResults& results) {
   const CPMusic* music = CPMusic::Instance();
-  const std::string name = music ? music->GetTrackName() : std::string();
-  lua_pushlstring(L, name.data(), name.size());
-  return 1;
+  results.AddString(music ? music->GetTrackName() : std::string_view());
 }
 
 int GetSoundVolume(lua_State* L) {
@@ -182,42 +175,36 @@ int SetAssignKey(lua_State*) {
 }
 
 int SetAction(lua_State* L) {
-  std::string label, key;
+  std::string_view label, key;
   CNInput* input = GetInput();
-  if (input && ScriptString(L, 1, label) && ScriptString(L, 2, key)) {
-    input->SetAction(label, key, lua_toboolean(L, 3) != 0);
+  if (input && ScriptText(L, 1, label) && ScriptText(L, 2, key)) {
+    input->SetAction(std::string(label), std::string(key), lua_toboolean(L, 3) != 0);
   }
   return 0;
 }
 
 // "GetActionNames"() -> the number of actions, then the key names and the
 // labels of the actions in "Actions.cfg" order (tables from 1).
-int GetActionNames(lua_State* L) {
+void GetActionNames(lua_State*, CScriptResults& results) {
   const CNInput* input = GetInput();
   if (!input) {
-    lua_pushnumber(L, 0);
-    lua_newtable(L);
-    lua_newtable(L);
-    return 3;
+    results.AddNumber(0);
+    results.BeginTable();
+    results.EndTable();
+    results.BeginTable();
+    results.EndTable();
+    return;
   }
   const CNInput::ActionMap& actions = input->GetActionMap();
-  lua_pushnumber(L, double(actions.size()));
-  lua_newtable(L);
-  lua_newtable(L);
-  const int keys = lua_gettop(L) - 1;
-  const int labels = lua_gettop(L);
-  int index = 1;
-  for (const std::string& name : input->GetActionNames()) {
-    const auto found = actions.find(name);
-    const std::string key = found != actions.end() ? found->second.keyName : std::string();
-    const std::string label = found != actions.end() ? found->second.target : std::string();
-    lua_pushlstring(L, key.data(), key.size());
-    lua_rawseti(L, keys, index);
-    lua_pushlstring(L, label.data(), label.size());
-    lua_rawseti(L, labels, index);
-    ++index;
+  results.AddNumber(double(actions.size()));
+  for (std::string CNInputBinding::*field : {&CNInputBinding::keyName, &CNInputBinding::target}) {
+    results.BeginTable();
+    for (const std::string& name : input->GetActionNames()) {
+      const auto found = actions.find(name);
+      results.AddString(found != actions.end() ? found->second.*field : std::string_view());
+    }
+    results.EndTable();
   }
-  return 3;
 }
 
 int SaveActions(lua_State*) {
@@ -261,7 +248,7 @@ const luaL_Reg kFunctions[] = {
     {"StopSounds", StopSounds},
     {"PlayMusicNoLoop", PlayMusicNoLoop},
     {"StopPlayingMusic", StopPlayingMusic},
-    {"GetMusicName", GetMusicName},
+    {"GetMusicName", ScriptNative<GetMusicName>},
     {"GetSoundVolume", GetSoundVolume},
     {"SetSoundVolume", SetSoundVolume},
     {"GetMusicVolume", GetMusicVolume},
@@ -272,7 +259,7 @@ const luaL_Reg kFunctions[] = {
     {"SetActions", SetActions},
     {"SetAssignKey", SetAssignKey},
     {"SetAction", SetAction},
-    {"GetActionNames", GetActionNames},
+    {"GetActionNames", ScriptNative<GetActionNames>},
     {"SaveActions", SaveActions},
     {"UpdateActions", UpdateActions},
     {"LoadActions", LoadActions},

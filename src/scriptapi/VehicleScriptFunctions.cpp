@@ -10,6 +10,7 @@
 #include "engine/PGlobalTimer.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
+#include "profile/PProfile.h"
 #include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/SceneObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
@@ -71,8 +72,8 @@ int SetCarParams(lua_State* L) {
 
 // "GetActiveCar"() -> the player car's display key, "" for an unknown key.
 int GetActiveCar(lua_State* L) {
-  const CPGameData* data = GetGameData();
-  const CPCarModel* model = data ? FindCarModel(data->playerCarName) : nullptr;
+  const CPProfile* profile = GetProfile();
+  const CPCarModel* model = profile ? FindCarModel(profile->GetPlayerCarName()) : nullptr;
   lua_pushstring(L, model ? model->displayKey : "");
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "Render/PRenderBlock.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PScriptManager.h"
+#include "engine/ScriptValues.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"
 #include "vehicles/PVehicle.h"
@@ -32,7 +33,7 @@ namespace weaponscript {
 
 int Shot(lua_State* L) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
+  const char* text = ScriptCheckString(L, 1, &size);
   const std::string name(text, size);
   auto* object = ScriptObject<CPGameObject>(L, 2);
   CPLevel* level = GetLevel();
@@ -99,7 +100,7 @@ int SetMineShot(lua_State* L) {
 
 int SetCurrentWeapon(lua_State* L) {
   size_t size = 0;
-  const char* text = luaL_checklstring(L, 2, &size);
+  const char* text = ScriptCheckString(L, 2, &size);
   if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
     car->weaponModel = car->FindChild(std::string(text, size));
   }

@@ -23,45 +23,7 @@ constexpr float kMaxGlyphWidth = 4096.0f;
 constexpr int kCells = SPFontMetrics::kColumns * SPFontMetrics::kRows;
 constexpr uint8_t kNewLine = '^';
 
-// The lines of a ".fnt" text as they stand: split at line feeds, a carriage
-// return at the end dropped, blank lines skipped, with their numbers.
-class RawLines {
- public:
-  RawLines(const void* text, size_t size)
-      : m_text(static_cast<const char*>(text), text ? size : 0) {
-    if (m_text.substr(0, 3) == "\xEF\xBB\xBF") {
-      m_position = 3;
-    }
-  }
-
-  bool Next(std::string_view& line) {
-    while (m_position < m_text.size()) {
-      size_t end = m_text.find('\n', m_position);
-      if (end == std::string_view::npos) {
-        end = m_text.size();
-      }
-      line = m_text.substr(m_position, end - m_position);
-      m_position = end + 1;
-      ++m_number;
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-      }
-      if (!TrimmedView(line).empty()) {
-        return true;
-      }
-    }
-    ++m_number;
-    return false;
-  }
-  int Number() const { return m_number; }
-
- private:
-  std::string_view m_text;
-  size_t m_position = 0;
-  int m_number = 0;
-};
-
-// The fields of a raw line between its tabs.
+// The fields of a line between its tabs (quotes not honoured).
 std::vector<std::string_view> TabFields(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t start = 0;
@@ -75,18 +37,16 @@ std::vector<std::string_view> TabFields(std::string_view line) {
   }
 }
 
-bool Fail(RawLines& lines, int* line, std::string* why, const std::string& reason) {
-  *line = lines.Number();
+bool Fail(int lineNumber, int* line, std::string* why, const std::string& reason) {
+  *line = lineNumber;
   *why = reason;
   return false;
 }
 
 // The character a glyph line names: "space" is 32, an empty name 0, else the
-// name's first byte (a name of one blank is that blank).
+// name's first byte.
 uint8_t GlyphCode(std::string_view name) {
-  if (name != " ") {
-    name = TrimmedView(name);
-  }
+  name = TrimmedView(name);
   if (name == "space") {
     return ' ';
   }
@@ -98,45 +58,52 @@ uint8_t GlyphCode(std::string_view name) {
 bool ReadFontMetrics(const void* text, size_t size, float extraWidth, int32_t spacing,
                      SPFontMetrics& metrics, int* line, std::string* why) {
   metrics = SPFontMetrics();
-  RawLines lines(text, size);
-  std::string_view raw;
+  CPTextReader lines(text ? text : "", text ? size : 0);
+  std::string raw;
   int32_t* header[] = {&metrics.textureWidth, &metrics.textureHeight, &metrics.cellWidth,
                        &metrics.cellHeight};
   const char* const keys[] = {"width", "height", "x", "y"};
+  std::vector<std::string> fields;
   for (int i = 0; i < 4; ++i) {
-    if (!lines.Next(raw)) {
-      return Fail(lines, line, why, std::string("the header line \"") + keys[i] + "\" is missing");
+    if (!lines.ReadLine(raw)) {
+      return Fail(lines.GetLineNumber(), line, why,
+                  std::string("the header line \"") + keys[i] + "\" is missing");
     }
-    const std::vector<std::string_view> fields = TabFields(raw);
-    if (fields.size() != 2 || TrimmedView(fields[0]) != keys[i]) {
-      return Fail(lines, line, why,
+    SplitFields(raw, "\t", true, fields);
+    if (fields.size() < 2 || fields[0] != keys[i]) {
+      return Fail(lines.GetLineNumber(), line, why,
                   std::string("the header line must be \"") + keys[i] + "\", a tab and a number");
     }
     const std::optional<int32_t> value = ReadInt(fields[1]);
     if (!value || *value < 1 || *value > SPFontMetrics::kMaxTextureSize) {
-      return Fail(lines, line, why,
+      return Fail(lines.GetLineNumber(), line, why,
                   std::string("\"") + keys[i] + "\" is no whole number from 1 to 8192");
     }
     *header[i] = *value;
   }
   if (metrics.cellWidth * SPFontMetrics::kColumns > metrics.textureWidth ||
       metrics.cellHeight * SPFontMetrics::kRows > metrics.textureHeight) {
-    return Fail(lines, line, why, "16 columns and 10 rows of cells do not fit the texture");
+    return Fail(lines.GetLineNumber(), line, why,
+                "16 columns and 10 rows of cells do not fit the texture");
   }
 
   const float width = float(metrics.textureWidth);
   const float height = float(metrics.textureHeight);
   const float cellWidth = float(metrics.cellWidth);
   const float cellHeight = float(metrics.cellHeight);
-  for (int cell = 0; cell < kCells && lines.Next(raw); ++cell) {
-    const std::vector<std::string_view> fields = TabFields(raw);
+  for (int cell = 0; cell < kCells && lines.ReadLine(raw); ++cell) {
+    const std::vector<std::string_view> glyphFields = TabFields(raw);
     const std::optional<float> glyphWidth =
-        fields.size() == 2 ? ReadFloat(fields[1]) : std::optional<float>();
+        glyphFields.size() >= 2 ? ReadFloat(glyphFields[1]) : std::optional<float>();
     if (!glyphWidth || *glyphWidth < 0 || *glyphWidth > kMaxGlyphWidth) {
-      return Fail(lines, line, why,
-                  "a glyph line is the character, a tab and its width (0 to 4096 pixels)");
+      // The cell stays empty; the next line is the next cell.
+      metrics.notes.push_back(
+          {lines.GetLineNumber(),
+           "the glyph is skipped: a glyph line is the character, a tab and its width (0 to "
+           "4096 pixels)"});
+      continue;
     }
-    const uint8_t code = GlyphCode(fields[0]);
+    const uint8_t code = GlyphCode(glyphFields[0]);
     const float column = float(cell % SPFontMetrics::kColumns);
     const float row = float(cell / SPFontMetrics::kColumns);
     const float advance = *glyphWidth + float(spacing) + extraWidth;
@@ -200,7 +167,7 @@ bool SPFontManager::LoadFont(const std::string& line, int lineNumber) {
   if (fields.size() > 3) {
     spacing = ReadInt(fields[3]);
   }
-  if (fields.empty() || fields.size() > 4 || fields[0].empty() || !extraWidth || *extraWidth < 0 ||
+  if (fields.empty() || fields[0].empty() || !extraWidth || *extraWidth < 0 ||
       *extraWidth > kMaxExtraWidth || !order || *order < 0 || *order > kMaxOrder || !spacing ||
       *spacing < -kMaxSpacing || *spacing > kMaxSpacing) {
     log.Write(0,
@@ -209,6 +176,10 @@ bool SPFontManager::LoadFont(const std::string& line, int lineNumber) {
               "separated by tabs\n",
               kFontList, lineNumber);
     return false;
+  }
+  if (fields.size() > 4) {
+    log.Write(0, "Fonts: %s line %d: the fields after the fourth are not read\n", kFontList,
+              lineNumber);
   }
   const std::string& name = fields[0];
   const std::string path = "Data\\Fonts\\" + name + ".fnt";
@@ -226,6 +197,9 @@ bool SPFontManager::LoadFont(const std::string& line, int lineNumber) {
     log.Write(0, "Fonts: %s line %d: %s; the font \"%s\" is skipped\n", path.c_str(), badLine,
               why.c_str(), name.c_str());
     return false;
+  }
+  for (const CPLineNote& note : metrics.notes) {
+    log.Write(0, "Fonts: %s line %d: %s\n", path.c_str(), note.line, note.text.c_str());
   }
   CPSmartPtr<CPMaterial> material;
   if (CPMaterialManager* materials = GetMaterialManager()) {

@@ -22,12 +22,14 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Render/PMaterial.h"
 #include "Render/PRenderNode.h"
 #include "Render/PRenderObject.h"
 #include "engine/PObject.h"
 #include "engine/PSmartPtr.h"
+#include "ui/PLineNote.h"
 
 // Texture coordinates of a glyph's edges.
 struct SPGlyphRect {
@@ -50,15 +52,18 @@ struct SPFontMetrics {
   int32_t cellHeight = 0;
   std::array<SPGlyphRect, 256> glyphs{};
   std::array<float, 256> advances{};
+  // Glyph lines skipped, for the log.
+  std::vector<CPLineNote> notes;
 };
 
 // Reads the text of a ".fnt" file with the extra width and spacing of its
-// "fonts.dat" line. Its lines are taken as they stand (no comments, no
-// sections: "/" and "[" are glyphs like any other). The header must be the
-// four keys in order, each with a whole number, the cells must fit the
-// texture, and every glyph width must be a number from 0 to 4096. False, with
-// the line (from 1) and the reason, for anything else; lines after the 160th
-// glyph are not read.
+// "fonts.dat" line. Its lines are read like every text data file (comments,
+// empty lines and surrounding blanks dropped); fields after the ones a line
+// needs are not read. The header must be the four keys in order, each with a
+// whole number, and the cells must fit the texture: false, with the line
+// (from 1) and the reason, for anything else. A glyph line whose width is no
+// number from 0 to 4096 leaves its cell empty and is noted in the metrics;
+// lines after the 160th glyph are not read.
 bool ReadFontMetrics(const void* text, size_t size, float extraWidth, int32_t spacing,
                      SPFontMetrics& metrics, int* line, std::string* why);
 
@@ -103,7 +108,8 @@ class SPFontManager {
 
   // Reads "Data\Fonts\fonts.dat" and every font it lists. A line or font that
   // cannot be read is skipped with a log line naming the file and the line;
-  // the later fonts still load. A repeated name replaces the earlier font.
+  // the later fonts still load. Fields after a line's fourth are not read (a
+  // log line says so). A repeated name replaces the earlier font.
   void LoadFonts();
 
   // Rebuilds the mesh of the text object (render kind 0) from the text in the

@@ -89,9 +89,8 @@ bool CPInterface::LoadText(const std::string& name, int32_t layer, const void* t
 
 void CPInterface::Build(const CPLayout& layout, int32_t layer, const std::string& fileName) {
   CPLog& log = CPLog::Instance();
-  for (const int line : layout.skippedLines) {
-    log.Write(0, "Interface: %s line %d is no block keyword and is skipped\n", fileName.c_str(),
-              line);
+  for (const CPLineNote& note : layout.notes) {
+    log.Write(0, "Interface: %s line %d: %s\n", fileName.c_str(), note.line, note.text.c_str());
   }
   m_mesh->SetMaterial(InterfaceMaterial(
       InterfaceOrder(layer), layout.smooth ? "interface2.fx" : "interface.fx", layout.texture));

@@ -15,9 +15,16 @@
 //   textedit name x,y,font,maximum length[,initial text]
 //   text     name font,x,y,text key
 //
-// Other lines between blocks are skipped. Every number must be a number, in
-// its range; a line that is not what its place asks for makes the whole file
-// bad. Main thread only.
+// A file without its first three lines, or whose texture line gives no usable
+// texture size, is bad: nothing on the screen could be placed. Past them one
+// bad line costs one element at most, and each departure is noted with its
+// line for the screen's log: an element whose line lacks a field or has text
+// where a number belongs is skipped; a number outside its range is brought
+// into it (positions within -32768 to 32768, sizes not negative, texture
+// rectangles cut to the texture, a fractional edit length truncated);
+// fields past those a line has are not read; a light whose numbers are bad
+// is off; a line between blocks that is no keyword is skipped. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "platform/Math3D.h"
+#include "ui/PLineNote.h"
 
 // One window line: the name, the position of the top-left corner and the size
 // in pixels, the texture rectangle in pixels of the texture.
@@ -77,10 +85,10 @@ struct CPLayout {
   // "interface2.fx" rather than "interface.fx".
   bool smooth = false;
   std::vector<CPLayoutElement> elements;
-  // Lines between blocks that are no keyword (skipped), for reports.
-  std::vector<int> skippedLines;
+  // What was skipped or changed, in file order, for the log.
+  std::vector<CPLineNote> notes;
 };
 
 // Reads a layout text. False, with the line number (from 1) and the reason,
-// when it is not a layout as described above.
+// when it is bad as described above.
 bool ReadLayout(const void* text, size_t size, CPLayout& layout, int* line, std::string* why);

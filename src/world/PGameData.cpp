@@ -11,14 +11,10 @@
 #include "engine/PScriptManager.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
-#include "world/PSaveFile.h"
 
 CPGameData* CPGameData::s_instance = nullptr;
 
 CPGameData::CPGameData() {
-  for (ScoreTable& table : m_scores) {
-    table.assign(kScoreTableSize, CPScoreRecord{});
-  }
   s_instance = this;
 }
 
@@ -29,7 +25,6 @@ CPGameData::~CPGameData() {
 }
 
 void CPGameData::LoadStrings() {
-  medals.fill(CPMedalResult{});
   kills = 0;
   CPFileReader file("Data\\strings.txt", false);
   if (Failed(file.Load())) {
@@ -183,30 +178,6 @@ bool CPGameData::SetMoney(float amount) {
     scripts->SendCommandToScript("gamemenu", "change_money", text);
   }
   return true;
-}
-
-bool CPGameData::SetLevelMedalTime(int level, float time, int medal) {
-  if (level < 0 || level >= kMissionCount || medal < 0 || medal > CPSaveRecord::kNoMedal ||
-      !std::isfinite(time) || time < 0) {
-    CPLog::Instance().Write(0, "SetLevelMedalTime: level %d, time %.2f, medal %d is out of range\n",
-                            level, double(time), medal);
-    return false;
-  }
-  CPMedalResult& entry = medals[size_t(level)];
-  if (medal < entry.medal || (medal == entry.medal && time < entry.time)) {
-    entry = {time, medal};
-    return true;
-  }
-  return false;
-}
-
-int CPGameData::GetMedalsCount(int medal) const {
-  if (medal != 0 && medal != 1) {
-    return 0;
-  }
-  return int(std::count_if(medals.begin(), medals.end(), [medal](const CPMedalResult& entry) {
-    return entry.time > 0 && entry.medal == medal;
-  }));
 }
 
 void CPGameData::LoadDifficulty() {

@@ -1,11 +1,10 @@
-// The game data and player profile: everything the game keeps between levels
-// and screens. The text table ("Data\strings.txt"), the shop catalogues and
-// car-setup presets ("Data\catalogue.txt", see docs/catalogue.md), the edited
-// and the working car setup ("DATA\player.dat"), the money, the difficulty
-// coefficients ("DATA\coeff.dat"), the current mission's information (a file in
-// "Data\Levels"), the profile, the medal table and the six best-result tables
-// ("Data\scores.dat"), and the per-game counters that scripts and the level
-// read and write directly.
+// The game data: everything the game keeps between levels and screens but the
+// profile (profile/PProfile.h). The text table ("Data\strings.txt"), the shop
+// catalogues and car-setup presets ("Data\catalogue.txt", see
+// docs/catalogue.md), the edited and the working car setup ("DATA\player.dat"),
+// the money, the difficulty coefficients ("DATA\coeff.dat"), the current
+// mission's information (a file in "Data\Levels"), and the per-game counters
+// that scripts and the level read and write directly.
 //
 // One instance, made by the application and reached through GetGameData (null
 // while none exists). Readers never fail loudly: a missing file keeps what was
@@ -19,23 +18,17 @@
 #include <vector>
 
 #include "engine/PSmartPtr.h"
-#include "platform/Clock.h"
 #include "world/PGameObject.h"
 #include "world/PGameRecords.h"
 
 class CPGameData {
  public:
-  static constexpr int kScoreTableCount = 6;
-  static constexpr size_t kScoreTableSize = 7;
   static constexpr int kMissionCount = 15;
-  // Longest player name a best-result table keeps (longer names are cut).
-  static constexpr size_t kMaxScoreNameBytes = 255;
 
   struct BonusEntry {
     CPSmartPtr<CPGameObject> object;
     int32_t value = 0;
   };
-  using ScoreTable = std::vector<CPScoreRecord>;
 
   CPGameData();
   virtual ~CPGameData();
@@ -45,7 +38,7 @@ class CPGameData {
   static CPGameData* Instance() { return s_instance; }
 
   // Text table.
-  // Resets the medal table and the kills, then reads "Data\strings.txt": one
+  // Resets the kills, then reads "Data\strings.txt": one
   // "key~text" entry per line (double quotes honoured), a later key replacing
   // an earlier one. A missing file leaves the table empty.
   void LoadStrings();
@@ -147,70 +140,18 @@ class CPGameData {
     return m_enemySources;
   }
 
-  // Best results.
-  // Writes "Data\scores.dat" (scrambled): every record of tables 0 to 5. False
-  // (and a log line) when it cannot be written.
-  bool SaveScores() const;
-  // Reads "Data\scores.dat" back. A missing file keeps the tables; a file that
-  // is not six tables of seven records is logged and keeps them too.
-  bool LoadScores();
-  // The same from unscrambled bytes in memory.
-  bool ReadScores(const void* data, size_t size, const std::string& source);
-  // Enters a result into table `table` (1 to 6) when it beats an entry; false
-  // when it does not, or for a table number out of range.
-  bool CheckRecord(int table, const CPScoreRecord& record);
-  const ScoreTable& GetScoreTable(int index) const { return m_scores[size_t(index)]; }
-
-  // Medals.
-  // Keeps a level's (0 to 14) result when its medal is better, or the same
-  // medal in less time. False for a level, medal (0 to 4) or time out of range
-  // (logged), or a result that is no better.
-  bool SetLevelMedalTime(int level, float time, int medal);
-  // Levels with a time above 0 holding `medal`; 0 unless `medal` is 0 or 1.
-  int GetMedalsCount(int medal) const;
-
-  // Save games (slot files "save0.sav" to "save5.sav" in "DATA\Saves").
-  // Writes the profile (profile and car names, the time of saving, races
-  // passed, medals) to a slot file, replacing it whole or not at all. False
-  // (logged) for a name that is no slot file or a failed write.
-  bool WriteSave(const std::string& fileName, const LocalTimeFields& savedAt);
-  bool WriteSave(const std::string& fileName) { return WriteSave(fileName, GetLocalTimeFields()); }
-  // Writes the profile to its slot; a profile without one takes the first
-  // free slot, or when all six hold saves the one whose time of saving passes
-  // the field-by-field test against slot 0's (slot 0 when none does).
-  bool SaveGame(const LocalTimeFields& savedAt);
-  bool SaveGame() { return SaveGame(GetLocalTimeFields()); }
-  // Writes a new profile to its own slot or the first free one, which becomes
-  // its slot. No other profile's save is replaced: with every slot taken
-  // nothing is written (logged), and the next SaveGame chooses.
-  bool SaveNewProfile(const LocalTimeFields& savedAt);
-  // Reads a slot file into the profile; another profile's name resets the
-  // current mission to 1 and the slot becomes the file's. A missing, short,
-  // long or out-of-range file changes nothing (logged unless it is a free
-  // slot).
-  bool LoadGame(const std::string& fileName);
-  // The profile name in a slot's file; "" for a free or unreadable slot.
-  std::string GetSaveProfileName(int slot) const;
-  // Empties a slot file (the slot becomes free). False (logged) for a name
-  // that is no slot file or a failed write.
-  bool DeleteSave(const std::string& fileName);
-
   // Resets the per-game state: round record, car positions, players panel and
   // bonus list.
   void Clear();
 
-  // Per-game state and profile, read and written directly by the script
+  // Per-game state, read and written directly by the script
   // functions, the level, the vehicle and the in-game panel.
   int32_t transportCount = 0;
   std::list<BonusEntry> bonusList;
   int32_t currentMission = 1;  // 1 to 15
   int32_t kills = 0;
   bool allUnlocked = false;
-  int32_t saveSlot = -1;  // 0 to 5, -1 before the profile is first saved
-  int32_t racesPassed = 1;
   CPRoundRecord roundRecord;
-  std::string playerCarName;  // asset key of the player's car model
-  std::string profileName;
   std::unordered_map<std::string, std::array<float, 2>> carPositions{100};
   std::unordered_map<std::string, std::array<float, 5>> playersPanel{20};
   int32_t numRounds = 1;
@@ -220,12 +161,10 @@ class CPGameData {
   int32_t maxAbilityCount = 0;
   int32_t mana = 0;
   bool levelStarted = false;
-  std::array<CPMedalResult, kMissionCount> medals{};
 
  private:
   static CPGameData* s_instance;
 
-  std::array<ScoreTable, kScoreTableCount> m_scores;
   CPCatalogue<CPWeaponRecord> m_weapons;
   CPCatalogue<CPMineRecord> m_mines;
   CPCatalogue<CPSuperWeaponRecord> m_superWeapons;

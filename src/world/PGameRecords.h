@@ -1,7 +1,7 @@
 // The plain records the game data keeps: car setups, the shop catalogues'
-// item records, best results, medals, round times and the mission
-// information. All are values, copied whole; names are catalogue names ("" is
-// an empty slot) and text keys are keys of the text table.
+// item records, round times and the mission information. All are values,
+// copied whole; names are catalogue names ("" is an empty slot) and text keys
+// are keys of the text table.
 #pragma once
 
 #include <array>
@@ -119,37 +119,6 @@ class CPCatalogue {
  private:
   std::unordered_map<std::string, size_t> m_index{100};
   std::vector<Entry> m_entries;
-};
-
-// One line of a best-result table; a table is ordered best (smallest time)
-// first.
-struct CPScoreRecord {
-  std::string name;
-  int32_t minutes = 999;
-  int32_t seconds = 0;
-  int32_t hundredths = 0;
-
-  bool operator==(const CPScoreRecord&) const = default;
-};
-
-// True when `a` is a strictly better (smaller) time than `b`.
-inline bool IsBetterScore(const CPScoreRecord& a, const CPScoreRecord& b) {
-  if (a.minutes != b.minutes) {
-    return a.minutes < b.minutes;
-  }
-  if (a.seconds != b.seconds) {
-    return a.seconds < b.seconds;
-  }
-  return a.hundredths < b.hundredths;
-}
-
-// Best time (seconds) and medal of one level; medal 4 means none, smaller is
-// better.
-struct CPMedalResult {
-  float time = 0;
-  int32_t medal = 4;
-
-  bool operator==(const CPMedalResult&) const = default;
 };
 
 // Round counter and round times of the running race.

@@ -1,5 +1,8 @@
 // The sky's file readers: the demo sky as it loads, and malformed files that
 // must fail to load with a log line instead of reading past their end.
+#include <cctype>
+#include <string>
+
 #include "DynamicSky/SkyTextFile.h"
 #include "SkyFixture.h"
 
@@ -154,7 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"weather0.txt", "spread", "spread 1.5", "spread is not within 0 and 1"},
         BrokenFile{"weather0.txt", "spread", "spread -0.1", "spread is not within 0 and 1"},
         BrokenFile{"puff.txt", "outer", "outer 0", "a fade time is not above 0"},
-        BrokenFile{"puff.txt", "inner", "inner -12", "a fade time is not above 0"}));
+        BrokenFile{"puff.txt", "inner", "inner -12", "a fade time is not above 0"}),
+    [](const ::testing::TestParamInfo<BrokenFile>& info) {
+      // The file and the line put in, as a test name: "puff_core_minus1".
+      const std::string file = info.param.file;
+      const std::string line = *info.param.line ? info.param.line : "removed";
+      std::string name = file.substr(0, file.find('.')) + '_';
+      for (const char c : line) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+          name += c;
+        } else if (c == '-') {
+          name += "minus";
+        } else if (name.back() != '_') {
+          name += '_';
+        }
+      }
+      return name;
+    });
 
 TEST_F(SkyFileTest, MissingSkyFileIsNoSky) {
   m_render->LoadSky(42);

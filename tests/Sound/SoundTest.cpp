@@ -255,10 +255,11 @@ TEST_F(SoundTest, PositionAndDistancesReachOnlyThreeDimensionalSounds) {
   EXPECT_EQ(params.mode, kSound3DModeNormal);
 }
 
+// Without force too: sounds that shared a buffer would cut each other off.
 TEST_F(SoundTest, TheLoaderMakesANewSoundEveryTime) {
   CNSoundLoader loader(m_device.get());
   EXPECT_EQ(CNSoundLoader::Instance(), &loader);
-  CPSmartPtr<CNSound> first = loader.Load("tone.wav", 1, true);
+  CPSmartPtr<CNSound> first = loader.Load("tone.wav", 1, false);
   CPSmartPtr<CNSound> second = loader.Load("Tone.WAV", 1, false);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.Get(), second.Get());

@@ -30,6 +30,7 @@ void RunSlices(CPLuaScript& script, int slices) {
 }
 
 struct YieldCase {
+  const char* name;
   const char* value;  // what the coroutine hands back each slice
   bool continues;     // whether it is resumed in the next slice
 };
@@ -48,12 +49,14 @@ TEST_P(ScriptYieldTest, OnlyAYieldOfSevenKeepsTheScriptRunning) {
   EXPECT_FALSE(script->IsKilled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ScriptYieldTest,
-                         ::testing::Values(YieldCase{"7", true}, YieldCase{"7.9", true},
-                                           YieldCase{"'7'", true}, YieldCase{"", false},
-                                           YieldCase{"6", false}, YieldCase{"-7", false},
-                                           YieldCase{"'seven'", false}, YieldCase{"nil, 7", false},
-                                           YieldCase{"{}", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, ScriptYieldTest,
+    ::testing::Values(YieldCase{"Seven", "7", true}, YieldCase{"SevenPointNine", "7.9", true},
+                      YieldCase{"TheString7", "'7'", true}, YieldCase{"Nothing", "", false},
+                      YieldCase{"Six", "6", false}, YieldCase{"MinusSeven", "-7", false},
+                      YieldCase{"AWord", "'seven'", false},
+                      YieldCase{"NilThenSeven", "nil, 7", false}, YieldCase{"ATable", "{}", false}),
+    [](const ::testing::TestParamInfo<YieldCase>& info) { return std::string(info.param.name); });
 
 TEST(LuaScript, UpdateLoopIsResumedOncePerKernelPass) {
   auto script = MakeScript("n = 0 while true do n = n + 1 Update() end");

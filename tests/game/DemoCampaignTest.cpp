@@ -3,8 +3,10 @@
 // an item bought in the shop, a race won (the car is put on the finish band
 // once the race runs), the result with the money and the medal, the next
 // level; then the program is started again and the profile comes back from
-// its save slot. A probe before the main script sends the commands the
-// clicks and keys send and takes notes; it counts frames, never seconds.
+// its save slot. A new user's race saves nothing, and with every slot taken
+// the Saves screen lets the player choose the one to replace. A probe before
+// the main script sends the commands the clicks and keys send and takes
+// notes; it counts frames, never seconds.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "profile/PSaveFile.h"
 
 namespace {
 
@@ -39,6 +42,10 @@ constexpr char kProbeHead[] =
     "local function Saves()\n"
     "  local n, names = GetSaves()\n"
     "  return table.concat(names, ',')\n"
+    "end\n"
+    "local function States()\n"
+    "  local n, names, states = GetSaves()\n"
+    "  return table.concat(states, ',')\n"
     "end\n";
 
 void UseMenuWidth() {
@@ -151,4 +158,85 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
   notes = TempDir::ReadFile("campaign.txt");
   EXPECT_TRUE(HasLine(notes, "again Player")) << notes;
   EXPECT_TRUE(HasLine(notes, "loaded Ann medal 0")) << notes;
+}
+
+TEST(DemoCampaign, ANewUsersRaceSavesNothingAndAFullFolderAsksWhichSlotToReplace) {
+  TempDir dir;
+  CopyDemoGame();
+  UseMenuWidth();
+  // Five other profiles and a damaged file: no slot is free.
+  std::filesystem::create_directories("Data/Saves");
+  for (int slot = 0; slot < 5; ++slot) {
+    CPSaveRecord other;
+    other.profileName = "other" + std::to_string(slot);
+    TempDir::WriteFile("Data/Saves/save" + std::to_string(slot) + ".sav", savefile::Encode(other));
+  }
+  TempDir::WriteFile("Data/Saves/save5.sav", "junk");
+  std::filesystem::rename("Data/Scripts/main.lua", "Data/Scripts/main.lua.orig");
+  Probe(
+      "  if stage == 0 and frames > 30 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and frames > 5 and IsRaceStarted() and probeCar then\n"
+      "    local x, y, z = GetPosition(probeCar)\n"
+      "    SetPosition(probeCar, 559, 0, z)\n"
+      "    Next()\n"
+      "  elseif stage == 2 and frames > 30 then\n"
+      "    local time, medal = GetLevelMedalTime(0)\n"
+      "    Note(string.format('won medal %d saves %s %s', medal, Saves(), States()))\n"
+      "    SendCommandByName('results', 'button', 'menu')\n"
+      "    Next()\n"
+      "  elseif stage == 3 and frames > 5 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'saves')\n"
+      "    Next()\n"
+      "  elseif stage == 4 and frames > 5 then\n"
+      "    SendCommandByName('saves', 'button', 'save')\n"
+      "    Next()\n"
+      "  elseif stage == 5 and frames > 5 then\n"
+      "    Note('asked ' .. Saves())\n"
+      "    SendCommandByName('saves', 'button', 'slot6')\n"
+      "    Next()\n"
+      "  elseif stage == 6 and frames > 5 then\n"
+      "    Note('replaced ' .. Saves() .. ' ' .. States())\n"
+      "    SendCommandByName('saves', 'button', 'back')\n"
+      "    Next()\n"
+      // A new profile finds no free slot either: the Saves screen asks.
+      "  elseif stage == 7 and frames > 5 then\n"
+      "    SendCommandByName('mainmenu', 'button', 'profile')\n"
+      "    Next()\n"
+      "  elseif stage == 8 and frames > 5 then\n"
+      "    for _, code in ipairs({66, 111}) do\n"
+      "      SendCommandByName('profile', 'key', tostring(code))\n"
+      "    end\n"
+      "    SendCommandByName('profile', 'button', 'ok')\n"
+      "    Next()\n"
+      "  elseif stage == 9 and frames > 5 then\n"
+      "    Note('new ' .. GetProfileName() .. ' saves ' .. Saves())\n"
+      "    SendCommandByName('saves', 'button', 'slot2')\n"
+      "    Next()\n"
+      "  elseif stage == 10 and frames > 5 then\n"
+      "    Note('chosen ' .. Saves())\n"
+      "    out:close()\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n");
+  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  const std::string notes = TempDir::ReadFile("campaign.txt");
+  // The race was won, but nobody named or loaded a profile: nothing saved.
+  EXPECT_TRUE(HasLine(notes,
+                      "won medal 0 saves other0,other1,other2,other3,other4, "
+                      "saved,saved,saved,saved,saved,damaged"))
+      << notes;
+  // "Save" replaced nothing: the screen asks, and the slot pressed takes it.
+  EXPECT_TRUE(HasLine(notes, "asked other0,other1,other2,other3,other4,")) << notes;
+  EXPECT_TRUE(HasLine(notes,
+                      "replaced other0,other1,other2,other3,other4,Player "
+                      "saved,saved,saved,saved,saved,saved"))
+      << notes;
+  EXPECT_EQ(TempDir::ReadFile("Data/Saves/save5.sav.bad"), "junk");
+  EXPECT_TRUE(HasLine(notes, "new Bo saves other0,other1,other2,other3,other4,Player")) << notes;
+  EXPECT_TRUE(HasLine(notes, "chosen other0,Bo,other2,other3,other4,Player")) << notes;
+  const std::string log = TempDir::ReadFile("log.txt");
+  EXPECT_NE(log.find("Save DATA\\Saves\\save5.sav is damaged: it is 4 bytes"), std::string::npos)
+      << log;
 }

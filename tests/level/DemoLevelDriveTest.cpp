@@ -20,6 +20,7 @@
 #include "level/PLevel.h"
 #include "level/PVehicleFactory.h"
 #include "platform/physics/PhysicsKit.h"
+#include "profile/PProfile.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "vehicles/PPhysics.h"
@@ -46,7 +47,7 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
     // The demo car, as the game's main script names it (without a name the
     // level makes a car of the model "car.rdf", which the demo lacks: a
     // stand-in box that somersaults under full throttle).
-    m_gameData.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
   }
   void TearDown() override {
     CPLevel::Destroy();
@@ -89,6 +90,7 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
   CPRender m_render;
   CPObjectLoader m_loader;
   CPGameData m_gameData;
+  CPProfile m_profile;
   CPPhysics m_physics;
   CPVehiclePlayerFactory m_factory;
 };

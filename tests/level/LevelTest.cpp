@@ -15,6 +15,7 @@
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
 #include "level/PCamera.h"
+#include "profile/PProfile.h"
 #include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PWeaponsSystem.h"
@@ -35,6 +36,7 @@ void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
 class LevelTest : public LevelTestBase {
  protected:
   CPGameData m_gameData;
+  CPProfile m_profile;
   // Runs level steps of `seconds` each, the wall clock moving along.
   void Step(CPLevel* level, int frames, float seconds) {
     g_FrameTime = seconds;
@@ -471,8 +473,8 @@ TEST_F(LevelTest, WithQuadLevelsTheQuadtreeDrawsTheSceneryThatPlaysAsWithout) {
   EXPECT_EQ(seen[1].inSphere, 1u);
 }
 
-TEST_F(LevelTest, TheGameDataNamesTheCarAndKeepsTheRounds) {
-  m_gameData.playerCarName = "crate";
+TEST_F(LevelTest, TheProfileNamesTheCarAndTheGameDataKeepsTheRounds) {
+  m_profile.SetPlayerCarName("crate");
   m_gameData.roundRecord.currentRound = 3;
   m_gameData.roundRecord.roundTimes[2] = 55;
   m_gameData.roundTime = 42;
@@ -525,7 +527,7 @@ TEST_F(LevelTest, TheToueregHidesItsHalosAndTheUazItsLight) {
   levelfixture::WriteMesh("halo.msh", file);
   levelfixture::WriteModel("uaz.rdf", "mesh = halo.msh\n");
   for (const char* key : {"volswagen_toureg", "uaz"}) {
-    m_gameData.playerCarName = key;
+    m_profile.SetPlayerCarName(key);
     CPLevel* level = LoadLevel("fixture", EveryKind());
     CPGameObject* car = level->GetPlayerObject();
     ASSERT_NE(car, nullptr);
@@ -685,6 +687,32 @@ TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
 
   level->Stop();
   EXPECT_FALSE(level->GetLensFlare());
+  FlushDeferredDeletes();
+}
+
+// The flare starts at the sun the sky keeps, whatever vector the script gave:
+// the vector places nothing.
+TEST_F(LevelTest, TheLensFlareFollowsTheSkysSunWhateverItsVector) {
+  TempDir::WriteFile("data/Interface/lensflare2.int", "flare.tga\t0\t1\t1\t-1\t64\t64\t0\t0\n");
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  // Above the horizon and on the screen of the renderer's sky projection.
+  const PVector3 saved = g_SunPosition;
+  g_SunPosition = PVector3(0.25f, 0.5f, 3);
+  for (const PVector3& vector : {PVector3(0, 0, 0), PVector3(-500, 40, 3), PVector3(10, 20, 30)}) {
+    level->SetLensFlare(vector);
+    Step(level, 1, 0.1f);
+    const PVector3 sun = m_render.WorldToScreen(g_SunPosition);
+    ASSERT_TRUE(sun.x >= 0 && sun.x < float(g_Settings.screenWidth) && sun.y >= 0 &&
+                sun.y < float(g_Settings.screenHeight))
+        << sun.x << ", " << sun.y;
+    CPLensFlare* flare = level->GetLensFlare();
+    ASSERT_TRUE(flare);
+    EXPECT_EQ(flare->GetSunX(), int32_t(sun.x));
+    EXPECT_EQ(flare->GetSunY(), int32_t(sun.y));
+  }
+  g_SunPosition = saved;
+  level->Stop();
   FlushDeferredDeletes();
 }
 

@@ -10,6 +10,7 @@
 #include "ai/AI_Task.h"
 #include "engine/PGlobalTimer.h"
 #include "level/PVehicleFactory.h"
+#include "profile/PProfile.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -32,7 +33,7 @@ class OpponentsTest : public LevelTestBase {
                                  std::string("data/meshes/") + model + ".rdf",
                                  std::filesystem::copy_options::overwrite_existing);
     }
-    m_gameData.playerCarName = "gaz_3110_main";
+    m_profile.SetPlayerCarName("gaz_3110_main");
     CPLevel::SetPlayerFactory(&m_factory);
   }
   void TearDown() override {
@@ -77,6 +78,7 @@ class OpponentsTest : public LevelTestBase {
   }
 
   CPGameData m_gameData;
+  CPProfile m_profile;
   CPVehiclePlayerFactory m_factory;
   AI_Task m_ai;
 };

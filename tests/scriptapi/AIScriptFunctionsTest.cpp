@@ -110,6 +110,25 @@ TEST_F(AIScriptFunctions, TheTrackLineIsTheLevelsRacingLine) {
   EXPECT_EQ(Get("angle"), "0");
 }
 
+TEST_F(AIScriptFunctions, ClosestLineCenterStepsBackAnyCountOfNodes) {
+  // From the node at 15, the fourth argument's nodes back (negative: on),
+  // stopping at the line's ends whatever the count.
+  const struct {
+    const char* count;
+    const char* x;
+  } kCases[] = {
+      {"1", "5"},      {"-2", "35"},   {"1/0", "5"},    {"2^31", "5"},
+      {"2^53", "5"},   {"-1/0", "95"}, {"-2^31", "95"}, {"-2^31 - 1", "95"},
+      {"-2^63", "95"}, {"0/0", "15"},  {"0.9", "15"},   {"-0.9", "15"},
+  };
+  ASSERT_NE(LoadRace(), nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.count);
+    ASSERT_TRUE(Exec(std::string("x = GetClosestLineCenter(33, 4, 7, ") + c.count + ")"));
+    EXPECT_EQ(Get("x"), c.x);
+  }
+}
+
 TEST_F(AIScriptFunctions, RadarPlacesTheComputerCarsAroundThePlayersCar) {
   const char* const kRadar =
       "n, t = GetAIPositions()\n"

@@ -1,8 +1,9 @@
 // The script world with a game around it: the fixture level with the
-// vehicle factory's player car (the demo car) on a real physics simulator, the game data, the
-// input task on a fake device with a few bindings, the audio manager with a
-// sound table of one sound ("tone"), the music task and the frame timer on a
-// clock that moves only when the test says so.
+// vehicle factory's player car (the demo car) on a real physics simulator,
+// the game data and the profile, the input task on a fake device with a few
+// bindings, the audio manager with a sound table of one sound ("tone"), the
+// music task and the frame timer on a clock that moves only when the test
+// says so.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "Sound/SoundFixtures.h"
 #include "level/LevelFixture.h"
 #include "level/PVehicleFactory.h"
+#include "profile/PProfile.h"
 #include "support/FakeClock.h"
 #include "support/FakeInputDevice.h"
 #include "vehicles/PVehicle.h"
@@ -93,6 +95,7 @@ class GameWorldTest : public ScriptApiTest {
   CPPhysics m_physics;
   CPVehiclePlayerFactory m_factory;
   CPGameData m_gameData;
+  CPProfile m_profile;
   CNAudio m_audio;
   CPMusic m_music;
   CPGlobalTimer m_timer;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "GameWorldFixture.h"
-#include "world/PSaveFile.h"
+#include "profile/PSaveFile.h"
 
 namespace {
 
@@ -128,20 +128,27 @@ TEST_F(ShopProfileScriptFunctions, CarSetupsMoneyAndTheAutomaticSetting) {
 }
 
 TEST_F(ShopProfileScriptFunctions, ProfilesDifficultyAndMedals) {
-  m_gameData.profileName = "Alex";
-  m_gameData.saveSlot = 2;
+  m_profile.SetProfileName("Alex");
+  m_profile.saveSlot = 2;
   m_gameData.currentMission = 4;
-  m_gameData.racesPassed = 4;
-  m_gameData.medals[1] = {50, 0};
-  ASSERT_TRUE(Exec("SetProfileName('Alex')"));
-  EXPECT_EQ(m_gameData.saveSlot, 2);
-  EXPECT_EQ(m_gameData.currentMission, 4);
+  m_profile.racesPassed = 4;
+  m_profile.SetLevelMedalTime(1, 50, 0);
+  // A new name only renames the profile: its slot and progress stay.
   ASSERT_TRUE(Exec("SetProfileName('Sam')\nr = GetProfileName()"));
   EXPECT_EQ(Get("r"), "Sam");
-  EXPECT_EQ(m_gameData.saveSlot, -1);
+  EXPECT_EQ(m_profile.saveSlot, 2);
+  EXPECT_EQ(m_gameData.currentMission, 4);
+  EXPECT_EQ(m_profile.racesPassed, 4);
+  EXPECT_EQ(m_profile.GetMedals()[1], (CPMedalResult{50, 0}));
+  // A new player starts a new profile under the name, in a free slot.
+  ASSERT_TRUE(
+      Exec("r = tostring(NewPlayer('jeep')) .. ' ' .. GetProfileName() .. ' ' .. "
+           "GetPlayerName()"));
+  EXPECT_EQ(Get("r"), "true Sam jeep");
+  EXPECT_EQ(m_profile.saveSlot, 0);
   EXPECT_EQ(m_gameData.currentMission, 1);
-  EXPECT_EQ(m_gameData.racesPassed, 1);
-  EXPECT_EQ(m_gameData.medals[1], CPMedalResult{});
+  EXPECT_EQ(m_profile.racesPassed, 1);
+  EXPECT_EQ(m_profile.GetMedals()[1], CPMedalResult{});
 
   EXPECT_EQ(Results("type(GetDifficult()), GetDifficult(), type(GetDifficulty())"),
             "number, 0, boolean");
@@ -183,7 +190,7 @@ TEST_F(ShopProfileScriptFunctions, SavesGoThroughTheSixSlotsOnly) {
 
   // A new profile takes a free slot, not slot 0.
   ASSERT_TRUE(Exec("SetProfileName('Alex')\nNewPlayer('jeep')"));
-  EXPECT_EQ(m_gameData.saveSlot, 1);
+  EXPECT_EQ(m_profile.saveSlot, 1);
   ASSERT_TRUE(Exec("local n, t = GetSaves()\nr = n .. ':' .. table.concat(t, ',')"));
   EXPECT_EQ(Get("r"), "6:first,Alex,,,,");
 
@@ -193,7 +200,7 @@ TEST_F(ShopProfileScriptFunctions, SavesGoThroughTheSixSlotsOnly) {
            "r = GetProfileName() .. ' ' .. GetPlayerName() .. ' ' .. "
            "table.concat({GetLevelMedalTime(0)}, ' ')"));
   EXPECT_EQ(Get("r"), "Alex jeep 61.5 1");
-  EXPECT_EQ(m_gameData.saveSlot, 1);
+  EXPECT_EQ(m_profile.saveSlot, 1);
 
   // Names that are no slot reach nothing.
   ASSERT_TRUE(
@@ -202,19 +209,19 @@ TEST_F(ShopProfileScriptFunctions, SavesGoThroughTheSixSlotsOnly) {
   EXPECT_EQ(TempDir::ReadFile("config.cfg"), "kept\n");
   EXPECT_EQ(TempDir::ReadFile("data/Saves/save0.sav"), "");
   EXPECT_TRUE(m_log.Contains("is no save slot")) << m_log.Text();
-  EXPECT_EQ(m_gameData.profileName, "Alex");
+  EXPECT_EQ(m_profile.GetProfileName(), "Alex");
 }
 
 TEST_F(ShopProfileScriptFunctions, TheRacesBestRoundEntersItsTable) {
   ASSERT_TRUE(Exec("local t = GetRecords(1)\nr = #t .. ':' .. t[1][1] .. '|' .. t[7][2]"));
   EXPECT_EQ(Get("r"), "7:|");
-  m_gameData.profileName = "Alex";
+  m_profile.SetProfileName("Alex");
   m_gameData.numRounds = 3;
   m_gameData.roundRecord.roundTimes[0] = 65.5f;
   m_gameData.roundRecord.roundTimes[1] = 63.25f;
   m_gameData.roundRecord.roundTimes[2] = 63.25f;
   EXPECT_EQ(Results("tostring(CheckPlayerRecords(2))"), "true");
-  EXPECT_EQ(m_gameData.GetScoreTable(1).front(), (CPScoreRecord{"Alex", 1, 3, 25}));
+  EXPECT_EQ(m_profile.GetScoreTable(1).front(), (CPScoreRecord{"Alex", 1, 3, 25}));
   ASSERT_TRUE(Exec("local t = GetRecords(2)\nr = t[1][1] .. ' ' .. t[1][2]"));
   EXPECT_EQ(Get("r"), "Alex 01:03:25");
 

@@ -75,6 +75,22 @@ TEST_F(SoundScriptFunctions, NamedSoundsPlayStopAndMove) {
   EXPECT_EQ(Get("playing"), "false");
 }
 
+// Every sound stops where it is, the table's included: the next play goes on
+// from there.
+TEST_F(SoundScriptFunctions, StopSoundsKeepsThePlayPositions) {
+  CNSound* tone = m_audio.GetSound("tone").Get();
+  ASSERT_NE(tone, nullptr);
+  ASSERT_TRUE(Exec("PlaySpecialSound('tone')"));
+  const uint32_t offset = tone->GetBufferBytes() / 2 & ~uint32_t(3);
+  ASSERT_GT(offset, 0u);
+  ASSERT_EQ(tone->GetBuffer()->SetCurrentPosition(offset), kAudioOk);
+  ASSERT_TRUE(Exec("StopSounds()"));
+  EXPECT_FALSE(tone->IsPlaying());
+  uint32_t position = 0;
+  ASSERT_EQ(tone->GetBuffer()->GetCurrentPosition(&position), kAudioOk);
+  EXPECT_GE(position, offset);
+}
+
 TEST_F(SoundScriptFunctions, MusicOnceAndItsName) {
   WriteTone("data/music/track.wav", 22050);
   ASSERT_TRUE(Exec("PlayMusicNoLoop('track.wav')\nname = GetMusicName()"));

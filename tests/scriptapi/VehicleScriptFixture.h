@@ -8,6 +8,7 @@
 #include "ScriptApiFixture.h"
 #include "level/LevelFixture.h"
 #include "level/PVehicleFactory.h"
+#include "profile/PProfile.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
 
@@ -42,4 +43,5 @@ class VehicleScriptTest : public ScriptApiTest {
 
   CPVehiclePlayerFactory m_factory;
   CPGameData m_gameData;
+  CPProfile m_profile;
 };

@@ -74,7 +74,7 @@ TEST_F(VehicleScriptFunctions, GetActiveCarAnswersTheDisplayKey) {
                                                        {"car", ""},
                                                        {"", ""}};
   for (const auto& [asset, display] : cases) {
-    m_gameData.playerCarName = asset;
+    m_profile.SetPlayerCarName(asset);
     ASSERT_TRUE(Exec("key = GetActiveCar()"));
     EXPECT_EQ(Get("key"), display) << asset;
   }

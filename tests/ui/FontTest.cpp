@@ -68,31 +68,52 @@ TEST(FontMetrics, GlyphRectanglesAndAdvances) {
   EXPECT_FLOAT_EQ(metrics.glyphs['A'].right, 16.0f / 258);
 }
 
-// Glyph lines are read as they stand: comment marks, brackets and blanks are
-// glyphs like any other, and every later cell stays where it is.
-TEST(FontMetrics, EveryCharacterIsAGlyph) {
-  const std::vector<std::string> lines = {
-      "/*\t5", "[\t6",     "*/\t7",    "]\t8",  "[x]\t9",    "//\t10",   "\t11",
-      " \t12", "\xC0\t13", "\xFF\t14", "A\t15", "space\t16", "\xB8\t17", "A\t18\r",
-  };
+// A ".fnt" file is read like every text file: comments and empty lines take
+// no cell, lines are trimmed, fields after the ones a line needs are not
+// read, and a glyph line without a usable width leaves its cell empty.
+TEST(FontMetrics, LinesAreReadLikeAnyTextFile) {
+  const std::string text =
+      "// made by hand\n"
+      "width\t256\n"
+      "\n"
+      "height\t256\tpixels\n"
+      "x\t16\n"
+      "y\t16\n"
+      "// the glyphs\n"
+      "/\t5\n"
+      "[\t6\n"
+      "*\t7\n"
+      "]\t8\n"
+      "x\twide\n"
+      " A \t15\textra\n"
+      "/* no glyph here */\n"
+      "space\t16\n"
+      "\xC0\t13\n"
+      "\xB8\t17\n"
+      "B\t9\r\n";
   SPFontMetrics metrics;
   int line = 0;
   std::string why;
-  ASSERT_TRUE(ReadMetrics(FontText(256, 256, 16, 16, lines), 0, 0, metrics, &line, &why))
-      << line << ": " << why;
+  ASSERT_TRUE(ReadMetrics(text, 0, 0, metrics, &line, &why)) << line << ": " << why;
+  EXPECT_EQ(metrics.textureHeight, 256);
   const struct {
     uint8_t code;
     int cell;
     float width;
   } cases[] = {
-      {'[', 4, 9}, {'*', 2, 7},   {']', 3, 8},   {'/', 5, 10},  // the later line wins
-      {0, 6, 11},  {' ', 11, 16}, {0xC0, 8, 13}, {0xFF, 9, 14}, {0xB8, 12, 17}, {'A', 13, 18},
+      {'/', 0, 5},  {'[', 1, 6},   {'*', 2, 7},   {']', 3, 8}, {'A', 5, 15},
+      {' ', 6, 16}, {0xC0, 7, 13}, {0xB8, 8, 17}, {'B', 9, 9},
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(metrics.advances[c.code], c.width) << int(c.code);
     EXPECT_FLOAT_EQ(metrics.glyphs[c.code].left, float(c.cell % 16) * 16 / 256) << int(c.code);
     EXPECT_FLOAT_EQ(metrics.glyphs[c.code].top, float(c.cell / 16) * 16 / 256) << int(c.code);
   }
+  // The glyph without a width: its cell is used, the character undefined.
+  EXPECT_FLOAT_EQ(metrics.advances['x'], 0);
+  ASSERT_EQ(metrics.notes.size(), 1u);
+  EXPECT_EQ(metrics.notes[0].line, 12);
+  EXPECT_NE(metrics.notes[0].text.find("the glyph is skipped"), std::string::npos);
 }
 
 TEST(FontMetrics, AtMostOneGlyphPerCell) {
@@ -106,7 +127,7 @@ TEST(FontMetrics, AtMostOneGlyphPerCell) {
   EXPECT_FLOAT_EQ(metrics.advances['B'], 0);
 }
 
-TEST(FontMetrics, BadFilesNameTheirLine) {
+TEST(FontMetrics, BadHeadersNameTheirLine) {
   const std::string good = "width\t256\nheight\t256\nx\t16\ny\t16\n";
   const struct {
     std::string text;
@@ -114,22 +135,18 @@ TEST(FontMetrics, BadFilesNameTheirLine) {
     const char* why;
   } cases[] = {
       {"", 1, "\"width\" is missing"},
+      {"// only a comment\n", 1, "\"width\" is missing"},
       {"width\t256\nheight\t256\nx\t16\n", 4, "\"y\" is missing"},
       {"height\t256\nwidth\t256\nx\t16\ny\t16\n", 1, "must be \"width\""},
       {"Width\t256\nheight\t256\nx\t16\ny\t16\n", 1, "must be \"width\""},
       {"width 256\nheight\t256\nx\t16\ny\t16\n", 1, "must be \"width\""},
-      {"width\t256\t1\nheight\t256\nx\t16\ny\t16\n", 1, "must be \"width\""},
       {"width\t256.5\nheight\t256\nx\t16\ny\t16\n", 1, "no whole number"},
       {"width\t9000\nheight\t256\nx\t16\ny\t16\n", 1, "no whole number"},
       {"width\t256\nheight\t0\nx\t16\ny\t16\n", 2, "no whole number"},
-      {"width\t256\nheight\t256\nx\t\ny\t16\n", 3, "no whole number"},
+      {"width\t256\nheight\t256\nx\t\ny\t16\n", 3, "must be \"x\""},
+      {"width\t256\nheight\t256\nx\tsixteen\ny\t16\n", 3, "no whole number"},
       {"width\t256\nheight\t256\nx\t17\ny\t16\n", 4, "do not fit"},
       {"width\t256\nheight\t150\nx\t16\ny\t16\n", 4, "do not fit"},
-      {good + "A\n", 5, "glyph line"},
-      {good + "A\twide\n", 5, "glyph line"},
-      {good + "A\t-1\n", 5, "glyph line"},
-      {good + "A\t5000\n", 5, "glyph line"},
-      {good + "A\t5\n\nB\t5\tC\n", 7, "glyph line"},
   };
   for (const auto& c : cases) {
     SPFontMetrics metrics;
@@ -139,14 +156,21 @@ TEST(FontMetrics, BadFilesNameTheirLine) {
     EXPECT_EQ(line, c.line) << c.text;
     EXPECT_NE(why.find(c.why), std::string::npos) << c.text << " -> " << why;
   }
-  // A byte-order mark and line ends of CR LF are what editors save.
+  // Bad glyph lines cost their own glyph only.
   SPFontMetrics metrics;
+  ASSERT_TRUE(ReadMetrics(good + "A\nB\t-1\nC\t5000\nD\t5\n", 2, 0, metrics));
+  EXPECT_EQ(metrics.notes.size(), 3u);
+  EXPECT_FLOAT_EQ(metrics.advances['A'] + metrics.advances['B'] + metrics.advances['C'], 0);
+  EXPECT_FLOAT_EQ(metrics.advances['D'], 7);
+  EXPECT_FLOAT_EQ(metrics.glyphs['D'].left, 3.0f * 16 / 256);
+  // A byte-order mark and line ends of CR LF are what editors save.
   EXPECT_TRUE(ReadMetrics("\xEF\xBB\xBFwidth\t256\r\nheight\t256\r\nx\t16\r\ny\t16\r\nA\t5\r\n", 2,
                           0, metrics));
   EXPECT_FLOAT_EQ(metrics.advances['A'], 7);
 }
 
-// One bad font skips that font alone; the list's defaults; materials.
+// One bad font skips that font alone; the list's defaults; materials; a
+// comment before a header and fields past those a line needs.
 TEST_F(FontTest, LoadFontsSkipsOnlyWhatIsBad) {
   TempDir::WriteFile("Data/Fonts/fonts.dat",
                      "plain\n"
@@ -154,13 +178,14 @@ TEST_F(FontTest, LoadFontsSkipsOnlyWhatIsBad) {
                      "missing\t2\t0\t0\n"
                      "spaced\t1.5\t3\t4\n"
                      "odd\t2\tlots\t0\n"
-                     "later\t2\t1\t0\n");
+                     "later\t2\t1\t0\tmore\n");
   const std::string glyphs = "A\t10\n";
   TempDir::WriteFile("Data/Fonts/plain.fnt", "width\t256\nheight\t256\nx\t16\ny\t16\n" + glyphs);
   TempDir::WriteFile("Data/Fonts/broken.fnt", "height\t256\nwidth\t256\nx\t16\ny\t16\n" + glyphs);
   TempDir::WriteFile("Data/Fonts/spaced.fnt", "width\t256\nheight\t256\nx\t16\ny\t16\n" + glyphs);
   TempDir::WriteFile("Data/Fonts/odd.fnt", "width\t256\nheight\t256\nx\t16\ny\t16\n" + glyphs);
-  TempDir::WriteFile("Data/Fonts/later.fnt", "width\t256\nheight\t256\nx\t16\ny\t16\n" + glyphs);
+  TempDir::WriteFile("Data/Fonts/later.fnt",
+                     "// a comment first\nwidth\t256\nheight\t256\nx\t16\ny\t16\nA\t10\tB\n");
   m_stage.Log().Clear();
   SPFontManager fonts;
   fonts.LoadFonts();
@@ -190,6 +215,10 @@ TEST_F(FontTest, LoadFontsSkipsOnlyWhatIsBad) {
                              "\"width\""));
   EXPECT_TRUE(m_stage.Log().Contains("Data\\Fonts\\missing.fnt cannot be read"));
   EXPECT_TRUE(m_stage.Log().Contains("Data\\Fonts\\fonts.dat line 5 skipped"));
+  // A fifth field is not read; the font loads.
+  EXPECT_TRUE(m_stage.Log().Contains(
+      "Data\\Fonts\\fonts.dat line 6: the fields after the fourth are not read"));
+  EXPECT_FLOAT_EQ(fonts.GetFont("later")->GetAdvance('A'), 12);
 }
 
 TEST_F(FontTest, MissingListLoadsNothing) {

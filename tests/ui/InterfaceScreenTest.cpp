@@ -150,7 +150,7 @@ TEST_F(InterfaceScreenTest, SmoothLayoutsUseTheSecondEffect) {
 // file, gives an empty screen and a log line naming the file.
 TEST_F(InterfaceScreenTest, LayoutFilesByScreenWidth) {
   TempDir::WriteFile("Data/Interface/menu1024.int", kLayout);
-  TempDir::WriteFile("Data/Interface/menu800.int", "screen_a\nmenu.tga,64,64\noff\nwindow\n");
+  TempDir::WriteFile("Data/Interface/menu800.int", "screen_a\nmenu.tga,64\noff\nwindow\n");
   const struct {
     int width;
     size_t elements;
@@ -159,8 +159,8 @@ TEST_F(InterfaceScreenTest, LayoutFilesByScreenWidth) {
       {1024, 4, ""},
       {640, 0, "Interface: Data\\Interface\\menu640.int cannot be read: the screen \"menu\" stays"},
       {800, 0,
-       "Interface: Data\\Interface\\menu800.int line 5: the file ends inside a "
-       "\"window\" block; the screen \"menu\" stays empty"},
+       "Interface: Data\\Interface\\menu800.int line 2: the texture line is a texture, its "
+       "width and its height (1 to 16384); the screen \"menu\" stays empty"},
   };
   for (const auto& c : cases) {
     g_Settings.screenWidth = c.width;
@@ -178,6 +178,51 @@ TEST_F(InterfaceScreenTest, LayoutFilesByScreenWidth) {
       EXPECT_TRUE(m_stage.Log().Contains(c.log)) << m_stage.Log().Text();
     }
   }
+}
+
+// A line that cannot be read as it stands costs its own element at most: the
+// rest of the screen is built, and the log names the line and what became
+// of it.
+TEST_F(InterfaceScreenTest, ABadLineKeepsTheRestOfTheScreen) {
+  CPInterface& screen = m_stage.MakeScreen("menu",
+                                           "screen_a\n"
+                                           "menu.tga, 256, 128\n"
+                                           "off, 0, 0, 0, 0, 0, 0\n"
+                                           "window\n"
+                                           "past 0,0,10,10,250,0,10,8\n"
+                                           "window\n"
+                                           "broken 0,0,10,10,0,0,eight,8\n"
+                                           "textedit\n"
+                                           "player 260,300,small,16.5,Hello, world\n"
+                                           "text\n"
+                                           "title small,100,40,title,more\n"
+                                           "button\n"
+                                           "play 270,200,100,30,0,32,100,30\n"
+                                           "play_over 0,0,110,34,0,64,100,30\n"
+                                           "play_down 0,0,100,30,0,96,100,30\n");
+  ASSERT_TRUE(screen.GetScript());
+  ASSERT_TRUE(screen.GetMesh()->GetMaterial());
+  ASSERT_EQ(screen.GetElements().size(), 2u);
+  EXPECT_TRUE(screen.FindElement("past"));
+  EXPECT_FALSE(screen.FindElement("broken"));
+  EXPECT_TRUE(screen.FindButton("play"));
+  // The rectangle is cut to the texture's right edge.
+  EXPECT_FLOAT_EQ(screen.GetMesh()->GetLocalVertices()[1].tu0, 1.0f);
+  EXPECT_EQ(screen.GetEditBoxText("player"), "Hello");
+  ASSERT_TRUE(screen.FindText("title"));
+  for (const char* line :
+       {"menu.int line 5: the texture rectangle of the window \"past\" leaves the texture",
+        "menu.int line 7: the window \"broken\" is skipped: its field 7 is no number",
+        "menu.int line 9: the length of the edit box \"player\" is read as the whole number 16",
+        "menu.int line 9: the edit box \"player\" has more than 5 fields",
+        "menu.int line 11: the text \"title\" has more than 4 fields"}) {
+    EXPECT_TRUE(m_stage.Log().Contains(line)) << line << "\n" << m_stage.Log().Text();
+  }
+  // The length read stands: a sixteenth character is refused.
+  for (char c : std::string("abcdefghijklmnop")) {
+    screen.FindEditBox("player")->ProcessKey(uint8_t(c));
+  }
+  EXPECT_EQ(screen.GetEditBoxText("player").size(), 16u);
 }
 
 TEST_F(InterfaceScreenTest, UnknownScriptsAndFontsAreReported) {

@@ -1,5 +1,6 @@
-// The layout reader: what a good layout gives, and every bad one refused
-// with the line that is wrong.
+// The layout reader: what a good layout gives, a bad header refused with its
+// line, and a bad line after it costing one element at most, noted with its
+// line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +84,9 @@ TEST(LayoutFile, GoodLayout) {
   EXPECT_EQ(title.text, "title");
 
   // A keyword line with more on it is no keyword: skipped.
-  EXPECT_EQ(layout.skippedLines, std::vector<int>{15});
+  ASSERT_EQ(layout.notes.size(), 1u);
+  EXPECT_EQ(layout.notes[0].line, 15);
+  EXPECT_NE(layout.notes[0].text.find("no block keyword"), std::string::npos);
   EXPECT_EQ(layout.elements[4].looks[0].visibility, CPWindowLine::Visibility::kHide);
 }
 
@@ -92,31 +95,46 @@ TEST(LayoutFile, LightLineAndEffect) {
     const char* line;
     bool on;
     bool smooth;
+    const char* note;  // "" for none
   } cases[] = {
-      {"off, 1, 2, 3, 4, 5, 6, smooth", false, true},
-      {"OFF, x, y, z, r, g, b, smooth", false, true},
-      {"off", false, false},
-      {"on, 0, 0, 1, 1, 1, 1", true, false},
-      {"on, 0, 0, 1, 1, 1, 1, Smooth", true, false},
-      {"on, 0, 0, 1, 1, 1, 1, smooth", true, true},
+      {"off, 1, 2, 3, 4, 5, 6, smooth", false, true, ""},
+      {"OFF, x, y, z, r, g, b, smooth", false, true, ""},
+      {"off", false, false, ""},
+      {"on, 0, 0, 1, 1, 1, 1", true, false, ""},
+      {"on, 0, 0, 1, 1, 1, 1, Smooth", true, false, ""},
+      {"on, 0, 0, 1, 1, 1, 1, smooth", true, true, ""},
+      // A light whose numbers are bad is off; the screen stays.
+      {"on, 0, 0, 1, 1, 1", false, false, "the light is off"},
+      {"on, 0, 0, 1, 1, 1, nan, smooth", false, true, "the light is off"},
+      {"off,1,2,3,4,5,6,smooth,more", false, true, "more than 8 fields"},
   };
   for (const auto& c : cases) {
     CPLayout layout;
     int line = 0;
     std::string why;
-    ASSERT_TRUE(Read(std::string("s\nt.tga,8,8\n") + c.line + "\n", layout, &line, &why))
+    ASSERT_TRUE(Read(std::string("s\nt.tga,8,8\n") + c.line + "\nwindow\nw 0,0,1,1,0,0,1,1\n",
+                     layout, &line, &why))
         << c.line << ": " << why;
     EXPECT_EQ(layout.lightOn, c.on) << c.line;
     EXPECT_EQ(layout.smooth, c.smooth) << c.line;
+    EXPECT_EQ(layout.elements.size(), 1u) << c.line;
     if (c.on) {
       EXPECT_EQ(layout.lightDirection.z, 1);
       EXPECT_EQ(layout.lightRed, 1);
     }
+    if (*c.note) {
+      ASSERT_EQ(layout.notes.size(), 1u) << c.line;
+      EXPECT_EQ(layout.notes[0].line, 3);
+      EXPECT_NE(layout.notes[0].text.find(c.note), std::string::npos) << layout.notes[0].text;
+    } else {
+      EXPECT_TRUE(layout.notes.empty()) << c.line;
+    }
   }
 }
 
-TEST(LayoutFile, BadLayoutsNameTheirLine) {
-  const std::string header = kHeader;
+// Without its first three lines or a usable texture size nothing on the
+// screen could be placed.
+TEST(LayoutFile, BadHeadersNameTheirLine) {
   const struct {
     std::string text;
     int line;
@@ -128,41 +146,9 @@ TEST(LayoutFile, BadLayoutsNameTheirLine) {
       {"s\nt.tga, 256\noff\n", 2, "texture line"},
       {"s\nt.tga, 0, 256\noff\n", 2, "texture line"},
       {"s\nt.tga, 256, wide\noff\n", 2, "texture line"},
+      {"s\nt.tga, 256, 20000\noff\n", 2, "texture line"},
       {"s\n, 256, 256\noff\n", 2, "texture line"},
       {"s\nt.tga, 256, 256\n", 3, "light line is missing"},
-      {"s\nt.tga, 256, 256\non, 0, 0, 1, 1, 1\n", 3, "six numbers"},
-      {"s\nt.tga, 256, 256\non, 0, 0, 1, 1, 1, nan\n", 3, "six numbers"},
-      {"s\nt.tga, 256, 256\noff,1,2,3,4,5,6,smooth,more\n", 3, "eight"},
-      // Short lines and missing numbers.
-      {header + "window\n", 5, "ends inside a \"window\""},
-      {header + "window\nw 1,2,3,4,5,6,7\n", 5, "window line"},
-      {header + "window\nw\n", 5, "window line"},
-      {header + "window\nw 1,2,3,4,5,6,7,\n", 5, "window line"},
-      {header + "window\nw 1, 2,3,4,5,6,7,8\n", 5, "window line"},
-      {header + "window\nw 1,2,3,4,5,6,7,eight\n", 5, "field 8"},
-      {header + "window\nw 1,2,,4,5,6,7,8\n", 5, "field 3"},
-      {header + "window\nw 1,2,3,4,5,6,7,8,false,9\n", 5, "window line"},
-      // Coordinates out of range.
-      {header + "window\nw 40000,2,3,4,5,6,7,8\n", 5, "outside"},
-      {header + "window\nw 1,2,-3,4,5,6,7,8\n", 5, "negative size"},
-      {header + "window\nw 1,2,3,4,250,0,10,8\n", 5, "leaves the texture"},
-      {header + "window\nw 1,2,3,4,0,-1,10,8\n", 5, "leaves the texture"},
-      {header + "window\nw 1,2,3,4,0,0,10,129\n", 5, "leaves the texture"},
-      {header + "window\nw 1,2,3,4,0,0,inf,8\n", 5, "field 7"},
-      {header + "button\nb 0,0,1,1,0,0,1,1\nb 0,0,1,1,0,0,1,1\n", 7, "ends inside a \"button\""},
-      {header + "button\nb 0,0,1,1,0,0,1,1\nb 0,0,1,1\nb 0,0,1,1,0,0,1,1\n", 6, "window line"},
-      {header + "textedit\nplayer\n", 5, "textedit line"},
-      {header + "textedit\nplayer 1,2,small\n", 5, "textedit line"},
-      {header + "textedit\nplayer 1,2,small,-1\n", 5, "length of 0 to 1024"},
-      {header + "textedit\nplayer 1,2,small,2000\n", 5, "length of 0 to 1024"},
-      {header + "textedit\nplayer 1,2,small,ten\n", 5, "length of 0 to 1024"},
-      {header + "textedit\nplayer 1,2,,10\n", 5, "length of 0 to 1024"},
-      {header + "textedit\nplayer 1,2,small,10,a,b\n", 5, "textedit line"},
-      {header + "text\ntitle small,1,2\n", 5, "text line"},
-      {header + "text\ntitle small,1,y,key\n", 5, "text key"},
-      {header + "text\ntitle small,1,2,\n", 5, "text line"},
-      {header + "text\ntitle\n", 5, "text line"},
-      {header + "window\nok 0,0,1,1,0,0,1,1\n\ntext\n", 8, "ends inside a \"text\""},
   };
   for (const auto& c : cases) {
     CPLayout layout;
@@ -173,6 +159,125 @@ TEST(LayoutFile, BadLayoutsNameTheirLine) {
     EXPECT_NE(why.find(c.why), std::string::npos) << c.text << " -> " << why;
     EXPECT_TRUE(layout.elements.empty());
   }
+  // A texture line with more fields reads its first three.
+  CPLayout layout;
+  int line = 0;
+  std::string why;
+  ASSERT_TRUE(Read("s\nt.tga, 256, 128, 4\noff\n", layout, &line, &why)) << why;
+  EXPECT_EQ(layout.textureHeight, 128);
+  ASSERT_EQ(layout.notes.size(), 1u);
+  EXPECT_EQ(layout.notes[0].line, 2);
+}
+
+// Each block is followed by the window "ok", which must survive it: a bad
+// line skips its own element at most, and the note names its line.
+TEST(LayoutFile, OneBadLineCostsOneElementAtMost) {
+  const std::string ok = "window\nok 0,0,1,1,0,0,1,1\n";
+  const struct {
+    std::string block;
+    std::vector<std::string> names;  // the elements read, "ok" last
+    int noteLine;
+    const char* note;
+  } cases[] = {
+      // Short lines and text where numbers belong skip the element.
+      {"window\nw 1,2,3,4,5,6,7\n", {"ok"}, 5, "\"w\" is skipped: a window line"},
+      {"window\nw\n", {"ok"}, 5, "\"w\" is skipped"},
+      {"window\nw 1, 2,3,4,5,6,7,8\n", {"ok"}, 5, "\"w\" is skipped"},
+      {"window\nw 1,2,3,4,5,6,7,eight\n", {"ok"}, 5, "its field 8 is no number"},
+      {"window\nw 1,2,,4,5,6,7,8\n", {"ok"}, 5, "its field 3 is no number"},
+      {"window\nw 1,2,3,4,5,6,inf,8\n", {"ok"}, 5, "its field 7 is no number"},
+      // A bad look skips the button, whose three lines are still taken.
+      {"button\nb 0,0,1,1,0,0,1,1\nb 0,0,1,1\nb 0,0,1,1,0,0,1,1\n", {"ok"}, 6, "is skipped"},
+      {"textedit\nplayer\n", {"ok"}, 5, "\"player\" is skipped: a textedit line"},
+      {"textedit\nplayer 1,2,small\n", {"ok"}, 5, "is skipped: a textedit line"},
+      {"textedit\nplayer 1,y,small,10\n", {"ok"}, 5, "its position is no number"},
+      {"textedit\nplayer 1,2,small,ten\n", {"ok"}, 5, "its length is no number"},
+      {"text\ntitle small,1\n", {"ok"}, 5, "\"title\" is skipped: a text line"},
+      {"text\ntitle small,1,y,key\n", {"ok"}, 5, "its position is no number"},
+      {"text\ntitle\n", {"ok"}, 5, "is skipped"},
+      // Extra fields are not read; the element stays.
+      {"window\nw 1,2,3,4,5,6,7,8,false,9\n", {"w", "ok"}, 5, "more than 9 fields"},
+      {"text\ntitle small,1,2,key,more\n", {"title", "ok"}, 5, "more than 4 fields"},
+      {"textedit\nplayer 1,2,small,10,Hello, world\n",
+       {"player", "ok"},
+       5,
+       "a text holding a comma is written in double quotes"},
+      // Numbers out of range are brought in; the element stays.
+      {"window\nw 40000,2,3,4,5,6,7,8\n", {"w", "ok"}, 5, "brought within"},
+      {"window\nw 1,2,3,4,250,0,10,8\n", {"w", "ok"}, 5, "leaves the texture"},
+      {"textedit\nplayer 1,2,small,16.5\n", {"player", "ok"}, 5, "whole number 16"},
+      {"textedit\nplayer 1,2,small,2000\n", {"player", "ok"}, 5, "within 0 to 1024"},
+      {"text\ntitle small,1,-90000,key\n", {"title", "ok"}, 5, "brought within"},
+      // A line between blocks that is no keyword.
+      {"window again\n", {"ok"}, 4, "no block keyword"},
+  };
+  for (const auto& c : cases) {
+    CPLayout layout;
+    int line = 0;
+    std::string why;
+    ASSERT_TRUE(Read(kHeader + c.block + ok, layout, &line, &why)) << c.block << ": " << why;
+    std::vector<std::string> names;
+    for (const CPLayoutElement& element : layout.elements) {
+      names.push_back(element.name);
+    }
+    EXPECT_EQ(names, c.names) << c.block;
+    ASSERT_EQ(layout.notes.size(), 1u) << c.block;
+    EXPECT_EQ(layout.notes[0].line, c.noteLine) << c.block;
+    EXPECT_NE(layout.notes[0].text.find(c.note), std::string::npos)
+        << c.block << " -> " << layout.notes[0].text;
+  }
+
+  // A block the file ends inside is skipped; what came before stays.
+  for (const char* cut : {"window\n", "button\nb 0,0,1,1,0,0,1,1\nb 0,0,1,1,0,0,1,1\n", "text\n"}) {
+    CPLayout layout;
+    int line = 0;
+    std::string why;
+    ASSERT_TRUE(Read(kHeader + ok + cut, layout, &line, &why)) << cut << ": " << why;
+    ASSERT_EQ(layout.elements.size(), 1u) << cut;
+    ASSERT_EQ(layout.notes.size(), 1u) << cut;
+    EXPECT_NE(layout.notes[0].text.find("the file ends inside"), std::string::npos);
+  }
+}
+
+// What a value out of its range is read as.
+TEST(LayoutFile, ValuesAreBroughtIntoTheirRange) {
+  CPLayout layout;
+  int line = 0;
+  std::string why;
+  ASSERT_TRUE(Read(std::string(kHeader) + "window\nfar 40000,-40000,-3,50000,0,0,8,8\n"
+                                          "window\npast 0,0,8,8,250,-1,10,129\n"
+                                          "textedit\nfraction 1,2,small,16.9\n"
+                                          "textedit\nnegative 1,2,small,-4\n"
+                                          "textedit\nquoted 1,2,small,3,\"Hello, world\"\n"
+                                          "text\nkeyless small,90000,2\n",
+                   layout, &line, &why))
+      << why;
+  ASSERT_EQ(layout.elements.size(), 6u);
+  const CPWindowLine& far = layout.elements[0].looks[0];
+  EXPECT_EQ(far.x, 32768);
+  EXPECT_EQ(far.y, -32768);
+  EXPECT_EQ(far.w, 0);
+  EXPECT_EQ(far.h, 32768);
+  // The texture is 256 by 128.
+  const CPWindowLine& past = layout.elements[1].looks[0];
+  EXPECT_EQ(past.u, 250);
+  EXPECT_EQ(past.du, 6);
+  EXPECT_EQ(past.v, 0);
+  EXPECT_EQ(past.dv, 128);
+  EXPECT_EQ(layout.elements[2].maxLength, 16);
+  EXPECT_EQ(layout.elements[3].maxLength, 0);
+  // In double quotes a comma is text; an initial text longer than the
+  // length stays whole.
+  EXPECT_EQ(layout.elements[4].text, "Hello, world");
+  EXPECT_EQ(layout.elements[4].maxLength, 3);
+  // A text without a key shows nothing until a script sets one.
+  EXPECT_EQ(layout.elements[5].x, 32768.5f);
+  EXPECT_EQ(layout.elements[5].text, "");
+  std::vector<int> noted;
+  for (const CPLineNote& note : layout.notes) {
+    noted.push_back(note.line);
+  }
+  EXPECT_EQ(noted, (std::vector<int>{5, 7, 9, 11, 15}));
 }
 
 TEST(LayoutFile, ElementCountsAreBounded) {

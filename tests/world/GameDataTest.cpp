@@ -2,55 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-
-namespace {
-
-void AppendInt(std::string& bytes, int32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    bytes.push_back(char(uint32_t(value) >> (8 * i) & 0xff));
-  }
-}
-
-void AppendRecord(std::string& bytes, int32_t table, const CPScoreRecord& record) {
-  AppendInt(bytes, table);
-  AppendInt(bytes, int32_t(record.name.size()));
-  bytes += record.name;
-  AppendInt(bytes, record.minutes);
-  AppendInt(bytes, record.seconds);
-  AppendInt(bytes, record.hundredths);
-}
-
-// The plain bytes of six tables of seven records, as SaveScores lays them out.
-std::string ScoresImage(const CPScoreRecord& record = {}) {
-  std::string bytes;
-  for (int t = 0; t < 6; ++t) {
-    for (int i = 0; i < 7; ++i) {
-      AppendRecord(bytes, t, record);
-    }
-  }
-  return bytes;
-}
-
-// A full table of seven times, 1:00.00 to 7:00.00.
-CPGameData::ScoreTable SevenMinutes() {
-  CPGameData::ScoreTable table;
-  for (int m = 1; m <= 7; ++m) {
-    table.push_back({"p" + std::to_string(m), m, 0, 0});
-  }
-  return table;
-}
-
-}  // namespace
 
 TEST(GameData, LoadsTheStringTable) {
   TempDir dir;
@@ -65,10 +24,8 @@ TEST(GameData, LoadsTheStringTable) {
   CPGameData data;
   EXPECT_EQ(GetGameData(), &data);
   data.kills = 12;
-  data.medals[3] = {50, 1};
   data.LoadStrings();
   EXPECT_EQ(data.kills, 0);
-  EXPECT_EQ(data.medals[3], CPMedalResult{});
   EXPECT_EQ(data.GetString("start"), "Go!");  // a later line replaces an earlier one
   EXPECT_EQ(data.GetString("quoted"), "a~b tail");
   EXPECT_EQ(data.GetString("lonely key"), "");
@@ -110,22 +67,14 @@ TEST(GameData, MissingStringTableLeavesItEmpty) {
   EXPECT_EQ(data.GetStringCount(), 0u);
 }
 
-TEST(GameData, StartsWithTheInitialProfile) {
+TEST(GameData, StartsWithTheInitialValues) {
   CPGameData data;
   EXPECT_EQ(data.currentMission, 1);
-  EXPECT_EQ(data.saveSlot, -1);
-  EXPECT_EQ(data.racesPassed, 1);
   EXPECT_EQ(data.numRounds, 1);
   EXPECT_EQ(data.GetMoney(), 0.0f);
   EXPECT_EQ(data.GetDamageFactor(), 1.0f);
   EXPECT_EQ(data.roundRecord.currentRound, 1);
   EXPECT_EQ(data.roundRecord.panelIndex, -1);
-  for (const CPMedalResult& medal : data.medals) {
-    EXPECT_EQ(medal, (CPMedalResult{0, 4}));
-  }
-  for (int t = 0; t < CPGameData::kScoreTableCount; ++t) {
-    EXPECT_EQ(data.GetScoreTable(t), CPGameData::ScoreTable(7, CPScoreRecord{"", 999, 0, 0}));
-  }
 }
 
 TEST(GameData, ReadsThePlayerFile) {
@@ -266,8 +215,6 @@ TEST(GameData, ClearResetsOnlyThePerGameState) {
   data.roundRecord.panelIndex = 2;
   data.SetCarSetup({"gun", "", "", "", "", "", "", "", "", 0, ""});
   data.kills = 5;
-  data.profileName = "me";
-  data.medals[0] = {30, 1};
   data.Clear();
   EXPECT_TRUE(data.bonusList.empty());
   EXPECT_TRUE(data.carPositions.empty());
@@ -277,134 +224,4 @@ TEST(GameData, ClearResetsOnlyThePerGameState) {
   EXPECT_EQ(data.roundRecord.panelIndex, -1);
   EXPECT_EQ(data.GetEditedCarSetup().weapon1, "gun");
   EXPECT_EQ(data.kills, 5);
-  EXPECT_EQ(data.profileName, "me");
-  EXPECT_EQ(data.medals[0], (CPMedalResult{30, 1}));
-}
-
-TEST(GameDataScores, CheckRecordKeepsSevenBestFirst) {
-  struct Case {
-    const char* name;
-    int table;
-    CPScoreRecord record;
-    bool entered;
-    int position;  // where it lands when it enters
-  };
-  const Case cases[] = {
-      {"equal to the seventh does not enter", 2, {"x", 7, 0, 0}, false, -1},
-      {"worse than all does not enter", 2, {"x", 8, 0, 0}, false, -1},
-      {"a hundredth better than the seventh enters last", 2, {"x", 6, 59, 99}, true, 6},
-      {"the best goes first", 2, {"x", 0, 30, 0}, true, 0},
-      {"equal to the third goes after it", 2, {"x", 3, 0, 0}, true, 3},
-      {"seconds decide between equal minutes", 2, {"x", 3, 0, 1}, true, 3},
-      {"table 1", 1, {"x", 0, 0, 0}, true, 0},
-      {"table 6", 6, {"x", 0, 0, 0}, true, 0},
-      {"table 0 does not exist", 0, {"x", 0, 0, 0}, false, -1},
-      {"table 7 does not exist", 7, {"x", 0, 0, 0}, false, -1},
-      {"table -1 does not exist", -1, {"x", 0, 0, 0}, false, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    TempDir dir;
-    // Seven minutes 1 to 7 in every table, each pushing out a 999:00.00.
-    CPGameData fresh;
-    for (int t = 1; t <= 6; ++t) {
-      for (int m = 7; m >= 1; --m) {
-        ASSERT_TRUE(fresh.CheckRecord(t, {"p" + std::to_string(m), m, 0, 0}));
-      }
-    }
-    const bool entered = fresh.CheckRecord(c.table, c.record);
-    EXPECT_EQ(entered, c.entered);
-    for (int t = 0; t < 6; ++t) {
-      const CPGameData::ScoreTable& table = fresh.GetScoreTable(t);
-      ASSERT_EQ(table.size(), 7u);
-      CPGameData::ScoreTable expected = SevenMinutes();
-      if (c.entered && t == c.table - 1) {
-        expected.insert(expected.begin() + c.position, c.record);
-        expected.resize(7);
-      }
-      EXPECT_EQ(table, expected) << "table " << t;
-    }
-  }
-}
-
-TEST(GameDataScores, SavesTheInitialTablesAsFortyTwoRecords) {
-  TempDir dir;
-  std::filesystem::create_directory("Data");
-  CPGameData data;
-  ASSERT_TRUE(data.SaveScores());
-  // Scrambled on the disk: not the plain layout.
-  const std::string onDisk = TempDir::ReadFile("Data/scores.dat");
-  const std::string plain = ScoresImage(CPScoreRecord{"", 999, 0, 0});
-  ASSERT_EQ(plain.size(), 840u);
-  ASSERT_EQ(onDisk.size(), plain.size());
-  EXPECT_NE(onDisk, plain);
-  CPFileReader file("Data\\scores.dat", true);
-  ASSERT_FALSE(Failed(file.Load()));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), plain);
-}
-
-TEST(GameDataScores, BestResultsSurviveARestart) {
-  TempDir dir;
-  std::filesystem::create_directory("Data");
-  {
-    CPGameData data;
-    for (int t = 1; t <= 6; ++t) {
-      for (int m = 7; m >= 1; --m) {
-        data.CheckRecord(t, {"p" + std::to_string(m), m, 0, 0});
-      }
-    }
-    ASSERT_TRUE(data.CheckRecord(4, {"winner", 0, 12, 34}));
-    ASSERT_TRUE(data.CheckRecord(2, {std::string(300, 'n'), 2, 0, 0}));  // name cut to 255
-    ASSERT_TRUE(data.SaveScores());
-  }
-  CPGameData restarted;
-  ASSERT_TRUE(restarted.LoadScores());
-  CPGameData::ScoreTable fourth = SevenMinutes();
-  fourth.insert(fourth.begin(), CPScoreRecord{"winner", 0, 12, 34});
-  fourth.resize(7);
-  EXPECT_EQ(restarted.GetScoreTable(3), fourth);
-  CPGameData::ScoreTable second = SevenMinutes();
-  second.insert(second.begin() + 2, CPScoreRecord{std::string(255, 'n'), 2, 0, 0});
-  second.resize(7);
-  EXPECT_EQ(restarted.GetScoreTable(1), second);
-  EXPECT_EQ(restarted.GetScoreTable(0), SevenMinutes());
-}
-
-TEST(GameDataScores, MalformedBestResultsKeepTheTables) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* logged;
-  };
-  std::string wrongTable = ScoresImage();
-  wrongTable[20] = 5;  // the second record claims table 5
-  std::string negativeName = ScoresImage();
-  AppendInt(negativeName, 0);
-  negativeName.replace(4, 4, std::string("\xff\xff\xff\xff", 4));
-  std::string hugeName = ScoresImage();
-  hugeName.replace(4, 4, std::string("\x00\x00\x00\x40", 4));
-  const Case cases[] = {
-      {"empty", "", "ends early"},
-      {"one record short", ScoresImage().substr(0, 820), "ends early"},
-      {"cut inside a record", ScoresImage().substr(0, 830), "ends early"},
-      {"a record too many", ScoresImage() + ScoresImage().substr(0, 20), "more than six"},
-      {"a record in the wrong table", wrongTable, "wrong table"},
-      {"a negative name length", negativeName, "name length"},
-      {"a name length beyond the file", hugeName, "name length"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    CPGameData data;
-    data.CheckRecord(1, {"kept", 1, 0, 0});
-    const CPGameData::ScoreTable before = data.GetScoreTable(0);
-    EXPECT_FALSE(data.ReadScores(c.bytes.data(), c.bytes.size(), "scores"));
-    EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
-    EXPECT_EQ(data.GetScoreTable(0), before);
-  }
-  TempDir dir;
-  CPGameData data;
-  EXPECT_FALSE(data.LoadScores());  // no file: the initial tables stay
-  EXPECT_EQ(data.GetScoreTable(5), CPGameData::ScoreTable(7, CPScoreRecord{}));
 }

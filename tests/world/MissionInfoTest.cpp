@@ -15,6 +15,15 @@ void Read(CPGameData& data, const std::string& text, const CPNamedSources* sourc
   data.ReadMissionInfo(text.data(), text.size(), "mission", sources);
 }
 
+// The log holds `logged`, or nothing for "".
+void ExpectLogged(const LogCapture& log, const char* logged) {
+  if (logged[0] == '\0') {
+    EXPECT_EQ(log.Text(), "");
+  } else {
+    EXPECT_TRUE(log.Contains(logged)) << log.Text();
+  }
+}
+
 }  // namespace
 
 TEST(MissionInfo, WeightedListDrawsByRunningSums) {
@@ -105,33 +114,93 @@ TEST(MissionInfo, OddFilesAndLines) {
         }
       }
     }
-    if (c.logged[0] == '\0') {
-      EXPECT_EQ(log.Text(), "");
-    } else {
-      EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
-    }
+    ExpectLogged(log, c.logged);
   }
 }
 
 TEST(MissionInfo, WeightedListFieldsParseSafely) {
+  // Weights are per cent: one that does not read as a whole number from 0
+  // to 100 is named in the log and weighs 0 (never drawn); the sums saturate.
   struct Case {
     const char* field;
     CPWeightedList expected;
+    const char* logged;  // "" for none
   };
   const Case cases[] = {
-      {"a,10", {{"a", 0, 10}}},
-      {"a", {{"a", 0, 0}}},  // no weight: never drawn
-      {"a,x;b,5", {{"a", 0, 0}, {"b", 0, 5}}},
-      {"a,-5;b,10", {{"a", 0, -5}, {"b", -5, 5}}},
-      {"a,2147483647;b,2147483647", {{"a", 0, 2147483647}, {"b", 2147483647, 2147483647}}},
-      {";;", {{"", 0, 0}, {"", 0, 0}}},
+      {"a,10", {{"a", 0, 10}}, ""},
+      {"a,0;b,100", {{"a", 0, 0}, {"b", 0, 100}}, ""},
+      {"a", {{"a", 0, 0}}, "field 5 (enemy types, the weight of \"a\") \"\" is no whole number"},
+      {"a,x;b,5", {{"a", 0, 0}, {"b", 0, 5}}, "the weight of \"a\") \"x\" is no whole number"},
+      {"a,-5;b,10", {{"a", 0, 0}, {"b", 0, 10}}, "\"-5\" is no whole number from 0 to 100"},
+      {"a,101;b,10", {{"a", 0, 0}, {"b", 0, 10}}, "\"101\" is no whole number from 0 to 100"},
+      {"a,2147483647", {{"a", 0, 0}}, "\"2147483647\" is no whole number from 0 to 100"},
+      {"a,1e9", {{"a", 0, 0}}, "\"1e9\" is no whole number from 0 to 100"},
+      {"a,7x", {{"a", 0, 0}}, "\"7x\" is no whole number from 0 to 100"},
+      {"a\x1b,x", {{"a\x1b", 0, 0}}, "the weight of \"a\\x1B\")"},
+      {";;", {{"", 0, 0}, {"", 0, 0}}, "the weight of \"\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
+    LogCapture log;
     CPGameData data;
     Read(data, std::string("1 1 1 1 ") + c.field + " 0 x,1\n", nullptr);
     ASSERT_EQ(data.GetCheckpoints().size(), 1u);
     EXPECT_EQ(data.GetCheckpoints()[0].enemyTypes, c.expected);
+    ExpectLogged(log, c.logged);
+  }
+}
+
+TEST(MissionInfo, NumbersThatDoNotReadAreRefusedAndTheRestIsKept) {
+  // Each line has one bad number; it reads as 0 with a log line naming the
+  // file, the line and the field, and every other value and line is kept.
+  struct Case {
+    const char* line;
+    int field;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"-28O 3 2 1 z,50 20 m,40", 1, "line 2: field 1 (value 1) \"-28O\" is no finite number"},
+      {"inf 3 2 1 z,50 20 m,40", 1, "line 2: field 1 (value 1) \"inf\" is no finite number"},
+      {"nan 3 2 1 z,50 20 m,40", 1, "line 2: field 1 (value 1) \"nan\" is no finite number"},
+      {"1e39 3 2 1 z,50 20 m,40", 1, "line 2: field 1 (value 1) \"1e39\" is no finite number"},
+      {"1.5 -28O 2 1 z,50 20 m,40", 2, "line 2: field 2 (value 2) \"-28O\" is no whole number"},
+      {"1.5 3 abc 1 z,50 20 m,40", 3, "line 2: field 3 (value 3) \"abc\" is no whole number"},
+      {"1.5 3 2 2147483648 z,50 20 m,40", 4,
+       "line 2: field 4 (value 4) \"2147483648\" is no whole number"},
+      {"1.5 3 2 1 z,50 1e9 m,40", 6, "line 2: field 6 (bonus chance) \"1e9\" is no whole number"},
+      {"1.5 3 2 1 z,50 -1 m,40", 6, "line 2: field 6 (bonus chance) \"-1\" is no whole number"},
+      {"1.5 3 2 1 z,50 101 m,40", 6, "line 2: field 6 (bonus chance) \"101\" is no whole number"},
+      {"1.5 3 2 1 z,50 20 m,-40", 7,
+       "line 2: field 7 (bonus kinds, the weight of \"m\") \"-40\" is no whole number"},
+  };
+  const CPMissionCheckpoint kept{1.5f, 3, 2, 1, {{"z", 0, 50}}, 20, {{"m", 0, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LogCapture log;
+    CPGameData data;
+    Read(data,
+         std::string("2 4 5 6 y,100 0 t,10\n") + c.line +
+             "\n2 4 5 6 y,100 0 t,10\nsources\na left 1 nan y,100\n",
+         &kLevelSources);
+    EXPECT_TRUE(log.Contains(std::string("mission: ") + c.logged)) << log.Text();
+    EXPECT_TRUE(log.Contains("mission: line 5: field 4 (number) \"nan\" is no finite number"))
+        << log.Text();
+    ASSERT_EQ(data.GetCheckpoints().size(), 3u);
+    EXPECT_EQ(data.GetCheckpoints()[0].value4, 6);
+    EXPECT_EQ(data.GetCheckpoints()[2].value4, 6);
+    // The bad field reads as 0, the others as written.
+    const CPMissionCheckpoint& read = data.GetCheckpoints()[1];
+    EXPECT_EQ(read.value1, c.field == 1 ? 0.0f : kept.value1);
+    EXPECT_EQ(read.value2, c.field == 2 ? 0 : kept.value2);
+    EXPECT_EQ(read.value3, c.field == 3 ? 0 : kept.value3);
+    EXPECT_EQ(read.value4, c.field == 4 ? 0 : kept.value4);
+    EXPECT_EQ(read.enemyTypes, kept.enemyTypes);
+    EXPECT_EQ(read.bonusChance, c.field == 6 ? 0 : kept.bonusChance);
+    EXPECT_EQ(read.bonusKinds, (c.field == 7 ? CPWeightedList{{"m", 0, 0}} : kept.bonusKinds));
+    const std::vector<CPMissionSource>& sources = data.GetEnemySources().at("left");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].number, 0.0f);
+    EXPECT_EQ(sources[0].enemyTypes, (CPWeightedList{{"y", 0, 100}}));
   }
 }
 

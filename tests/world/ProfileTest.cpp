@@ -1,6 +1,5 @@
-// What the shop and the medal table keep of a profile: the automatic setting
-// within the money, money that never goes below zero, and medals that only
-// get better.
+// What the shop keeps of a profile: the automatic setting within the money,
+// and money that never goes below zero.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,35 +89,4 @@ TEST_F(Profile, MoneyNeverGoesBelowZero) {
   EXPECT_TRUE(m_log.Contains("refused")) << m_log.Text();
   EXPECT_TRUE(m_data.SetMoney(0));
   EXPECT_EQ(m_data.GetMoney(), 0);
-}
-
-TEST_F(Profile, MedalsOnlyGetBetter) {
-  EXPECT_TRUE(m_data.SetLevelMedalTime(2, 90, 1));
-  EXPECT_TRUE(m_data.SetLevelMedalTime(2, 80, 1));
-  EXPECT_EQ(m_data.medals[2], (CPMedalResult{80, 1}));
-  EXPECT_FALSE(m_data.SetLevelMedalTime(2, 70, 2));
-  EXPECT_FALSE(m_data.SetLevelMedalTime(2, 80, 1));
-  EXPECT_TRUE(m_data.SetLevelMedalTime(2, 95, 0));
-  EXPECT_EQ(m_data.medals[2], (CPMedalResult{95, 0}));
-  // No medal never enters a fresh entry.
-  EXPECT_FALSE(m_data.SetLevelMedalTime(5, 10, 4));
-  EXPECT_EQ(m_data.medals[5], CPMedalResult{});
-
-  // Out of range: no entry is touched.
-  const auto before = m_data.medals;
-  for (const auto& [level, time, medal] :
-       {std::tuple{-1, 10.0f, 0}, std::tuple{15, 10.0f, 0}, std::tuple{3, 10.0f, -1},
-        std::tuple{3, 10.0f, 5}, std::tuple{3, NAN, 0}, std::tuple{3, -1.0f, 0}}) {
-    EXPECT_FALSE(m_data.SetLevelMedalTime(level, time, medal)) << level << " " << medal;
-  }
-  EXPECT_EQ(m_data.medals, before);
-  EXPECT_TRUE(m_log.Contains("out of range")) << m_log.Text();
-
-  m_data.SetLevelMedalTime(7, 60, 0);
-  m_data.SetLevelMedalTime(8, 60, 1);
-  m_data.medals[9] = {0, 0};  // no time: not counted
-  EXPECT_EQ(m_data.GetMedalsCount(0), 2);
-  EXPECT_EQ(m_data.GetMedalsCount(1), 1);
-  EXPECT_EQ(m_data.GetMedalsCount(2), 0);
-  EXPECT_EQ(m_data.GetMedalsCount(4), 0);
 }

@@ -5,7 +5,7 @@
 #include "engine/PFileReader.h"
 #include "engine/PFileWriter.h"
 #include "engine/PLog.h"
-#include "world/PGameData.h"
+#include "profile/PProfile.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const char kScoresPath[] = "Data\\scores.dat";
 
 }  // namespace
 
-bool CPGameData::SaveScores() const {
+bool CPProfile::SaveScores() const {
   CPFileWriter file(kScoresPath, true);
   for (int t = 0; t < kScoreTableCount; ++t) {
     for (const CPScoreRecord& record : m_scores[size_t(t)]) {
@@ -27,7 +27,7 @@ bool CPGameData::SaveScores() const {
   return !Failed(file.Save());
 }
 
-bool CPGameData::LoadScores() {
+bool CPProfile::LoadScores() {
   CPFileReader file(kScoresPath, true);
   if (Failed(file.Load())) {
     return false;
@@ -35,7 +35,7 @@ bool CPGameData::LoadScores() {
   return ReadScores(file.GetData(), file.GetSize(), kScoresPath);
 }
 
-bool CPGameData::ReadScores(const void* data, size_t size, const std::string& source) {
+bool CPProfile::ReadScores(const void* data, size_t size, const std::string& source) {
   // The file holds no count: it is exactly what SaveScores writes, six tables
   // of seven records in table order. Anything else keeps the tables as they
   // are.
@@ -86,7 +86,7 @@ bool CPGameData::ReadScores(const void* data, size_t size, const std::string& so
   return true;
 }
 
-bool CPGameData::CheckRecord(int table, const CPScoreRecord& record) {
+bool CPProfile::CheckRecord(int table, const CPScoreRecord& record) {
   // Scripts pass the number unchecked (a missing one reads as 0).
   if (table < 1 || table > kScoreTableCount) {
     CPLog::Instance().Write(0, "CheckRecord: there is no best-result table %d\n", table);

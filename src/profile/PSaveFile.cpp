@@ -1,4 +1,4 @@
-#include "world/PSaveFile.h"
+#include "profile/PSaveFile.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,10 +6,6 @@
 namespace savefile {
 
 namespace {
-
-// Everything but the two strings: two lengths, the time, races passed and
-// the medal table.
-constexpr size_t kFixedBytes = 4 + 4 + 16 + 4 + CPSaveRecord::kMedalCount * 8;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
@@ -99,10 +95,18 @@ bool Decode(const uint8_t* data, size_t size, CPSaveRecord& record, std::string&
     problem = "the profile name's length runs past the end";
     return false;
   }
+  if (profileLength > CPSaveRecord::kMaxNameBytes) {
+    problem = "the profile name is longer than a save holds";
+    return false;
+  }
   read.profileName = cursor.String(profileLength);
   const uint32_t carLength = cursor.U32();
   if (carLength != cursor.Left() - (kFixedBytes - 8)) {
     problem = "the lengths do not add up to the file's size";
+    return false;
+  }
+  if (carLength > CPSaveRecord::kMaxNameBytes) {
+    problem = "the car name is longer than a save holds";
     return false;
   }
   read.playerCarName = cursor.String(carLength);
@@ -112,10 +116,6 @@ bool Decode(const uint8_t* data, size_t size, CPSaveRecord& record, std::string&
     *field = cursor.U16();
   }
   read.racesPassed = int32_t(cursor.U32());
-  if (read.racesPassed < 0 || read.racesPassed > CPSaveRecord::kMaxRacesPassed) {
-    problem = "races passed is " + std::to_string(read.racesPassed);
-    return false;
-  }
   for (size_t i = 0; i < read.medals.size(); ++i) {
     CPMedalResult& medal = read.medals[i];
     medal.time = cursor.Float();
@@ -124,8 +124,8 @@ bool Decode(const uint8_t* data, size_t size, CPSaveRecord& record, std::string&
       problem = "level " + std::to_string(i) + " has medal " + std::to_string(medal.medal);
       return false;
     }
-    if (!std::isfinite(medal.time) || medal.time < 0) {
-      problem = "level " + std::to_string(i) + " has no usable time";
+    if (!std::isfinite(medal.time)) {
+      problem = "level " + std::to_string(i) + " has a time that is no number";
       return false;
     }
   }
