@@ -231,6 +231,16 @@ TEST(EnemyTest, AHitThrowsItsSplashBackAlongTheShotUnlessToldNotTo) {
   EXPECT_TRUE(scene.TakeLaunches().empty());
 }
 
+TEST(EnemyTest, AnEnemyTakesTheDamageAsGivenWhateverTheDifficulty) {
+  EnemyScene scene;
+  const char coefficients[] = "3\n3\n3\n3\n";
+  scene.gameData.ReadDifficulty(coefficients, sizeof(coefficients) - 1);
+  ASSERT_FLOAT_EQ(scene.gameData.GetDamageFactor(), 3);
+  AI_Enemy* enemy = scene.Enemy(Zombie());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 10, true, false);
+  EXPECT_FLOAT_EQ(enemy->GetHealth(), 20);
+}
+
 TEST(EnemyTest, AHitOfExactlyTheHealthLeftKillsIt) {
   EnemyScene scene;
   AI_Enemy* enemy = scene.Enemy(Zombie());
