@@ -14,6 +14,7 @@
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
+#include "support/ParticleTables.h"
 
 namespace {
 
@@ -231,10 +232,7 @@ TEST(VehicleTest, GloomSparksFollowThePsystemsSetting) {
 
 TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
   CarScene scene;
-  TempDir::WriteFile("Data/particles.dat", "iskra3blue i.tga a.fx 1 1 0 0 2\n");
-  TempDir::WriteFile("Data/spots.dat", "");
-  TempDir::WriteFile("Data/particlesystems.dat", "");
-  TempDir::WriteFile("Data/flames.dat", "");
+  WriteParticleTables("iskra3blue i.tga a.fx 1 1 0 0 2\n");
   CPParticlesManager particles;
   ASSERT_TRUE(particles.Start());
   scene.StartLevel();

@@ -6,12 +6,9 @@
 
 #include <string>
 
-#include "Render/PAnimatedObject.h"
-#include "Render/PAnimation.h"
 #include "ShotScene.h"
 #include "Sound/NSound.h"
-#include "engine/PFileReader.h"
-#include "meshgen/MeshWriter.h"
+#include "support/AnimatedTestObject.h"
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
 #include "weapons/PSplashShot.h"
@@ -210,20 +207,7 @@ TEST_F(PickUpShotsTest, ThePulsePlaysItsModelsExpAnimationOnceAndAgainAtEachLaun
   // four frames of an eighth of a second.
   CPAnimationManager animations;
   auto* animated = new CPAnimatedObject(nullptr);
-  for (const char* name : {"idle", "exp"}) {
-    std::vector<meshgen::Frame> frames(4);
-    for (meshgen::Frame& frame : frames) {
-      frame.vertices.resize(3);
-      frame.indices = {0, 1, 2};
-    }
-    std::vector<uint8_t> bytes;
-    meshgen::WriteAnimationBlock(bytes, frames, 125);
-    TempDir::WriteFile("block.bin", bytes);
-    CPFileReader reader("block.bin", false);
-    ASSERT_GE(reader.Load(), 0);
-    animated->AddAnimation(
-        name, animations.GetAnimation(std::string(name) + "&pulse", reader, 0xFFFFFFFF));
-  }
+  AddTestPlays(*animated, animations, {"idle", "exp"}, 125, "pulse");
   CPShot* prototype = m_scene.weapons.FindPool("pulse")->front().Get();
   animated->SetOwner(prototype);
   prototype->SetRenderObject(RENDERKIND_ANIMATED, animated);

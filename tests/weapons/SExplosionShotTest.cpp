@@ -10,6 +10,7 @@
 #include "ShotScene.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
+#include "support/ParticleTables.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PSExplosionShot.h"
 #include "world/PPhysicData.h"
@@ -118,11 +119,8 @@ TEST(SExplosionShotTest, ItBlastsInTheOrderTheObjectsWereMadeAndEachOnceWhenName
 
 TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheRules) {
   ShotScene scene;
-  TempDir::WriteFile("Data/particles.dat",
-                     "fire f.tga a.fx 1 1 0 0 2\nsmoke s.tga a.fx 1 1 0 0 2\n");
-  TempDir::WriteFile("Data/spots.dat", "spot s.tga spot_blend.fx 1 1 0 0 0\n");
-  TempDir::WriteFile("Data/particlesystems.dat", "");
-  TempDir::WriteFile("Data/flames.dat", "");
+  WriteParticleTables("fire f.tga a.fx 1 1 0 0 2\nsmoke s.tga a.fx 1 1 0 0 2\n",
+                      "spot s.tga spot_blend.fx 1 1 0 0 0\n");
   CPParticlesManager particles;
   ASSERT_TRUE(particles.Start()) << scene.log.Text();
   scene.Load(Line());
