@@ -3,7 +3,8 @@
 -- The level hands each crate over as it becomes active ("add_object") and
 -- takes it back as it leaves ("delete_object"). A shot that hits a crate
 -- sends "damage" with the amount; the script writes each hit to the log with
--- the crates' total. A rocket that strikes a crate ("shot", with the crate's
+-- the crates' total in this race (the race script says when one starts,
+-- "race_start"). A rocket that strikes a crate ("shot", with the crate's
 -- handle first) blows it apart: the crate is gone and its planks fly.
 
 local kOpenAhead = 30
@@ -29,6 +30,8 @@ while true do
         SetCollision(crate, false)
         crates[crate] = nil
       end
+    elseif command == "race_start" then
+      total = 0
     elseif command == "damage" then
       local amount = tonumber(GetCurrentParams(globalObject)) or 0
       total = total + amount

@@ -64,6 +64,9 @@ local function ShowOffer()
       SetText(screen, "buy" .. row .. "_label", "")
     end
   end
+  -- The buttons' look changes with the next rebuild; rows without an item
+  -- show no button from the first frame on.
+  UpdateInterfaceBuffers(screen)
   ShowMoney()
 end
 

@@ -1,8 +1,10 @@
 -- The demo's race, the script of the player's car: the level gives it the
 -- car ("add_object") as the car is made, and tells it when the car crosses
--- the finish ("game_over"). It reads the mission's checkpoints, holds the car
--- and the computer cars for a three-second countdown while the camera circles
--- it, then releases them and starts the race clock; the checkpoint arch
+-- the finish ("game_over"). It reads the mission's checkpoints and holds the
+-- car and the computer cars at the start while the camera circles it; once
+-- "main" says the race begins ("start_race"; behind the menus it does not) a
+-- three-second countdown runs, then it releases them and starts the race
+-- clock; the checkpoint arch
 -- (with the pointer over it) moves on to the next checkpoint each time the
 -- car passes one, and the times go to the log ("print"). The race is against the mission's medal
 -- times: the finish within the third is a medal, after it the time is up.
@@ -21,7 +23,7 @@ local kOpponentReach = 40
 local car = nil
 -- The computer cars: each one's handle and whether it holds its trigger.
 local opponents = {}
--- "idle", "countdown", "race" or "finished".
+-- "idle", "ready", "countdown", "race" or "finished".
 local state = "idle"
 local countdown = 0
 local beeps = 0
@@ -52,7 +54,8 @@ local function MarkCheckpoint(index)
   end
 end
 
-local function StartCountdown(handle)
+-- The car waits at the start, held, until the race begins.
+local function Prepare(handle)
   car = handle
   ReadCheckpoints()
   local times = kMedalTimes[GetCurrentMission()] or kMedalTimes[1]
@@ -70,9 +73,15 @@ local function StartCountdown(handle)
   if x then
     SetCameraPos(x, y, z + 1)
   end
+  state = "ready"
+end
+
+local function StartCountdown()
   countdown = 0
   beeps = 0
   state = "countdown"
+  -- The crates' count of damage is this race's.
+  SendCommandByName("crate", "race_start", "")
   print("Race: " .. #checkpoints .. " checkpoints, the start in " .. kCountdownSeconds .. " s")
 end
 
@@ -185,14 +194,18 @@ local function Finish()
     medal = 1
   end
   print("Race: finish, race time " .. FormattedTime())
-  SendCommandByName("main", "race_over", string.format("finish,%.2f,%d", seconds, medal))
+  -- The seconds as the clock holds them, so that the result screen shows the
+  -- time the log has, to the hundredth.
+  SendCommandByName("main", "race_over", string.format("finish,%.17g,%d", seconds, medal))
 end
 
 while true do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
     if command == "add_object" then
-      StartCountdown(StringToPointer(GetCurrentParams(globalObject)))
+      Prepare(StringToPointer(GetCurrentParams(globalObject)))
+    elseif command == "start_race" and state == "ready" then
+      StartCountdown()
     elseif command == "delete_object" then
       if StringToPointer(GetCurrentParams(globalObject)) == car then
         car = nil

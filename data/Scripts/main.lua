@@ -91,7 +91,9 @@ end
 local kRestartSeconds = 4
 local finishedFor = nil
 
--- The race itself is the car's own script ("jeep"). The level starts in the
+-- The race itself is the car's own script ("jeep"): the level starts with
+-- its car held at the start, and the race begins only while "racing" holds
+-- (the car's "player_car" brings the word to "jeep"). The level starts in the
 -- frame that loaded it: the first frame after the loading screen shows it.
 -- Its lens flare follows the sun (the setting "lensflare" turns it off).
 local function StartRace()
@@ -119,8 +121,6 @@ local function CheckRestart()
   end
 end
 
-StartRace()
-
 -- The interface screens: the main menu over the level, the pause screen that
 -- Escape opens during the race, and the race's messages (their scripts are
 -- mainmenu.lua, pausemenu.lua and game_interface.lua). The menus tell this
@@ -144,6 +144,8 @@ if not racing then
   end
   ActivateInterface(screens.mainmenu)
 end
+-- The level stands behind the menus; without them the race runs at once.
+StartRace()
 
 -- The car's other scripts (its guns) hear whether the race runs
 -- ("racing" with "1" or "0"), so that keys pressed under a menu do nothing.
@@ -230,6 +232,9 @@ while true do
       car = StringToPointer(GetCurrentParams(globalObject))
       Drive()
       TellRacing()
+      if racing then
+        SendCommandByName("jeep", "start_race", "")
+      end
     elseif command == "key_action" then
       if racing then
         KeyAction(GetCurrentParams(globalObject))

@@ -9,8 +9,9 @@ dofile("Data\\Scripts\\menuscreen.lua")
 
 local screen = nil
 
--- The level already stands behind the menu, its countdown run out: the race
--- starts again from the start line, so its clock counts from this press.
+-- The level stands behind the menu, its car held at the start (or where the
+-- last race left it): the race starts from the start line, its clock from
+-- this press.
 local function StartRace()
   DeactivateInterface(screen)
   SendCommandByName("main", "race", "1")

@@ -15,9 +15,9 @@ local function Centred(text)
   return string.rep(" ", math.floor((kTitleCharacters - string.len(text)) / 2)) .. text
 end
 
+-- Cut to the hundredth as the race's log line and panel show it.
 local function Clock(seconds)
-  seconds = tonumber(seconds) or 0
-  return string.format("%d:%05.2f", math.floor(seconds / 60), seconds % 60)
+  return string.format("%d:%02d.%02d", GetFormattedTime(tonumber(seconds) or 0))
 end
 
 local function Show(kind, seconds, medal, reward, money)

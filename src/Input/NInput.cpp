@@ -154,21 +154,14 @@ void CNInput::UpdateMouse(const InputSnapshot& snapshot) {
   m_cursorX = MoveCursor(m_cursorX, dx, g_Settings.screenWidth);
   m_cursorY = MoveCursor(m_cursorY, dy, g_Settings.screenHeight);
 
-  for (int button = 0; button < 3; ++button) {
-    const bool down = IsDown(m_mouseButtons[button]);
-    if (down && !m_buttonHeld[button]) {
-      CPInputScreen::MousePressAll(button, m_cursorX, m_cursorY);
-      m_buttonHeld[button] = 1;
-      if (button > 0) {
-        SendAction("mouse" + std::to_string(button) + ",0");
-      }
-    } else if (!down && m_buttonHeld[button]) {
-      CPInputScreen::MouseReleaseAll(button, m_cursorX, m_cursorY);
-      m_buttonHeld[button] = 0;
-      if (button > 0) {
-        SendAction("mouse" + std::to_string(button) + ",1");
-      }
+  // The edges in their order, then whatever the state says they missed.
+  for (const InputEdge& edge : snapshot.edges) {
+    if (edge.device == InputEdge::Device::kMouseButton && edge.code < 3) {
+      OnMouseButton(edge.code, edge.down);
     }
+  }
+  for (int button = 0; button < 3; ++button) {
+    OnMouseButton(button, IsDown(m_mouseButtons[button]));
   }
 
   if (m_cursorX != oldX || m_cursorY != oldY) {
@@ -176,21 +169,37 @@ void CNInput::UpdateMouse(const InputSnapshot& snapshot) {
   }
 }
 
+// A button goes down or up only when it changes: an edge the state had seen
+// already, or one that repeats, does nothing.
+void CNInput::OnMouseButton(int button, bool down) {
+  if (down && !m_buttonHeld[button]) {
+    CPInputScreen::MousePressAll(button, m_cursorX, m_cursorY);
+    m_buttonHeld[button] = 1;
+    if (button > 0) {
+      SendAction("mouse" + std::to_string(button) + ",0");
+    }
+  } else if (!down && m_buttonHeld[button]) {
+    CPInputScreen::MouseReleaseAll(button, m_cursorX, m_cursorY);
+    m_buttonHeld[button] = 0;
+    if (button > 0) {
+      SendAction("mouse" + std::to_string(button) + ",1");
+    }
+  }
+}
+
 void CNInput::UpdateKeyboard(const InputSnapshot& snapshot) {
-  std::memcpy(m_prevKeyState, m_keyState, sizeof(m_keyState));
+  bool released = false;
+  // A key pressed and let go between two frames is one press and one release,
+  // in the order they came.
+  for (const InputEdge& edge : snapshot.edges) {
+    if (edge.device == InputEdge::Device::kKey) {
+      released |= SetKey(edge.code, edge.down);
+    }
+  }
   // An unreadable keyboard keeps the last state: no key changes this frame.
   if (snapshot.keyboardRead) {
-    std::memcpy(m_keyState, snapshot.keys, sizeof(m_keyState));
-  }
-  bool released = false;
-  for (int code = 0; code < kKeyCodeCount; ++code) {
-    const bool before = IsDown(m_prevKeyState[code]);
-    const bool now = IsDown(m_keyState[code]);
-    if (before && !now) {
-      OnKeyReleased(code);
-      released = true;
-    } else if (!before && now) {
-      OnKeyChanged(code, true);
+    for (int code = 0; code < kKeyCodeCount; ++code) {
+      released |= SetKey(code, IsDown(snapshot.keys[code]));
     }
   }
   if (released) {
@@ -198,6 +207,19 @@ void CNInput::UpdateKeyboard(const InputSnapshot& snapshot) {
       scripts->SendCommandToScript("main", "any_key", "");
     }
   }
+}
+
+bool CNInput::SetKey(int code, bool down) {
+  if (IsDown(m_keyState[code]) == down) {
+    return false;
+  }
+  m_keyState[code] = down ? kKeyDownBit : 0;
+  if (down) {
+    OnKeyChanged(code, true);
+    return false;
+  }
+  OnKeyReleased(code);
+  return true;
 }
 
 void CNInput::OnKeyReleased(int code) {

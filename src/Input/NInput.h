@@ -3,6 +3,10 @@
 // broadcasts that drive the interface screens. It also owns the key bindings and
 // their file "Actions.cfg".
 //
+// A key or a mouse button that goes down and up between two frames is still
+// one press and one release, in order: the devices deliver every edge since the
+// last frame, and the state they read afterwards catches what no edge told.
+//
 // Commands (all through the script manager):
 //   "key_action" to the group "action_listener": a bound key's action name with
 //     ",1" when it goes down and ",0" when it goes up (while actionsEnabled);
@@ -117,6 +121,10 @@ class CNInput : public CPTask {
  private:
   void UpdateMouse(const InputSnapshot& snapshot);
   void UpdateKeyboard(const InputSnapshot& snapshot);
+  // Broadcasts and sends a button's press or release when it changes.
+  void OnMouseButton(int button, bool down);
+  // Sends a key's press or release when it changes; true for a release.
+  bool SetKey(int code, bool down);
   void OnKeyReleased(int code);
   // The bound action and the special-key word and broadcast of a key edge.
   void OnKeyChanged(int code, bool down);
@@ -135,7 +143,6 @@ class CNInput : public CPTask {
   float m_cursorX = 0.0f;
   float m_cursorY = 0.0f;
   uint8_t m_keyState[kKeyCodeCount] = {};
-  uint8_t m_prevKeyState[kKeyCodeCount] = {};
   CNInputBinding m_scanBindings[kKeyCodeCount];
   ActionMap m_actionMap;
   std::vector<std::string> m_actionNames;

@@ -30,8 +30,8 @@ void CPInputScreen::ForEachScreen(Operation operation) {
   for (auto it = visit.rbegin(); it != visit.rend(); ++it) {
     const std::vector<CPInputScreen*>& live = Screens();
     if (std::find(live.begin(), live.end(), it->first) != live.end() &&
-        it->first->m_sequence == it->second) {
-      operation(*it->first);
+        it->first->m_sequence == it->second && operation(*it->first)) {
+      return;
     }
   }
 }
@@ -56,45 +56,48 @@ void CPInputScreen::MouseMoveAll(float x, float y) {
                   y / static_cast<float>(g_Settings.screenHeight));
     scripts->SendCommandToGroup("interface", "mouse_move", params);
   }
-  ForEachScreen([&](CPInputScreen& screen) { screen.OnMouseMove(x, y); });
+  ForEachScreen([&](CPInputScreen& screen) {
+    screen.OnMouseMove(x, y);
+    return false;
+  });
 }
 
 void CPInputScreen::MousePressAll(int32_t button, float x, float y) {
-  ForEachScreen([&](CPInputScreen& screen) { screen.OnMousePress(button, x, y); });
+  ForEachScreen([&](CPInputScreen& screen) { return screen.OnMousePress(button, x, y); });
 }
 
 void CPInputScreen::MouseReleaseAll(int32_t button, float x, float y) {
-  ForEachScreen([&](CPInputScreen& screen) { screen.OnMouseRelease(button, x, y); });
+  ForEachScreen([&](CPInputScreen& screen) { return screen.OnMouseRelease(button, x, y); });
 }
 
 void CPInputScreen::MenuUpAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuUp(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.OnMenuUp(); });
 }
 
 void CPInputScreen::MenuDownAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuDown(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.OnMenuDown(); });
 }
 
 void CPInputScreen::MenuLeftAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuLeft(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.OnMenuLeft(); });
 }
 
 void CPInputScreen::MenuRightAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.OnMenuRight(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.OnMenuRight(); });
 }
 
 void CPInputScreen::PressFocusedAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.PressFocused(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.PressFocused(); });
 }
 
 void CPInputScreen::ReleaseFocusedAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.ReleaseFocused(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.ReleaseFocused(); });
 }
 
 void CPInputScreen::FocusNextAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.FocusNext(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.FocusNext(); });
 }
 
 void CPInputScreen::FocusPrevAll() {
-  ForEachScreen([](CPInputScreen& screen) { screen.FocusPrev(); });
+  ForEachScreen([](CPInputScreen& screen) { return screen.FocusPrev(); });
 }

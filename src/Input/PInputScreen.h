@@ -3,10 +3,12 @@
 // Enter events to each screen. The interface's screens (ui's CPInterface)
 // derive from it, so input routing needs nothing from the interface above it.
 //
-// Every broadcast visits the list from the newest screen to the oldest and calls
-// the per-screen operation on every screen, active or not; each screen tests its
-// own active state where that matters. A screen joins the list when constructed
-// and leaves it when destroyed. Main thread only.
+// Every broadcast visits the list from the newest screen to the oldest, active
+// or not; each screen tests its own active state where that matters. A mouse
+// move reaches every screen. A click, a menu key, Enter and a focus step stop
+// at the first screen that takes them, so that a menu opened over another
+// takes them alone. A screen joins the list when constructed and leaves it
+// when destroyed. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,20 +40,22 @@ class CPInputScreen {
   static void FocusNextAll();
   static void FocusPrevAll();
 
-  // Per-screen operations, one for each broadcast.
+  // Per-screen operations, one for each broadcast. Those that answer say
+  // whether the screen took the event: the broadcast then ends there.
   virtual void OnMouseMove(float x, float y) = 0;
-  virtual void OnMousePress(int32_t button, float x, float y) = 0;
-  virtual void OnMouseRelease(int32_t button, float x, float y) = 0;
-  virtual void OnMenuUp() = 0;
-  virtual void OnMenuDown() = 0;
-  virtual void OnMenuLeft() = 0;
-  virtual void OnMenuRight() = 0;
-  virtual void PressFocused() = 0;
-  virtual void ReleaseFocused() = 0;
-  virtual void FocusNext() = 0;
-  virtual void FocusPrev() = 0;
+  virtual bool OnMousePress(int32_t button, float x, float y) = 0;
+  virtual bool OnMouseRelease(int32_t button, float x, float y) = 0;
+  virtual bool OnMenuUp() = 0;
+  virtual bool OnMenuDown() = 0;
+  virtual bool OnMenuLeft() = 0;
+  virtual bool OnMenuRight() = 0;
+  virtual bool PressFocused() = 0;
+  virtual bool ReleaseFocused() = 0;
+  virtual bool FocusNext() = 0;
+  virtual bool FocusPrev() = 0;
 
  private:
+  // Visits the screens newest first until the operation answers true.
   template <class Operation>
   static void ForEachScreen(Operation operation);
 

@@ -56,7 +56,9 @@ CNSound::CNSound(IAudioDevice* device, const std::string& path, int32_t mode)
       m_mode(mode),
       m_path(path),
       m_className("CNSound_" + path) {
-  m_wave->Open(path.c_str(), nullptr, 1);
+  if (Failed(m_wave->Open(path.c_str(), nullptr, 1))) {
+    return;
+  }
   m_bufferBytes = m_wave->GetSize();
 
   PSoundBufferDesc desc;

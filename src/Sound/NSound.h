@@ -39,7 +39,9 @@ class CNSound : public CPObject {
  public:
   // Opens the WAVE file at the game path and makes a buffer for it on the
   // device: mode 1 a 3-D sound, 0 a 2-D one. Failures are reported and leave
-  // the sound not created (IsCreated); such a sound does nothing.
+  // the sound not created (IsCreated); such a sound does nothing. A file that
+  // cannot be opened is reported by its one log line alone: no buffer is
+  // tried for it.
   CNSound(IAudioDevice* device, const std::string& path, int32_t mode);
   ~CNSound() override;
 

@@ -3,11 +3,14 @@
 // Every load makes a new sound with its own buffer, so several vehicles that
 // load one file get sounds that play independently (the force flag asks for
 // that; nothing is ever shared). The caller owns the sound it gets and deletes
-// it when done. The audio manager owns the loader. Main thread only.
+// it when done. A file that could not be made into a sound is not tried again,
+// so a missing file is logged once, however many cars ask for it. The audio
+// manager owns the loader. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "Sound/NSound.h"
 #include "engine/PSmartPtr.h"
@@ -31,4 +34,6 @@ class CNSoundLoader {
   static CNSoundLoader* s_instance;
 
   IAudioDevice* m_device;
+  // The files that made no sound; names from data and scripts, so bounded.
+  std::unordered_set<std::string> m_failed;
 };

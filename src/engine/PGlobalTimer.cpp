@@ -9,7 +9,10 @@ float g_TimeScale = 1.0f;
 
 CPGlobalTimer* CPGlobalTimer::s_instance = nullptr;
 
-CPGlobalTimer::CPGlobalTimer() {
+static_assert(kMaxFrameTime == 10.0f, "the log line of a long frame names the bound");
+
+CPGlobalTimer::CPGlobalTimer()
+    : m_clampedFrames("Frames longer than 10 s (after the time scale) counted as 10 s: ") {
   s_instance = this;
 }
 
@@ -53,6 +56,11 @@ void CPGlobalTimer::Update() {
     m_lastCount = now;
   }
   g_FrameTime = frame * g_TimeScale;
+  if (!(g_FrameTime <= kMaxFrameTime)) {
+    g_FrameTime = kMaxFrameTime;
+    m_clampedFrames.Count();
+  }
+  m_clampedFrames.Flush();
   g_GameTime += g_FrameTime;
 }
 

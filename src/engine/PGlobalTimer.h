@@ -2,6 +2,7 @@
 // publishes the process-wide frame values every other task reads.
 #pragma once
 
+#include "engine/PCountedLogLine.h"
 #include "engine/PTask.h"
 
 // Duration of the last frame in seconds, already multiplied by g_TimeScale; 0
@@ -13,6 +14,14 @@ extern double g_GameTime;
 extern int32_t g_FrameCount;
 // Factor applied to every measured frame (slow motion); 1 at start.
 extern float g_TimeScale;
+
+// The longest frame time the timer gives, in seconds after the time scale: a
+// longer stall (a debugger, a fast time scale on a slow machine) counts as
+// this much, with a log line, so that no step of the game runs away.
+inline constexpr float kMaxFrameTime = 10.0f;
+// The largest time scale the scripts may set ("SetTemp"); 0 stops the game's
+// time.
+inline constexpr float kMaxTimeScale = 100.0f;
 
 class CPGlobalTimer : public CPTask {
  public:
@@ -40,4 +49,5 @@ class CPGlobalTimer : public CPTask {
   int64_t m_frequency = 0;
   int64_t m_lastCount = 0;
   bool m_initialised = false;
+  CPCountedLogLine m_clampedFrames;
 };

@@ -262,7 +262,7 @@ CPLuaScript::~CPLuaScript() {
   if (s_running == this) {
     s_running = nullptr;
   }
-  LogDrops(true);
+  m_drops.Flush(true);
   CloseState();
 }
 
@@ -328,9 +328,16 @@ bool CPLuaScript::CreateState() {
   return true;
 }
 
-int32_t CPLuaScript::Load(const std::string& name) {
+void CPLuaScript::SetName(const std::string& name) {
   m_name = name;
   m_className = "CPLuaScript-" + name;
+  m_drops.SetText("Script " + name + ": the command queue is full (at most " +
+                  std::to_string(kMaxQueuedCommands) + " commands, " +
+                  std::to_string(kMaxQueuedBytes) + " bytes); commands dropped: ");
+}
+
+int32_t CPLuaScript::Load(const std::string& name) {
+  SetName(name);
   CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
   if (reader.Load() != S_OK) {
     return E_FAIL;
@@ -339,8 +346,7 @@ int32_t CPLuaScript::Load(const std::string& name) {
 }
 
 int32_t CPLuaScript::LoadText(const std::string& name, const char* text, size_t size) {
-  m_name = name;
-  m_className = "CPLuaScript-" + name;
+  SetName(name);
   m_text.assign(text, text + size);
   CloseState();
   m_coroutine = ECoroutine::kRunnable;
@@ -382,9 +388,7 @@ void CPLuaScript::Fail(const std::string& message) {
 }
 
 void CPLuaScript::Update() {
-  if (m_unloggedDrops != 0) {
-    LogDrops(false);
-  }
+  m_drops.Flush();
   if (m_finished) {
     return;
   }
@@ -479,7 +483,7 @@ void LetLargeStorageGo(CPScriptCommand& record) {
 CPScriptCommand& CPLuaScript::NewCommand() {
   if (m_queued >= kMaxQueuedCommands) {
     DropOldest();
-    CountDrop();
+    m_drops.Count();
   }
   if (m_queued == m_queue.size()) {
     // Full: put the oldest first and add free records after the newest.
@@ -509,12 +513,12 @@ void CPLuaScript::AdmitNewest() {
     // Too large even for a queue holding nothing else.
     --m_queued;
     LetLargeStorageGo(newest);
-    CountDrop();
+    m_drops.Count();
     return;
   }
   while (m_queuedBytes + bytes > kMaxQueuedBytes && m_queued > kept + 1) {
     DropOldest();
-    CountDrop();
+    m_drops.Count();
   }
   m_queuedBytes += bytes;
 }
@@ -534,28 +538,6 @@ void CPLuaScript::DropOldest() {
   Retire(*m_queue[m_oldest]);
   m_oldest = next;
   --m_queued;
-}
-
-void CPLuaScript::CountDrop() {
-  ++m_unloggedDrops;
-  LogDrops(!m_dropLogged);
-}
-
-void CPLuaScript::LogDrops(bool now) {
-  if (m_unloggedDrops == 0) {
-    return;
-  }
-  const double time = ClockSeconds();
-  if (!now && time - m_lastDropLog < 1.0) {
-    return;
-  }
-  CPLog::Instance().Write(0,
-                          "Script %s: the command queue is full (at most %zu commands, %zu "
-                          "bytes); commands dropped: %zu\n",
-                          m_name.c_str(), kMaxQueuedCommands, kMaxQueuedBytes, m_unloggedDrops);
-  m_unloggedDrops = 0;
-  m_lastDropLog = time;
-  m_dropLogged = true;
 }
 
 void CPLuaScript::PushCommand(const CPScriptCommand& command) {

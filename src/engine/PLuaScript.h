@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PCountedLogLine.h"
 #include "engine/PScriptCommand.h"
 #include "engine/PTask.h"
 
@@ -162,15 +163,13 @@ class CPLuaScript : public CPTask {
   // Counts the newest record's bytes in, dropping the oldest commands (or the
   // newest, when it alone is over the budget) to stay within it.
   void AdmitNewest();
+  // The script's name, its class name and the line of its dropped commands.
+  void SetName(const std::string& name);
   // Drops the oldest queued command that is not the current one.
   void DropOldest();
   // A record leaves the queue: its bytes are counted out and a large one lets
   // its storage go.
   void Retire(CPScriptCommand& record);
-  void CountDrop();
-  // Writes the count of drops since the last line, when there are any and the
-  // last line is a second old (or `now`).
-  void LogDrops(bool now);
 
   int32_t m_kind = 0;
   std::string m_name;
@@ -188,10 +187,7 @@ class CPLuaScript : public CPTask {
   size_t m_queued = 0;
   size_t m_queuedBytes = 0;
   bool m_hasCurrent = false;
-  // Drops not yet logged, and when the last drop line was written.
-  size_t m_unloggedDrops = 0;
-  double m_lastDropLog = 0;
-  bool m_dropLogged = false;
+  CPCountedLogLine m_drops;
 
   // Bytes the state holds.
   size_t m_allocated = 0;

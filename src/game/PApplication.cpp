@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "DynamicSky/Skyscape.h"
@@ -32,6 +33,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/PathResolver.h"
 #include "platform/QuitSignal.h"
 #include "profile/PProfile.h"
 #include "scriptapi/ScriptFunctionTables.h"
@@ -77,7 +79,38 @@ CPApplication::~CPApplication() {
   }
 }
 
+bool CPApplication::CheckGameFolder() {
+  if (ResolveDirectory("Data", PathSource::Program)) {
+    return true;
+  }
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  const std::string program = ProgramFolder();
+  std::string reason = "There is no \"Data\" folder in " + here + ": ";
+  if (!program.empty() && program != here &&
+      std::filesystem::is_directory(std::filesystem::path(program) / "Data", error)) {
+    reason += "the game was started outside its folder. Start it in " + program +
+              " (there: ./launcher), where its data, settings and log are.";
+  } else {
+    reason += "the game's data is missing, so it cannot start.";
+  }
+  std::fprintf(stderr, "%s\n", reason.c_str());
+  std::string problem;
+  if (AppWindow::CanShowWindows(&problem)) {
+    ShowStopMessage(reason, false);
+  }
+  return false;
+}
+
 void CPApplication::Run() {
+  // Ctrl+C and SIGTERM close the message boxes too.
+  InstallQuitSignalHandlers();
+  // Before anything is written: settings files and a log in a folder that is
+  // no game's would be litter.
+  if (!CheckGameFolder()) {
+    m_exitStatus = 1;
+    return;
+  }
   // Before anything is logged: log.txt belongs to a copy that runs already.
   if (m_folderLock.Acquire(".") == InstanceLockResult::kHeldElsewhere) {
     std::fprintf(stderr, "%s\n",
@@ -86,7 +119,6 @@ void CPApplication::Run() {
     m_exitStatus = 1;
     return;
   }
-  InstallQuitSignalHandlers();
   MountPackFiles();
   CPLog::Instance();
   // A stop recorded before this run is no reason to end it.

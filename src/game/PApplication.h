@@ -65,9 +65,15 @@ class CPApplication {
   // The start dialog and its options page; true for "Start Game". "OK" on the
   // options page writes "config.cfg" at once.
   bool RunStartDialog();
-  // Tells the player why the game cannot go on (the log's line) in a message
-  // box like the start dialog's; returns when the player closed it.
-  void ShowStopMessage(const std::string& reason);
+  // Tells the player why the game cannot go on (the log's line, or when
+  // nothing was logged the whole reason) in a message box like the start
+  // dialog's; returns when the player closed it.
+  void ShowStopMessage(const std::string& reason, bool logged = true);
+  // A folder without the game's "Data" is no game folder: started there the
+  // game would find nothing and leave its settings and log behind. Then it
+  // says why (standard error and a message box) and where its folder is, and
+  // answers false; nothing is written.
+  bool CheckGameFolder();
 
   // Opens the main window in the configured video mode and starts the
   // renderer on it. A mode that does not open, or is larger than the desktop,

@@ -173,7 +173,7 @@ bool CPApplication::RunStartDialog() {
   return end == ModalDialogEnd::kEnded && result == IDC_START_GAME;
 }
 
-void CPApplication::ShowStopMessage(const std::string& reason) {
+void CPApplication::ShowStopMessage(const std::string& reason, bool logged) {
   const std::string text = MessageText(reason);
   RunModalDialog(kTitle, kMessageWidth, kMessageHeight, [&](ModalDialogFrame& frame) {
     if (frame.CloseRequested()) {
@@ -184,8 +184,9 @@ void CPApplication::ShowStopMessage(const std::string& reason) {
     ImGui::Spacing();
     ImGui::TextUnformatted(text.c_str());
     ImGui::Spacing();
-    ImGui::TextUnformatted(
-        "log.txt in the game folder has the details. The game ends when this message is closed.");
+    ImGui::TextUnformatted(logged ? "log.txt in the game folder has the details. The game ends "
+                                    "when this message is closed."
+                                  : "The game ends when this message is closed.");
     ImGui::PopTextWrapPos();
     ImGui::Spacing();
     return !DialogButton("OK", 100);

@@ -1,7 +1,9 @@
 // Starts the game from the current directory, waits until it has ended and then
-// opens the statistics page in the user's browser. Arguments are ignored and the
-// exit code is always 0; a game that cannot start or a page that cannot be opened
-// only leaves a line on standard error.
+// opens the statistics page in the user's browser. Arguments are ignored. The
+// exit code is the game's, and 1 when the game could not be started (the
+// launcher was started outside the game's folder) or did not end by itself, so
+// a failure never looks like success; that and a page that cannot be opened
+// each leave a line on standard error.
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -29,16 +31,22 @@ bool WaitForChild(pid_t pid, int* status) {
   return true;
 }
 
-void RunGame() {
+// The game's exit status; 1 when it could not be started or did not exit.
+int RunGame() {
   char* argv[] = {const_cast<char*>(kGameProgram), nullptr};
   pid_t pid = 0;
   int error = posix_spawn(&pid, kGameProgram, nullptr, nullptr, argv, environ);
   if (error != 0) {
-    std::fprintf(stderr, "launcher: could not start %s: %s\n", kGameProgram, std::strerror(error));
-    return;
+    std::fprintf(stderr,
+                 "launcher: could not start %s: %s (start the launcher in the game's folder)\n",
+                 kGameProgram, std::strerror(error));
+    return 1;
   }
   int status = 0;
-  WaitForChild(pid, &status);
+  if (!WaitForChild(pid, &status) || !WIFEXITED(status)) {
+    return 1;
+  }
+  return WEXITSTATUS(status);
 }
 
 void OpenStatsPage() {
@@ -60,7 +68,7 @@ void OpenStatsPage() {
 }  // namespace
 
 int main() {
-  RunGame();
+  const int status = RunGame();
   OpenStatsPage();
-  return 0;
+  return status;
 }

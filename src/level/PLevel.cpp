@@ -18,6 +18,7 @@
 #include "level/PCheckpointPointer.h"
 #include "level/PRaceTrace.h"
 #include "platform/Clock.h"
+#include "platform/QuitSignal.h"
 #include "platform/Random.h"
 #include "profile/PProfile.h"
 #include "vehicles/PCarBodyBoxes.h"
@@ -420,7 +421,17 @@ bool CPLevel::Load(const std::string& name) {
 void CPLevel::LoadRecords(const CPLevelFileData& file,
                           std::unordered_map<std::string, CPGameObject*>& byName,
                           std::vector<CPSmartPtr<CPGameObject>>& scenery) {
+  size_t done = 0;
   for (const CPLevelRecord& record : file.records) {
+    // A file may hold any number of props, each a model to load.
+    if (QuitSignalled()) {
+      CPLog::Instance().Write(0,
+                              "Level: loading stopped after %zu of %zu records: the program is "
+                              "closing\n",
+                              done, file.records.size());
+      break;
+    }
+    ++done;
     const std::string shortName = LevelShortName(record.name);
     switch (ClassifyLevelRecord(shortName)) {
       case CPLevelRecordKind::Player:

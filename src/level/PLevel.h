@@ -120,10 +120,17 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   static void SetPlayerFactory(CPPlayerFactory* factory);
   static CPPlayerFactory& GetPlayerFactory();
 
+  // Cars a level races with the computer players driving them, the player's
+  // car among them when it rolls: one a computer player (AI_Task has ten).
+  static constexpr size_t kMaxComputerCars = 10;
+
   // ---- Loading (PLevel.cpp) ----
   // Reads "Data\Levels\<name>.lvl" and builds the level. False, with a log
   // line, when the file cannot be read or is malformed (nothing else is
-  // set up then), or when this level was already loaded.
+  // set up then), or when this level was already loaded. Opponent records
+  // past kMaxComputerCars cars are left out with a log line. Once SIGINT or
+  // SIGTERM came the rest of the file's records are left out, with a log
+  // line, so that the program can close.
   bool Load(const std::string& name);
   void AddCheckpoint(const std::string& shortName, const PVector3& position,
                      const PQuaternion& rotation);

@@ -19,6 +19,8 @@ constexpr int32_t kDarkSideFlags = 2;
 constexpr float kOpponentDrop = 0.5f;
 constexpr float kPlayerNodeRadius = 100;
 
+static_assert(CPLevel::kMaxComputerCars == size_t(2 * AI_Task::kListSize));
+
 }  // namespace
 
 std::string OpponentKey(const std::string& word, const std::string& playerKey) {
@@ -56,7 +58,12 @@ void CPLevel::AddPathPoint(int32_t index, const PVector3& point) {
 
 void CPLevel::MakeOpponents() {
   CPPlayerFactory& factory = GetPlayerFactory();
+  size_t leftOut = 0;
   for (const CPOpponentEntry& entry : m_opponentEntries) {
+    if (m_cars.size() >= kMaxComputerCars) {
+      ++leftOut;
+      continue;
+    }
     const std::string key = OpponentKey(entry.key, m_playerCarKey);
     const std::string model = key + "_enemy.rdf";
     const bool lightSide = CarSide(key) == ECarSide::kLight;
@@ -78,6 +85,12 @@ void CPLevel::MakeOpponents() {
     HideUnshownLights(*car, key);
     BuildCarBodyBoxes(*car);
     m_cars.push_back(car);
+  }
+  if (leftOut > 0) {
+    CPLog::Instance().Write(0,
+                            "Level: computer car records left out: %zu (a level races at most "
+                            "%zu cars that computer players drive)\n",
+                            leftOut, kMaxComputerCars);
   }
   BindControllers();
 }

@@ -7,9 +7,9 @@
 //
 // Lines of the tables that do not make sense (missing or non-numeric fields,
 // atlas sides outside 1..256, lifetimes and intervals of 0 or less, unknown
-// render kinds, broken keyframes) are skipped with a log line naming the file
-// and the line. The manager owns its types, descriptions and flame prototypes.
-// Main thread only.
+// render kinds, broken keyframes or more than kMaxKeyframes of them) are
+// skipped with a log line naming the file and the line. The manager owns its
+// types, descriptions and flame prototypes. Main thread only.
 #pragma once
 
 #include <list>
@@ -32,6 +32,9 @@ class CPParticlesManager : public CPTask {
   // plus 22 (particles) or 20 (spots), which keeps them among the scene's
   // layers, below the far camera's layer 120.
   static constexpr int kMaxRenderKind = 97;
+  // Keyframes of one type: a particle's colour and size over its life need a
+  // handful.
+  static constexpr size_t kMaxKeyframes = 256;
 
   CPParticlesManager();
   ~CPParticlesManager() override;

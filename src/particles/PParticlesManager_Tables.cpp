@@ -1,4 +1,5 @@
 // Reading the four particle tables.
+#include <algorithm>
 #include <optional>
 
 #include "Render/PMaterial.h"
@@ -29,9 +30,16 @@ void SkipLine(const char* fileName, int line, const std::string& why) {
   CPLog::Instance().Write(0, "Particles: %s line %d skipped: %s\n", fileName, line, why.c_str());
 }
 
-// "alpha:red:green:blue:size" items separated by ","; false on any bad item.
+// "alpha:red:green:blue:size" items separated by ","; false on any bad item
+// and on more than kMaxKeyframes items, which are counted before any is read.
 bool ParseKeyframes(const std::string& text, std::vector<CPParticleKeyframe>* keyframes,
                     std::string* why) {
+  const size_t count = size_t(std::count(text.begin(), text.end(), ',')) + 1;
+  if (count > CPParticlesManager::kMaxKeyframes) {
+    *why = std::to_string(count) + " keyframes, more than " +
+           std::to_string(CPParticlesManager::kMaxKeyframes);
+    return false;
+  }
   for (const std::string& item : SplitFields(text, ",")) {
     const std::vector<std::string> values = SplitFields(item, ":");
     float numbers[5];

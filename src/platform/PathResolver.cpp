@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -382,4 +383,10 @@ bool FileExistsOnDisk(std::string_view path, PathSource source) {
 bool ListDirectory(const std::string& diskPath, std::vector<DirectoryEntry>& entries) {
   entries.clear();
   return Cache().Refresh(diskPath == "." ? std::string() : diskPath, entries);
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.parent_path().string();
 }

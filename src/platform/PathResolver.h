@@ -80,5 +80,9 @@ struct DirectoryEntry {
 // return it), without "." and "..", sorted by name. False when it cannot be read.
 bool ListDirectory(const std::string& diskPath, std::vector<DirectoryEntry>& entries);
 
+// The folder the running program's file lies in, as an absolute path; empty
+// when the system cannot tell.
+std::string ProgramFolder();
+
 // ASCII case-insensitive equality of two names.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);

@@ -48,6 +48,7 @@ std::string GameString(const std::string& key) {
 }
 
 int CreateInterface(lua_State* L) {
+  CheckScriptObjectRoom(L, "CreateInterface");
   std::string name;
   CScriptObjectStore* store = CScriptObjectStore::Instance();
   if (!ScriptString(L, 1, name) || !store) {
@@ -248,6 +249,7 @@ int IMenuLeft(lua_State*) {
 }
 
 int CreateArrow(lua_State* L) {
+  CheckScriptObjectRoom(L, "CreateArrow");
   std::string name;
   CPObjectLoader* loader = CPObjectLoader::Instance();
   CScriptObjectStore* store = CScriptObjectStore::Instance();

@@ -65,6 +65,7 @@ int SetCollision(lua_State* L) {
 }
 
 int LoadRenderObject(lua_State* L) {
+  CheckScriptObjectRoom(L, "LoadRenderObject");
   size_t size = 0;
   const char* text = ScriptCheckString(L, 1, &size);
   ScriptCheckNumber(L, 2);

@@ -153,6 +153,7 @@ int ApplyImpulse(lua_State* L) {
 }
 
 int Clone(lua_State* L) {
+  CheckScriptObjectRoom(L, "Clone");
   const CPGameObject* source = GameObject(L, 1);
   CScriptObjectStore* store = CScriptObjectStore::Instance();
   CPGameObject* copy = nullptr;

@@ -1,5 +1,7 @@
 #include "scriptapi/ScriptObjectStore.h"
 
+#include <lua.hpp>
+
 CScriptObjectStore* CScriptObjectStore::s_instance = nullptr;
 
 CScriptObjectStore::CScriptObjectStore() {
@@ -28,4 +30,20 @@ CPPerspectiveCamera* CScriptObjectStore::ReplaceCamera(
     std::unique_ptr<CPPerspectiveCamera> camera) {
   m_camera = std::move(camera);
   return m_camera.get();
+}
+
+bool CScriptObjectStore::HasRoom() {
+  if (m_objects.size() < kMaxObjects) {
+    return true;
+  }
+  std::erase_if(m_objects, [](const CPSmartPtr<CPGameObject>& object) { return !object; });
+  return m_objects.size() < kMaxObjects;
+}
+
+void CheckScriptObjectRoom(lua_State* L, const char* function) {
+  CScriptObjectStore* store = CScriptObjectStore::Instance();
+  if (store && !store->HasRoom()) {
+    luaL_error(L, "%s: the scripts keep %d models, screens and copies, the most they may", function,
+               int(CScriptObjectStore::kMaxObjects));
+  }
 }

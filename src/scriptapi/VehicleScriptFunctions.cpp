@@ -8,6 +8,7 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
+#include "engine/ScriptValues.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "profile/PProfile.h"
@@ -97,7 +98,13 @@ int GetPlayerSpeed(lua_State* L) {
 }
 
 int SetTemp(lua_State* L) {
-  g_TimeScale = ScriptFloat(L, 1);
+  const lua_Number scale = lua_tonumber(L, 1);
+  if (!(scale >= 0 && scale <= kMaxTimeScale)) {
+    return ScriptArgError(L, 1,
+                          lua_pushfstring(L, "a time scale from 0 to %d expected, got %f",
+                                          int(kMaxTimeScale), scale));
+  }
+  g_TimeScale = float(scale);
   return 0;
 }
 

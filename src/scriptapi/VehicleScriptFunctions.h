@@ -14,8 +14,8 @@
 // "IsDamageMsg" false) and the others do nothing. Any car by handle:
 // "SetCarParams", "SetBrake", "Spawn", "ThrowPlayer", "IsInGloom". The game
 // data: "SetMaxAbilityCount", "GetPlayerMana", "SetPlayerMana". The time
-// scale: "SetTemp", "GetTemp". "DrawLine" adds an opaque red line to the
-// frame.
+// scale: "SetTemp" (a number from 0 to kMaxTimeScale, else an argument
+// error), "GetTemp". "DrawLine" adds an opaque red line to the frame.
 //
 // A car handle that names no live vehicle is a missing car.
 #pragma once

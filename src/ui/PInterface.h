@@ -82,22 +82,27 @@ class CPInterface : public CPGameObject, public CPInputScreen {
   // The position is kept, also while inactive; an active screen with a
   // cursor moves it there and hovers the topmost element under it.
   void OnMouseMove(float x, float y) override;
+  // An active screen that holds buttons is a menu: it takes every click, menu
+  // key, Enter and focus step (the operations below answer true), so none
+  // reaches an older screen under it. A screen without buttons (a panel, a
+  // message) takes none.
+  bool TakesInput() const { return m_screenActive && !m_buttons.empty(); }
   // An active screen hands the press or release to its hovered element.
-  void OnMousePress(int32_t button, float x, float y) override;
-  void OnMouseRelease(int32_t button, float x, float y) override;
+  bool OnMousePress(int32_t button, float x, float y) override;
+  bool OnMouseRelease(int32_t button, float x, float y) override;
   // An active screen sends "menu_up" (and so on) to its script.
-  void OnMenuUp() override;
-  void OnMenuDown() override;
-  void OnMenuLeft() override;
-  void OnMenuRight() override;
+  bool OnMenuUp() override;
+  bool OnMenuDown() override;
+  bool OnMenuLeft() override;
+  bool OnMenuRight() override;
   // An active screen presses or releases its hovered button with the left
   // button, just inside its top-left corner (Enter).
-  void PressFocused() override;
-  void ReleaseFocused() override;
+  bool PressFocused() override;
+  bool ReleaseFocused() override;
   // An active screen hovers its next (previous) enabled, visible button,
   // wrapping round from the hovered one, else from the first (last) button.
-  void FocusNext() override;
-  void FocusPrev() override;
+  bool FocusNext() override;
+  bool FocusPrev() override;
   // The hover step at a point, dropping a plain window again.
   void FocusAt(float x, float y);
 
@@ -156,6 +161,8 @@ class CPInterface : public CPGameObject, public CPInputScreen {
   // Hover step at a point; `keepWindows`: a plain window stays hovered.
   void Hover(float x, float y, bool keepWindows);
   void StepFocus(bool forward);
+  // Sends a menu key's command to the script of an active screen; TakesInput.
+  bool SendMenuKey(const char* command);
   bool IsOwnButton(const CPWindow* element) const;
   bool IsOwnElement(const CPWindow* element) const;
 

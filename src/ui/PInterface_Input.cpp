@@ -65,62 +65,67 @@ void CPInterface::FocusAt(float x, float y) {
 }
 
 // Presses reach only active screens: a screen nobody sees takes no clicks.
-void CPInterface::OnMousePress(int32_t button, float x, float y) {
+bool CPInterface::OnMousePress(int32_t button, float x, float y) {
   if (m_screenActive && m_hovered && m_hovered->OnPress(button, x, y)) {
     RebuildVertices();
   }
+  return TakesInput();
 }
 
-void CPInterface::OnMouseRelease(int32_t button, float x, float y) {
+bool CPInterface::OnMouseRelease(int32_t button, float x, float y) {
   if (m_screenActive && m_hovered && m_hovered->OnRelease(button, x, y)) {
     RebuildVertices();
   }
+  return TakesInput();
 }
 
-void CPInterface::OnMenuUp() {
+bool CPInterface::SendMenuKey(const char* command) {
   if (m_screenActive) {
-    SendToOwnScript(*this, "menu_up");
+    SendToOwnScript(*this, command);
   }
+  return TakesInput();
 }
 
-void CPInterface::OnMenuDown() {
-  if (m_screenActive) {
-    SendToOwnScript(*this, "menu_down");
-  }
+bool CPInterface::OnMenuUp() {
+  return SendMenuKey("menu_up");
 }
 
-void CPInterface::OnMenuLeft() {
-  if (m_screenActive) {
-    SendToOwnScript(*this, "menu_left");
-  }
+bool CPInterface::OnMenuDown() {
+  return SendMenuKey("menu_down");
 }
 
-void CPInterface::OnMenuRight() {
-  if (m_screenActive) {
-    SendToOwnScript(*this, "menu_right");
-  }
+bool CPInterface::OnMenuLeft() {
+  return SendMenuKey("menu_left");
 }
 
-void CPInterface::PressFocused() {
+bool CPInterface::OnMenuRight() {
+  return SendMenuKey("menu_right");
+}
+
+bool CPInterface::PressFocused() {
   if (m_screenActive && IsOwnButton(m_hovered) &&
       m_hovered->OnPress(0, m_hovered->GetX() + 1, m_hovered->GetY() + 1)) {
     RebuildVertices();
   }
+  return TakesInput();
 }
 
-void CPInterface::ReleaseFocused() {
+bool CPInterface::ReleaseFocused() {
   if (m_screenActive && IsOwnButton(m_hovered) &&
       m_hovered->OnRelease(0, m_hovered->GetX() + 1, m_hovered->GetY() + 1)) {
     RebuildVertices();
   }
+  return TakesInput();
 }
 
-void CPInterface::FocusNext() {
+bool CPInterface::FocusNext() {
   StepFocus(true);
+  return TakesInput();
 }
 
-void CPInterface::FocusPrev() {
+bool CPInterface::FocusPrev() {
   StepFocus(false);
+  return TakesInput();
 }
 
 // From the hovered button the search wraps round and visits every button

@@ -12,6 +12,7 @@
 #include "particles/PParticleEmitInfo.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
+#include "platform/QuitSignal.h"
 #include "platform/Random.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -349,7 +350,8 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
       shot("plazma", PVector3(), PVector3(0, -1, 0), flare ? CPSmartPtr<CPGameObject>(flare) : gun);
       break;
     case WEAPON_SHOTGUN:
-      for (int32_t i = 0; i < weaponRecord.pelletsPerShot; ++i) {
+      // The pellet count comes from the catalogue: a closing program stops.
+      for (int32_t i = 0; i < weaponRecord.pelletsPerShot && !QuitSignalled(); ++i) {
         // The aim's height counts as -0.2 in the turn's axis.
         shot("trasser13", muzzle,
              WeaponSpread(kShotgunSpread, PVector3(-0.2f, 0, -direction.x), SafeAcos(direction.y)),

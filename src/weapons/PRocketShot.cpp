@@ -134,6 +134,19 @@ void CPRocketShot::EmitTrail(const PVector3& position) const {
   particles->AddParticle(info);
 }
 
+void CPRocketShot::EmitDueTrail(const std::function<PVector3(float)>& placeAt) {
+  // Counted: past 2^19 s a float trail time no longer grows by a short
+  // interval, and a long frame would emit without end.
+  for (int emitted = 0; m_trailInterval <= m_flightTime - m_trailTime; ++emitted) {
+    if (emitted == kMaxTrailPerUpdate) {
+      m_trailTime = m_flightTime;
+      break;
+    }
+    EmitTrail(placeAt(m_trailTime));
+    m_trailTime += m_trailInterval;
+  }
+}
+
 bool CPRocketShot::Update() {
   const PVector3 from = ArcPoint(m_flightTime);
   m_flightTime += kTimeScale * g_FrameTime;
@@ -154,10 +167,7 @@ bool CPRocketShot::Update() {
   if (Vec3LengthSq(ray.direction) > 0) {
     SetOrientation(ShotOrientation(ray.direction));
   }
-  while (m_trailInterval <= m_flightTime - m_trailTime) {
-    EmitTrail(ArcPoint(m_trailTime));
-    m_trailTime += m_trailInterval;
-  }
+  EmitDueTrail([this](float time) { return ArcPoint(time); });
   SetPosition(to);
   UpdateTransform();
   if (to.z <= m_floor) {
@@ -269,11 +279,10 @@ bool CPSRocketShot::Update() {
   const PVector3 from = m_launchPosition;
   m_launchPosition = from + m_launchDirection * step;
   const float trailStart = m_trailTime;
-  while (m_trailInterval <= m_flightTime - m_trailTime) {
-    const float along = 1 - (m_flightTime - m_trailTime) / (m_flightTime - trailStart);
-    EmitTrail(from + (m_launchPosition - from) * along);
-    m_trailTime += m_trailInterval;
-  }
+  EmitDueTrail([&](float time) {
+    const float along = 1 - (m_flightTime - time) / (m_flightTime - trailStart);
+    return from + (m_launchPosition - from) * along;
+  });
   SetPosition(m_launchPosition);
   UpdateTransform();
   m_travelled += step;

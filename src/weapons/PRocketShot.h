@@ -21,6 +21,7 @@
 // after 100 units of travel. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class CPRocketShot : public CPShot {
   static constexpr float kHalfGravity = 4.9f;
   // Flight time runs at this multiple of the game's.
   static constexpr float kTimeScale = 2.0f;
+  // Trail particles of one update at most, as a particle system emits.
+  static constexpr int kMaxTrailPerUpdate = 1000;
 
   explicit CPRocketShot(const std::string& prototypeName) : CPShot(prototypeName) {}
 
@@ -70,6 +73,10 @@ class CPRocketShot : public CPShot {
   void LaunchImpact(const PVector3& position, const PVector3& direction) const;
   // One trail particle at the point.
   void EmitTrail(const PVector3& position) const;
+  // The trail particles due by the flight time, one an interval, each where
+  // `placeAt` puts its trail time; at most kMaxTrailPerUpdate, past which the
+  // rest of a long frame's trail is dropped.
+  void EmitDueTrail(const std::function<PVector3(float)>& placeAt);
   void CopyParametersTo(CPRocketShot& clone) const;
 
   float m_speed = 0;

@@ -82,6 +82,83 @@ std::vector<std::vector<size_t>> Cycles(const std::vector<std::vector<size_t>>& 
   return cycles;
 }
 
+// The prototypes' names and which names each prototype launches (a name
+// without a line launches nothing), by number.
+struct LaunchGraph {
+  std::vector<const std::string*> names;
+  // Per name, per prototype, the numbers of the names it launches, each as
+  // often as it is launched.
+  std::vector<std::vector<std::vector<size_t>>> launches;
+};
+
+LaunchGraph MakeLaunchGraph(
+    const std::unordered_map<std::string, std::vector<CPSmartPtr<CPShot>>>& pools) {
+  LaunchGraph graph;
+  std::unordered_map<std::string, size_t> numbers;
+  for (const auto& [name, pool] : pools) {
+    numbers.emplace(name, graph.names.size());
+    graph.names.push_back(&name);
+  }
+  for (const std::string* name : graph.names) {
+    std::vector<std::vector<size_t>>& prototypes = graph.launches.emplace_back();
+    for (const auto& shot : pools.at(*name)) {
+      std::vector<size_t>& launched = prototypes.emplace_back();
+      for (const std::string& target : shot->GetLaunchedShotNames()) {
+        if (const auto found = numbers.find(target); found != numbers.end()) {
+          launched.push_back(found->second);
+        }
+      }
+    }
+  }
+  return graph;
+}
+
+// Counts past this read as this: far past any bound, never overflowing.
+constexpr uint64_t kCountCap = 1000000000;
+
+// The shots one launch of each name may cause, itself included, on a launch
+// graph without cycles: for each name the largest over its prototypes, each
+// one and, per launched name (as often as it is named), that name's count.
+// Walked with an explicit stack, as the cycle search is.
+std::vector<uint64_t> LaunchTotals(const std::vector<std::vector<std::vector<size_t>>>& launches) {
+  const size_t count = launches.size();
+  enum : uint8_t { kUnseen, kOpen, kDone };
+  std::vector<uint8_t> state(count, kUnseen);
+  std::vector<uint64_t> totals(count, 0);
+  std::vector<size_t> stack;
+  for (size_t root = 0; root < count; ++root) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const size_t node = stack.back();
+      if (state[node] == kUnseen) {
+        state[node] = kOpen;
+        for (const std::vector<size_t>& prototype : launches[node]) {
+          for (const size_t to : prototype) {
+            if (state[to] == kUnseen) {
+              stack.push_back(to);
+            }
+          }
+        }
+        continue;
+      }
+      stack.pop_back();
+      if (state[node] == kDone) {
+        continue;
+      }
+      // Every name this one launches lies above it on the stack: done.
+      for (const std::vector<size_t>& prototype : launches[node]) {
+        uint64_t total = 1;
+        for (const size_t to : prototype) {
+          total = std::min(kCountCap, total + totals[to]);
+        }
+        totals[node] = std::max(totals[node], total);
+      }
+      state[node] = kDone;
+    }
+  }
+  return totals;
+}
+
 }  // namespace
 
 CPSmartPtr<CNSound> GetShotSound(const std::string& file, bool is3D) {
@@ -89,7 +166,9 @@ CPSmartPtr<CNSound> GetShotSound(const std::string& file, bool is3D) {
   return system ? system->GetShotSound(file, is3D) : CPSmartPtr<CNSound>();
 }
 
-CPWeaponsSystem::CPWeaponsSystem() {
+CPWeaponsSystem::CPWeaponsSystem()
+    : m_refusedLaunches("Weapons: " + std::to_string(kMaxLiveShots) +
+                        " shots are in flight, the most at once; launches refused: ") {
   s_instance = this;
 }
 
@@ -185,24 +264,16 @@ void CPWeaponsSystem::LoadPrototypes(const void* data, size_t size, const std::s
     m_sources.emplace(line.name, PrototypeSource{line.lineNumber, fileName});
   }
   RefuseSelfLaunching();
+  RefuseWideFanOut();
 }
 
 void CPWeaponsSystem::RefuseSelfLaunching() {
-  std::vector<const std::string*> names;
-  std::unordered_map<std::string, size_t> numbers;
-  for (const auto& [name, pool] : m_pools) {
-    numbers.emplace(name, names.size());
-    names.push_back(&name);
-  }
+  const LaunchGraph graph = MakeLaunchGraph(m_pools);
+  const std::vector<const std::string*>& names = graph.names;
   std::vector<std::vector<size_t>> edges(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    for (const auto& shot : m_pools[*names[i]]) {
-      for (const std::string& launched : shot->GetLaunchedShotNames()) {
-        const auto found = numbers.find(launched);
-        if (found != numbers.end()) {
-          edges[i].push_back(found->second);
-        }
-      }
+    for (const std::vector<size_t>& launched : graph.launches[i]) {
+      edges[i].insert(edges[i].end(), launched.begin(), launched.end());
     }
   }
   std::vector<std::string> refused;
@@ -232,7 +303,47 @@ void CPWeaponsSystem::RefuseSelfLaunching() {
                               cycle.size() - kNamedRingMembers);
     }
   }
-  for (const std::string& name : refused) {
+  Refuse(refused);
+}
+
+void CPWeaponsSystem::RefuseWideFanOut() {
+  const LaunchGraph graph = MakeLaunchGraph(m_pools);
+  const std::vector<const std::string*>& names = graph.names;
+  const std::vector<uint64_t> totals = LaunchTotals(graph.launches);
+  std::vector<std::pair<const std::string*, uint64_t>> refused;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (totals[i] > kMaxShotsPerLaunch) {
+      refused.emplace_back(names[i], totals[i]);
+    }
+  }
+  // In the file's order, so that the log names the same lines every run.
+  std::sort(refused.begin(), refused.end(), [this](const auto& a, const auto& b) {
+    return m_sources[*a.first].lineNumber < m_sources[*b.first].lineNumber;
+  });
+  for (size_t i = 0; i < refused.size() && i < kNamedRingMembers; ++i) {
+    const auto& [name, total] = refused[i];
+    const PrototypeSource& source = m_sources[*name];
+    CPLog::Instance().Write(0,
+                            "%s line %d: \"%s\" refused: one launch of it may cause %s%llu "
+                            "shots, more than %llu\n",
+                            source.fileName.c_str(), source.lineNumber, name->c_str(),
+                            total >= kCountCap ? "over " : "",
+                            static_cast<unsigned long long>(total),
+                            static_cast<unsigned long long>(kMaxShotsPerLaunch));
+  }
+  if (refused.size() > kNamedRingMembers) {
+    CPLog::Instance().Write(0, "and %zu more prototypes refused for the shots they may cause\n",
+                            refused.size() - kNamedRingMembers);
+  }
+  std::vector<std::string> refusedNames;
+  for (const auto& [name, total] : refused) {
+    refusedNames.push_back(*name);
+  }
+  Refuse(refusedNames);
+}
+
+void CPWeaponsSystem::Refuse(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
     for (auto& shot : m_pools[name]) {
       DeleteShot(shot);
     }
@@ -247,6 +358,10 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
   // Looked up without adding: names from scripts must not grow the map.
   const auto found = m_pools.find(name);
   if (found == m_pools.end() || found->second.empty()) {
+    return;
+  }
+  if (m_live.size() >= kMaxLiveShots) {
+    m_refusedLaunches.Count();
     return;
   }
   std::vector<CPSmartPtr<CPShot>>& pool = found->second;
@@ -265,6 +380,7 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
 }
 
 void CPWeaponsSystem::Update() {
+  m_refusedLaunches.Flush();
   CPRender* render = GetRender();
   CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
   CPRenderBlock* frame = block.Get();
@@ -283,7 +399,13 @@ void CPWeaponsSystem::Update() {
       ++it;
       continue;
     }
-    m_pools[shot->GetPrototypeName()].push_back(std::move(*it));
+    // The prototype stays first in its pool, before the finished shots.
+    std::vector<CPSmartPtr<CPShot>>& pool = m_pools[shot->GetPrototypeName()];
+    if (pool.size() > kMaxPooledShots) {
+      DeferDelete(shot);
+    } else {
+      pool.push_back(std::move(*it));
+    }
     it = m_live.erase(it);
   }
 }

@@ -10,15 +10,19 @@
 // Ownership: the system owns the prototypes, the pooled and the live shots,
 // the lightning cracks the scripts start and the shots' launch sounds, and
 // deletes them all when it is deleted (the shell does that before the audio
-// manager, the renderer and the material manager go). Pools grow to the
-// largest number of shots of a prototype alive at once and never shrink;
-// ClearShots deletes the shots it abandons (and with them any body they own),
-// so that levels stopped with shots in flight leave nothing behind.
+// manager, the renderer and the material manager go). A pool keeps at most
+// kMaxPooledShots finished shots: past that a finished shot is deleted at
+// the end of the kernel pass. ClearShots deletes the shots it abandons (and
+// with them any body they own), so that levels stopped with shots in flight
+// leave nothing behind.
 //
 // Bad input: a weapons.dat line that does not fit is skipped with the file
 // and line in the log; prototypes that launch themselves, directly or
-// through their impact and secondary shots, are refused with a log line.
-// Main thread only.
+// through their impact and secondary shots, are refused with a log line, and
+// so are those one launch of which may cause more than kMaxShotsPerLaunch
+// shots in all. At most kMaxLiveShots shots fly at once: a launch past that
+// is refused, with a log line (the first at once, then counted once a
+// second). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "Sound/NSound.h"
+#include "engine/PCountedLogLine.h"
 #include "engine/PSmartPtr.h"
 #include "engine/PTask.h"
 #include "platform/Math3D.h"
@@ -44,6 +49,13 @@ class CPWeaponsSystem : public CPTask {
   static constexpr int32_t kPriority = 390;
   // Lightning cracks kept at once; starting one more deletes the oldest.
   static constexpr size_t kMaxLightnings = 64;
+  // The shots one launch may cause, itself, its impact and secondary shots
+  // and theirs included: the demo's widest, a mine, causes nine.
+  static constexpr uint64_t kMaxShotsPerLaunch = 256;
+  // Shots in flight at once: five times the busiest benchmark frame.
+  static constexpr size_t kMaxLiveShots = 1024;
+  // Finished shots a pool keeps for the next launches of its prototype.
+  static constexpr size_t kMaxPooledShots = 64;
 
   // Priority 5000, empty pools; becomes the instance GetWeaponsSystem answers.
   CPWeaponsSystem();
@@ -106,6 +118,9 @@ class CPWeaponsSystem : public CPTask {
   };
 
   void RefuseSelfLaunching();
+  void RefuseWideFanOut();
+  // Deletes the prototypes and shots of the names and forgets them.
+  void Refuse(const std::vector<std::string>& names);
   void DeleteShot(CPSmartPtr<CPShot>& shot);
 
   static CPWeaponsSystem* s_instance;
@@ -117,6 +132,7 @@ class CPWeaponsSystem : public CPTask {
   std::unordered_map<std::string, PrototypeSource> m_sources;
   std::list<CPSmartPtr<CPLightningShot>> m_lightnings;
   std::map<std::pair<std::string, bool>, CPSmartPtr<CNSound>> m_sounds;
+  CPCountedLogLine m_refusedLaunches;
 };
 
 inline CPWeaponsSystem* GetWeaponsSystem() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
@@ -46,7 +47,9 @@ class FieldCursor {
     int32_t value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || value < low || value > high) {
-      Fail("an integer in range");
+      Fail(low == INT32_MIN && high == INT32_MAX
+               ? std::string("an integer")
+               : "an integer from " + std::to_string(low) + " to " + std::to_string(high));
       return 0;
     }
     return value;
@@ -63,8 +66,8 @@ class FieldCursor {
     return value;
   }
 
-  bool IsGood() const { return m_problem == nullptr; }
-  const char* GetProblem() const { return m_problem; }
+  bool IsGood() const { return m_problem.empty(); }
+  const std::string& GetProblem() const { return m_problem; }
   size_t GetFieldIndex() const { return m_failedField; }
 
  private:
@@ -72,8 +75,8 @@ class FieldCursor {
     static const std::string kNone;
     return m_next < m_fields.size() ? m_fields[m_next++] : kNone;
   }
-  void Fail(const char* problem) {
-    if (!m_problem) {
+  void Fail(const std::string& problem) {
+    if (m_problem.empty()) {
       m_problem = problem;
       m_failedField = m_next;
     }
@@ -81,9 +84,12 @@ class FieldCursor {
 
   const std::vector<std::string>& m_fields;
   size_t m_next = 0;
-  const char* m_problem = nullptr;
+  std::string m_problem;
   size_t m_failedField = 0;
 };
+
+// Each pellet is a shot of its own: a shotgun fires six to a dozen.
+constexpr int32_t kMaxPelletsPerShot = 100;
 
 constexpr int32_t kLowestLevel = 1;
 constexpr int32_t kHighestLevel = CPGameData::kMissionCount;
@@ -91,7 +97,7 @@ constexpr int32_t kHighestLevel = CPGameData::kMissionCount;
 // The fields between a record's price and its second text key, one reader
 // per record kind.
 void ReadBody(FieldCursor& f, CPWeaponRecord& r) {
-  r.pelletsPerShot = f.Int();
+  r.pelletsPerShot = f.Int(0, kMaxPelletsPerShot);
   r.float1 = f.Float();
   r.int1 = f.Int();
   r.damagePerProjectile = f.Float();
@@ -262,7 +268,7 @@ bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string
     }
     if (!added) {
       log.Write(0, "%s: line %d: field %zu is not %s\n", source.c_str(), text.GetLineNumber(),
-                cursor.GetFieldIndex(), cursor.GetProblem());
+                cursor.GetFieldIndex(), cursor.GetProblem().c_str());
       good = false;
     }
   }

@@ -57,12 +57,74 @@ TEST_F(InputTaskTest, BoundKeySendsOnePressAndOneRelease) {
             (Events{"key_action fire,0", "any_key "}));
 }
 
-TEST_F(InputTaskTest, KeyTappedBetweenFramesIsNotSeen) {
+// However short, a press and its release are one press and one release in the
+// order they came, even when both fall between two frames.
+TEST_F(InputTaskTest, PressesAndReleasesBetweenTwoFramesAreKeptInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeInputDevice&)> between;
+    Events expected;
+  };
+  const Case cases[] = {
+      {"a tapped key",
+       [](auto& d) {
+         d.Press(DIK_LCONTROL);
+         d.Release(DIK_LCONTROL);
+       },
+       {"key_action fire,1", "key_action fire,0", "any_key "}},
+      {"a tapped Enter",
+       [](auto& d) {
+         d.Press(DIK_RETURN);
+         d.Release(DIK_RETURN);
+       },
+       {"key_action confirm,1", "standart_action enter,1", "new:PressFocused", "old:PressFocused",
+        "key_action confirm,0", "standart_action enter,0", "new:ReleaseFocused",
+        "old:ReleaseFocused", "any_key "}},
+      {"two keys crossed",
+       [](auto& d) {
+         d.Press(DIK_LSHIFT);
+         d.Press(DIK_LCONTROL);
+         d.Release(DIK_LSHIFT);
+       },
+       {"key_action nitro,1", "key_action fire,1", "key_action nitro,0", "any_key "}},
+      {"a click",
+       [](auto& d) {
+         d.SetButton(0, true);
+         d.SetButton(0, false);
+       },
+       {"new:OnMousePress 0 0 0", "old:OnMousePress 0 0 0", "new:OnMouseRelease 0 0 0",
+        "old:OnMouseRelease 0 0 0"}},
+      {"a right click",
+       [](auto& d) {
+         d.SetButton(1, true);
+         d.SetButton(1, false);
+       },
+       {"new:OnMousePress 1 0 0", "old:OnMousePress 1 0 0", "key_action mouse1,0",
+        "new:OnMouseRelease 1 0 0", "old:OnMouseRelease 1 0 0", "key_action mouse1,1"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Frame(c.between), c.expected) << c.name;
+    // What is still held is let go, and that is all the next frame says.
+    Frame([](auto& d) { d.Release(DIK_LCONTROL); });
+  }
+}
+
+// A key tapped twice in a frame and held on the second press is down at its
+// end; an edge the state already had is no new press.
+TEST_F(InputTaskTest, EdgesAndTheStateAgree) {
   EXPECT_EQ(Frame([](auto& d) {
               d.Press(DIK_LCONTROL);
               d.Release(DIK_LCONTROL);
+              d.Press(DIK_LCONTROL);
             }),
-            Events{});
+            (Events{"key_action fire,1", "key_action fire,0", "key_action fire,1", "any_key "}));
+  EXPECT_EQ(Frame([](auto& d) { d.Press(DIK_LCONTROL); }), Events{});
+  EXPECT_EQ(Frame([](auto& d) { d.Release(DIK_LCONTROL); }),
+            (Events{"key_action fire,0", "any_key "}));
+  // A release the edges never told (the window lost the keyboard) still comes.
+  Frame([](auto& d) { d.Press(DIK_LSHIFT); });
+  EXPECT_EQ(Frame([](auto& d) { d.state.keys[DIK_LSHIFT] = 0; }),
+            (Events{"key_action nitro,0", "any_key "}));
 }
 
 TEST_F(InputTaskTest, AnyKeyOnlyForReleasesAndOncePerFrame) {

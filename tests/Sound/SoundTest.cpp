@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "Sound/NSoundLoader.h"
@@ -110,15 +112,24 @@ TEST_F(SoundTest, ThreeDimensionalSoundsAskForTheAlgorithmOfTheBitRate) {
   }
 }
 
+// The file's own log line says what is wrong with it; no buffer is tried.
 TEST_F(SoundTest, AFileThatIsNoSoundMakesNoSoundAndIsReported) {
   TempDir::WriteFile("data/sounds/broken.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
-  for (const char* path : {"Data\\Sounds\\missing.wav", "Data\\Sounds\\broken.wav"}) {
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"Data\\Sounds\\missing.wav", "WAVE file not found: Data\\Sounds\\missing.wav\n"},
+      {"Data\\Sounds\\broken.wav", "Malformed WAVE file Data\\Sounds\\broken.wav: "},
+  };
+  for (const auto& c : cases) {
+    const char* path = c.path;
     LogCapture log;
     CNSound sound(m_device.get(), path, 1);
     EXPECT_FALSE(sound.IsCreated()) << path;
     EXPECT_EQ(sound.GetBuffer(), nullptr);
-    EXPECT_TRUE(log.Contains("DXError if Sound\\NSound on line")) << log.Text();
-    EXPECT_TRUE(log.Contains("AUDIOERR_INVALIDPARAM")) << log.Text();
+    EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+    EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 1) << log.Text();
     // Everything answers quietly on a sound that was not made.
     EXPECT_EQ(sound.Play(0, 0), S_OK);
     EXPECT_FALSE(sound.IsPlaying());
@@ -278,7 +289,14 @@ TEST_F(SoundTest, TheLoaderMakesANewSoundEveryTime) {
   CPSmartPtr<CNSound> plain = loader.Load("tone.wav", 0, true);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->GetBuffer()->Get3DBuffer(), nullptr);
-  EXPECT_FALSE(loader.Load("missing.wav", 0, true));
+  // A missing file is named once in the log, however often it is asked for.
+  {
+    LogCapture log;
+    for (int car = 0; car < 3; ++car) {
+      EXPECT_FALSE(loader.Load("missing.wav", 1, true));
+    }
+    EXPECT_EQ(log.Text(), "WAVE file not found: Data\\Sounds\\missing.wav\n");
+  }
   WriteTone("tone.wav", 100);  // what "..\\..\\tone.wav" would reach
   EXPECT_FALSE(loader.Load("..\\..\\tone.wav", 0, true));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeClock.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -44,11 +45,32 @@ TEST_F(GlobalTimerTest, TimeScaleStretchesFrameAndGameTime) {
   EXPECT_NEAR(g_GameTime, 0.01, 1e-7);
 }
 
-TEST_F(GlobalTimerTest, LongFramesAreNotBounded) {
-  timer.Start();
-  clock.AdvanceSeconds(2.0);
-  timer.Update();
-  EXPECT_FLOAT_EQ(g_FrameTime, 2.0f);
+TEST_F(GlobalTimerTest, AFrameCountsWholeUpToTenSecondsAfterTheTimeScale) {
+  const struct {
+    double seconds;
+    float scale;
+    float frameTime;
+    bool logged;
+  } cases[] = {
+      {2.0, 1, 2.0f, false},      {10.0, 1, 10.0f, false},
+      {333333.0, 1, 10.0f, true}, {0.2, kMaxTimeScale, 10.0f, true},
+      {0.05, 100, 5.0f, false},   {5.0, 0, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    LogCapture log;
+    CPGlobalTimer fresh;
+    ASSERT_TRUE(fresh.Start());
+    g_TimeScale = c.scale;
+    const double before = g_GameTime;
+    clock.AdvanceSeconds(c.seconds);
+    fresh.Update();
+    EXPECT_FLOAT_EQ(g_FrameTime, c.frameTime);
+    EXPECT_NEAR(g_GameTime - before, c.frameTime, 1e-4);
+    EXPECT_EQ(log.Contains("Frames longer than 10 s (after the time scale) counted as 10 s: 1"),
+              c.logged)
+        << log.Text();
+  }
 }
 
 TEST_F(GlobalTimerTest, SuspendedTimeIsNotCounted) {

@@ -48,12 +48,12 @@ TEST(ApplicationEndToEnd, LoadsTheSoundTableAndPlaysMusicFromMain) {
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
 
-  // Only what is missing is reported: the table's file (its log line and the
-  // failed buffer) and the first track.
+  // Only what is missing is reported: the table's file (its one log line)
+  // and the first track.
   const std::string log = TempDir::ReadFile("log.txt");
   EXPECT_EQ(Count(log, "WAVE file not found: Data\\Sounds\\gone.wav"), 1u) << log;
-  EXPECT_EQ(Count(log, "DXError if Sound\\NSound"), 1u) << log;
+  EXPECT_EQ(Count(log, "DXError if Sound\\NSound"), 0u) << log;
   EXPECT_EQ(Count(log, "DXError if Sound\\PMusic"), 1u) << log;
   EXPECT_EQ(Count(log, "AUDIOERR_FILENOTFOUND"), 1u) << log;
-  EXPECT_EQ(Count(log, "DXError"), 2u) << log;
+  EXPECT_EQ(Count(log, "DXError"), 1u) << log;
 }

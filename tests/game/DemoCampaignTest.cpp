@@ -63,15 +63,6 @@ void Probe(const std::string& stages) {
                                                   main);
 }
 
-testing::AssertionResult EndedCleanly(int status) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "status " << status << "\n"
-         << TempDir::ReadFile("output.txt") << TempDir::ReadFile("campaign.txt");
-}
-
 bool HasLine(const std::string& notes, const std::string& line) {
   return notes.find(line + "\n") != std::string::npos;
 }
@@ -126,7 +117,7 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
   std::string notes = TempDir::ReadFile("campaign.txt");
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
@@ -154,7 +145,7 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
   notes = TempDir::ReadFile("campaign.txt");
   EXPECT_TRUE(HasLine(notes, "again Player")) << notes;
   EXPECT_TRUE(HasLine(notes, "loaded Ann medal 0")) << notes;
@@ -220,7 +211,7 @@ TEST(DemoCampaign, ANewUsersRaceSavesNothingAndAFullFolderAsksWhichSlotToReplace
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
   const std::string notes = TempDir::ReadFile("campaign.txt");
   // The race was won, but nobody named or loaded a profile: nothing saved.
   EXPECT_TRUE(HasLine(notes,

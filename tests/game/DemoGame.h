@@ -1,6 +1,9 @@
 // The demo's game folder for the tests that run the real program on it.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,16 @@ inline std::string DemoCommand() {
 inline int RunDemo(const std::string& environment) {
   const std::string command = environment + " " + DemoCommand();
   return std::system(command.c_str());
+}
+
+// Whether RunDemo's status is a clean end (status 0); else what the program
+// wrote and the notes its probe took in `notes`.
+inline testing::AssertionResult EndedCleanly(int status, const std::string& notes) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "status " << status << "\n"
+                                     << TempDir::ReadFile("output.txt") << TempDir::ReadFile(notes);
 }
 
 // The pixels (0xRRGGBB, top row first) of a picture file, through the

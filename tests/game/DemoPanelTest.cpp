@@ -1,10 +1,10 @@
-// The real program on the demo's data at 640 x 480, where the race shows its
-// panel under the main menu. A probe sets the race clock in the last frames
-// and ends the program; the OpenGL device keeps the last frame in a TGA file.
-// Two runs, at 02:05 and at 03:05, show the clock's digits where the panel's
-// layout puts them: only the minutes' digit differs. The ammunition bar of
-// the full machine gun shows every segment; the cold engine's heat bar none.
-// The first picture stays beside the test program as "demo_panel.tga".
+// The real program on the demo's data at 640 x 480, where the race started
+// from the main menu shows its panel. A probe ends the program once the race
+// has run a given time; the OpenGL device keeps the last frame in a TGA file.
+// Two runs, one and two seconds into the race, show the race's time where the
+// panel's layout puts it: "0:0" alike, the later digits not. The ammunition
+// bar of the full machine gun shows every segment; the cold engine's heat bar
+// none. The first picture stays beside the test program as "demo_panel.tga".
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -41,8 +41,8 @@ struct Picture {
 };
 
 // The demo's last frame of the race (the main menu's "Start race" pressed)
-// with the race clock held at the given seconds.
-Picture RunWithClock(double seconds) {
+// once its time has reached the given seconds; frames of the fixed clock.
+Picture RunToRaceTime(double seconds) {
   TempDir dir;
   CopyDemoGame();
   // No lens flare over the clock: the pictures show the panel alone.
@@ -57,18 +57,15 @@ Picture RunWithClock(double seconds) {
       "  if updates == 2 then\n"
       "    SendCommandByName('mainmenu', 'button', 'start')\n"
       "  end\n"
-      "  if updates >= 20 then\n"
-      "    SetLevelTime(" +
+      "  if IsRaceStarted() and GetTime2() >= " +
       std::to_string(seconds) +
-      ")\n"
-      "  end\n"
-      "  if updates == 60 then\n"
+      " then\n"
       "    KillAllTasks()\n"
       "  end\n"
       "  return FrameDone()\n"
       "end\n";
   TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
-  const int status = RunDemo("MUD_LAST_FRAME_FILE=panel.tga");
+  const int status = RunDemo("MUD_FIXED_FRAME_SECONDS=0.05 MUD_LAST_FRAME_FILE=panel.tga");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::ReadFile("output.txt");
   Picture picture;
   EXPECT_TRUE(
@@ -84,9 +81,9 @@ Picture RunWithClock(double seconds) {
 }  // namespace
 
 TEST(DemoPanel, TheClockShowsItsDigitsAndTheBarsTheirSegments) {
-  const Picture two = RunWithClock(125.5);
+  const Picture two = RunToRaceTime(1.0);
   SaveTestPicture(two.pixels, kWidth, kHeight, "demo_panel.tga");
-  const Picture three = RunWithClock(185.5);
+  const Picture three = RunToRaceTime(2.0);
   ASSERT_FALSE(two.pixels.empty());
   ASSERT_FALSE(three.pixels.empty());
 
@@ -101,9 +98,10 @@ TEST(DemoPanel, TheClockShowsItsDigitsAndTheBarsTheirSegments) {
     }
   }
   ASSERT_GT(textRight - textLeft, 20) << "the clock shows a text";
-  // Columns where the two clocks differ: only in the minutes ("02" / "03"),
-  // the text's left half (the colon is narrow); ":05" is the same in both.
-  const int minutesEnd = textLeft + (textRight - textLeft) / 2;
+  // Columns where the two clocks differ: right of "0:0" (three of the
+  // text's seven characters, the colon narrow) the seconds' digit changed;
+  // the minutes stayed.
+  const int minutesEnd = textLeft + (textRight - textLeft) * 3 / 8;
   int minutes = 0, rest = 0;
   for (int x = textLeft; x <= textRight; ++x) {
     bool differs = false;
@@ -112,8 +110,8 @@ TEST(DemoPanel, TheClockShowsItsDigitsAndTheBarsTheirSegments) {
     }
     (x < minutesEnd ? minutes : rest) += differs ? 1 : 0;
   }
-  EXPECT_GE(minutes, 3) << "the minutes' digit changed";
-  EXPECT_EQ(rest, 0) << "the seconds stayed";
+  EXPECT_EQ(minutes, 0) << "the minutes stayed";
+  EXPECT_GE(rest, 3) << "the seconds' digit changed";
 
   // The full ammunition bar: its first and last segments lit in amber; the
   // cold engine's heat bar: its first segment dark.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -313,4 +314,26 @@ TEST(FirstRunEndToEnd, ABindingsFileThatIsADirectoryIsNamedAsSuch) {
   EXPECT_EQ(RunGame(), 0) << TempDir::ReadFile("stderr.txt");
   EXPECT_TRUE(Has(TempDir::ReadFile("log.txt"), "Cannot write Actions.cfg: it is a directory"))
       << TempDir::ReadFile("log.txt");
+}
+
+// Started in a folder that holds no game (no "Data"), the program says so and
+// where its own folder is, on standard error and in a message, writes nothing
+// there (no settings, no bindings, no log) and ends with status 1 once the
+// message is closed.
+TEST(FirstRunEndToEnd, StartedOutsideItsFolderItSaysWhereAndLeavesNothing) {
+  TempDir dir;
+  GameProcess game;
+  ASSERT_TRUE(game.Started());
+  ASSERT_TRUE(game.WaitForFileText("stderr.txt", "There is no \"Data\" folder in "));
+  game.Signal(SIGTERM);  // closes the message
+  EXPECT_EQ(game.WaitForExit(), 1);
+  const std::string err = TempDir::ReadFile("stderr.txt");
+  const std::string folder = std::filesystem::path(MUDCRUSHER_PATH).parent_path().string();
+  EXPECT_TRUE(Has(err, "the game was started outside its folder. Start it in " + folder)) << err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
 }

@@ -38,12 +38,20 @@ fail() {
   exit 1
 }
 
-# run <folder> <PATH> [launcher arguments...]: runs the launcher, insists on exit code 0.
+# run [-s status] <folder> <PATH> [launcher arguments...]: runs the launcher,
+# insists on the exit code (0 unless given).
 run() {
+  local expected=0
+  if [ "$1" = "-s" ]; then
+    expected=$2
+    shift 2
+  fi
   local dir=$1 path=$2
   shift 2
   rm -f "$EVENTS" "$EVENTS.pid"
-  (cd "$dir" && PATH=$path "$launcher" "$@" 2> "$work/err.txt") || fail "exit code $?"
+  local status=0
+  (cd "$dir" && PATH=$path "$launcher" "$@" 2> "$work/err.txt") || status=$?
+  [ "$status" -eq "$expected" ] || fail "exit code $status, expected $expected"
 }
 
 # The game runs to its end first, then the page opens; arguments reach neither.
@@ -54,15 +62,16 @@ open 1 $page game-ended"
 [ "$(cat "$EVENTS")" = "$expected" ] || fail "game then page"
 [ ! -s "$work/err.txt" ] || fail "nothing on stderr when all went well"
 
-# No game in the current folder: the page still opens, one line on stderr.
-run "$work/elsewhere" "$work/bin:$system_path"
+# No game in the current folder: the page still opens, one line on stderr
+# that says where to start it, and status 1.
+run -s 1 "$work/elsewhere" "$work/bin:$system_path"
 [ "$(cat "$EVENTS")" = "open 1 $page game-ended" ] || fail "page without a game"
-[ "$(wc -l < "$work/err.txt")" -eq 1 ] && grep -q 'could not start ./Mudcrusher' "$work/err.txt" ||
-  fail "one line for the missing game"
+[ "$(wc -l < "$work/err.txt")" -eq 1 ] && grep -q "could not start ./Mudcrusher: .* (start the launcher in the game's folder)" \
+  "$work/err.txt" || fail "one line for the missing game"
 
 # Started from another folder, the game beside it is not started.
 mkdir "$work/game/sub"
-run "$work/game/sub" "$work/bin:$system_path"
+run -s 1 "$work/game/sub" "$work/bin:$system_path"
 [ "$(cat "$EVENTS")" = "open 1 $page game-ended" ] || fail "another folder starts nothing"
 
 # No page opener at all: the game still runs, one line on stderr.
@@ -77,9 +86,15 @@ run "$work/game" "$work/failbin:$system_path"
 [ "$(wc -l < "$work/err.txt")" -eq 1 ] && grep -q "could not open $page" "$work/err.txt" ||
   fail "one line for the failing opener"
 
+# The game's own failure is the launcher's: its status comes through.
+echo 'exit 1' >> "$work/game/Mudcrusher"
+run -s 1 "$work/game" "$work/bin:$system_path"
+[ "$(tail -n 2 "$EVENTS")" = "game-end
+open 1 $page game-ended" ] || fail "page after a failed game"
+
 # A game file that is not executable counts as a game that could not start.
 chmod -x "$work/game/Mudcrusher"
-run "$work/game" "$work/bin:$system_path"
+run -s 1 "$work/game" "$work/bin:$system_path"
 [ "$(cat "$EVENTS")" = "open 1 $page game-ended" ] || fail "unstartable game"
 grep -q 'could not start ./Mudcrusher' "$work/err.txt" || fail "line for the unstartable game"
 echo ok

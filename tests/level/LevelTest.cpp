@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "LevelFixture.h"
@@ -15,6 +19,7 @@
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
 #include "level/PCamera.h"
+#include "platform/QuitSignal.h"
 #include "profile/PProfile.h"
 #include "ui/PLensFlare.h"
 #include "vehicles/PPhysics.h"
@@ -220,6 +225,34 @@ TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {
   EXPECT_EQ(m_log.Text().find(line, first + 1), std::string::npos) << "logged once";
   // The cable group within the bound is still built.
   EXPECT_EQ(m_render.GetWires().size(), 2u);
+}
+
+// The quit flag stays raised for the process: the load runs in a child.
+TEST_F(LevelTest, AQuitSignalDuringTheLoadLeavesTheRestOfTheRecords) {
+  levelgen::LevelFile level;
+  level.objects = {Record("player", 0, 0, 1)};
+  for (int i = 0; i < 1000; ++i) {
+    level.objects.push_back(Record("nosuchmodel", float(i), 50, 0));
+  }
+  WriteLevel("many", level);
+  EXPECT_EXIT(
+      {
+        InstallQuitSignalHandlers();
+        std::string log;
+        CPLog::Instance().SetObserver([&log](const std::string& text) {
+          log += text;
+          // The first prop's load: SIGTERM comes meanwhile.
+          if (text.find("nosuchmodel.rdf") != std::string::npos) {
+            raise(SIGTERM);
+          }
+        });
+        const bool loaded = CPLevel::Create()->Load("many");
+        std::fputs(log.c_str(), stderr);
+        std::_Exit(loaded ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "nosuchmodel.rdf: model description not found\n"
+      "Level: loading stopped after 2 of 1001 records: the program is closing");
 }
 
 TEST_F(LevelTest, ALevelLoadsOnceAndANewLevelReplacesTheOld) {

@@ -1,6 +1,7 @@
 // The demo's own level scripts, read from the game directory, run in the
-// script world against the fixture level: the car's script counts down with
-// the start shot, lets the car go with the engine running, moves the
+// script world against the fixture level: the car's script holds the car at
+// the start until the main script starts the race, counts down with the
+// start shot, lets the car go with the engine running, moves the
 // checkpoint arch on and holds the computer cars' triggers while the car is
 // in their line; the crates' script opens and shuts the lids as the car
 // comes by and goes past, and bursts a crate a rocket strikes.
@@ -40,6 +41,9 @@ class DemoScripts : public GameWorldTest {
     Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/" + name + ".lua"));
     m_script->PushCommand("add_object", HandleToString(GetObjectHandle(object)));
   }
+  // What the main script tells the car's script once the player starts the
+  // race.
+  void StartRace() { m_script->PushCommand("start_race", ""); }
   // Frames of 1/60 s, the script's slice first as in the kernel.
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -77,6 +81,17 @@ TEST_F(DemoScripts, TheCarIsHeldForTheCountdownWithTheStartShotThenRaces) {
   CPGameObject* arch = level->GetShownCheckpoint();
   ASSERT_NE(arch, nullptr);
   EXPECT_EQ(arch->GetPosition(), PVector3(-280, 0, 0));
+
+  // Behind the menus it stays so, however long: no countdown, no clock.
+  Frames(400);
+  EXPECT_TRUE(car->locked);
+  EXPECT_FALSE(m_gameData.levelStarted);
+  EXPECT_EQ(m_gameData.levelTime, 0.0f);
+  EXPECT_FALSE(m_log.Contains("Race: ")) << m_log.Text();
+
+  // The race starts: the countdown from now.
+  StartRace();
+  m_script->Update();
   EXPECT_TRUE(m_log.Contains("Race: 5 checkpoints, the start in 3 s")) << m_log.Text();
 
   // Still held just before three seconds; the engine waits for the start.
@@ -119,6 +134,7 @@ TEST_F(DemoScripts, TheCarIsHeldForTheCountdownWithTheStartShotThenRaces) {
 // give every second of the countdown its beep, in order, before the start.
 TEST_F(DemoScripts, LongFramesStillCountEverySecondDown) {
   LoadDemoScript("jeep", Player());
+  StartRace();
   m_script->Update();
   for (int i = 0; i < 20; ++i) {
     RunPass(3.5f);
@@ -227,17 +243,20 @@ TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
   main->Start();
   const auto raceTo = [&](float seconds) {
     LoadDemoScript("jeep", Player());
+    StartRace();
     Frames(200);  // the countdown
     EXPECT_TRUE(m_gameData.levelStarted);
     m_gameData.levelTime = seconds;
   };
+  // The seconds go as the clock holds them, not rounded to a hundredth, so
+  // that the result screen cuts them as the log does.
   struct Case {
     float seconds;
     const char* heard;
   };
-  for (const Case& c :
-       {Case{44.5f, "race_over finish 44.50 0"}, Case{55.0f, "race_over finish 55.00 1"},
-        Case{69.0f, "race_over finish 69.00 2"}}) {
+  for (const Case& c : {Case{44.5f, "race_over finish 44.5 0"},
+                        Case{55.0f, "race_over finish 55 1"}, Case{69.0f, "race_over finish 69 2"},
+                        Case{39.49f, "race_over finish 39.490001678466797 0"}}) {
     raceTo(c.seconds);
     m_script->PushCommand("game_over", "");
     m_script->Update();
@@ -270,6 +289,7 @@ TEST_F(DemoScripts, ComputerCarsHoldTheirTriggerWhileTheCarIsAheadWithinReach) {
   auto* opponent = dynamic_cast<CPVehicle*>(made);
   ASSERT_NE(opponent, nullptr);
   LoadDemoScript("jeep", Player());
+  StartRace();
   m_script->PushCommand("opponent_car", HandleToString(GetObjectHandle(opponent)));
   // The computer car that far behind the car and aside of it, then the
   // script's slice.

@@ -285,12 +285,14 @@ class ScriptFunctionWalk : public GameWorldTest {
     return level;
   }
 
-  // The game runs on: a frame of every task, then the level goes.
+  // The game runs on: a frame of every task, then the level goes, and with it
+  // what the walk made (the store keeps a bounded number of objects).
   void EndWorld() {
     m_script.reset();
     RunPass(1.0f / 60);
     RunPass(1.0f / 60);
     CPLevel::Destroy();
+    m_store = std::make_unique<CScriptObjectStore>();
     FlushDeferredDeletes();
   }
 

@@ -1,7 +1,10 @@
 // Input devices scripted by the test: it sets the keys and buttons that are down
-// and the movement of the next poll. Movement and wheel are consumed by a poll;
-// keys and buttons stay until changed.
+// and the movement of the next poll. Movement, wheel and the edges of the
+// presses and releases are consumed by a poll; keys and buttons stay until
+// changed.
 #pragma once
+
+#include <vector>
 
 #include "platform/input/InputDevice.h"
 
@@ -12,9 +15,18 @@ class FakeInputDevice final : public IInputDevice {
     state.mouseRead = true;
   }
 
-  void Press(uint8_t code) { state.keys[code] = kKeyDownBit; }
-  void Release(uint8_t code) { state.keys[code] = 0; }
-  void SetButton(int button, bool down) { state.mouseButtons[button] = down ? kKeyDownBit : 0; }
+  void Press(uint8_t code) {
+    state.keys[code] = kKeyDownBit;
+    state.edges.push_back({InputEdge::Device::kKey, code, true});
+  }
+  void Release(uint8_t code) {
+    state.keys[code] = 0;
+    state.edges.push_back({InputEdge::Device::kKey, code, false});
+  }
+  void SetButton(int button, bool down) {
+    state.mouseButtons[button] = down ? kKeyDownBit : 0;
+    state.edges.push_back({InputEdge::Device::kMouseButton, uint8_t(button), down});
+  }
   void Move(int32_t dx, int32_t dy) {
     state.mouseX += dx;
     state.mouseY += dy;
@@ -37,7 +49,12 @@ class FakeInputDevice final : public IInputDevice {
   void Poll(InputSnapshot& snapshot) override {
     ++polls;
     snapshot = state;
+    // A device that cannot be read delivers none of its edges.
+    std::erase_if(snapshot.edges, [&](const InputEdge& edge) {
+      return edge.device == InputEdge::Device::kKey ? !state.keyboardRead : !state.mouseRead;
+    });
     state.mouseX = state.mouseY = state.mouseWheel = 0;
+    state.edges.clear();
   }
 
   // What the next poll delivers.

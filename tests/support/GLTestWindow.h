@@ -45,10 +45,17 @@ class GLDeviceTest : public ::testing::Test {
   static constexpr uint32_t kWidth = 64;
   static constexpr uint32_t kHeight = 48;
 
-  void SetUp() override {
+  void SetUp() override { Open(int(kWidth), int(kHeight)); }
+
+  // A kWidth x kHeight device in a window of the given size, in place of any
+  // made before.
+  void Open(int windowWidth, int windowHeight) {
+    m_device.reset();
     m_window = std::make_unique<AppWindow>();
-    ASSERT_TRUE(m_window->Create("test", int(kWidth), int(kHeight), true));
-    m_system = CreateGLSystem();
+    ASSERT_TRUE(m_window->Create("test", windowWidth, windowHeight, true));
+    if (!m_system) {
+      m_system = CreateGLSystem();
+    }
     PPresentParameters parameters;
     parameters.backBufferWidth = kWidth;
     parameters.backBufferHeight = kHeight;

@@ -51,26 +51,32 @@ class RecordingScreen : public CPInputScreen {
       : m_name(std::move(name)), m_record(record) {}
 
   void OnMouseMove(float x, float y) override { Note("OnMouseMove", x, y); }
-  void OnMousePress(int32_t button, float x, float y) override {
-    Note("OnMousePress " + std::to_string(button), x, y);
+  bool OnMousePress(int32_t button, float x, float y) override {
+    return Note("OnMousePress " + std::to_string(button), x, y);
   }
-  void OnMouseRelease(int32_t button, float x, float y) override {
-    Note("OnMouseRelease " + std::to_string(button), x, y);
+  bool OnMouseRelease(int32_t button, float x, float y) override {
+    return Note("OnMouseRelease " + std::to_string(button), x, y);
   }
-  void OnMenuUp() override { Note("OnMenuUp"); }
-  void OnMenuDown() override { Note("OnMenuDown"); }
-  void OnMenuLeft() override { Note("OnMenuLeft"); }
-  void OnMenuRight() override { Note("OnMenuRight"); }
-  void PressFocused() override { Note("PressFocused"); }
-  void ReleaseFocused() override { Note("ReleaseFocused"); }
-  void FocusNext() override { Note("FocusNext"); }
-  void FocusPrev() override { Note("FocusPrev"); }
+  bool OnMenuUp() override { return Note("OnMenuUp"); }
+  bool OnMenuDown() override { return Note("OnMenuDown"); }
+  bool OnMenuLeft() override { return Note("OnMenuLeft"); }
+  bool OnMenuRight() override { return Note("OnMenuRight"); }
+  bool PressFocused() override { return Note("PressFocused"); }
+  bool ReleaseFocused() override { return Note("ReleaseFocused"); }
+  bool FocusNext() override { return Note("FocusNext"); }
+  bool FocusPrev() override { return Note("FocusPrev"); }
+
+  // Whether the screen takes what reaches it, ending the broadcast.
+  bool takes = false;
 
  private:
-  void Note(const std::string& operation) { m_record.Add(m_name + ":" + operation); }
-  void Note(const std::string& operation, float x, float y) {
-    m_record.Add(m_name + ":" + operation + " " + std::to_string(static_cast<int>(x)) + " " +
-                 std::to_string(static_cast<int>(y)));
+  bool Note(const std::string& operation) {
+    m_record.Add(m_name + ":" + operation);
+    return takes;
+  }
+  bool Note(const std::string& operation, float x, float y) {
+    return Note(operation + " " + std::to_string(static_cast<int>(x)) + " " +
+                std::to_string(static_cast<int>(y)));
   }
 
   std::string m_name;

@@ -49,6 +49,25 @@ TEST_F(InterfaceBroadcastTest, EveryBroadcastVisitsEveryScreenNewestFirst) {
   }
 }
 
+// The screen that takes an event ends the broadcast: older screens under it
+// hear nothing of it, but every screen hears every mouse move.
+TEST_F(InterfaceBroadcastTest, TheScreenThatTakesAnEventEndsTheBroadcast) {
+  RecordingScreen a("a", m_record);
+  RecordingScreen b("b", m_record);
+  RecordingScreen c("c", m_record);
+  b.takes = true;
+  CPInterface::MenuUpAll();
+  EXPECT_EQ(m_record.Take(), (Events{"c:OnMenuUp", "b:OnMenuUp"}));
+  CPInterface::MouseReleaseAll(0, 1, 2);
+  EXPECT_EQ(m_record.Take(), (Events{"c:OnMouseRelease 0 1 2", "b:OnMouseRelease 0 1 2"}));
+  c.takes = true;
+  CPInterface::PressFocusedAll();
+  EXPECT_EQ(m_record.Take(), Events{"c:PressFocused"});
+  CPInterface::MouseMoveAll(8, 6);
+  EXPECT_EQ(m_record.Take(), (Events{"mouse_move 0.010000,0.010000", "c:OnMouseMove 8 6",
+                                     "b:OnMouseMove 8 6", "a:OnMouseMove 8 6"}));
+}
+
 TEST_F(InterfaceBroadcastTest, MouseMoveTellsTheScriptsOnceInScreenFractions) {
   RecordingScreen a("a", m_record);
   RecordingScreen b("b", m_record);
@@ -80,9 +99,9 @@ TEST_F(InterfaceBroadcastTest, ScreenDestroyedDuringABroadcastIsSkipped) {
   class Destroyer : public RecordingScreen {
    public:
     using RecordingScreen::RecordingScreen;
-    void OnMenuUp() override {
-      RecordingScreen::OnMenuUp();
+    bool OnMenuUp() override {
       victim.reset();
+      return RecordingScreen::OnMenuUp();
     }
     std::unique_ptr<RecordingScreen> victim;
   };

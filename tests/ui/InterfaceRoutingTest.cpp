@@ -292,3 +292,31 @@ TEST_F(InterfaceRoutingTest, LockingAndDeselectingTheFocusedButton) {
   EXPECT_EQ(A(2)->GetState(), CPButton::kNormal);
   EXPECT_EQ(Group(), Commands{"mouse_button_out a2"});
 }
+
+// Two menus up at once, the newer over the older: the newer takes every
+// click, menu key, Enter and focus step, the older none, until the newer goes.
+// A newer screen without buttons (a panel, a message) takes nothing.
+TEST_F(InterfaceRoutingTest, OnlyTheMenuOnTopTakesClicksAndKeys) {
+  CPInterface& panel = m_stage.MakeScreen(
+      "panel", "screen_p\nmenu.tga,256,256\noff\nwindow\nclock 0,0,640,480,0,0,10,10\n");
+  panel.SilentActivate(450);
+  CPInputScreen::MouseMoveAll(150, 105);
+  m_stage.Clear();
+  CPInputScreen::MousePressAll(0, 150, 105);
+  CPInputScreen::MouseReleaseAll(0, 150, 105);
+  CPInputScreen::MenuUpAll();
+  CPInputScreen::FocusNextAll();
+  CPInputScreen::PressFocusedAll();
+  CPInputScreen::ReleaseFocusedAll();
+  EXPECT_EQ(ScriptB(), (Commands{"button b1", "menu_up", "button b1"}));
+  EXPECT_EQ(ScriptA(), Commands{});
+  EXPECT_EQ(A(1)->GetState(), CPButton::kMouseOver);
+
+  m_b->Deactivate();
+  m_stage.Clear();
+  CPInputScreen::MousePressAll(0, 150, 105);
+  CPInputScreen::MouseReleaseAll(0, 150, 105);
+  CPInputScreen::MenuDownAll();
+  EXPECT_EQ(ScriptA(), (Commands{"button a1", "menu_down"}));
+  EXPECT_EQ(ScriptB(), Commands{});
+}

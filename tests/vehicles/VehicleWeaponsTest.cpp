@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/PScriptManager.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
+#include "platform/QuitSignal.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
@@ -296,6 +299,23 @@ TEST_F(VehicleWeaponsTest, AnEmptiedWeaponDoesNotKeepTheOthersFromFiring) {
   EXPECT_TRUE(m_car.weaponEmpty);
   Hold(true);
   EXPECT_FALSE(m_car.fireTrigger);
+}
+
+// The quit flag stays raised for the process: the shot is fired in a child,
+// whose status is the number of pellets that flew.
+TEST_F(VehicleWeaponsTest, AQuitSignalStopsTheShotgunsPellets) {
+  Equip("shotgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  EXPECT_EXIT(
+      {
+        InstallQuitSignalHandlers();
+        raise(SIGTERM);
+        Hold(true);
+        Run(1);
+        std::_Exit(int(Shots()));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VehicleWeaponsTest, ARecordThatCannotFireLeavesTheWeaponEmptyWithoutNotANumber) {

@@ -1,8 +1,9 @@
 // The rockets and the simple shot they are watched with: the ballistic arc
 // from the launch height, the ground at the end, a hit reported to the script
 // of what it hit, the impact shot where and along what it should be, the
-// side, the damage override and the trail; the homing rocket's choice of
-// target, its turn, its nudge and its range.
+// side, the damage override and the trail (a bounded number of puffs an
+// update); the homing rocket's choice of target, its turn, its nudge and its
+// range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +40,14 @@ CPRocketShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& alo
 }
 
 constexpr float kQuarterTurn = 0.78539816f;
+
+// The particle tables with one type, the trail's "smoke".
+void WriteSmokeTables() {
+  TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
+  for (const char* table : {"spots", "particlesystems", "flames"}) {
+    TempDir::WriteFile(std::string("Data/") + table + ".dat", "");
+  }
+}
 
 TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
   ShotScene scene;
@@ -185,10 +194,7 @@ TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStep) {
 
 TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
   ShotScene scene;
-  TempDir::WriteFile("Data/particles.dat", "smoke smoke.tga a.fx 1 1 0 0 2\n");
-  TempDir::WriteFile("Data/spots.dat", "");
-  TempDir::WriteFile("Data/particlesystems.dat", "");
-  TempDir::WriteFile("Data/flames.dat", "");
+  WriteSmokeTables();
   CPParticlesManager particles;
   ASSERT_TRUE(particles.Start()) << scene.log.Text();
   scene.Load(Lines());
@@ -208,6 +214,26 @@ TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
   scene.Frame(0.25f);
   EXPECT_EQ(smoke->GetParticleCount(), 4u);
   particles.ClearAll();
+}
+
+TEST(RocketShotTest, OneUpdateEmitsAtMostItsBoundOfTrail) {
+  // A trail every 0.001 s of flight and a frame of one second: two seconds
+  // of flight, 2000 puffs due.
+  for (const char* kind : {"rocket", "s_rocket"}) {
+    SCOPED_TRACE(kind);
+    ShotScene scene;
+    WriteSmokeTables();
+    CPParticlesManager particles;
+    ASSERT_TRUE(particles.Start()) << scene.log.Text();
+    scene.Load(std::string("r ") + kind +
+               " rocket.rdf;player;10;30;mark;smoke;0.5;2;0.001;0;none\n" +
+               "mark simple mark.rdf;player;1;2;note;none\n");
+    scene.weapons.CreateShot("r", {0, 0, 0}, {1, 0, kQuarterTurn}, -1, {}, 0);
+    scene.Frame(1.0f);
+    EXPECT_EQ(particles.FindType("smoke")->GetParticleCount(),
+              size_t(CPRocketShot::kMaxTrailPerUpdate));
+    particles.ClearAll();
+  }
 }
 
 TEST(SimpleShotTest, ItStandsWhereItWasLaunchedUntilTheShotsAreCleared) {

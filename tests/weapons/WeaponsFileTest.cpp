@@ -1,6 +1,7 @@
 // Reading "Data\weapons.dat": how lines are cut into name, kind word and
 // parameters, which kinds the factory builds, every field of the tracer's
-// line checked, and prototypes that launch themselves refused.
+// line checked, and prototypes that launch themselves, or may cause too many
+// shots, refused.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -251,6 +252,81 @@ TEST(WeaponsFileTest, ALongChainOfImpactsIsCheckedWithoutDeepRecursion) {
   EXPECT_EQ(scene.weapons.FindPool("t0"), nullptr);
   EXPECT_EQ(scene.weapons.FindPool("t" + std::to_string(kCount)), nullptr);
   EXPECT_TRUE(scene.log.Contains("and 99993 more prototypes of that ring refused"));
+}
+
+// An explosion line throwing the secondary shots, each as often as listed.
+std::string Explosion(const std::string& name, const std::string& secondary, int times) {
+  std::string names;
+  for (int i = 0; i < times; ++i) {
+    names += (i == 0 ? "" : ",") + secondary;
+  }
+  return name + " s_explosion1 fire.tga;" + names +
+         ";-;1;1;1;1;1;10;1;0;0;0;1,1,1;spark;0;smoke;0;;none\n";
+}
+
+TEST(WeaponsFileTest, PrototypesOneLaunchOfWhichMayCauseTooManyShotsAreRefused) {
+  std::string chain;
+  for (int i = 0; i < 300; ++i) {
+    chain += Tracer("t" + std::to_string(i), i + 1 < 300 ? "t" + std::to_string(i + 1) : "none");
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> refused;
+    std::vector<std::string> kept;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a name listed as often as it is thrown",
+       Tracer("leaf") + Explosion("wide", "leaf", 256) + Explosion("narrow", "leaf", 255),
+       {"wide"},
+       {"narrow", "leaf"},
+       "line 2: \"wide\" refused: one launch of it may cause 257 shots, more than 256"},
+      {"shots thrown by thrown shots",
+       Tracer("leaf") + Explosion("mid", "leaf", 15) + Explosion("top", "mid", 16),
+       {"top"},
+       {"mid", "leaf"},
+       "\"top\" refused: one launch of it may cause 257 shots"},
+      {"the widest line of a name, and what launches it",
+       Tracer("leaf") + Explosion("mid", "leaf", 1) + Explosion("mid", "leaf", 300) +
+           Tracer("gun", "mid"),
+       {"mid", "gun"},
+       {"leaf"},
+       "\"gun\" refused: one launch of it may cause 302 shots"},
+      {"a chain of impacts, each launched after the last",
+       chain,
+       {"t0", "t43"},
+       {"t44", "t299"},
+       "\"t0\" refused: one launch of it may cause 300 shots, more than 256\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShotScene scene;
+    scene.Load(c.text);
+    EXPECT_TRUE(scene.log.Contains(c.logged)) << scene.log.Text();
+    for (const std::string& name : c.refused) {
+      EXPECT_EQ(scene.weapons.FindPool(name), nullptr) << name;
+    }
+    for (const std::string& name : c.kept) {
+      EXPECT_NE(scene.weapons.FindPool(name), nullptr) << name;
+      EXPECT_FALSE(scene.log.Contains("\"" + name + "\" refused")) << name;
+    }
+  }
+}
+
+TEST(WeaponsFileTest, ManyPrototypesRefusedForTheirShotsAreNamedAFewAndCounted) {
+  ShotScene scene;
+  std::string text = Tracer("leaf");
+  for (int i = 0; i < 20; ++i) {
+    text += Explosion("wide" + std::to_string(i), "leaf", 300);
+  }
+  scene.Load(text);
+  // The first eight in the file's order.
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(scene.log.Contains("\"wide" + std::to_string(i) + "\" refused"), i < 8) << i;
+  }
+  EXPECT_TRUE(scene.log.Contains("and 12 more prototypes refused for the shots they may cause"))
+      << scene.log.Text();
 }
 
 TEST(WeaponsFileTest, AMissingFileLeavesTheTaskOutAndLaunchesNothing) {

@@ -1,7 +1,7 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
-// abandoning live shots, shots launched during the update walk, and the
-// launch orientation.
+// abandoning live shots, shots launched during the update walk, the launch
+// orientation and the bound of a pool.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +80,28 @@ TEST(WeaponsSystemTest, ShotsFinishedAThenBAreReusedBThenA) {
     scene.Frame(kFrame);
   }
   EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 3u);
+}
+
+TEST(WeaponsSystemTest, APoolKeepsAtMostItsBoundOfFinishedShots) {
+  ShotScene scene;
+  scene.Load(kFast);
+  const size_t launched = CPWeaponsSystem::kMaxPooledShots + 36;
+  for (size_t i = 0; i < launched; ++i) {
+    scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  }
+  for (int i = 0; i < 20 && !scene.weapons.GetLiveShots().empty(); ++i) {
+    scene.Frame(kFrame);
+  }
+  ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
+  // The prototype and the bound's worth of finished shots; the rest went at
+  // the end of their pass.
+  const auto* pool = scene.weapons.FindPool("fast");
+  EXPECT_EQ(pool->size(), 1 + CPWeaponsSystem::kMaxPooledShots);
+  FlushDeferredDeletes();
+  // The next launches take the pooled shots, the last finished first.
+  const CPShot* last = pool->back().Get();
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  EXPECT_EQ(scene.weapons.GetLiveShots().back().Get(), last);
 }
 
 TEST(WeaponsSystemTest, ASecondLineOfANameIsLaunchedFirstThenTheFirstIsCloned) {

@@ -118,6 +118,8 @@ TEST(GameCatalogue, MalformedLinesAreSkippedAndLogged) {
       {"a negative price", "[bumpers]\nb;t;-5;1;t2;1\n", "field 3"},
       {"a price beyond 32 bits", "[bumpers]\nb;t;99999999999;1;t2;1\n", "field 3"},
       {"a number that is not finite", "[bumpers]\nb;t;5;inf;t2;1\n", "field 4"},
+      {"negative pellets a shot", "[weapons]\ngun;t;1;-1;0;0;1;0;1;1;0;t2;1\n",
+       "field 4 is not an integer from 0 to 100"},
       {"not a number", "[bumpers]\nb;t;5;nan;t2;1\n", "field 4"},
       {"mission 0", "[bumpers]\nb;t;5;1;t2;0\n", "field 6"},
       {"mission 16", "[bumpers]\nb;t;5;1;t2;16\n", "field 6"},

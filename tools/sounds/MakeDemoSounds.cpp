@@ -5,6 +5,12 @@
 //   <game>/Data/Sounds/gaz_3110_main_main.wav the demo car's engine (the same hum)
 //   <game>/Data/Sounds/cheer.wav   a stunt's cheer, a rising arpeggio
 //   <game>/Data/Sounds/nitro.wav   the nitro's roar, noise rising in pitch
+//   <game>/Data/Sounds/<car>_main.wav, _c, _d, _d_unlimited, _over, _zadniy
+//                                  a computer car's engine sounds, for each of
+//                                  the six car models: its own hum at four
+//                                  speeds, a knocking one and a reverse whine
+//   <game>/Data/Sounds/car_brake.wav, vizg.wav  brakes and a tyre squeal,
+//                                  which every computer car loads
 //   <game>/Data/Music/demo.ogg     an eight-second tune (Ogg Vorbis, stereo)
 // The sound table that names them is the text source data/Sounds/Sounds.dat.
 //
@@ -47,16 +53,17 @@ std::vector<float> NoiseBurst(uint32_t rate) {
   return values;
 }
 
-// Whole cycles of every partial fit the length, so the loop point is seamless.
-std::vector<float> EngineHum(uint32_t rate) {
-  const uint32_t frames = rate;  // one second: 55 Hz repeats 55 times
+// Whole cycles of every partial fit the length, so the loop point is seamless:
+// one second, the base a whole number of hertz.
+std::vector<float> EngineHum(uint32_t rate, int base = 55) {
+  const uint32_t frames = rate;
   std::vector<float> values(frames);
-  const float partials[][2] = {{55, 0.45f}, {110, 0.25f}, {165, 0.15f}, {220, 0.1f}, {330, 0.05f}};
+  const float partials[][2] = {{1, 0.45f}, {2, 0.25f}, {3, 0.15f}, {4, 0.1f}, {6, 0.05f}};
   for (uint32_t i = 0; i < frames; ++i) {
     const float t = static_cast<float>(i) / rate;
     float value = 0;
     for (const auto& partial : partials) {
-      value += partial[1] * std::sin(kTwoPi * partial[0] * t);
+      value += partial[1] * std::sin(kTwoPi * partial[0] * float(base) * t);
     }
     // A slow throb of 4 Hz, also a whole number of cycles.
     values[i] = value * (0.8f + 0.2f * std::sin(kTwoPi * 4.0f * t));
@@ -88,6 +95,47 @@ std::vector<float> NitroWhoosh(uint32_t rate) {
     const float noise = static_cast<float>(Rand()) / kRandMax * 2.0f - 1.0f;
     smooth += (noise - smooth) * (0.05f + 0.5f * t);
     values[i] = 0.9f * std::sin(3.14159265f * t) * smooth;
+  }
+  return values;
+}
+
+// A knocking engine: the hum cut by short bursts of noise four times a second.
+std::vector<float> EngineKnock(uint32_t rate, int base) {
+  SRand(uint32_t(base));
+  std::vector<float> values = EngineHum(rate, base);
+  for (uint32_t i = 0; i < values.size(); ++i) {
+    const float beat = static_cast<float>(i % (rate / 4)) / rate;
+    const float noise = static_cast<float>(Rand()) / kRandMax * 2.0f - 1.0f;
+    values[i] = 0.6f * values[i] + 0.4f * std::exp(-40.0f * beat) * noise;
+  }
+  return values;
+}
+
+// A whine that rises and falls: a gear box driven backwards, a tyre's squeal.
+std::vector<float> Whine(uint32_t rate, float low, float high, float seconds) {
+  const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+  std::vector<float> values(frames);
+  float phase = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = static_cast<float>(i) / frames;
+    phase += kTwoPi * (low + (high - low) * std::sin(3.14159265f * t)) / rate;
+    values[i] =
+        0.5f * std::min(1.0f, 20.0f * t) * std::min(1.0f, 20.0f * (1 - t)) * std::sin(phase);
+  }
+  return values;
+}
+
+// Brakes: noise smoothed down to a low rumble that fades.
+std::vector<float> BrakeRumble(uint32_t rate) {
+  SRand(5);
+  const uint32_t frames = rate / 2;
+  std::vector<float> values(frames);
+  float smooth = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = static_cast<float>(i) / rate;
+    const float noise = static_cast<float>(Rand()) / kRandMax * 2.0f - 1.0f;
+    smooth += (noise - smooth) * 0.08f;
+    values[i] = 2.0f * std::exp(-4.0f * t) * smooth;
   }
   return values;
 }
@@ -129,6 +177,33 @@ bool WriteWave(const std::filesystem::path& path, uint32_t rate, uint16_t bits,
   return true;
 }
 
+// The eight sounds a computer car loads (the two shared ones apart): each
+// model its own engine pitch.
+bool WriteCarSounds(const std::filesystem::path& sounds) {
+  const struct {
+    const char* key;
+    int base;
+  } kCars[] = {{"audi_tt", 62},          {"bmw", 58},     {"gaz_3110_main", 55}, {"uaz", 48},
+               {"volswagen_toureg", 52}, {"zil_130_", 40}};
+  bool ok = true;
+  for (const auto& car : kCars) {
+    const std::string key = car.key;
+    // The player's car plays the demo's own engine sound under the same name.
+    if (key != "gaz_3110_main") {
+      ok = ok && WriteWave(sounds / (key + "_main.wav"), 11025, 8, EngineHum(11025, car.base));
+    }
+    ok = ok && WriteWave(sounds / (key + "_c.wav"), 11025, 8, EngineHum(11025, car.base * 3 / 2)) &&
+         WriteWave(sounds / (key + "_d.wav"), 11025, 8, EngineHum(11025, car.base * 2)) &&
+         WriteWave(sounds / (key + "_d_unlimited.wav"), 11025, 8,
+                   EngineHum(11025, car.base * 5 / 2)) &&
+         WriteWave(sounds / (key + "_over.wav"), 11025, 8, EngineKnock(11025, car.base)) &&
+         WriteWave(sounds / (key + "_zadniy.wav"), 11025, 8,
+                   Whine(11025, float(car.base) * 8, float(car.base) * 10, 0.6f));
+  }
+  return ok && WriteWave(sounds / "car_brake.wav", 11025, 8, BrakeRumble(11025)) &&
+         WriteWave(sounds / "vizg.wav", 11025, 8, Whine(11025, 1100, 1400, 0.5f));
+}
+
 bool WriteOgg(const std::filesystem::path& path, uint32_t rate, const std::vector<float>& stereo) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
@@ -163,6 +238,6 @@ int main(int argc, char** argv) {
       WriteWave(data / "Sounds" / "gaz_3110_main_main.wav", 22050, 16, EngineHum(22050)) &&
       WriteWave(data / "Sounds" / "cheer.wav", 22050, 16, Cheer(22050)) &&
       WriteWave(data / "Sounds" / "nitro.wav", 22050, 16, NitroWhoosh(22050)) &&
-      WriteOgg(data / "Music" / "demo.ogg", 44100, Tune(44100));
+      WriteCarSounds(data / "Sounds") && WriteOgg(data / "Music" / "demo.ogg", 44100, Tune(44100));
   return ok ? 0 : 1;
 }

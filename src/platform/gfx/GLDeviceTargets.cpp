@@ -64,9 +64,18 @@ GfxResult CGLDevice::Present() {
   if (m_recording) {
     RecordPresent();
   }
+  const PPictureRect rect = FitPicture(int(m_parameters.backBufferWidth),
+                                       int(m_parameters.backBufferHeight), width, height);
+  if (rect.width != width || rect.height != height) {
+    // The bars; the clear colour the renderer set is left alone.
+    const GLfloat black[4] = {0, 0, 0, 1};
+    m_gl.ColorMask(15);
+    glClearBufferfv(GL_COLOR, 0, black);
+  }
   // The back buffer is stored top row first; the window's row 0 is its bottom.
   glBlitFramebuffer(0, 0, GLint(m_parameters.backBufferWidth), GLint(m_parameters.backBufferHeight),
-                    0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                    rect.x, height - rect.y, rect.x + rect.width, height - rect.y - rect.height,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(m_window);
   // Programs are built in bursts (a level's effects, the first frames'
   // variants): the compiler's tables, several megabytes, are handed back

@@ -147,7 +147,8 @@ class IGfxDevice {
   virtual const PPresentParameters& GetPresentParameters() const = 0;
   virtual GfxResult BeginScene() = 0;
   virtual GfxResult EndScene() = 0;
-  // Shows the back buffer in the device window, scaled to the window's size.
+  // Shows the back buffer in the device window, scaled as large as the window
+  // holds it with its aspect kept (FitPicture), black bars beside or above it.
   virtual GfxResult Present() = 0;
   // flags: PClearFlags. Colour ARGB, depth 0..1.
   virtual GfxResult Clear(uint32_t flags, uint32_t color, float z) = 0;
@@ -222,6 +223,20 @@ class IGfxDevice {
 };
 
 // Stands in for the API's root object: adapter queries and device creation.
+// Where a picture of pictureWidth x pictureHeight pixels lies in a window of
+// windowWidth x windowHeight: as large as the window holds it with its aspect
+// kept, centred, x and y from the window's top-left corner. Sizes below 1
+// count as 1.
+struct PPictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const PPictureRect&) const = default;
+};
+PPictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+
 class IGfxSystem {
  public:
   virtual ~IGfxSystem() = default;

@@ -1,5 +1,8 @@
 #include "platform/gfx/GfxDevice.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 GfxSystemFactory& Factory() {
@@ -118,4 +121,24 @@ uint32_t FvfStride(uint32_t fvf) {
   }
   stride += ((fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT) * 8;
   return stride;
+}
+
+PPictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight) {
+  const int64_t w = std::max(pictureWidth, 1);
+  const int64_t h = std::max(pictureHeight, 1);
+  const int64_t windowW = std::max(windowWidth, 1);
+  const int64_t windowH = std::max(windowHeight, 1);
+  PPictureRect rect;
+  // Rounded to the nearest pixel, so that a window of the picture's own
+  // aspect has no bar.
+  if (windowW * h > windowH * w) {
+    rect.height = int(windowH);
+    rect.width = int(std::max<int64_t>(1, (windowH * w * 2 + h) / (2 * h)));
+  } else {
+    rect.width = int(windowW);
+    rect.height = int(std::max<int64_t>(1, (windowW * h * 2 + w) / (2 * w)));
+  }
+  rect.x = int((windowW - rect.width) / 2);
+  rect.y = int((windowH - rect.height) / 2);
+  return rect;
 }

@@ -1,17 +1,21 @@
 // The input devices as the input task sees them: the keyboard, the mouse and the
 // first game controller, read once per frame into a snapshot that portable code
-// compares with the previous frame.
+// compares with the previous frame, together with every key and button that
+// went down or up since the previous poll, in order, so that a press and its
+// release between two frames still count.
 //
 // The seam exists so the input rules are testable without a device (tests
 // script snapshots with a fake) and so that no SDL type reaches the game. The
-// real back end reads SDL's keyboard and mouse state; the wheel arrives only as
-// SDL events, which the back end collects itself through an SDL event watch, so
-// whoever pumps the SDL event queue needs to do nothing for it. Main thread only.
+// real back end reads SDL's keyboard and mouse state; the wheel and the edges
+// arrive as SDL events, which the back end collects itself through an SDL
+// event watch, so whoever pumps the SDL event queue needs to do nothing for
+// them. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/input/KeyCodes.h"
 
@@ -22,6 +26,21 @@ constexpr int kJoystickButtonCount = 128;
 constexpr int32_t kJoystickAxisRange = 1000;
 // Wheel units per notch, as the game's mouse reports them.
 constexpr int32_t kWheelDelta = 120;
+
+// The most edges one poll delivers; older ones beyond it are dropped (the
+// state arrays still end where the devices are).
+constexpr size_t kMaxInputEdges = 256;
+
+// A key or a mouse button going down or up.
+struct InputEdge {
+  enum class Device : uint8_t { kKey, kMouseButton };
+  Device device = Device::kKey;
+  // A scan code (KeyCodes.h) or a mouse button (0 left, 1 right, 2 middle, 3 side).
+  uint8_t code = 0;
+  bool down = false;
+
+  bool operator==(const InputEdge&) const = default;
+};
 
 struct InputSnapshot {
   // False when the keyboard could not be read this frame (the window has no input
@@ -46,6 +65,11 @@ struct InputSnapshot {
   // X, Y, Z, rotation X, Y, Z and two sliders, each -kJoystickAxisRange..kJoystickAxisRange.
   int32_t joystickAxes[kJoystickAxisCount] = {};
   uint8_t joystickButtons[kJoystickButtonCount] = {};
+
+  // The keys and mouse buttons that went down or up since the previous poll,
+  // oldest first; keys and mouseButtons are the state after the last of them.
+  // Empty when the devices could not be read.
+  std::vector<InputEdge> edges;
 };
 
 // Why a device could not be opened, in the words of the platform layer.
@@ -72,8 +96,8 @@ class IInputDevice {
   // inactive they deliver nothing and the mouse is let go.
   virtual void SetActive(bool active) = 0;
 
-  // Reads every device into the snapshot. Movement and wheel are those since the
-  // previous poll; movement that happens while the devices cannot be read is
+  // Reads every device into the snapshot. Movement, wheel and edges are those
+  // since the previous poll; what happens while the devices cannot be read is
   // dropped, not delivered later.
   virtual void Poll(InputSnapshot& snapshot) = 0;
 };

@@ -33,3 +33,28 @@ int32_t WheelFromSdlEvent(const SDL_MouseWheelEvent& wheel) {
   const int32_t notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
   return notches * kWheelDelta;
 }
+
+bool EdgeFromSdlEvent(const SDL_Event& event, InputEdge* edge) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int code = ScanCodeFromSdlScancode(event.key.keysym.scancode);
+      if (code <= 0 || event.key.repeat) {
+        return false;
+      }
+      *edge = {InputEdge::Device::kKey, uint8_t(code), event.type == SDL_KEYDOWN};
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      for (int i = 0; i < kMouseButtonCount; ++i) {
+        if (event.button.button == kSdlButtons[i]) {
+          *edge = {InputEdge::Device::kMouseButton, uint8_t(i), event.type == SDL_MOUSEBUTTONDOWN};
+          return true;
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}

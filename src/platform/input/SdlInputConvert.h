@@ -14,3 +14,7 @@ void ButtonsFromSdlMask(uint32_t mask, uint8_t* buttons);
 int32_t JoystickAxisFromSdl(int16_t value);
 // Wheel units of one wheel event: positive when turned away from the user.
 int32_t WheelFromSdlEvent(const SDL_MouseWheelEvent& wheel);
+// The key or mouse button edge of an event; false for other events, for a
+// key the game has no code for, for a button it does not read and for the
+// key repeats of a held key.
+bool EdgeFromSdlEvent(const SDL_Event& event, InputEdge* edge);

@@ -3,12 +3,18 @@
 // "Acquired" means the game window has the keyboard focus: without it nothing is
 // read, as a foreground-only device behaves. The mouse is held in SDL's relative
 // mode while active, so movement is reported in device counts and the system
-// cursor is hidden. Wheel movement exists only as SDL events; an event watch adds
-// it up between polls (SDL may call watches from another thread, hence atomic).
+// cursor is hidden. Wheel movement exists only as SDL events, and a key or a
+// button that goes down and up between two polls leaves the state arrays as
+// they were: an event watch adds up the wheel and keeps the edges in order
+// between polls (SDL may call watches from another thread, hence the atomic and
+// the lock).
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/input/InputDevice.h"
 #include "platform/input/SdlInputConvert.h"
@@ -36,6 +42,7 @@ class SdlInputDevice final : public IInputDevice {
     // Movement made before the first poll belongs to nobody.
     SDL_GetRelativeMouseState(nullptr, nullptr);
     m_wheel = 0;
+    TakeEdges();
     return true;
   }
 
@@ -74,6 +81,7 @@ class SdlInputDevice final : public IInputDevice {
     SDL_GetRelativeMouseState(&dx, &dy);
     const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
     const int32_t wheel = m_wheel.exchange(0);
+    std::vector<InputEdge> edges = TakeEdges();
     if (!m_active || !HasFocus()) {
       return;
     }
@@ -85,15 +93,29 @@ class SdlInputDevice final : public IInputDevice {
     snapshot.mouseY = dy;
     snapshot.mouseWheel = wheel;
     ButtonsFromSdlMask(buttons, snapshot.mouseButtons);
+    snapshot.edges = std::move(edges);
     ReadJoystick(snapshot);
   }
 
  private:
   static int WatchEvent(void* userdata, SDL_Event* event) {
+    auto* device = static_cast<SdlInputDevice*>(userdata);
+    InputEdge edge;
     if (event->type == SDL_MOUSEWHEEL) {
-      static_cast<SdlInputDevice*>(userdata)->m_wheel += WheelFromSdlEvent(event->wheel);
+      device->m_wheel += WheelFromSdlEvent(event->wheel);
+    } else if (EdgeFromSdlEvent(*event, &edge)) {
+      std::lock_guard<std::mutex> lock(device->m_edgesMutex);
+      if (device->m_edges.size() == kMaxInputEdges) {
+        device->m_edges.erase(device->m_edges.begin());
+      }
+      device->m_edges.push_back(edge);
     }
     return 1;
+  }
+
+  std::vector<InputEdge> TakeEdges() {
+    std::lock_guard<std::mutex> lock(m_edgesMutex);
+    return std::exchange(m_edges, {});
   }
 
   static bool HasFocus() { return SDL_GetKeyboardFocus() != nullptr; }
@@ -143,6 +165,8 @@ class SdlInputDevice final : public IInputDevice {
   bool m_relative = false;
   SDL_Joystick* m_joystick = nullptr;
   std::atomic<int32_t> m_wheel{0};
+  std::mutex m_edgesMutex;
+  std::vector<InputEdge> m_edges;
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
 #include "GLFrameReplay.h"
 #include "platform/gfx/EffectFile.h"
 #include "platform/gfx/GfxFrameRecord.h"
@@ -946,4 +949,57 @@ TEST_F(GLDeviceTest, RecordedFrameReplaysToTheSamePicture) {
     }
     EXPECT_EQ(differing, 0u) << "frame " << frame;
   }
+}
+
+TEST(FitPicture, KeepsTheAspectWithBars) {
+  struct Case {
+    int pictureWidth, pictureHeight, windowWidth, windowHeight;
+    PPictureRect expected;
+  };
+  const Case cases[] = {
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},      // its own size
+      {640, 480, 1280, 960, {0, 0, 1280, 960}},       // its own aspect, larger
+      {1024, 768, 1200, 1000, {0, 50, 1200, 900}},    // taller: bars above and below
+      {1024, 768, 1920, 1080, {240, 0, 1440, 1080}},  // wider: bars at the sides
+      {800, 600, 801, 600, {0, 0, 800, 600}},         // a pixel more: a bar of one pixel
+      {64, 48, 1, 1, {0, 0, 1, 1}},                   // never smaller than a pixel
+      {0, 0, 0, 0, {0, 0, 1, 1}},                     // sizes below 1 count as 1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitPicture(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight),
+              c.expected)
+        << c.pictureWidth << "x" << c.pictureHeight << " in " << c.windowWidth << "x"
+        << c.windowHeight;
+  }
+}
+
+// A window wider than the picture shows it whole in the middle, black beside,
+// whatever the window held before.
+TEST_F(GLDeviceTest, PresentKeepsThePicturesAspectInAWiderWindow) {
+  Open(int(kWidth) * 2, int(kHeight));
+  int width = 0;
+  int height = 0;
+  SDL_GL_GetDrawableSize(m_window->GetSdlWindow(), &width, &height);
+  ASSERT_EQ(width, int(kWidth) * 2);
+  ASSERT_EQ(height, int(kHeight));
+  for (uint32_t color : {0xFF00FF00u, 0xFFFFFFFFu}) {
+    ASSERT_EQ(m_device->Clear(CLEAR_TARGET, color, 1.0f), kGfxOk);
+    ASSERT_EQ(m_device->Present(), kGfxOk);
+  }
+
+  // The window's middle row.
+  std::vector<uint8_t> row(size_t(width) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, height / 2, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+  const auto at = [&](int x) {
+    return uint32_t(row[size_t(x) * 4]) << 16 | uint32_t(row[size_t(x) * 4 + 1]) << 8 |
+           row[size_t(x) * 4 + 2];
+  };
+  const int left = int(kWidth) / 2;
+  EXPECT_EQ(at(0), 0u);
+  EXPECT_EQ(at(left - 1), 0u);
+  EXPECT_EQ(at(left), 0xFFFFFFu);
+  EXPECT_EQ(at(left + int(kWidth) - 1), 0xFFFFFFu);
+  EXPECT_EQ(at(left + int(kWidth)), 0u);
+  EXPECT_EQ(at(width - 1), 0u);
 }

@@ -123,6 +123,63 @@ TEST(SdlInputConvert, AxesAndWheel) {
   EXPECT_EQ(WheelFromSdlEvent(wheel), -kWheelDelta);
 }
 
+TEST(SdlInputConvert, KeyAndButtonEventsBecomeEdges) {
+  const auto key = [](uint32_t type, SDL_Scancode scancode, uint8_t repeat) {
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat;
+    return event;
+  };
+  const auto button = [](uint32_t type, uint8_t which) {
+    SDL_Event event = {};
+    event.type = type;
+    event.button.button = which;
+    return event;
+  };
+  using Device = InputEdge::Device;
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    bool isEdge;
+    InputEdge expected;
+  };
+  const Case cases[] = {
+      {"Return down", key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0), true, {Device::kKey, 0x1C, true}},
+      {"Return up", key(SDL_KEYUP, SDL_SCANCODE_RETURN, 0), true, {Device::kKey, 0x1C, false}},
+      {"a held key's repeat", key(SDL_KEYDOWN, SDL_SCANCODE_B, 1), false, {}},
+      {"a key without a code", key(SDL_KEYDOWN, SDL_SCANCODE_F16, 0), false, {}},
+      {"left down",
+       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
+       true,
+       {Device::kMouseButton, 0, true}},
+      {"right up",
+       button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT),
+       true,
+       {Device::kMouseButton, 1, false}},
+      {"middle down",
+       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE),
+       true,
+       {Device::kMouseButton, 2, true}},
+      {"second side button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2), false, {}},
+      {"a wheel",
+       [] {
+         SDL_Event event = {};
+         event.type = SDL_MOUSEWHEEL;
+         return event;
+       }(),
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    InputEdge edge;
+    EXPECT_EQ(EdgeFromSdlEvent(c.event, &edge), c.isEdge) << c.name;
+    if (c.isEdge) {
+      EXPECT_EQ(edge, c.expected) << c.name;
+    }
+  }
+}
+
 // Without a focused window (the headless video driver never gives one) nothing is
 // read, and movement made meanwhile is not delivered later.
 TEST(SdlInputDevice, UnfocusedWindowDeliversNothing) {
@@ -138,6 +195,10 @@ TEST(SdlInputDevice, UnfocusedWindowDeliversNothing) {
   event.type = SDL_MOUSEWHEEL;
   event.wheel.y = 3;
   ASSERT_EQ(SDL_PushEvent(&event), 1);
+  event = {};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
 
   InputSnapshot snapshot;
   snapshot.keys[DIK_A] = kKeyDownBit;
@@ -147,8 +208,10 @@ TEST(SdlInputDevice, UnfocusedWindowDeliversNothing) {
   EXPECT_FALSE(snapshot.joystickRead);
   EXPECT_EQ(snapshot.keys[DIK_A], 0);
   EXPECT_EQ(snapshot.mouseWheel, 0);
+  EXPECT_TRUE(snapshot.edges.empty());
   device->Poll(snapshot);
   EXPECT_EQ(snapshot.mouseWheel, 0);
+  EXPECT_TRUE(snapshot.edges.empty());
 
   device->Close();
   device->Close();
