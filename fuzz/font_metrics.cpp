@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SPFontMetrics metrics;
   int line = 0;
   std::string why;
-  if (!ReadFontMetrics(data + 2, size - 2, extraWidth, spacing, metrics, &line, &why)) {
+  if (!ReadFontMetrics(data + 2, size - 2, "fuzz.fnt", extraWidth, spacing, metrics, &line, &why)) {
     if (line < 1 || why.empty()) {
       __builtin_trap();
     }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPLayout layout;
   int line = 0;
   std::string why;
-  const bool good = ReadLayout(data, size, layout, &line, &why);
+  const bool good = ReadLayout(data, size, "fuzz.int", layout, &line, &why);
   if (!good && (line < 1 || why.empty())) {
     __builtin_trap();  // a refusal names its line and its reason
   }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)meshes;
   CPModelDescription description;
-  description.Parse(data, size);
+  description.Parse(data, size, "Data\\Meshes\\fuzz.rdf");
   WriteFuzzFile("data/meshes/fuzz.rdf", data, size);
   LoadAndDrop("fuzz.rdf");
   return 0;

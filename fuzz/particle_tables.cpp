@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every name at the start of a line that became a type: one particle at
   // ages across its life, filled.
-  CPTextReader reader(data + 1, size - 1);
+  CPTextReader reader(data + 1, size - 1, "fuzz.txt");
   std::string line;
   std::string name;
   while (reader.ReadLine(line)) {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_CloudAmbientColour = PVector3(100, 100, 100);
   g_CloudSunColour = PVector3(200, 200, 200);
   SkyTextFile file;
-  file.SetText(reinterpret_cast<const char*>(data + 1), size - 1);
+  file.SetText("fuzz.txt", reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 4) {
     case 0: {
       Skyscape sky;

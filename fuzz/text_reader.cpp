@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kDelimiters[] = {",", ";", " ", "~", "=", ":", "\t", "ab", ""};
   const std::string delimiter = kDelimiters[data[0] % 9];
   const bool quotes = (data[0] & 0x80) != 0;
-  CPTextReader reader(data + 1, size - 1);
+  CPTextReader reader(data + 1, size - 1, "fuzz.txt");
   std::string line, token;
   while (reader.ReadLine(line)) {
     CPTokenizer tokenizer(line, delimiter, quotes);

@@ -43,10 +43,17 @@ class WallLevel : public IPShotLevel {
     return hit;
   }
   void QueryObjectsInSphere(const PVector3&, float, std::vector<CPGameObject*>&) const override {}
+  // Homing shots chase the car wherever it stands.
+  void CollectObjectsBetweenLines(const PVector3&, const PVector3&,
+                                  std::vector<CPGameObject*>& out) const override {
+    out.push_back(const_cast<CPGameObject*>(&m_car));
+  }
   bool GetViewPosition(PVector3* eye) const override {
     *eye = PVector3(0, -20, 5);
     return true;
   }
+  CPGameObject* GetShotPlayer() const override { return const_cast<CPGameObject*>(&m_car); }
+  void AddPlayerArmour(float) override {}
 
  private:
   CPGameObject m_wall;

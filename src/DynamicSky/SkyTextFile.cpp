@@ -9,24 +9,31 @@
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
 
+namespace {
+
+constexpr char kSkyFolder[] = "Data\\Clouds\\";
+
+}  // namespace
+
 bool SkyTextFile::Load(const std::string& name) {
   m_name = name;
-  CPFileReader reader("Data\\Clouds\\" + name, false);
+  CPFileReader reader(kSkyFolder + name, false);
   if (::Failed(reader.Load())) {
     m_lines.clear();
     m_next = 0;
     m_fault.clear();
     return false;
   }
-  SetText(reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
+  SetText(name, reinterpret_cast<const char*>(reader.GetData()), reader.GetSize());
   return true;
 }
 
-void SkyTextFile::SetText(const char* text, size_t size) {
+void SkyTextFile::SetText(const std::string& name, const char* text, size_t size) {
+  m_name = name;
   m_lines.clear();
   m_next = 0;
   m_fault.clear();
-  CPTextReader lines(text, size);
+  CPTextReader lines(text, size, kSkyFolder + name);
   std::string line;
   while (lines.ReadLine(line)) {
     m_lines.push_back({line, lines.GetLineNumber()});

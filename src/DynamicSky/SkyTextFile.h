@@ -32,8 +32,9 @@ class SkyTextFile {
  public:
   // Reads "Data\Clouds\<name>". False when the file cannot be read.
   bool Load(const std::string& name);
-  // Uses the text as the file (for the fuzz targets and the tests).
-  void SetText(const char* text, size_t size);
+  // Uses the text as the file "Data\Clouds\<name>" (for the fuzz targets and
+  // the tests).
+  void SetText(const std::string& name, const char* text, size_t size);
 
   // The values of the next line (empty past the end).
   std::vector<std::string> NextValues();

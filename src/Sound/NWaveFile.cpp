@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/PLog.h"
@@ -185,10 +186,19 @@ HRESULT CNWaveFile::Open(const char* fileName, const PWaveFormat* format, uint32
   if (!fileName || !*fileName || mode != 1) {
     return E_INVALIDARG;
   }
-  const std::optional<std::string> diskPath = ResolvePathForReading(fileName);
-  const int file = diskPath ? ::open(diskPath->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (file < 0) {
+  const ConfinedPath confined = ConfineGamePath(fileName, PathUse::kRead);
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    CPLog::Instance().Write(0, "WAVE file %s refused: %s\n", fileName, refusal);
+    return E_FAIL;
+  }
+  if (!confined.found) {
     CPLog::Instance().Write(0, "WAVE file not found: %s\n", fileName);
+    return E_FAIL;
+  }
+  const int file = ::open(confined.disk.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    CPLog::Instance().Write(0, "WAVE file %s cannot be opened: %s\n", fileName,
+                            std::strerror(errno));
     return E_FAIL;
   }
   FileSource source(file);

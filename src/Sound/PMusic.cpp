@@ -1,9 +1,10 @@
 #include "Sound/PMusic.h"
 
-#include <optional>
+#include <string>
 
 #include "Sound/AudioErrors.h"
 #include "Sound/NSound.h"
+#include "engine/PLog.h"
 #include "engine/PScriptManager.h"
 #include "platform/PathResolver.h"
 
@@ -30,8 +31,14 @@ HRESULT CPMusic::Play(const std::string& trackName, bool loop) {
     ReportAudioError(kSourceMusic, __LINE__, result);
     return result;
   }
-  const std::optional<std::string> path = ResolvePathForReading("Data\\Music\\" + trackName);
-  const AudioResult result = path ? m_stream->Open(*path) : kAudioErrFileNotFound;
+  const std::string gamePath = "Data\\Music\\" + trackName;
+  const ConfinedPath confined = ConfineGamePath(gamePath, PathUse::kRead);
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    CPLog::Instance().Write(0, "Music %s refused: %s\n", MakeLogSafe(gamePath).c_str(), refusal);
+  }
+  const AudioResult result = confined.found && confined.verdict == PathVerdict::kInside
+                                 ? m_stream->Open(confined.disk)
+                                 : kAudioErrFileNotFound;
   if (AudioFailed(result)) {
     ReportAudioError(kSourceMusic, __LINE__, result);
     // A stream that could not open is of no further use.

@@ -1,6 +1,7 @@
 #include "engine/PConfig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -203,12 +204,19 @@ CPDator* CPConfig::GetDator(const std::string& name) const {
 }
 
 void CPConfig::Load(const std::string& fileName) {
-  auto disk = ResolvePathForReading(fileName);
-  if (!disk) {
+  const ConfinedPath confined = ConfineGamePath(fileName, PathUse::kRead);
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    CPLog::Instance().Write(0, "%s not read: %s; every setting keeps its value\n", fileName.c_str(),
+                            refusal);
     return;
   }
-  std::FILE* file = std::fopen(disk->c_str(), "rb");
+  if (!confined.found) {
+    return;
+  }
+  std::FILE* file = std::fopen(confined.disk.c_str(), "rb");
   if (!file) {
+    CPLog::Instance().Write(0, "%s not read: %s; every setting keeps its value\n", fileName.c_str(),
+                            std::strerror(errno));
     return;
   }
   Read(file, fileName);

@@ -1,5 +1,8 @@
 #include "engine/PFileFinder.h"
 
+#include "engine/PLog.h"
+#include "platform/PathResolver.h"
+
 namespace {
 
 char FoldCase(char c) {
@@ -59,8 +62,15 @@ HRESULT CPFindFiles::First() {
     return E_FAIL;
   }
   auto disk = ResolveDirectory(directory);
+  if (!disk) {
+    // A folder that a link leads out of the game directory is no missing one.
+    if (const char* refusal = DescribeRefusal(ConfineGamePath(directory, PathUse::kRead).verdict)) {
+      CPLog::Instance().Write(0, "Cannot list %s: %s\n", directory.c_str(), refusal);
+    }
+    return E_FAIL;
+  }
   std::vector<DirectoryEntry> entries;
-  if (!disk || !ListDirectory(*disk, entries)) {
+  if (!ListDirectory(*disk, entries)) {
     return E_FAIL;
   }
   m_diskDirectory = *disk;

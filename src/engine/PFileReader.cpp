@@ -1,6 +1,7 @@
 #include "engine/PFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -42,18 +43,21 @@ HRESULT CPFileReader::Load() {
   m_data.clear();
   m_position = 0;
   m_error = false;
+  m_missing = false;
 
-  if (!IsDataPathAllowed(m_path)) {
-    CPLog::Instance().Write(0, "Refused to read %s: the path leaves the game directory\n",
-                            m_path.c_str());
+  const ConfinedPath confined = ConfineGamePath(m_path, PathUse::kRead);
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    CPLog::Instance().Write(0, "Refused to read %s: %s\n", m_path.c_str(), refusal);
     return E_FAIL;
   }
-  if (auto disk = ResolvePathForReading(m_path)) {
+  int openError = 0;
+  if (confined.found) {
     // A disk file that exists but does not open leaves the search to the packs.
-    File file(*disk);
+    File file(confined.disk);
     if (file.Get()) {
       return LoadFromDisk(file.Get());
     }
+    openError = errno;
   }
   const std::string key = MakePackKey(m_path);
   for (const CPPackArchive& archive : g_PackArchives) {
@@ -68,16 +72,22 @@ HRESULT CPFileReader::Load() {
     }
     CPLog::Instance().Write(0, "Cannot read %s from %s\n", m_path.c_str(), archive.path.c_str());
   }
+  if (openError != 0) {
+    CPLog::Instance().Write(0, "Cannot open %s: %s\n", m_path.c_str(), std::strerror(openError));
+  } else {
+    m_missing = true;
+  }
   return E_FAIL;
 }
 
 HRESULT CPFileReader::LoadFromDisk(FILE* file) {
+  errno = 0;
   if (fseeko(file, 0, SEEK_END) != 0) {
-    return E_FAIL;
+    return ReportReadError();
   }
   const off_t length = ftello(file);
   if (length < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-    return E_FAIL;
+    return ReportReadError();
   }
   if (static_cast<uint64_t>(length) > kMaxFileSize) {
     CPLog::Instance().Write(0, "File %s is too large to load\n", m_path.c_str());
@@ -90,7 +100,13 @@ HRESULT CPFileReader::LoadFromDisk(FILE* file) {
   if (m_scrambled) {
     UnscrambleBuffer(m_data);
   }
-  return whole ? S_OK : E_FAIL;
+  return whole ? S_OK : ReportReadError();
+}
+
+HRESULT CPFileReader::ReportReadError() const {
+  CPLog::Instance().Write(0, "Cannot read %s: %s\n", m_path.c_str(),
+                          errno != 0 ? std::strerror(errno) : "it changed while it was read");
+  return E_FAIL;
 }
 
 bool CPFileReader::LoadFromPack(const CPPackArchive& archive, const PackEntry& entry) {

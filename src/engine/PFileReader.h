@@ -2,9 +2,11 @@
 //
 // Load looks on the disk first (through the path resolver, so "Data\Sky.TGA"
 // finds "data/sky.tga"), then in the mounted pack archives, highest pack number
-// first. A path from data that is absolute or holds ".." is refused. The bytes
-// are then handed out whole (GetData, GetSize) or read in sequence as
-// little-endian integers, floats and length-prefixed strings.
+// first. A path from data that is absolute or holds "..", or that a symbolic
+// link leads out of the game directory, is refused as the scripts' file
+// functions refuse it (ConfineGamePath). The bytes are then handed out whole
+// (GetData, GetSize) or read in sequence as little-endian integers, floats and
+// length-prefixed strings.
 //
 // Reads never leave the loaded bytes: a read past the end yields zeros (an
 // empty string), moves the position to the end and sets a sticky error that
@@ -28,9 +30,14 @@ class CPFileReader : public CPObject {
   CPFileReader(const std::string& path, bool scrambled);
 
   // Reads the file again: S_OK, or E_FAIL with no bytes when it is neither on
-  // the disk nor in a pack, or cannot be read whole. Resets the position and
-  // the error.
+  // the disk nor in a pack (IsMissing), or when it is refused or cannot be
+  // read whole, which is logged with the reason (a path or link leading out
+  // of the game directory, the system's error). Resets the position and the
+  // error.
   HRESULT Load();
+  // After a failed Load: true when the file is neither on the disk nor in a
+  // pack, false when it was there but refused or unreadable.
+  bool IsMissing() const { return m_missing; }
 
   // The loaded bytes; valid until the next Load or the reader's destruction.
   const uint8_t* GetData() const { return m_data.data(); }
@@ -61,6 +68,8 @@ class CPFileReader : public CPObject {
  private:
   // Reads the whole of an open disk file.
   HRESULT LoadFromDisk(FILE* file);
+  // Logs the system's error of a failed read and answers E_FAIL.
+  HRESULT ReportReadError() const;
   bool LoadFromPack(const CPPackArchive& archive, const PackEntry& entry);
 
   std::string m_path;
@@ -68,4 +77,5 @@ class CPFileReader : public CPObject {
   std::vector<uint8_t> m_data;
   size_t m_position = 0;
   bool m_error = false;
+  bool m_missing = false;
 };

@@ -6,11 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "engine/PLog.h"
 #include "engine/PPackArchive.h"
@@ -33,36 +30,22 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// The file a save really replaces: the target of a symbolic link, so that a
-// linked configuration file stays linked. Nothing when that file, or the
-// directory it is written in, lies outside the game folder (a link pointing
-// out, a dangling link).
-std::optional<std::string> FollowLinkInsideGameFolder(const std::string& path) {
-  char folder[PATH_MAX];
-  char resolved[PATH_MAX];
-  if (!realpath(".", folder)) {
-    return std::nullopt;
+// Why a confined path gives no place to write a file, or null when it does.
+const char* WhyNotWritable(const ConfinedPath& confined) {
+  if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    return refusal;
   }
-  std::string real;
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (!realpath(path.c_str(), resolved)) {
-      return std::nullopt;
+  if (!confined.found) {
+    struct stat info;
+    if (stat(confined.disk.c_str(), &info) != 0) {
+      return "its directory does not exist";
     }
-    real = resolved;
-  } else {
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (!realpath(directory.c_str(), resolved)) {
-      return std::nullopt;
-    }
-    real = std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
   }
-  const std::string prefix = std::string(folder) == "/" ? "/" : std::string(folder) + "/";
-  if (real.compare(0, prefix.size(), prefix) != 0) {
-    return std::nullopt;
+  if (confined.real.empty()) {
+    return "a link leads to a folder that does not exist";
   }
-  return real;
+  return nullptr;
 }
 
 // Makes a rename in the directory of `path` last through a crash or a power
@@ -89,9 +72,10 @@ bool ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, s
     error = std::strerror(errno);
     return false;
   }
+  // The old file's permissions stay, but no file the game writes can be run.
   struct stat old;
   if (stat(target.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
+    fchmod(fd, old.st_mode & 0666);
   }
   bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   if (!ok) {
@@ -143,11 +127,9 @@ HRESULT CPFileWriter::WriteString(const std::string& text) {
 }
 
 HRESULT CPFileWriter::Save() {
-  auto target = ResolvePathForWriting(m_path);
-  if (!target) {
-    const char* reason = !IsDataPathAllowed(m_path) ? "the path leaves the game directory"
-                         : ResolveDirectory(m_path) ? "it is a directory"
-                                                    : "its directory does not exist";
+  // A linked file stays linked: its target is replaced.
+  const ConfinedPath confined = ConfineGamePath(m_path, PathUse::kWrite);
+  if (const char* reason = WhyNotWritable(confined)) {
     CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), reason);
     return E_FAIL;
   }
@@ -155,14 +137,8 @@ HRESULT CPFileWriter::Save() {
   if (m_scrambled) {
     ScrambleBuffer(bytes);
   }
-  const std::optional<std::string> real = FollowLinkInsideGameFolder(*target);
-  if (!real) {
-    CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(),
-                            "a link leads out of the game directory");
-    return E_FAIL;
-  }
   std::string error;
-  if (!ReplaceFile(*real, bytes, error)) {
+  if (!ReplaceFile(confined.real, bytes, error)) {
     CPLog::Instance().Write(0, "Cannot write %s: %s\n", m_path.c_str(), error.c_str());
     return E_FAIL;
   }

@@ -5,8 +5,11 @@
 // another case is the one replaced ("Actions.cfg" replaces "actions.cfg").
 // Save writes a new file next to the old one and then puts it in its place, so
 // a failed save leaves the previous file whole; the file and then its
-// directory are synced, so a crash right after leaves the new file.
-// Destroying a writer writes nothing. Main thread only.
+// directory are synced, so a crash right after leaves the new file. A
+// symbolic link is followed to the file it leads to (created when missing),
+// which stays linked, when that lies inside the game folder
+// (ConfineGamePath). The new file keeps the old one's permissions but never
+// an execute bit. Destroying a writer writes nothing. Main thread only.
 #pragma once
 
 #include <cstdint>

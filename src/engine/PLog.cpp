@@ -1,5 +1,7 @@
 #include "engine/PLog.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <vector>
@@ -113,7 +115,45 @@ void CPLog::SetFileName(const std::string& fileName) {
     m_file = nullptr;
   }
   m_fileFailed = false;
+  m_fileBytes = 0;
+  m_fileFull = false;
   m_fileName = fileName;
+}
+
+void CPLog::OpenFile() {
+  m_file = std::fopen(m_fileName.c_str(), "wb");
+  m_fileFailed = m_file == nullptr;
+  // A file of that name made executable before keeps its mode through "wb".
+  struct stat info;
+  if (m_file && fstat(fileno(m_file), &info) == 0 && (info.st_mode & 0111) != 0) {
+    fchmod(fileno(m_file), info.st_mode & 0666);
+  }
+}
+
+void CPLog::WriteToFile(const std::string& text) {
+  if (!m_file || m_fileFull) {
+    return;
+  }
+  // Room is kept for the line that says the file is full.
+  constexpr size_t kNoteRoom = 256;
+  if (m_fileBytes + text.size() + kNoteRoom > kMaxLogFileBytes) {
+    m_fileFull = true;
+    const std::string note = "\n" + MakeLogSafe(m_fileName) + " reached its bound of " +
+                             std::to_string(kMaxLogFileBytes) +
+                             " bytes: later lines go to standard error only\n";
+    std::fwrite(note.data(), 1, note.size(), m_file);
+    std::fflush(m_file);
+    if (m_echo) {
+      std::fwrite(note.data(), 1, note.size(), stderr);
+    }
+    if (m_observer) {
+      m_observer(note);
+    }
+    return;
+  }
+  m_fileBytes += text.size();
+  std::fwrite(text.data(), 1, text.size(), m_file);
+  std::fflush(m_file);
 }
 
 void CPLog::Write(int level, const char* format, ...) {
@@ -133,8 +173,7 @@ void CPLog::Write(int level, const char* format, ...) {
   va_end(args);
   std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
   if (!m_file && !m_fileFailed) {
-    m_file = std::fopen(m_fileName.c_str(), "wb");
-    m_fileFailed = m_file == nullptr;
+    OpenFile();
   }
   if (text.empty()) {
     return;
@@ -145,10 +184,7 @@ void CPLog::Write(int level, const char* format, ...) {
     text.insert(text.begin(), '\n');
   }
   m_lineOpen = text.back() != '\n';
-  if (m_file) {
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    std::fflush(m_file);
-  }
+  WriteToFile(text);
   if (m_echo) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }

@@ -4,6 +4,10 @@
 // terminal and an editor: control characters and bytes that are no valid UTF-8
 // are written as escapes ("\x1B"), line breaks and valid UTF-8 stay as they are,
 // and a line longer than kMaxLogLineBytes is cut with a note of the cut length.
+// The file grows to kMaxLogFileBytes at most (a script's print must not fill
+// the disk): a line that would pass it is written to standard error only,
+// and the file ends with a line that says so. The file never carries an
+// execute bit.
 // Reporting never changes the caller's course: report, then take your own
 // failure path. Main thread only.
 #pragma once
@@ -15,6 +19,8 @@
 
 // The longest line the log writes whole, in bytes of the text as given.
 inline constexpr size_t kMaxLogLineBytes = 4096;
+// The most bytes the log file holds.
+inline constexpr size_t kMaxLogFileBytes = size_t(32) << 20;
 
 // The text as the log writes it (see above).
 std::string MakeLogSafe(const std::string& text);
@@ -40,8 +46,16 @@ class CPLog {
   ~CPLog() = default;
 
   std::string m_fileName = "log.txt";
+  // Opens the file on the first write.
+  void OpenFile();
+  // Writes the text to the file while it stays within its bound.
+  void WriteToFile(const std::string& text);
+
   FILE* m_file = nullptr;
   bool m_fileFailed = false;
+  // Bytes written to the file, and whether it reached its bound.
+  size_t m_fileBytes = 0;
+  bool m_fileFull = false;
   bool m_echo = true;
   // The last text written did not end its line.
   bool m_lineOpen = false;

@@ -54,6 +54,12 @@ size_t MemoryLimit() {
   return static_cast<size_t>(megabytes) << 20;
 }
 
+// All scripts together hold at most twice what one may: one script can use
+// its whole bound while the others hold some.
+size_t AllScriptsLimit() {
+  return 2 * MemoryLimit();
+}
+
 double SliceLimitSeconds() {
   return g_Settings.scriptSeconds > 0 ? g_Settings.scriptSeconds : CPSettings().scriptSeconds;
 }
@@ -188,19 +194,29 @@ CPLuaScript* CPLuaScript::OfState(lua_State* L) {
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }
 
+size_t CPLuaScript::s_allAllocated = 0;
+
 void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
   auto& script = *static_cast<CPLuaScript*>(self);
   const size_t held = block ? oldSize : 0;
   if (newSize == 0) {
     std::free(block);
     script.m_allocated -= held;
+    s_allAllocated -= held;
     return nullptr;
   }
   if (newSize > held) {
     const size_t limit = MemoryLimit();
+    const size_t growth = newSize - held;
     if (!script.m_stopReason.empty() || newSize > limit ||
         script.m_allocated - held > limit - newSize) {
       script.m_collectAfterRefusal = script.m_stopReason.empty();
+      return nullptr;
+    }
+    const size_t allLimit = AllScriptsLimit();
+    if (growth > allLimit || s_allAllocated > allLimit - growth) {
+      script.ReportAllScriptsLimit();
+      script.m_collectAfterRefusal = true;
       return nullptr;
     }
   }
@@ -213,7 +229,34 @@ void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newS
     moved = block;
   }
   script.m_allocated = script.m_allocated - held + newSize;
+  s_allAllocated = s_allAllocated - held + newSize;
   return moved;
+}
+
+bool CPLuaScript::TakeWrittenBytes(size_t bytes) {
+  if (bytes <= kMaxScriptWrittenBytes - m_writtenBytes) {
+    m_writtenBytes += bytes;
+    return true;
+  }
+  if (!m_writeBoundLogged) {
+    m_writeBoundLogged = true;
+    CPLog::Instance().Write(0,
+                            "Script %s: its file writes reached the bound of %zu bytes; later "
+                            "writes are refused\n",
+                            m_name.c_str(), kMaxScriptWrittenBytes);
+  }
+  return false;
+}
+
+void CPLuaScript::ReportAllScriptsLimit() {
+  if (m_allScriptsLimitLogged) {
+    return;
+  }
+  m_allScriptsLimitLogged = true;
+  CPLog::Instance().Write(0,
+                          "Script %s: all scripts together hold %zu of at most %zu bytes (twice "
+                          "scriptMegabytes): its allocation is refused\n",
+                          m_name.c_str(), s_allAllocated, AllScriptsLimit());
 }
 
 int CPLuaScript::Panic(lua_State* L) {
@@ -313,6 +356,9 @@ int CPLuaScript::BuildState(lua_State* L) {
 }
 
 bool CPLuaScript::CreateState() {
+  m_allScriptsLimitLogged = false;
+  m_writtenBytes = 0;
+  m_writeBoundLogged = false;
   m_state = lua_newstate(Allocate, this);
   if (!m_state) {
     ReportFailure("not enough memory");

@@ -11,8 +11,9 @@
 //
 // A script is outside input and cannot break the game: its libraries are
 // restricted (ScriptSandbox.h, ScriptFileAccess.h), its state allocates at
-// most "scriptMegabytes" (config.cfg) before the allocator fails with Lua's
-// "not enough memory", a slice that runs longer than "scriptSeconds" is
+// most "scriptMegabytes" (config.cfg), and all scripts' states together at
+// most twice that (logged once per state), before the allocator fails with
+// Lua's "not enough memory", a slice that runs longer than "scriptSeconds" is
 // stopped as a script error, and so is a slice still running
 // kSliceGraceMs after the program was asked to quit. A stop cannot reach a
 // script inside one long call of a library function; it comes when the call
@@ -105,6 +106,10 @@ class CPLuaScript : public CPTask {
   lua_State* GetState() const { return m_state; }
   // Bytes the state holds now.
   size_t GetAllocatedBytes() const { return m_allocated; }
+  // Counts bytes the script is about to write to files: false, and nothing
+  // counted, when they would pass kMaxScriptWrittenBytes for this state
+  // (ScriptFileAccess.h; logged the first time).
+  bool TakeWrittenBytes(size_t bytes);
   // The script whose state or thread L is; null for a state of other code.
   static CPLuaScript* OfState(lua_State* L);
 
@@ -147,7 +152,12 @@ class CPLuaScript : public CPTask {
   // and no pcall holds for more than one instruction.
   static void StopSlice(lua_State* L, CPLuaScript& script, const char* reason);
 
+  // Logs once per state that the bound of all scripts refused an allocation.
+  void ReportAllScriptsLimit();
+
   static InterruptCheck s_interruptCheck;
+  // Bytes the states of all scripts hold.
+  static size_t s_allAllocated;
   // The script whose slice runs now, if any.
   static CPLuaScript* s_running;
 
@@ -191,6 +201,10 @@ class CPLuaScript : public CPTask {
 
   // Bytes the state holds.
   size_t m_allocated = 0;
+  bool m_allScriptsLimitLogged = false;
+  // Bytes the state's scripts wrote to files.
+  size_t m_writtenBytes = 0;
+  bool m_writeBoundLogged = false;
   // Set while a slice runs: when it began and how long it may run (seconds).
   bool m_inSlice = false;
   double m_sliceStart = 0;

@@ -232,8 +232,12 @@ HRESULT MountPackFiles() {
     }
     archive.path = "Data\\" + finder.GetName();
     archive.diskPath = finder.GetDiskPath();
+    const ConfinedPath confined = ConfineGamePath(archive.path, PathUse::kRead);
     std::string error;
-    if (!ReadPackArchive(archive.diskPath, archive.entries, error)) {
+    if (const char* refusal = DescribeRefusal(confined.verdict)) {
+      error = refusal;
+    }
+    if (!error.empty() || !ReadPackArchive(archive.diskPath, archive.entries, error)) {
       CPLog::Instance().Write(0, "Pack archive %s not mounted: %s\n", archive.path.c_str(),
                               error.c_str());
       result = E_FAIL;

@@ -11,7 +11,7 @@ CPTextReader::CPTextReader(const void* text, size_t size, std::string_view sourc
   if (start.utf16) {
     m_utf16 = true;
     m_position = m_size;
-    const std::string name = source.empty() ? std::string("A text file") : std::string(source);
+    const std::string name(source);
     CPLog::Instance().Write(
         0, "%s is UTF-16 text, which the game does not read: save it as UTF-8\n", name.c_str());
   }

@@ -8,7 +8,8 @@
 // IsPlainLine is false until the next line; "[]" is skipped like a blank line.
 //
 // A UTF-8 byte-order mark at the start is skipped. A text whose byte-order mark
-// says UTF-16 gives no line at all, with a log line naming the source.
+// says UTF-16 gives no line at all, with a log line naming the source (every
+// reader names its file, so that the player learns which one to save again).
 //
 // The buffer is not copied: the caller keeps it alive while reading (normally
 // the CPFileReader's data). Main thread only.
@@ -23,7 +24,7 @@
 class CPTextReader : public CPObject {
  public:
   // `source` names the text in the log line that refuses UTF-16 (a file name).
-  CPTextReader(const void* text, size_t size, std::string_view source = {});
+  CPTextReader(const void* text, size_t size, std::string_view source);
 
   // The next logical line into `line`; false (and `line` empty) when no
   // further non-empty line remains.

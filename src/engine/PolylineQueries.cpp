@@ -66,6 +66,14 @@ CPPathNode* CPPath::AppendNode(const PVector3& start, const PVector3& end, float
   return &node;
 }
 
+void CPPath::AppendPoint(const PVector3& point) {
+  if (m_lastPoint) {
+    const PVector3 d = point - *m_lastPoint;
+    AppendNode(*m_lastPoint, point, std::atan2(d.y, d.x));
+  }
+  m_lastPoint = point;
+}
+
 void CPPath::Close() {
   if (m_nodes.empty())
     return;

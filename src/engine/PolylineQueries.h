@@ -29,6 +29,9 @@ class CPPath {
   // Adds a segment after the last one (centre halfway); the chain stays open
   // until Close links the last node back to the first.
   CPPathNode* AppendNode(const PVector3& start, const PVector3& end, float angle);
+  // Joins a path given point by point (a level's path records): from the
+  // second point on, a segment from the point before, heading along it.
+  void AppendPoint(const PVector3& point);
   void Close();
   bool IsEmpty() const { return m_nodes.empty(); }
   CPPathNode* GetFirstNode() { return m_nodes.empty() ? nullptr : &m_nodes.front(); }
@@ -51,6 +54,8 @@ class CPPath {
  private:
   std::deque<CPPathNode> m_nodes;  // a deque keeps the links valid as nodes are added
   CPPathNode* m_currentNode = nullptr;
+  // The point AppendPoint was given last.
+  std::optional<PVector3> m_lastPoint;
 };
 
 // True when q lies in the square of half-size r around p (bounds included).

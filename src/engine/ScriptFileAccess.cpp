@@ -1,14 +1,19 @@
 #include "engine/ScriptFileAccess.h"
 
+#include <sys/stat.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "engine/PLuaScript.h"
 #include "engine/ScriptLibraryWrap.h"
 #include "engine/ScriptSandbox.h"
 #include "engine/ScriptValues.h"
@@ -18,87 +23,190 @@ namespace {
 
 enum class Access {
   kRead,   // an existing file
-  kWrite,  // a file to create or replace
+  kWrite,  // a file to create, replace or change
   kEntry,  // a file or directory to remove or rename
 };
 
-// The disk path for a script's path, or nothing when it leaves the game folder,
-// by its spelling or through a link. A path with no match on the disk keeps
-// its spelling with "/", so that the library reports it missing in its usual
-// way.
-std::optional<std::string> ConfinedDiskPath(const char* path, Access access) {
-  if (!IsDataPathAllowed(path)) {
-    return std::nullopt;
-  }
-  std::optional<std::string> disk;
-  switch (access) {
-    case Access::kRead:
-      disk = ResolvePathForReading(path);
-      break;
-    case Access::kWrite:
-      disk = ResolvePathForWriting(path);
-      break;
-    case Access::kEntry:
-      disk = ResolvePathForReading(path);
-      if (!disk) {
-        disk = ResolveDirectory(path);
-      }
+// Why a path is refused; kAllowed lets the library try it (and report a
+// missing file or a loop of links in its usual way).
+enum class Refusal { kAllowed, kOutsideGame, kOutsideScriptData, kGameFile };
+
+// The refusal's message, formatted with the script's path and the script
+// data folder.
+const char* RefusalFormat(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kOutsideGame:
+      return "%s: only files inside the game folder can be used";
+    case Refusal::kOutsideScriptData:
+      return "%s: a script may change files only in the folder \"%s\"";
+    case Refusal::kGameFile:
+      return "%s: the game's own files and executable files cannot be changed by a script";
+    case Refusal::kAllowed:
       break;
   }
-  if (!disk) {
-    disk = path;
-    std::replace(disk->begin(), disk->end(), '\\', '/');
-  }
-  const LinkScope scope = access == Access::kEntry ? LinkScope::Entry : LinkScope::Target;
-  if (!StaysBelowCurrentDirectory(*disk, scope)) {
-    return std::nullopt;
-  }
-  return disk;
+  return "%s";
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The game's own files, which no script may change: the program, the
+// launcher, the settings and key bindings, the log. `real` is an absolute
+// path that need not exist; `root` the game folder's.
+bool IsGameFile(const std::string& real, const std::string& root) {
+  static const char* const kNames[] = {"Mudcrusher", "launcher", "config.cfg", "Actions.cfg",
+                                       "log.txt"};
+  const size_t slash = real.find_last_of('/');
+  const std::string_view directory(real.data(), slash == std::string::npos ? 0 : slash);
+  const std::string_view name =
+      std::string_view(real).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (directory == root || (root == "/" && directory.empty())) {
+    for (const char* own : kNames) {
+      if (NamesEqualIgnoringCase(name, own)) {
+        return true;
+      }
+    }
+  }
+  struct stat file;
+  if (lstat(real.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    return false;
+  }
+  if ((file.st_mode & 0111) != 0) {
+    return true;
+  }
+  // Another name of one of them (a hard link).
+  struct stat own;
+  if (stat("/proc/self/exe", &own) == 0 && SameFile(file, own)) {
+    return true;
+  }
+  for (const char* name : kNames) {
+    const auto disk = ResolvePathForReading(name, PathSource::Program);
+    if (disk && stat(disk->c_str(), &own) == 0 && SameFile(file, own)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where scripts may change files: the real path of the folder; nothing when
+// it is missing or a link leads it out of the game folder.
+std::optional<std::string> ScriptDataFolder() {
+  const auto disk = ResolveDirectory(kScriptDataFolder);
+  if (!disk) {
+    return std::nullopt;
+  }
+  char* real = realpath(disk->c_str(), nullptr);
+  if (!real) {
+    return std::nullopt;
+  }
+  std::string folder(real);
+  std::free(real);
+  return folder;
+}
+
+bool NamesScriptDataFolder(const char* path) {
+  const std::string_view spelled(path);
+  const size_t end = spelled.find_first_of("/\\");
+  return end != std::string_view::npos &&
+         NamesEqualIgnoringCase(spelled.substr(0, end), kScriptDataFolder);
+}
+
+// Writes, removals and renames stay strictly inside the script data folder
+// and leave the game's own files and every executable file alone.
+Refusal CheckChange(const ConfinedPath& confined) {
+  if (confined.real.empty()) {
+    return Refusal::kAllowed;  // a directory on the way is missing: nothing can change
+  }
+  const auto folder = ScriptDataFolder();
+  if (!folder || confined.real.compare(0, folder->size() + 1, *folder + "/") != 0) {
+    return Refusal::kOutsideScriptData;
+  }
+  char* root = realpath(".", nullptr);
+  const bool gameFile = !root || IsGameFile(confined.real, root);
+  std::free(root);
+  return gameFile ? Refusal::kGameFile : Refusal::kAllowed;
+}
+
+// The disk path for a script's path, or why it is refused: by its spelling
+// or a link leading out of the game folder (for every access), or for a
+// change outside the script data folder or of a file the game needs. A path
+// with no match on the disk keeps its name (ConfinedPath::disk), so that the
+// library reports it missing in its usual way.
+Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
+  const PathUse use = access == Access::kRead    ? PathUse::kRead
+                      : access == Access::kWrite ? PathUse::kWrite
+                                                 : PathUse::kEntry;
+  // The first write into the script data folder makes it.
+  if (access == Access::kWrite && NamesScriptDataFolder(path)) {
+    MakeDirectory(kScriptDataFolder);
+  }
+  ConfinedPath confined = ConfineGamePath(path, use);
+  disk = std::move(confined.disk);
+  switch (confined.verdict) {
+    case PathVerdict::kRefused:
+    case PathVerdict::kLinkOut:
+      return Refusal::kOutsideGame;
+    case PathVerdict::kLinkLoop:
+      return Refusal::kAllowed;  // the open reports the loop
+    case PathVerdict::kInside:
+      break;
+  }
+  return access == Access::kRead ? Refusal::kAllowed : CheckChange(confined);
+}
+
+// Replaces the string argument at index with its disk path. On a refusal the
+// argument stays and the refusal's text is pushed; a failed push leaves its
+// error on top. Either way the caller raises it with PathError.
 enum class Replaced { kDone, kRefused, kFailed };
 
-// Replaces the string argument at index with its disk path. kRefused (argument
-// untouched) when the path leaves the game folder; kFailed with the error on
-// top when the push failed. The caller raises either with PathError.
 Replaced ReplacePath(lua_State* L, int index, Access access) {
   const char* path = luaL_checkstring(L, index);
   int pushed = 0;
+  Refusal refusal = Refusal::kAllowed;
   {
-    const std::optional<std::string> disk = ConfinedDiskPath(path, access);
-    if (!disk) {
-      return Replaced::kRefused;
+    std::string disk;
+    refusal = ConfinedDiskPath(path, access, disk);
+    if (refusal == Refusal::kAllowed) {
+      pushed = ScriptPushString(L, disk);
     }
-    pushed = ScriptPushString(L, *disk);
   }
   if (pushed < 0) {
     return Replaced::kFailed;
+  }
+  if (refusal != Refusal::kAllowed) {
+    lua_pushfstring(L, RefusalFormat(refusal), path, kScriptDataFolder);
+    return Replaced::kRefused;
   }
   lua_replace(L, index);
   return Replaced::kDone;
 }
 
-int PathError(lua_State* L, int index, Replaced result) {
-  if (result == Replaced::kFailed) {
-    return lua_error(L);
+int PathError(lua_State* L, Replaced result) {
+  if (result == Replaced::kRefused) {
+    // With the caller's position, as luaL_error gives it.
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
   }
-  return luaL_error(L, "%s: only files inside the game folder can be used", lua_tostring(L, index));
+  return lua_error(L);
 }
 
 // Checks the path argument at index, then calls the library's function.
 int CallWithPath(lua_State* L, int index, Access access) {
   const Replaced result = ReplacePath(L, index, access);
-  return result == Replaced::kDone ? CallWrapped(L) : PathError(L, index, result);
+  return result == Replaced::kDone ? CallWrapped(L) : PathError(L, result);
 }
 
 bool HasPath(lua_State* L, int index) {
   return !lua_isnoneornil(L, index);
 }
 
+// Any mode that can change the file ("w", "a", "r+", ...) writes.
 int Open(lua_State* L) {
   const char* mode = luaL_optstring(L, 2, "r");
-  const bool creates = std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
-  return CallWithPath(L, 1, creates ? Access::kWrite : Access::kRead);
+  const bool changes = std::strpbrk(mode, "wa+") != nullptr;
+  return CallWithPath(L, 1, changes ? Access::kWrite : Access::kRead);
 }
 
 // io.lines: no argument means standard input, as before.
@@ -121,12 +229,50 @@ int Remove(lua_State* L) {
   return CallWithPath(L, 1, Access::kEntry);
 }
 
+// Both names are entries that change: the old one goes, the new one is
+// made or replaced.
 int Rename(lua_State* L) {
   Replaced result = ReplacePath(L, 1, Access::kEntry);
   if (result != Replaced::kDone) {
-    return PathError(L, 1, result);
+    return PathError(L, result);
   }
   return CallWithPath(L, 2, Access::kEntry);
+}
+
+// The bytes g_write of the io library writes for the values from `first` on.
+size_t BytesToWrite(lua_State* L, int first) {
+  size_t bytes = 0;
+  for (int i = first; i <= lua_gettop(L); ++i) {
+    if (lua_type(L, i) == LUA_TNUMBER) {
+      char number[LUAI_MAXNUMBER2STR];
+      bytes += static_cast<size_t>(
+          std::max(0, std::snprintf(number, sizeof(number), LUA_NUMBER_FMT, lua_tonumber(L, i))));
+    } else if (lua_type(L, i) == LUA_TSTRING) {
+      bytes += lua_objlen(L, i);
+    }
+  }
+  return bytes;
+}
+
+// Writes the values from `first` on when they fit in what the script may
+// still write; past the bound answers nil and why, as a failed write does.
+int BoundedWrite(lua_State* L, int first) {
+  CPLuaScript* script = CPLuaScript::OfState(L);
+  if (!script || !script->TakeWrittenBytes(BytesToWrite(L, first))) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "the script's file writes reached their bound of %d bytes",
+                    static_cast<int>(kMaxScriptWrittenBytes));
+    return 2;
+  }
+  return CallWrapped(L);
+}
+
+// io.write(...) writes every argument; file:write(...) all but the file.
+int Write(lua_State* L) {
+  return BoundedWrite(L, 1);
+}
+int FileWrite(lua_State* L) {
+  return BoundedWrite(L, 2);
 }
 
 // Called in protected mode with an open file: pushes its bytes and whether
@@ -213,7 +359,7 @@ int LoadTextFile(lua_State* L, const char* diskPath) {
 int LoadFile(lua_State* L) {
   const Replaced result = HasPath(L, 1) ? ReplacePath(L, 1, Access::kRead) : Replaced::kDone;
   if (result != Replaced::kDone) {
-    return PathError(L, 1, result);
+    return PathError(L, result);
   }
   if (LoadTextFile(L, HasPath(L, 1) ? lua_tostring(L, 1) : nullptr) != 0) {
     lua_pushnil(L);
@@ -227,7 +373,7 @@ int LoadFile(lua_State* L) {
 int DoFile(lua_State* L) {
   const Replaced result = HasPath(L, 1) ? ReplacePath(L, 1, Access::kRead) : Replaced::kDone;
   if (result != Replaced::kDone) {
-    return PathError(L, 1, result);
+    return PathError(L, result);
   }
   const int base = lua_gettop(L);
   if (LoadTextFile(L, HasPath(L, 1) ? lua_tostring(L, 1) : nullptr) != 0) {
@@ -252,12 +398,19 @@ void ConfineScriptFiles(lua_State* L) {
 
   lua_getglobal(L, LUA_IOLIBNAME);
   WrapLibraryFunction(L, "open", Open);
+  WrapLibraryFunction(L, "write", Write);
   WrapLibraryFunction(L, "lines", Lines);
   WrapLibraryFunction(L, "input", Input);
   WrapLibraryFunction(L, "output", Output);
   DropLibraryFunction(L, "popen");
   DropLibraryFunction(L, "tmpfile");
   lua_pop(L, 1);
+
+  // The methods of open files (their own table, see RestrictScriptLibraries).
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_getfield(L, -1, "__index");
+  WrapLibraryFunction(L, "write", FileWrite);
+  lua_pop(L, 2);
 
   lua_getglobal(L, LUA_OSLIBNAME);
   WrapLibraryFunction(L, "remove", Remove);

@@ -5,9 +5,24 @@
 // script error. dofile and loadfile compile text only (CheckScriptText), a
 // UTF-8 byte-order mark skipped. os.execute, os.tmpname, io.popen and
 // io.tmpfile are removed.
+//
+// Scripts change files only inside the folder kScriptDataFolder (made by the
+// first write into it): opening for writing, appending or update, io.output,
+// os.remove and both names of os.rename elsewhere are script errors; the save
+// slots change through the save functions only. Inside it too, the game's own
+// files (the program, the launcher, config.cfg, Actions.cfg, log.txt, by name
+// or as another link to them) and every file with an execute bit are refused.
+// io.write and file:write write at most kMaxScriptWrittenBytes per script
+// state; past that a write answers nil and why, and the log says so once.
 #pragma once
+
+#include <cstddef>
 
 struct lua_State;
 
-// Call after the base, io and os libraries are open.
+inline constexpr char kScriptDataFolder[] = "ScriptData";
+inline constexpr size_t kMaxScriptWrittenBytes = size_t(64) << 20;
+
+// Call after the base, io and os libraries are open (and the file methods
+// moved to their own table by RestrictScriptLibraries).
 void ConfineScriptFiles(lua_State* L);

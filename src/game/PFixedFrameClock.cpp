@@ -7,8 +7,10 @@
 #include "engine/PLog.h"
 
 namespace {
-constexpr double kShortestFrame = 0.001;
-constexpr double kLongestFrame = 0.1;
+// Floats, as the text is read as one: 0.1 read as a float is a hair above
+// the double 0.1 and must still count as the longest frame.
+constexpr float kShortestFrame = 0.001f;
+constexpr float kLongestFrame = 0.1f;
 }  // namespace
 
 CPFixedFrameClock::CPFixedFrameClock(double seconds)

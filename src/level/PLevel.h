@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -418,7 +417,6 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   PVector3 m_rightPost;
   std::vector<CPOpponentEntry> m_opponentEntries;
   std::array<std::unique_ptr<CPPath>, 3> m_paths;
-  std::array<std::optional<PVector3>, 3> m_lastPathPoints;
   CPPathNode* m_playerNode = nullptr;
   std::unique_ptr<CPRaceTrace> m_raceTrace;
   // Everything the level loaded, deleted with the level.

@@ -1,7 +1,5 @@
 // The level's computer cars and its paths: opponents from the level file's
 // records, bound to the computer players that drive them along the paths.
-#include <cmath>
-
 #include "ai/AI_Task.h"
 #include "engine/PLog.h"
 #include "level/PLevel.h"
@@ -48,12 +46,7 @@ void CPLevel::AddPathPoint(int32_t index, const PVector3& point) {
   if (!path) {
     path = std::make_unique<CPPath>();
   }
-  std::optional<PVector3>& last = m_lastPathPoints[size_t(index)];
-  if (last) {
-    const PVector3 d = point - *last;
-    path->AppendNode(*last, point, std::atan2(d.y, d.x));
-  }
-  last = point;
+  path->AppendPoint(point);
 }
 
 void CPLevel::MakeOpponents() {

@@ -64,7 +64,7 @@ bool ParseKeyframes(const std::string& text, std::vector<CPParticleKeyframe>* ke
 
 void CPParticlesManager::ReadTypeTable(const void* data, size_t size, const char* fileName,
                                        bool spots) {
-  CPTextReader reader(data, size);
+  CPTextReader reader(data, size, fileName);
   std::string line;
   while (reader.ReadLine(line)) {
     const int number = reader.GetLineNumber();
@@ -130,7 +130,7 @@ void CPParticlesManager::ReadTypeTable(const void* data, size_t size, const char
 }
 
 void CPParticlesManager::ReadEmitterTable(const void* data, size_t size, const char* fileName) {
-  CPTextReader reader(data, size);
+  CPTextReader reader(data, size, fileName);
   std::string line;
   while (reader.ReadLine(line)) {
     const int number = reader.GetLineNumber();
@@ -183,7 +183,7 @@ void CPParticlesManager::ReadEmitterTable(const void* data, size_t size, const c
 }
 
 void CPParticlesManager::ReadFlameTable(const void* data, size_t size, const char* fileName) {
-  CPTextReader reader(data, size);
+  CPTextReader reader(data, size, fileName);
   std::string line;
   while (reader.ReadLine(line)) {
     const int number = reader.GetLineNumber();

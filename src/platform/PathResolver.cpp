@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,8 @@
 
 namespace {
 
-enum class Kind { File, Directory, Any };
+// Entry: any entry of that name, a link not followed.
+enum class Kind { File, Directory, Any, Entry };
 
 struct SplitPath {
   bool absolute = false;
@@ -63,6 +65,9 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 bool IsKind(const std::string& path, Kind kind) {
   struct stat info;
+  if (kind == Kind::Entry) {
+    return lstat(path.c_str(), &info) == 0;
+  }
   if (stat(path.c_str(), &info) != 0) {
     return false;
   }
@@ -72,6 +77,7 @@ bool IsKind(const std::string& path, Kind kind) {
     case Kind::Directory:
       return S_ISDIR(info.st_mode);
     case Kind::Any:
+    case Kind::Entry:
       return true;
   }
   return false;
@@ -269,21 +275,71 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-bool StaysBelowCurrentDirectory(const std::string& diskPath, LinkScope scope) {
+std::string Spelled(std::string_view path) {
+  std::string spelled(path);
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+  return spelled;
+}
+
+// More links than this on one path count as a loop, as the system's open
+// gives up too.
+constexpr int kMaxLinks = 40;
+
+// Follows the links of a disk path (the last name too when `followLast`) and
+// judges where it ends against the current directory.
+void FollowLinks(const std::string& diskPath, bool followLast, ConfinedPath& out) {
   const auto root = RealPath(".");
   if (!root) {
-    return false;
+    out.verdict = PathVerdict::kLinkOut;
+    return;
   }
-  struct stat info;
-  if (scope == LinkScope::Target && lstat(diskPath.c_str(), &info) == 0) {
-    const auto real = RealPath(diskPath);
-    return real && IsBelow(*real, *root);
+  std::string path = diskPath.empty() ? "." : diskPath;
+  for (int links = 0; followLast; ++links) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      break;
+    }
+    if (links == kMaxLinks) {
+      out.verdict = PathVerdict::kLinkLoop;
+      return;
+    }
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+      out.verdict = PathVerdict::kLinkLoop;  // changing under us: no end to trust
+      return;
+    }
+    target.resize(static_cast<size_t>(length));
+    path = !target.empty() && target[0] == '/' ? target : Join(DirectoryOf(path), target);
   }
-  const auto directory = RealPath(DirectoryOf(diskPath));
-  return !directory || IsBelow(*directory, *root);
+  // The last name is no link to follow now: its directory decides, unless the
+  // name is one that realpath must fold itself ("..", ".", a trailing "/").
+  const std::string name = NameOf(path);
+  std::optional<std::string> real;
+  if (name.empty() || name == "." || name == "..") {
+    real = RealPath(path);
+  } else if (auto directory = RealPath(DirectoryOf(path))) {
+    real = Join(*directory, name);
+  } else if (errno == ELOOP) {
+    out.verdict = PathVerdict::kLinkLoop;
+    return;
+  }
+  if (!real) {
+    // A directory on the way is missing: nothing there can be reached.
+    out.verdict = PathVerdict::kInside;
+    out.real.clear();
+    return;
+  }
+  out.verdict = IsBelow(*real, *root) ? PathVerdict::kInside : PathVerdict::kLinkOut;
+  out.real = out.verdict == PathVerdict::kInside ? *real : std::string();
 }
+
+}  // namespace
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -308,9 +364,11 @@ bool IsDataPathAllowed(std::string_view path) {
   return !Refused(Split(path), PathSource::Data);
 }
 
-std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {
-  const SplitPath split = Split(path);
-  if (Refused(split, source) || split.components.empty()) {
+namespace {
+
+// The Resolve functions' matching, before any look at links.
+std::optional<std::string> MatchFile(const SplitPath& split) {
+  if (split.components.empty()) {
     return std::nullopt;
   }
   auto directory = ResolveDirectories(split, split.components.size() - 1);
@@ -320,15 +378,11 @@ std::optional<std::string> ResolvePathForReading(std::string_view path, PathSour
   return MatchComponent(*directory, split.components.back(), Kind::File);
 }
 
-std::optional<std::string> ResolvePathForWriting(std::string_view path, PathSource source) {
-  const SplitPath split = Split(path);
-  if (Refused(split, source) || split.components.empty()) {
+std::optional<std::string> MatchPlaceToWrite(const SplitPath& split) {
+  if (split.components.empty() || split.components.back() == "..") {
     return std::nullopt;
   }
   const std::string& name = split.components.back();
-  if (name == "..") {
-    return std::nullopt;
-  }
   auto directory = ResolveDirectories(split, split.components.size() - 1);
   if (!directory) {
     return std::nullopt;
@@ -337,9 +391,105 @@ std::optional<std::string> ResolvePathForWriting(std::string_view path, PathSour
     return existing;
   }
   if (MatchComponent(*directory, name, Kind::Any)) {
-    return std::nullopt;  // a directory of that name is in the way
+    return std::nullopt;  // a directory (or a pipe, a device) of that name is in the way
   }
-  return Join(*directory, name);
+  // A new name, or a dangling link of that name to be written through.
+  auto entry = MatchComponent(*directory, name, Kind::Entry);
+  return entry ? *entry : Join(*directory, name);
+}
+
+std::optional<std::string> MatchEntry(const SplitPath& split) {
+  if (split.components.empty()) {
+    return std::nullopt;
+  }
+  auto directory = ResolveDirectories(split, split.components.size() - 1);
+  if (!directory) {
+    return std::nullopt;
+  }
+  return MatchComponent(*directory, split.components.back(), Kind::Entry);
+}
+
+std::optional<std::string> MatchDirectory(const SplitPath& split) {
+  auto directory = ResolveDirectories(split, split.components.size());
+  if (directory && directory->empty()) {
+    return std::string(".");
+  }
+  return directory;
+}
+
+}  // namespace
+
+ConfinedPath ConfineGamePath(std::string_view path, PathUse use) {
+  ConfinedPath confined;
+  const SplitPath split = Split(path);
+  if (Refused(split, PathSource::Data)) {
+    confined.verdict = PathVerdict::kRefused;
+    confined.disk = Spelled(path);
+    return confined;
+  }
+  std::optional<std::string> disk;
+  switch (use) {
+    case PathUse::kRead:
+      disk = MatchFile(split);
+      break;
+    case PathUse::kWrite:
+      disk = MatchPlaceToWrite(split);
+      break;
+    case PathUse::kEntry:
+      disk = MatchEntry(split);
+      break;
+  }
+  confined.found = disk.has_value();
+  if (!disk) {
+    // Another kind of entry of that name (a directory, a pipe), whose links
+    // are judged all the same; or nothing, and the name keeps the spelling
+    // its directories have on the disk.
+    disk = MatchEntry(split);
+    if (!disk && !split.components.empty()) {
+      if (auto directory = ResolveDirectories(split, split.components.size() - 1)) {
+        disk = Join(*directory, split.components.back());
+      }
+    }
+  }
+  confined.disk = disk ? std::move(*disk) : Spelled(path);
+  FollowLinks(confined.disk, use != PathUse::kEntry, confined);
+  return confined;
+}
+
+const char* DescribeRefusal(PathVerdict verdict) {
+  switch (verdict) {
+    case PathVerdict::kRefused:
+      return "the path leaves the game directory";
+    case PathVerdict::kLinkOut:
+      return "a link leads out of the game directory";
+    case PathVerdict::kLinkLoop:
+      return "its links lead round in a loop";
+    case PathVerdict::kInside:
+      break;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The disk path of a data path that the use finds inside the game folder.
+std::optional<std::string> FoundInside(std::string_view path, PathUse use) {
+  ConfinedPath confined = ConfineGamePath(path, use);
+  if (!confined.found || confined.verdict != PathVerdict::kInside) {
+    return std::nullopt;
+  }
+  return std::move(confined.disk);
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePathForReading(std::string_view path, PathSource source) {
+  return source == PathSource::Data ? FoundInside(path, PathUse::kRead) : MatchFile(Split(path));
+}
+
+std::optional<std::string> ResolvePathForWriting(std::string_view path, PathSource source) {
+  return source == PathSource::Data ? FoundInside(path, PathUse::kWrite)
+                                    : MatchPlaceToWrite(Split(path));
 }
 
 std::optional<std::string> ResolveDirectory(std::string_view path, PathSource source) {
@@ -347,9 +497,13 @@ std::optional<std::string> ResolveDirectory(std::string_view path, PathSource so
   if (Refused(split, source)) {
     return std::nullopt;
   }
-  auto directory = ResolveDirectories(split, split.components.size());
-  if (directory && directory->empty()) {
-    return std::string(".");
+  auto directory = MatchDirectory(split);
+  if (directory && source == PathSource::Data) {
+    ConfinedPath confined;
+    FollowLinks(*directory, true, confined);
+    if (confined.verdict != PathVerdict::kInside) {
+      return std::nullopt;
+    }
   }
   return directory;
 }
@@ -367,8 +521,12 @@ bool MakeDirectory(std::string_view path, PathSource source) {
     return false;
   }
   const std::string disk = Join(*parent, split.components.back());
-  if (!StaysBelowCurrentDirectory(disk, LinkScope::Entry) && source == PathSource::Data) {
-    return false;
+  if (source == PathSource::Data) {
+    ConfinedPath confined;
+    FollowLinks(disk, false, confined);
+    if (confined.verdict != PathVerdict::kInside) {
+      return false;
+    }
   }
   if (::mkdir(disk.c_str(), 0777) != 0 && errno != EEXIST) {
     return false;

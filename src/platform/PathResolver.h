@@ -9,7 +9,8 @@
 //
 // Paths that come from data files or scripts (PathSource::Data, the default)
 // may not leave the game's directory: an absolute path, a drive letter or a ".."
-// component is refused. Directory listings are cached, but a cached listing is
+// component is refused, and so is a path that a symbolic link leads out of it
+// (ConfineGamePath). Directory listings are cached, but a cached listing is
 // re-read whenever it does not confirm a match, so a file created a moment ago
 // is never hidden. Safe to call from any thread.
 #pragma once
@@ -30,7 +31,7 @@ enum class PathSource {
 bool IsDataPathAllowed(std::string_view path);
 
 // The disk path of an existing regular file matching `path`, or nothing when no
-// file matches or the path is refused.
+// file matches or the path is refused (a data path: ConfineGamePath).
 std::optional<std::string> ResolvePathForReading(std::string_view path,
                                                  PathSource source = PathSource::Data);
 
@@ -38,12 +39,15 @@ std::optional<std::string> ResolvePathForReading(std::string_view path,
 // must exist (they are matched ignoring case and never created); the file name
 // takes the spelling of an existing entry of the same name ignoring case, so
 // "Actions.cfg" written over "actions.cfg" replaces it. Nothing when a
-// directory is missing, the name is empty or the path is refused.
+// directory is missing, the name is empty, something other than a regular file
+// (or a link to none yet) has the name, or the path is refused (a data path:
+// ConfineGamePath).
 std::optional<std::string> ResolvePathForWriting(std::string_view path,
                                                  PathSource source = PathSource::Data);
 
 // The disk path of an existing directory matching `path` ("" and "." are the
-// current directory), or nothing.
+// current directory), or nothing (also for a data path that a link leads out
+// of the game directory).
 std::optional<std::string> ResolveDirectory(std::string_view path,
                                             PathSource source = PathSource::Data);
 
@@ -57,19 +61,53 @@ bool MakeDirectory(std::string_view path, PathSource source = PathSource::Data);
 // never into pack archives.
 bool FileExistsOnDisk(std::string_view path, PathSource source = PathSource::Data);
 
-// What StaysBelowCurrentDirectory follows.
-enum class LinkScope {
-  Target,  // the object the path leads to (reading, writing)
-  Entry,   // only the directory holding the last name (removing, renaming)
+// How a path from data or a script is used, which decides how far its
+// symbolic links are followed.
+enum class PathUse {
+  kRead,   // an existing regular file is opened: every link is followed
+  kWrite,  // a file is created or replaced through its links
+  kEntry,  // an entry (file, directory or link) is removed or renamed: its own
+           // name is not followed, only the links on its directories
 };
 
-// Whether a disk path (as the Resolve functions return it) stays below the
-// current directory once every symbolic link on it is followed: the path is
-// looked at as spelled, the open follows links, so a link inside the folder
-// could lead anywhere. A last name that does not exist yet is judged by its
-// directory; a dangling link or a loop at the target stays nowhere (false).
-// A directory that cannot be resolved reaches nothing, so its paths pass.
-bool StaysBelowCurrentDirectory(const std::string& diskPath, LinkScope scope);
+// Where a path leads once its links are followed.
+enum class PathVerdict {
+  kInside,    // it stays below the current directory (found or not)
+  kRefused,   // absolute, with a drive letter or with a ".." component
+  kLinkOut,   // a symbolic link leads out of the current directory
+  kLinkLoop,  // its symbolic links never end (a loop, or too many)
+};
+
+struct ConfinedPath {
+  PathVerdict verdict = PathVerdict::kRefused;
+  // The disk path: the matching entry when `found`; otherwise an entry of
+  // another kind of that name, or the name in its directory on the disk, or
+  // (without one) the path as spelled with "/" separators, so that an open
+  // reports it missing.
+  std::string disk;
+  // Whether the disk holds what the use needs: a regular file to read, a
+  // place to write a file (its directories exist and no directory or other
+  // non-file of that name is in the way), an entry to remove or rename.
+  bool found = false;
+  // With kInside: the absolute path the disk path leads to once every link
+  // is followed (for kEntry the entry itself, its directories followed), even
+  // when nothing is there yet; empty when a directory on the way is missing.
+  std::string real;
+};
+
+// The one confinement of game paths that come from data files and scripts:
+// every reader and writer of the game (through the Resolve functions above)
+// and the scripts' file functions judge a path by it. The path is resolved
+// ignoring case as ResolvePathForReading, ResolvePathForWriting (kWrite) or
+// as an entry of any kind (kEntry) is, and then followed link by link, since
+// the spelling is checked but an open follows links: a link inside the
+// folder could lead anywhere. A dangling link is judged by where it leads,
+// so a file created through it stays inside.
+ConfinedPath ConfineGamePath(std::string_view path, PathUse use);
+
+// Why a path of that verdict cannot be used, for log lines ("a link leads out
+// of the game directory"); null for kInside.
+const char* DescribeRefusal(PathVerdict verdict);
 
 struct DirectoryEntry {
   std::string name;

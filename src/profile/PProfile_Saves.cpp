@@ -36,6 +36,12 @@ std::optional<std::string> DiskPathOfSlot(int slot) {
 // A slot file read whole: free when missing or empty. Its size is looked at
 // before a byte is read, so that a huge file costs nothing.
 SlotState ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
+  // A slot that a link leads out of the game folder is never read.
+  if (const char* refusal =
+          DescribeRefusal(ConfineGamePath(savefile::PathOfSlot(slot), PathUse::kRead).verdict)) {
+    problem = refusal;
+    return SlotState::kDamaged;
+  }
   const std::optional<std::string> path = DiskPathOfSlot(slot);
   struct stat info;
   if (!path || lstat(path->c_str(), &info) != 0) {

@@ -55,10 +55,10 @@ uint8_t GlyphCode(std::string_view name) {
 
 }  // namespace
 
-bool ReadFontMetrics(const void* text, size_t size, float extraWidth, int32_t spacing,
-                     SPFontMetrics& metrics, int* line, std::string* why) {
+bool ReadFontMetrics(const void* text, size_t size, const std::string& source, float extraWidth,
+                     int32_t spacing, SPFontMetrics& metrics, int* line, std::string* why) {
   metrics = SPFontMetrics();
-  CPTextReader lines(text ? text : "", text ? size : 0);
+  CPTextReader lines(text ? text : "", text ? size : 0, source);
   std::string raw;
   int32_t* header[] = {&metrics.textureWidth, &metrics.textureHeight, &metrics.cellWidth,
                        &metrics.cellHeight};
@@ -192,8 +192,8 @@ bool SPFontManager::LoadFont(const std::string& line, int lineNumber) {
   SPFontMetrics metrics;
   int badLine = 0;
   std::string why;
-  if (!ReadFontMetrics(file.GetData(), file.GetSize(), *extraWidth, *spacing, metrics, &badLine,
-                       &why)) {
+  if (!ReadFontMetrics(file.GetData(), file.GetSize(), path, *extraWidth, *spacing, metrics,
+                       &badLine, &why)) {
     log.Write(0, "Fonts: %s line %d: %s; the font \"%s\" is skipped\n", path.c_str(), badLine,
               why.c_str(), name.c_str());
     return false;

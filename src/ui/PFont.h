@@ -63,9 +63,10 @@ struct SPFontMetrics {
 // whole number, and the cells must fit the texture: false, with the line
 // (from 1) and the reason, for anything else. A glyph line whose width is no
 // number from 0 to 4096 leaves its cell empty and is noted in the metrics;
-// lines after the 160th glyph are not read.
-bool ReadFontMetrics(const void* text, size_t size, float extraWidth, int32_t spacing,
-                     SPFontMetrics& metrics, int* line, std::string* why);
+// lines after the 160th glyph are not read. `source` names the file in log
+// lines.
+bool ReadFontMetrics(const void* text, size_t size, const std::string& source, float extraWidth,
+                     int32_t spacing, SPFontMetrics& metrics, int* line, std::string* why);
 
 class SPFont : public CPObject {
  public:

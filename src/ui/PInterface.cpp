@@ -77,7 +77,7 @@ bool CPInterface::LoadText(const std::string& name, int32_t layer, const void* t
   CPLayout layout;
   int line = 0;
   std::string why;
-  if (!ReadLayout(text, size, layout, &line, &why)) {
+  if (!ReadLayout(text, size, fileName, layout, &line, &why)) {
     RebuildVertices();
     CPLog::Instance().Write(0, "Interface: %s line %d: %s; the screen \"%s\" stays empty\n",
                             fileName.c_str(), line, why.c_str(), name.c_str());

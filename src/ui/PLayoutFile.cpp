@@ -16,8 +16,8 @@ constexpr float kMaxCoordinate = CPLayout::kMaxCoordinate;
 // of a bad header and the notes on the lines after it.
 class LayoutReader {
  public:
-  LayoutReader(const void* text, size_t size, CPLayout& layout)
-      : m_text(text ? text : "", text ? size : 0), m_layout(layout) {}
+  LayoutReader(const void* text, size_t size, const std::string& source, CPLayout& layout)
+      : m_text(text ? text : "", text ? size : 0, source), m_layout(layout) {}
 
   bool Next(std::string& line) {
     if (m_text.ReadLine(line)) {
@@ -340,9 +340,10 @@ bool ReadBlocks(LayoutReader& reader, CPLayout& layout) {
 
 }  // namespace
 
-bool ReadLayout(const void* text, size_t size, CPLayout& layout, int* line, std::string* why) {
+bool ReadLayout(const void* text, size_t size, const std::string& source, CPLayout& layout,
+                int* line, std::string* why) {
   layout = CPLayout();
-  LayoutReader reader(text, size, layout);
+  LayoutReader reader(text, size, source, layout);
   if (ReadHeader(reader, layout) && ReadBlocks(reader, layout)) {
     return true;
   }

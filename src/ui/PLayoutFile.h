@@ -89,6 +89,7 @@ struct CPLayout {
   std::vector<CPLineNote> notes;
 };
 
-// Reads a layout text. False, with the line number (from 1) and the reason,
-// when it is bad as described above.
-bool ReadLayout(const void* text, size_t size, CPLayout& layout, int* line, std::string* why);
+// Reads a layout text (`source` names it in log lines). False, with the line
+// number (from 1) and the reason, when it is bad as described above.
+bool ReadLayout(const void* text, size_t size, const std::string& source, CPLayout& layout,
+                int* line, std::string* why);

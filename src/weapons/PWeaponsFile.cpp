@@ -13,7 +13,7 @@ std::vector<std::string> SplitShotParams(const std::string& paramText) {
 std::vector<CPWeaponsLine> ReadWeaponsLines(const void* data, size_t size,
                                             const std::string& fileName) {
   std::vector<CPWeaponsLine> lines;
-  CPTextReader reader(data, size);
+  CPTextReader reader(data, size, fileName);
   std::string text;
   std::vector<std::string> tokens;
   while (reader.ReadLine(text)) {

@@ -95,7 +95,7 @@ void CPGameData::ReadPlayer(const void* data, size_t size) {
   CPCarSetup setup;
   std::string* const names[] = {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.mine,
                                 &setup.armor,   &setup.bumper,  &setup.engine,  &setup.superWeapon};
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, "Data\\player.dat");
   std::string line;
   int index = 0;
   while (index < 11 && text.ReadLine(line)) {
@@ -195,7 +195,7 @@ void CPGameData::LoadDifficulty() {
 void CPGameData::ReadDifficulty(const void* data, size_t size) {
   float* const coefficients[] = {&m_coefficient1, &m_coefficient2, &m_coefficient3,
                                  &m_coefficient4};
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, "Data\\coeff.dat");
   std::string line;
   for (float* coefficient : coefficients) {
     if (!text.ReadLine(line)) {

@@ -48,8 +48,9 @@ class CPGameData {
 
   // Catalogues and presets.
   // Reads "Data\catalogue.txt" into the seven catalogues and the presets,
-  // replacing what they held. False when the file is missing or any line was
-  // malformed (each such line is logged and skipped).
+  // replacing what they held. False when the file is missing, unreadable or
+  // refused as UTF-16 text (the shop is then empty, with a log line), or any
+  // line was malformed (each such line is logged and skipped).
   bool LoadCatalogues();
   // The same from bytes in memory; `source` names them in log lines.
   bool ReadCatalogues(const void* data, size_t size, const std::string& source);

@@ -186,7 +186,8 @@ constexpr SectionShape kSections[] = {
 bool CPGameData::LoadCatalogues() {
   CPFileReader file("Data\\catalogue.txt", false);
   if (Failed(file.Load())) {
-    CPLog::Instance().Write(0, "Data\\catalogue.txt not found: the shop is empty\n");
+    CPLog::Instance().Write(0, "Data\\catalogue.txt %s: the shop is empty\n",
+                            file.IsMissing() ? "not found" : "cannot be read");
     ReadCatalogues(nullptr, 0, "Data\\catalogue.txt");
     return false;
   }
@@ -210,7 +211,11 @@ bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string
   bool sectionKnown = true;
   std::vector<PresetLine> presets;
   std::vector<std::string> fields;
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, source);
+  if (text.IsUtf16()) {
+    log.Write(0, "%s not read: the shop is empty\n", source.c_str());
+    return false;
+  }
   std::string line;
   while (text.ReadLine(line)) {
     if (!text.IsPlainLine()) {

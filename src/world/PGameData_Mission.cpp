@@ -112,7 +112,8 @@ void CPGameData::LoadMissionInfo(const std::string& name, const CPNamedSources* 
   const std::string path = "Data\\Levels\\" + name;
   CPFileReader file(path, false);
   if (Failed(file.Load())) {
-    CPLog::Instance().Write(0, "%s: mission information not found\n", MakeLogSafe(path).c_str());
+    CPLog::Instance().Write(0, "%s: mission information %s\n", MakeLogSafe(path).c_str(),
+                            file.IsMissing() ? "not found" : "cannot be read");
     return;
   }
   ReadMissionInfo(file.GetData(), file.GetSize(), path, levelSources);
@@ -122,7 +123,7 @@ void CPGameData::ReadMissionInfo(const void* data, size_t size, const std::strin
                                  const CPNamedSources* levelSources) {
   CPLog& log = CPLog::Instance();
   m_checkpoints.clear();
-  CPTextReader text(data, size);
+  CPTextReader text(data, size, source);
   std::vector<std::string> fields;
   std::string line;
   bool inSources = false;

@@ -76,8 +76,8 @@ bool SameName(std::string a, std::string b) {
 
 }  // namespace
 
-void CPModelDescription::Parse(const void* text, size_t size) {
-  CPTextReader reader(text, size);
+void CPModelDescription::Parse(const void* text, size_t size, const std::string& source) {
+  CPTextReader reader(text, size, source);
   std::string line;
   if (!reader.ReadLine(line)) {
     return;
@@ -171,11 +171,12 @@ CPSmartPtr<CPGameObject> CPObjectLoader::LoadFallback(const std::string& name, i
 CPSmartPtr<CPGameObject> CPObjectLoader::LoadNested(const std::string& name, int32_t layerBase) {
   CPFileReader file(kMeshFolder + name, false);
   if (file.Load() < 0) {
-    CPLog::Instance().Write(0, "%s: model description not found\n", name.c_str());
+    CPLog::Instance().Write(0, "%s: model description %s\n", name.c_str(),
+                            file.IsMissing() ? "not found" : "cannot be read");
     return LoadFallback(name, layerBase);
   }
   CPModelDescription model;
-  model.Parse(file.GetData(), file.GetSize());
+  model.Parse(file.GetData(), file.GetSize(), kMeshFolder + name);
 
   if (!model.shadowTextures.empty()) {
     const std::vector<std::string> items = SplitFields(model.shadowTextures, ",");

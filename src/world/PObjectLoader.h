@@ -66,8 +66,9 @@ struct CPModelDescription {
   // Section name -> key -> value, all lower case.
   std::unordered_map<std::string, Section> sections;
 
-  // Parses the text of a description (see the file format in the loader).
-  void Parse(const void* text, size_t size);
+  // Parses the text of a description (see the file format in the loader);
+  // `source` names it in log lines.
+  void Parse(const void* text, size_t size, const std::string& source);
 };
 
 class CPObjectLoader {

@@ -213,10 +213,19 @@ TEST_F(SkyFileTest, CloudDescription) {
   EXPECT_TRUE(missing.GetParticles().empty());
 }
 
+// A sky file saved as UTF-16 is refused by its name in the clouds' folder.
+TEST_F(SkyFileTest, AUtf16FileIsNamedInTheLog) {
+  SkyTextFile file;
+  const std::string utf16("\xFF\xFEk\0 \0", 6);
+  file.SetText("skyscape7.txt", utf16.data(), utf16.size());
+  EXPECT_EQ(file.LinesLeft(), 0u);
+  EXPECT_TRUE(m_log.Contains("Data\\Clouds\\skyscape7.txt is UTF-16 text")) << m_log.Text();
+}
+
 TEST_F(SkyFileTest, ValuesAndCounts) {
   SkyTextFile file;
   const std::string text = "a 1 2 3\nb \"two words\" x\ncount 2\none 1\ntwo 2\n";
-  file.SetText(text.data(), text.size());
+  file.SetText("test.txt", text.data(), text.size());
   EXPECT_EQ(file.Vector(), PVector3(1, 2, 3));
   EXPECT_EQ(file.Name(), "two words");
   int count = -1;
@@ -227,7 +236,7 @@ TEST_F(SkyFileTest, ValuesAndCounts) {
   EXPECT_EQ(file.Integer(), 0) << "past the end reads 0";
   EXPECT_EQ(file.Vector(), PVector3());
   const std::string big = "count 2000000000\nx\n";
-  file.SetText(big.data(), big.size());
+  file.SetText("big.txt", big.data(), big.size());
   EXPECT_FALSE(file.TakeCount(1, 1 << 30, &count));
   EXPECT_EQ(count, 0);
 }

@@ -500,8 +500,8 @@ local checks = {
     for line in io.lines("Data\\Scripts\\value.lua") do return line == "return 42" end
   end,
   ["os.rename"] = function()
-    return os.rename("Data\\Scripts\\value.lua", "Data\\Scripts\\moved.lua")
-           and os.rename("Data\\Scripts\\moved.lua", "Data\\Scripts\\value.lua")
+    return os.rename("ScriptData\\value.lua", "ScriptData\\moved.lua")
+           and os.rename("ScriptData\\moved.lua", "ScriptData\\value.lua")
   end,
   loadfile = function() return compiled(loadfile("Data\\Scripts\\value.lua"))() == 42 end,
   dofile = function() return dofile("Data\\Scripts\\value.lua") == 42 end,
@@ -540,6 +540,7 @@ TEST(EngineScriptFunctionsWithFinalizers, NativeFunctionsHoldAgainstHostileFinal
   WriteList("probe t_system\n");
   WriteScript("probe", kHostileRounds);
   WriteScript("value", "return 42\n");
+  TempDir::WriteFile("ScriptData/value.lua", "return 42\n");
   for (const char* kind : {"refill", "raise"}) {
     for (const char* native :
          {"GetCurrentCommand", "GetCurrentParams", "PointerToString", "SplitString", "io.open",

@@ -258,3 +258,55 @@ TEST(Wildcard, WindowsRules) {
     EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
   }
 }
+
+// No file the game writes can be run: an old file's execute bits are not
+// copied, whatever else of its permissions stays.
+TEST_F(FileWriterTest, WrittenFilesCarryNoExecuteBit) {
+  TempDir::WriteFile("config.cfg", "#!/bin/sh\n");
+  chmod("config.cfg", 06755);
+  for (const char* path : {"config.cfg", "Actions.cfg"}) {
+    CPFileWriter writer(path, false);
+    writer.Write("fullscreen = 0\n", 15);
+    ASSERT_EQ(writer.Save(), S_OK) << path;
+    struct stat info;
+    ASSERT_EQ(stat(path, &info), 0);
+    EXPECT_EQ(info.st_mode & 07111, 0u) << path;
+  }
+  struct stat info;
+  ASSERT_EQ(stat("config.cfg", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// What stands at a file's place decides a save, and the log names it truly:
+// a pipe is no file, a dangling link inside the folder makes the file it
+// names, a link whose folder is missing and a loop of links are refused.
+TEST_F(FileWriterTest, SavesThroughOddEntriesSayWhatIsThere) {
+  std::filesystem::create_directories("Data/Saves");
+  ASSERT_EQ(mkfifo("Data/Saves/save0.sav", 0644), 0);
+  std::filesystem::create_directory("inner");
+  std::filesystem::create_symlink("inner/made.cfg", "config.cfg");
+  std::filesystem::create_symlink("nowhere/lost.cfg", "lost.cfg");
+  std::filesystem::create_symlink("loop2.cfg", "loop1.cfg");
+  std::filesystem::create_symlink("loop1.cfg", "loop2.cfg");
+  const struct {
+    const char* path;
+    const char* logged;  // after "Cannot write <path>: "; empty when written
+  } cases[] = {
+      {"Data\\Saves\\save0.sav", "it is not a regular file"},
+      {"config.cfg", ""},
+      {"lost.cfg", "a link leads to a folder that does not exist"},
+      {"loop1.cfg", "its links lead round in a loop"},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    CPFileWriter writer(c.path, false);
+    writer.Write("new", 3);
+    const bool written = std::string(c.logged).empty();
+    EXPECT_EQ(writer.Save(), written ? S_OK : E_FAIL) << c.path;
+    EXPECT_EQ(log.Text(), written ? std::string()
+                                  : "Cannot write " + std::string(c.path) + ": " + c.logged + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("config.cfg"));
+  EXPECT_EQ(TempDir::ReadFile("inner/made.cfg"), "new");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+}

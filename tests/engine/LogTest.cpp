@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -134,4 +136,37 @@ TEST_F(LogTest, AMessageWithoutALineEndIsNeverGluedToTheNext) {
     }
     EXPECT_EQ(captured, c.logged) << c.name;
   }
+}
+
+// A script's print can write lines without end: the file stops at its bound
+// with a line that says so, and later lines still reach standard error (and
+// the observer). A file of the log's name made executable before loses its
+// execute bit: the game writes no file that can be run.
+TEST_F(LogTest, TheFileStaysWithinItsBoundAndIsNeverExecutable) {
+  const std::string name = "log-bound-" + std::to_string(getpid()) + ".txt";
+  std::ofstream(name) << "old";
+  chmod(name.c_str(), 0755);
+  CPLog::Instance().SetFileName(name);
+  const std::string line(1000, 'p');
+  for (size_t written = 0; written <= kMaxLogFileBytes; written += line.size() + 1) {
+    CPLog::Instance().Write(0, "%s\n", line.c_str());
+  }
+  CPLog::Instance().Write(0, "%s\n", "past the bound");
+  CPLog::Instance().SetFileName("log.txt");
+
+  struct stat info;
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0111, 0u);
+  EXPECT_LE(static_cast<size_t>(info.st_size), kMaxLogFileBytes);
+  EXPECT_GT(static_cast<size_t>(info.st_size), kMaxLogFileBytes - 2 * line.size());
+  std::ifstream file(name, std::ios::binary);
+  file.seekg(-200, std::ios::end);
+  const std::string tail(std::istreambuf_iterator<char>(file), {});
+  const std::string note = name + " reached its bound of " + std::to_string(kMaxLogFileBytes) +
+                           " bytes: later lines go to standard error only\n";
+  EXPECT_EQ(tail.substr(tail.size() - note.size()), note);
+  EXPECT_EQ(captured.find(note), captured.rfind(note));
+  EXPECT_EQ(captured.substr(captured.size() - 15), "past the bound\n");
+  file.close();
+  std::remove(name.c_str());
 }

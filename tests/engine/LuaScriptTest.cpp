@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
@@ -606,19 +607,19 @@ TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
       {R"(local f = io.open("data/scripts/LIST.DAT", "rb") r = f:read("*a") f:close())",
        "main t_system\n"},
       {R"(r = tostring(io.open("Data\\Scripts\\none.txt")))", "nil"},
-      {R"(local f = io.open("Data\\Scripts\\new.txt", "w") f:write("x") f:close()
-          local g = io.open("data\\scripts\\new.txt") r = g:read("*a") g:close())",
+      {R"(local f = io.open("ScriptData\\new.txt", "w") f:write("x") f:close()
+          local g = io.open("scriptdata\\new.txt") r = g:read("*a") g:close())",
        "x"},
       {R"(r = "" for l in io.lines("Data\\Scripts\\list.dat") do r = r .. l end)", "main t_system"},
       {R"(dofile("Data\\Scripts\\other.lua") r = loaded)", "other"},
       {R"(r = type(loadfile("DATA\\Scripts\\other.lua")))", "function"},
       // Append mode creates the file inside the folder.
-      {R"(local f = io.open("DATA\\SCRIPTS\\new.log", "a") f:write("a") f:close()
-          f = io.open("Data\\Scripts\\new.log", "a") f:write("b") f:close()
-          local g = io.open("data\\scripts\\NEW.LOG") r = g:read("*a") g:close())",
+      {R"(local f = io.open("SCRIPTDATA\\new.log", "a") f:write("a") f:close()
+          f = io.open("ScriptData\\new.log", "a") f:write("b") f:close()
+          local g = io.open("scriptdata\\NEW.LOG") r = g:read("*a") g:close())",
        "ab"},
-      {R"(r = tostring(os.rename("Data\\Scripts\\new.txt", "Data\\Scripts\\old.txt"))
-          .. tostring(os.remove("data\\scripts\\old.txt")))",
+      {R"(r = tostring(os.rename("ScriptData\\new.txt", "ScriptData\\old.txt"))
+          .. tostring(os.remove("scriptdata\\old.txt")))",
        "truetrue"},
       // Leaving the folder is an error; the programs are gone.
       {"r = pcall(io.open, '" + absolute + "')", "false"},
@@ -647,7 +648,7 @@ TEST(LuaScript, FilesOfScriptsStayInsideTheGameFolder) {
   EXPECT_EQ(TempDir::ReadFile("../secret.txt"), "outside");
   EXPECT_TRUE(std::filesystem::exists("Data/Scripts/other.lua"));
   EXPECT_FALSE(std::filesystem::exists("stolen.txt"));
-  EXPECT_EQ(TempDir::ReadFile("Data/Scripts/new.log"), "ab");
+  EXPECT_EQ(TempDir::ReadFile("ScriptData/new.log"), "ab");
 }
 
 // Past "scriptMegabytes" the allocator fails: the script gets Lua's "not
@@ -691,4 +692,53 @@ TEST(LuaScript, AStateAllocatesNoMoreThanItsLimit) {
   RunSlices(*tiny, 1);
   EXPECT_TRUE(tiny->IsKilled());
   EXPECT_TRUE(log.Contains("\nScript Error!\ntiny: not enough memory\n")) << log.Text();
+}
+
+// "scriptMegabytes" bounds each state; all states together hold at most
+// twice that, so that many scripts cannot take the machine's memory either.
+// The script whose allocation passes it gets "not enough memory" and the log
+// says why, once; memory another script lets go is usable again.
+TEST(LuaScript, AllScriptsTogetherStayWithinTwiceTheBoundOfOne) {
+  SettingsScope settings;
+  g_Settings.scriptMegabytes = 4;
+  LogCapture log;
+  const std::string code = R"(
+    function Fill()
+      local t = {}
+      for i = 1, 3000 do t[i] = string.rep("x", 1000) .. i end
+      return t
+    end
+    ok, message = pcall(Fill)
+    held = ok and message
+    Update()
+    held = Fill()
+    again = true
+  )";
+  std::vector<std::unique_ptr<CPLuaScript>> scripts;
+  for (const char* name : {"first", "second", "third"}) {
+    scripts.push_back(MakeScript(code, name));
+    RunSlices(*scripts.back(), 1);
+  }
+  EXPECT_EQ(Global(*scripts[0], "ok"), "true");
+  EXPECT_EQ(Global(*scripts[1], "ok"), "true");
+  EXPECT_EQ(Global(*scripts[2], "ok"), "false");
+  EXPECT_EQ(Global(*scripts[2], "message"), "not enough memory");
+  const size_t all = size_t(8) << 20;
+  size_t held = 0;
+  for (const auto& script : scripts) {
+    EXPECT_LE(script->GetAllocatedBytes(), all / 2);
+    held += script->GetAllocatedBytes();
+  }
+  EXPECT_LE(held, all);
+  const std::string line = "Script third: all scripts together hold ";
+  EXPECT_TRUE(log.Contains(line)) << log.Text();
+  EXPECT_TRUE(log.Contains(" of at most " + std::to_string(all) +
+                           " bytes (twice scriptMegabytes): its allocation is refused\n"))
+      << log.Text();
+
+  scripts[0].reset();
+  scripts[2]->Update();
+  EXPECT_FALSE(scripts[2]->IsKilled()) << log.Text();
+  EXPECT_EQ(Global(*scripts[2], "again"), "true");
+  EXPECT_EQ(log.Text().find(line), log.Text().rfind(line));
 }

@@ -67,9 +67,10 @@ TEST(ScriptSandbox, LibrariesKeepWhatScriptsUseAndNothingThatBreaksTheGame) {
       {"r = pcall(function() io.stdout.__gc = print end)", "false"},
       // Files keep every method.
       {"r = io.type(io.stdout) .. tostring(io.stdout:write(''))", "filetrue"},
-      {"local f = io.open('m.txt', 'w') f:setvbuf('no') f:write('ab') f:seek('set', 1) "
-       "f:write('c') f:flush() f:close() f = io.open('m.txt') r = f:read('*a') "
-       "for l in io.open('m.txt'):lines() do r = r .. l end f:close() os.remove('m.txt')",
+      {"local f = io.open('ScriptData/m.txt', 'w') f:setvbuf('no') f:write('ab') "
+       "f:seek('set', 1) f:write('c') f:flush() f:close() f = io.open('ScriptData/m.txt') "
+       "r = f:read('*a') for l in io.open('ScriptData/m.txt'):lines() do r = r .. l end "
+       "f:close() os.remove('ScriptData/m.txt')",
        "acac"},
       // No precompiled chunks; no process, environment or locale.
       {"r = tostring(string.dump)", "nil"},
@@ -232,6 +233,8 @@ TEST(ScriptSandbox, FilesStayInsideTheFolderPastSymbolicLinks) {
   fs::create_symlink(away / "secret.txt", "Data/Scripts/other.lnk");
   fs::create_directory_symlink("Scripts", "Data/inside");
   fs::create_symlink("Scripts/list.dat", "Data/list.lnk");
+  fs::create_directory("ScriptData");
+  fs::create_symlink(away / "secret.txt", "ScriptData/passwd");
   LogCapture log;
   const Case cases[] = {
       // Reading through a link to a file or a directory outside.
@@ -259,7 +262,7 @@ TEST(ScriptSandbox, FilesStayInsideTheFolderPastSymbolicLinks) {
       {R"(local f = io.open("data\\list.lnk") r = f:read("*l") f:close())", "main t_system"},
       {R"(dofile("Data\\inside\\other.lua") r = loaded)", "other"},
       // A link is an entry of the folder: removing it leaves its target alone.
-      {R"(r = os.remove("Data\\passwd"))", "true"},
+      {R"(r = os.remove("ScriptData\\passwd"))", "true"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunForR(c.code), c.expected) << c.code << "\n" << log.Text();

@@ -11,7 +11,7 @@ namespace {
 
 // Every logical line, section lines written as "[name]".
 std::vector<std::string> Lines(const std::string& text) {
-  CPTextReader reader(text.data(), text.size());
+  CPTextReader reader(text.data(), text.size(), "test.txt");
   std::vector<std::string> lines;
   std::string line;
   while (reader.ReadLine(line)) {
@@ -104,14 +104,14 @@ TEST(TextReader, Utf16IsRefusedWithALogLine) {
   const std::string utf8 =
       "\xEF\xBB\xBF"
       "a";
-  CPTextReader reader(utf8.data(), utf8.size());
+  CPTextReader reader(utf8.data(), utf8.size(), "test.txt");
   EXPECT_FALSE(reader.IsUtf16());
   EXPECT_EQ(log.Text(), "");
 }
 
 TEST(TextReader, PlainFlagFollowsTheLastLine) {
   const std::string text = "[s]\nk\n";
-  CPTextReader reader(text.data(), text.size());
+  CPTextReader reader(text.data(), text.size(), "test.txt");
   std::string line;
   ASSERT_TRUE(reader.ReadLine(line));
   EXPECT_FALSE(reader.IsPlainLine());
@@ -122,7 +122,7 @@ TEST(TextReader, PlainFlagFollowsTheLastLine) {
 }
 
 TEST(TextReader, NullBufferReadsNothing) {
-  CPTextReader reader(nullptr, 10);
+  CPTextReader reader(nullptr, 10, "test.txt");
   std::string line = "old";
   EXPECT_FALSE(reader.ReadLine(line));
   EXPECT_EQ(line, "");

@@ -19,10 +19,10 @@
 
 namespace {
 
-// The probe's helpers: notes into "campaign.txt", the player car's handle as
-// the main script receives it, and stages that wait some frames.
+// The probe's helpers: notes into "ScriptData\campaign.txt", the player car's
+// handle as the main script receives it, and stages that wait some frames.
 constexpr char kProbeHead[] =
-    "local out = io.open('campaign.txt', 'a')\n"
+    "local out = io.open('ScriptData/campaign.txt', 'a')\n"
     "local function Note(text)\n"
     "  out:write(text .. '\\n')\n"
     "  out:flush()\n"
@@ -117,8 +117,8 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
-  std::string notes = TempDir::ReadFile("campaign.txt");
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "ScriptData/campaign.txt"));
+  std::string notes = TempDir::ReadFile("ScriptData/campaign.txt");
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
   // The first offer at mission 1 is the shotgun. The three weapon places
@@ -145,8 +145,8 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
-  notes = TempDir::ReadFile("campaign.txt");
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "ScriptData/campaign.txt"));
+  notes = TempDir::ReadFile("ScriptData/campaign.txt");
   EXPECT_TRUE(HasLine(notes, "again Player")) << notes;
   EXPECT_TRUE(HasLine(notes, "loaded Ann medal 0")) << notes;
 }
@@ -211,8 +211,8 @@ TEST(DemoCampaign, ANewUsersRaceSavesNothingAndAFullFolderAsksWhichSlotToReplace
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(""), "campaign.txt"));
-  const std::string notes = TempDir::ReadFile("campaign.txt");
+  ASSERT_TRUE(EndedCleanly(RunDemo(""), "ScriptData/campaign.txt"));
+  const std::string notes = TempDir::ReadFile("ScriptData/campaign.txt");
   // The race was won, but nobody named or loaded a profile: nothing saved.
   EXPECT_TRUE(HasLine(notes,
                       "won medal 0 saves other0,other1,other2,other3,other4, "

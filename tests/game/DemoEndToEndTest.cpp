@@ -174,7 +174,7 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   TempDir dir;
   CopyDemoGame();
   const std::string probe =
-      "local out = io.open('drive_probe.txt', 'w')\n"
+      "local out = io.open('ScriptData/drive_probe.txt', 'w')\n"
       "local function Note(tag)\n"
       "  local x, y, z = GetPlayerPosition()\n"
       "  local ex, ey, ez, fx, fy, fz = GetCameraPositions()\n"
@@ -205,7 +205,7 @@ TEST(DemoEndToEnd, HoldingAccelerateDrivesTheCarAlongTheRoadWithTheCamera) {
   // never get there.
   ASSERT_TRUE(EndedCleanly(RunDemo("MUD_END_AFTER_SECONDS=60")));
 
-  const std::string notes = TempDir::ReadFile("drive_probe.txt");
+  const std::string notes = TempDir::ReadFile("ScriptData/drive_probe.txt");
   Probe before, after;
   ASSERT_TRUE(ReadProbe(notes, "before", &before)) << notes << TempDir::ReadFile("log.txt");
   ASSERT_TRUE(ReadProbe(notes, "after", &after)) << notes << TempDir::ReadFile("log.txt");
@@ -232,7 +232,7 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
   TempDir dir;
   CopyDemoGame("startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
   const std::string probe =
-      "local out = io.open('menu_probe.txt', 'w')\n"
+      "local out = io.open('ScriptData/menu_probe.txt', 'w')\n"
       "local function Note(tag)\n"
       "  local x = GetPlayerPosition()\n"
       "  out:write(string.format('%s %f %f\\n', tag, x, GetTemp()))\n"
@@ -288,7 +288,7 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
   ProbeTheMainScript(probe);
   ASSERT_TRUE(EndedCleanly(RunDemo("")));
 
-  const std::string notes = TempDir::ReadFile("menu_probe.txt");
+  const std::string notes = TempDir::ReadFile("ScriptData/menu_probe.txt");
   const auto read = [&notes](const std::string& tag, float* x, float* scale) {
     const size_t at = notes.find(tag + " ");
     return at != std::string::npos &&
@@ -336,7 +336,7 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
   TempDir dir;
   CopyDemoGame(std::string(kSmallWindow) + "musicVolume = 0.5\r\n");
   const std::string probe =
-      "local out = io.open('race_probe.txt', 'w')\n"
+      "local out = io.open('ScriptData/race_probe.txt', 'w')\n"
       "local probeCar = nil\n"
       "local RealSetCarParams = SetCarParams\n"
       "function SetCarParams(car, ...)\n"
@@ -375,7 +375,7 @@ TEST(DemoEndToEnd, TheRaceCountsDownMarksTheCheckpointsAndTimesTheFinish) {
   ProbeTheMainScript(probe);
   ASSERT_TRUE(EndedCleanly(RunDemo("")));
   // The demo car is known to the scripts by its display key.
-  EXPECT_EQ(TempDir::ReadFile("race_probe.txt"), "finished true gaz_z110\n");
+  EXPECT_EQ(TempDir::ReadFile("ScriptData/race_probe.txt"), "finished true gaz_z110\n");
 
   // The log holds the race's lines in their order.
   const std::string log = TempDir::ReadFile("log.txt");

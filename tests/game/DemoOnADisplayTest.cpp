@@ -148,7 +148,7 @@ TEST(DemoOnADisplay, ATappedKeyCountsAndATallWindowGetsBars) {
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
   const std::string main = TempDir::ReadFile("Data/Scripts/main.lua");
   TempDir::WriteFile("Data/Scripts/main.lua",
-                     "local out = io.open('play.txt', 'a')\n"
+                     "local out = io.open('ScriptData/play.txt', 'a')\n"
                      "local FrameDone = Update\n"
                      "local frames, stage = 0, 0\n"
                      "function Update()\n"
@@ -166,7 +166,8 @@ TEST(DemoOnADisplay, ATappedKeyCountsAndATallWindowGetsBars) {
   GameProcess game(
       {"DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11", "MUD_FIXED_FRAME_SECONDS=0.05"});
   ASSERT_TRUE(game.Started());
-  ASSERT_TRUE(game.WaitForFileText("play.txt", "menu\n")) << TempDir::ReadFile("log.txt");
+  ASSERT_TRUE(game.WaitForFileText("ScriptData/play.txt", "menu\n"))
+      << TempDir::ReadFile("log.txt");
   std::string window;
   ASSERT_TRUE(game.WaitFor([&] {
     window = display.Run("xdotool search --name Rumbledrome");
@@ -177,7 +178,8 @@ TEST(DemoOnADisplay, ATappedKeyCountsAndATallWindowGetsBars) {
 
   // Down and up in one go: both reach the game before its next frame.
   display.Run("xdotool keydown Return keyup Return");
-  EXPECT_TRUE(game.WaitForFileText("play.txt", "race\n")) << TempDir::ReadFile("log.txt");
+  EXPECT_TRUE(game.WaitForFileText("ScriptData/play.txt", "race\n"))
+      << TempDir::ReadFile("log.txt");
 
   display.Run("xdotool windowsize " + window + " 1200 1000");
   Screen screen;

@@ -20,10 +20,10 @@ namespace {
 
 constexpr char kFixedFrames[] = "MUD_FIXED_FRAME_SECONDS=0.02 ";
 
-// Notes into "play.txt" from any script, the player car's handle as the main
+// Notes into "ScriptData/play.txt" from any script, the player car's handle as the main
 // script receives it, and stages that wait some frames.
 constexpr char kNotes[] =
-    "local out = io.open('play.txt', 'a')\n"
+    "local out = io.open('ScriptData/play.txt', 'a')\n"
     "local function Note(text)\n"
     "  out:write(text .. '\\n')\n"
     "  out:flush()\n"
@@ -115,8 +115,8 @@ TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
       "    KillAllTasks()\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(RunDemo(std::string(kFixedFrames) + "MUD_LAST_FRAME_FILE=shop.tga"),
-                           "play.txt"));
-  const std::string notes = TempDir::ReadFile("play.txt");
+                           "ScriptData/play.txt"));
+  const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
   EXPECT_TRUE(Has(notes, "menu: started false, time 0.00\n")) << notes;
   EXPECT_TRUE(Has(notes, "flame thrower: Flame thrower\n")) << notes;
   const std::string log = TempDir::ReadFile("log.txt");
@@ -183,9 +183,9 @@ TEST(DemoPlay, ARaceFromTheMenuItsRestartAndItsResult) {
       "    Next()\n"
       "    KillAllTasks()\n"
       "  end\n");
-  ASSERT_TRUE(EndedCleanly(RunDemo(kFixedFrames), "play.txt"));
+  ASSERT_TRUE(EndedCleanly(RunDemo(kFixedFrames), "ScriptData/play.txt"));
   const std::string log = TempDir::ReadFile("log.txt");
-  const std::string notes = TempDir::ReadFile("play.txt");
+  const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
   EXPECT_TRUE(Has(log, "Crate hit: 2.00 damage, 4.00 in all")) << log;
   EXPECT_TRUE(Has(log, "Crate hit: 3.00 damage, 3.00 in all")) << log;
   const std::string logged = After(log, "jeep: Race: finish, race time ");
@@ -218,18 +218,20 @@ TEST(DemoPlay, TheComputerCarsRaceBesideThePlayersTrack) {
       "    if stage == 3 and frames == 650 then Next() KillAllTasks() end\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(RunDemo("MUD_FIXED_FRAME_SECONDS=0.1 MUD_RACE_TRACE_FILE=trace.txt"),
-                           "play.txt"));
-  const std::string notes = TempDir::ReadFile("play.txt");
+                           "ScriptData/play.txt"));
+  const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
   float x = 0;
   float y = 0;
   float largest = 0;
   float furthest = -1e9f;
   for (size_t at = notes.find("at "); at != std::string::npos; at = notes.find("at ", at + 1)) {
     ASSERT_EQ(std::sscanf(notes.c_str() + at, "at %f %f", &x, &y), 2) << notes;
-    if (x < 650) {
+    // Only the way to the band counts: past it the hill may throw the car
+    // back below 650.
+    furthest = std::max(furthest, x);
+    if (furthest < 650) {
       largest = std::max(largest, std::fabs(y));
     }
-    furthest = std::max(furthest, x);
   }
   EXPECT_LT(largest, 0.5f) << notes;
   EXPECT_GT(furthest, 660.0f) << notes;

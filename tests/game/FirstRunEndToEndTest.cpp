@@ -206,7 +206,7 @@ TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
       "while true do\n"
       "  turns = turns + 1\n"
       "  if turns == 100000 then\n"
-      "    local f = io.open(\"stuck.txt\", \"w\") f:write(\"x\") f:close()\n"
+      "    local f = io.open(\"ScriptData/stuck.txt\", \"w\") f:write(\"x\") f:close()\n"
       "  end\n"
       "end\n",
       "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
@@ -235,7 +235,8 @@ TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
     }
   };
   const bool stuck =
-      WaitUntil([&] { return hasExited() || std::filesystem::exists("stuck.txt"); }, kBound) &&
+      WaitUntil([&] { return hasExited() || std::filesystem::exists("ScriptData/stuck.txt"); },
+                kBound) &&
       !exited;
   if (!stuck) {
     endChild();

@@ -167,3 +167,20 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   EXPECT_NE(m_manager->FindEmitter("fountain_spark"), nullptr);
   EXPECT_EQ(m_manager->GetFlameCount(), 2u);
 }
+
+// A table saved as UTF-16 is refused by its own name, whichever it is.
+TEST_F(ParticlesTest, AUtf16TableIsNamedInTheLog) {
+  const std::string utf16("\xFF\xFEp\0 \0", 6);
+  for (const char* table : {"particles", "spots", "particlesystems", "flames"}) {
+    ParticleTables tables;
+    (std::string(table) == "particles" ? tables.particles
+     : std::string(table) == "spots"   ? tables.spots
+     : std::string(table) == "flames"  ? tables.flames
+                                       : tables.emitters) = utf16;
+    m_log.Clear();
+    StartManager(tables);
+    EXPECT_TRUE(m_log.Contains("Data\\" + std::string(table) +
+                               ".dat is UTF-16 text, which the game does not read"))
+        << m_log.Text();
+  }
+}

@@ -46,7 +46,7 @@ TEST(FontWriter, WritesAFontTheGameReads) {
 
   SPFontMetrics metrics;
   int line = 0;
-  ASSERT_TRUE(ReadFontMetrics(font.metrics.data(), font.metrics.size(), spec.extraWidth,
+  ASSERT_TRUE(ReadFontMetrics(font.metrics.data(), font.metrics.size(), "sans.fnt", spec.extraWidth,
                               spec.spacing, metrics, &line, &why))
       << line << ": " << why;
   EXPECT_EQ(metrics.cellWidth, 24);

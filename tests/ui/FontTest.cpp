@@ -13,7 +13,7 @@ bool ReadMetrics(const std::string& text, float extraWidth, int32_t spacing, SPF
                  int* line = nullptr, std::string* why = nullptr) {
   int ignoredLine = 0;
   std::string ignoredWhy;
-  return ReadFontMetrics(text.data(), text.size(), extraWidth, spacing, metrics,
+  return ReadFontMetrics(text.data(), text.size(), "test.fnt", extraWidth, spacing, metrics,
                          line ? line : &ignoredLine, why ? why : &ignoredWhy);
 }
 

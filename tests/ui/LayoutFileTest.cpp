@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/LogCapture.h"
 #include "ui/PLayoutFile.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* kHeader =
     "off, 0, 0, 0, 0, 0, 0\n";
 
 bool Read(const std::string& text, CPLayout& layout, int* line, std::string* why) {
-  return ReadLayout(text.data(), text.size(), layout, line, why);
+  return ReadLayout(text.data(), text.size(), "test.int", layout, line, why);
 }
 
 }  // namespace
@@ -299,4 +300,16 @@ TEST(LayoutFile, ElementCountsAreBounded) {
   }
   EXPECT_FALSE(Read(texts, layout, &line, &why));
   EXPECT_NE(why.find("4096"), std::string::npos);
+}
+
+// The line reader's own refusal of UTF-16 names the layout file too.
+TEST(LayoutFile, AUtf16LayoutIsNamedInTheLog) {
+  LogCapture log;
+  const std::string utf16("\xFF\xFEs\0\n\0", 6);
+  CPLayout layout;
+  int line = 0;
+  std::string why;
+  EXPECT_FALSE(
+      ReadLayout(utf16.data(), utf16.size(), "Data\\Interface\\menu1024.int", layout, &line, &why));
+  EXPECT_TRUE(log.Contains("Data\\Interface\\menu1024.int is UTF-16 text")) << log.Text();
 }

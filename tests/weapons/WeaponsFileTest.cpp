@@ -349,3 +349,12 @@ TEST(WeaponsFileTest, StartReadsTheFileOnce) {
 }
 
 }  // namespace
+
+// A weapons file saved as UTF-16 is refused by its name.
+TEST(WeaponsFileTest, AUtf16FileIsNamedInTheLog) {
+  LogCapture log;
+  const std::string utf16("\xFF\xFEg\0u\0n\0", 8);
+  EXPECT_TRUE(ReadWeaponsLines(utf16.data(), utf16.size(), "Data\\weapons.dat").empty());
+  EXPECT_TRUE(log.Contains("Data\\weapons.dat is UTF-16 text, which the game does not read"))
+      << log.Text();
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -58,6 +59,40 @@ TEST(GameData, StringTablesSavedByWindowsEditors) {
     EXPECT_EQ(log.Contains("Data\\strings.txt is UTF-16 text"), std::string(c.start).empty())
         << c.name;
   }
+}
+
+// Every text file of the game data refused as UTF-16 is named in the log
+// line; a refused catalogue says that the shop is empty.
+TEST(GameData, Utf16FilesAreNamedWhenRefused) {
+  const std::string utf16("\xFF\xFEx\0\r\0\n\0", 8);
+  const struct {
+    const char* file;  // on the disk
+    const char* named;
+    std::function<void(CPGameData&)> read;
+  } cases[] = {
+      {"Data/catalogue.txt", "Data\\catalogue.txt",
+       [](CPGameData& data) { EXPECT_FALSE(data.LoadCatalogues()); }},
+      {"Data/player.dat", "Data\\player.dat", [](CPGameData& data) { data.LoadPlayer(); }},
+      {"Data/coeff.dat", "Data\\coeff.dat", [](CPGameData& data) { data.LoadDifficulty(); }},
+      {"Data/Levels/level1.txt", "Data\\Levels\\level1.txt",
+       [](CPGameData& data) { data.LoadMissionInfo("level1.txt", nullptr); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TempDir::WriteFile(c.file, utf16);
+    LogCapture log;
+    CPGameData data;
+    c.read(data);
+    EXPECT_TRUE(log.Contains(std::string(c.named) +
+                             " is UTF-16 text, which the game does not read: save it as UTF-8\n"))
+        << log.Text();
+  }
+  TempDir dir;
+  TempDir::WriteFile("Data/catalogue.txt", utf16);
+  LogCapture log;
+  CPGameData data;
+  EXPECT_FALSE(data.LoadCatalogues());
+  EXPECT_TRUE(log.Contains("Data\\catalogue.txt not read: the shop is empty\n")) << log.Text();
 }
 
 TEST(GameData, MissingStringTableLeavesItEmpty) {

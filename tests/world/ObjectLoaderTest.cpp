@@ -1,10 +1,13 @@
 #include "world/PObjectLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
@@ -83,7 +86,7 @@ TEST(ModelDescriptionTest, ParsesMeshValueSectionsAndGlobalKeys) {
       "[crate]\n"
       "type = 1\n";
   CPModelDescription model;
-  model.Parse(text.data(), text.size());
+  model.Parse(text.data(), text.size(), "test.rdf");
   EXPECT_EQ(model.mesh, "Crate.P3D") << "the mesh value keeps its case";
   EXPECT_EQ(model.sprites, (std::vector<std::string>{"a, 1, 2, 3", "b, 4"}))
       << "global keys count anywhere, also inside a section";
@@ -100,7 +103,7 @@ TEST(ModelDescriptionTest, ParsesMeshValueSectionsAndGlobalKeys) {
 
   CPModelDescription bare;
   const std::string noEquals = "crate.p3d\n";
-  bare.Parse(noEquals.data(), noEquals.size());
+  bare.Parse(noEquals.data(), noEquals.size(), "bare.rdf");
   EXPECT_EQ(bare.mesh, "");
 }
 
@@ -622,4 +625,41 @@ TEST_F(ObjectLoaderTest, ParticleSystemsHangUnderTheirParentAndSnowNeedsWeather)
   EXPECT_EQ(made->GetName(), "psystem");
   EXPECT_EQ(made->GetRenderKind(), RENDERKIND_PSYSTEM);
   ExpectNear(made->GetBoundingBox().GetHalf(), PVector3(0.5f, 0.5f, 0.5f));
+}
+
+// A model whose files are there but cannot be opened is no missing model: the
+// log gives the system's reason (here every file descriptor is taken).
+TEST_F(ObjectLoaderTest, AModelThatCannotBeOpenedSaysWhy) {
+  WriteModel("crate.rdf", "mesh = wrong.p3d\n");
+  // Loaded once first, so that nothing but the files needs a descriptor the
+  // second time (the sanitizers' runtime looks up a type once).
+  ASSERT_EQ(RootName("crate.rdf"), "wrong");
+  log.Clear();
+  // A low limit keeps the descriptors to take few.
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd = dup(0); fd >= 0; fd = dup(0)) {
+    taken.push_back(fd);
+  }
+  const std::string root = RootName("crate.rdf");
+  for (int fd : taken) {
+    close(fd);
+  }
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(root, "(none)");
+  EXPECT_TRUE(log.Contains("Cannot open data\\meshes\\crate.rdf: Too many open files\n"))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("crate.rdf: model description cannot be read\n")) << log.Text();
+  EXPECT_FALSE(log.Contains("not found")) << log.Text();
+}
+
+// A description saved as UTF-16 is refused by its name.
+TEST_F(ObjectLoaderTest, AUtf16DescriptionIsNamedInTheLog) {
+  WriteModel("crate.rdf", std::string("\xFF\xFEm\0=\0", 6));
+  RootName("crate.rdf");
+  EXPECT_TRUE(log.Contains("Data\\Meshes\\crate.rdf is UTF-16 text")) << log.Text();
 }

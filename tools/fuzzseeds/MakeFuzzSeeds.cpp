@@ -1,8 +1,8 @@
 // Writes seed inputs for the fuzz targets that read binary formats, each made
 // by the project's own writer, into <folder>/<target>/ (fuzz/corpus/ in the
-// source tree): image_dds, image_tga, mesh_animated, pack_index,
-// part_animation, wave_file, the best-result tables of player_files and
-// save_file.
+// source tree): image_dds, image_tga, level_file, level_paths, mesh_animated,
+// music_stream, pack_archive, pack_index, part_animation, wave_file,
+// wave_sound, the best-result tables of player_files and save_file.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -90,18 +90,42 @@ std::vector<uint8_t> PackIndex(bool nested) {
   return index;
 }
 
-// A level with a light of each kind of record and a cable group.
+// A level with a light of each kind of record (two computer cars, by key
+// and by slot, and two paths of three points) and a cable group.
 std::vector<uint8_t> LevelSeed() {
   levelgen::LevelFile level;
   level.lightCount = 2;
-  for (const char* name : {"player1", "enemy2", "bonus3", "zla1,40", "fin,20", "chk2_arch",
-                           "src_a1", "pole1", "pole2"}) {
+  float x = 0;
+  for (const char* name :
+       {"player1", "enemy2", "enemy_bmw1", "enemy_2_3", "bonus3", "zla1,40", "fin,20", "chk2_arch",
+        "src_a1", "path0_1", "path0_2", "path0_3", "path2_1", "path2_2", "pole1", "pole2"}) {
     levelgen::ObjectRecord record;
     record.name = name;
+    record.position[0] = x;
+    record.position[1] = x * 0.5f - 10;
+    x += 15;
     level.objects.push_back(record);
   }
   level.cableGroups = {{"pole1", "pole2"}};
   return levelgen::WriteLevelFile(level);
+}
+
+// A small game tree packed as the game's archives are.
+std::vector<uint8_t> PackArchive(bool tree) {
+  const std::vector<uint8_t> text = {'x', ' ', '1', '\n'};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{"strings.txt", text}};
+  if (tree) {
+    files.push_back({"Scripts/list.dat", text});
+    files.push_back({"Scripts/main.lua", {'x', '=', '1'}});
+    files.push_back({"Sounds/beep.wav", BuildPcmWave(1, 11025, 8, Samples(16))});
+    files.push_back({"empty.txt", {}});
+  }
+  std::vector<uint8_t> archive;
+  std::string error;
+  if (!BuildPackArchive(PackTreeFromFiles("Data", files), archive, error)) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+  }
+  return archive;
 }
 
 // An animated mesh file: a body with an arm, frames made by a pulse and a
@@ -211,18 +235,28 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "part_animation", "lid-and-wheel", PartAnimations());
   ok &= Write(folder, "pack_index", "one-file", PackIndex(false));
   ok &= Write(folder, "pack_index", "game-tree", PackIndex(true));
-  ok &= Write(folder, "wave_file", "mono-8", BuildPcmWave(1, 11025, 8, Samples(64)));
-  ok &= Write(folder, "wave_file", "stereo-16", BuildPcmWave(2, 44100, 16, Samples(128)));
-  ok &= Write(folder, "wave_file", "chunks",
-              BuildWave({MakePcmFormatChunk(1, 22050, 16), WaveChunk{"LIST", Samples(7)},
-                         MakeDataChunk(Samples(32))}));
-  // The extensible format with the PCM sub-format GUID.
-  ok &= Write(folder, "wave_file", "extensible",
-              BuildWave({MakeFormatChunk(0xFFFE, 2, 22050, 16,
-                                         {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
-                                          0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
-                         MakeDataChunk(Samples(64))}));
+  // The chunk walk, and the whole read into sounds, take the same files.
+  for (const char* target : {"wave_file", "wave_sound"}) {
+    ok &= Write(folder, target, "mono-8", BuildPcmWave(1, 11025, 8, Samples(64)));
+    ok &= Write(folder, target, "stereo-16", BuildPcmWave(2, 44100, 16, Samples(128)));
+    ok &= Write(folder, target, "chunks",
+                BuildWave({MakePcmFormatChunk(1, 22050, 16), WaveChunk{"LIST", Samples(7)},
+                           MakeDataChunk(Samples(32))}));
+    // The extensible format with the PCM sub-format GUID.
+    ok &= Write(folder, target, "extensible",
+                BuildWave({MakeFormatChunk(0xFFFE, 2, 22050, 16,
+                                           {16, 0,    3, 0,    0, 0, 1,    0, 0,    0,    0,
+                                            0,  0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
+                           MakeDataChunk(Samples(64))}));
+  }
+  // Music: one channel, two, and four (of which the first two play).
+  ok &= Write(folder, "music_stream", "mono-16", BuildPcmWave(1, 8000, 16, Samples(4000)));
+  ok &= Write(folder, "music_stream", "stereo-8", BuildPcmWave(2, 11025, 8, Samples(9000)));
+  ok &= Write(folder, "music_stream", "four-channels", BuildPcmWave(4, 8000, 16, Samples(8000)));
   ok &= Write(folder, "level_file", "every-kind", LevelSeed());
+  ok &= Write(folder, "level_paths", "every-kind", LevelSeed());
+  ok &= Write(folder, "pack_archive", "one-file", PackArchive(false));
+  ok &= Write(folder, "pack_archive", "game-tree", PackArchive(true));
   ok &= Write(folder, "player_files", "scores", ScoresSeed());
   ok &= Write(folder, "save_file", "two-medals", SaveSeed());
   return ok ? 0 : 1;

@@ -66,7 +66,7 @@ class Measures {
  public:
   bool Load(const std::filesystem::path& fonts, const std::filesystem::path& strings) {
     const std::string list = ReadFile(fonts / "fonts.dat");
-    CPTextReader lines(list.data(), list.size());
+    CPTextReader lines(list.data(), list.size(), (fonts / "fonts.dat").string());
     std::string line;
     while (lines.ReadLine(line)) {
       const std::vector<std::string> fields = SplitFields(line, "\t");
@@ -76,11 +76,13 @@ class Measures {
       }
       const float extra = std::stof(fields[1]);
       const int spacing = std::stoi(fields[3]);
-      const std::string text = ReadFile(fonts / (fields[0] + ".fnt"));
+      const std::filesystem::path metricsFile = fonts / (fields[0] + ".fnt");
+      const std::string text = ReadFile(metricsFile);
       Font& font = m_fonts[fields[0]];
       int bad = 0;
       std::string why;
-      if (!ReadFontMetrics(text.data(), text.size(), extra, spacing, font.metrics, &bad, &why)) {
+      if (!ReadFontMetrics(text.data(), text.size(), metricsFile.string(), extra, spacing,
+                           font.metrics, &bad, &why)) {
         std::fprintf(stderr, "layoutgen: %s.fnt line %d: %s\n", fields[0].c_str(), bad,
                      why.c_str());
         return false;
@@ -88,7 +90,7 @@ class Measures {
       font.step = extra + float(spacing) * 0.5f;
     }
     const std::string table = ReadFile(strings);
-    CPTextReader entries(table.data(), table.size());
+    CPTextReader entries(table.data(), table.size(), strings.string());
     while (entries.ReadLine(line)) {
       const std::vector<std::string> fields = SplitFields(line, "~");
       m_strings[fields[0]] = fields.size() > 1 ? fields[1] : std::string();

@@ -1,0 +1,174 @@
+#include "engine/ScriptFileAccess.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ScriptTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<CPLuaScript> RunScript(const std::string& code, const std::string& name = "test") {
+  auto script = std::make_unique<CPLuaScript>();
+  script->LoadText(name, code.data(), code.size());
+  script->Start();
+  script->Update();
+  return script;
+}
+
+// The game folder as a player has it: the program, the launcher, the
+// settings, the bindings, the log, a save slot, a data file, and the script
+// data folder with a note, an executable file, another name of the program
+// and a link to it.
+void MakeGameFolder() {
+  const struct {
+    const char* path;
+    fs::perms mode;
+  } files[] = {
+      {"Mudcrusher", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec},
+      {"launcher", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec},
+      {"config.cfg", fs::perms::owner_read | fs::perms::owner_write},
+      {"Actions.cfg", fs::perms::owner_read | fs::perms::owner_write},
+      {"log.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {"Data/Saves/save0.sav", fs::perms::owner_read | fs::perms::owner_write},
+      {"Data/strings.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {"ScriptData/notes.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {"ScriptData/spare.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {"ScriptData/tool.sh", fs::perms::owner_all},
+  };
+  for (const auto& file : files) {
+    TempDir::WriteFile(file.path, std::string("original ") + file.path);
+    fs::permissions(file.path, file.mode);
+  }
+  fs::create_hard_link("Mudcrusher", "ScriptData/copy");
+  fs::create_symlink("../Mudcrusher", "ScriptData/program.lnk");
+}
+
+// The files no script may change, with what they hold.
+const char* const kGameFiles[] = {"Mudcrusher",      "launcher", "config.cfg",
+                                  "Actions.cfg",     "log.txt",  "Data/Saves/save0.sav",
+                                  "Data/strings.txt"};
+
+}  // namespace
+
+// What a script may change: files of the script data folder only, and there
+// neither executable files nor other names of the game's own files. Every
+// way a script changes a file is tried on each: update ("r+"), write, append,
+// renaming another file over it, renaming it away, removing it.
+TEST(ScriptFileAccess, ScriptsChangeOnlyTheirOwnFiles) {
+  const std::string notInFolder = "a script may change files only in the folder \"ScriptData\"";
+  const std::string gameFile =
+      "the game's own files and executable files cannot be changed by a script";
+  const struct {
+    const char* path;     // as the script names it
+    const char* answers;  // per operation: + done, - refused
+    std::string refusal;
+  } cases[] = {
+      {"Mudcrusher", "------", notInFolder},
+      {"LAUNCHER", "------", notInFolder},
+      {"config.cfg", "------", notInFolder},
+      {"actions.cfg", "------", notInFolder},
+      {"log.txt", "------", notInFolder},
+      {"Data\\Saves\\save0.sav", "------", notInFolder},
+      {"Data\\strings.txt", "------", notInFolder},
+      {"new.txt", "------", notInFolder},  // a file beside the program is not made either
+      {"ScriptData\\tool.sh", "------", gameFile},
+      {"ScriptData\\copy", "------", gameFile},
+      // Opening follows the link to the program; renaming and removing take
+      // the link itself.
+      {"ScriptData\\program.lnk", "---+++", notInFolder},
+      {"ScriptData\\notes.txt", "++++++", ""},
+      {"scriptdata\\NEW.txt", "-+++--", ""},  // made by a write; nothing to update, move or remove
+  };
+  const char* const operations[] = {
+      "local f = assert(io.open(P, 'r+')) f:write('changed') f:close()",
+      "local f = assert(io.open(P, 'w')) f:write('changed') f:close()",
+      "local f = assert(io.open(P, 'a')) f:write('changed') f:close()",
+      "assert(os.rename('ScriptData/spare.txt', P))",
+      "assert(os.rename(P, 'ScriptData/moved.txt'))",
+      "assert(os.remove(P))",
+  };
+  for (const auto& c : cases) {
+    for (size_t op = 0; op < std::size(operations); ++op) {
+      SCOPED_TRACE(std::string(c.path) + ": " + operations[op]);
+      TempDir dir;
+      MakeGameFolder();
+      LogCapture log;
+      auto script = RunScript(std::string("P = [[") + c.path +
+                              "]] ok, message = pcall(function() " + operations[op] + " end)");
+      const bool done = c.answers[op] == '+';
+      EXPECT_EQ(Global(*script, "ok"), done ? "true" : "false") << Global(*script, "message");
+      if (!done && !c.refusal.empty()) {
+        EXPECT_NE(Global(*script, "message").find(c.refusal), std::string::npos)
+            << Global(*script, "message");
+      }
+      for (const char* file : kGameFiles) {
+        EXPECT_EQ(TempDir::ReadFile(file), std::string("original ") + file);
+      }
+      EXPECT_EQ(TempDir::ReadFile("ScriptData/tool.sh"), "original ScriptData/tool.sh");
+    }
+  }
+}
+
+// The folder is made by the first write into it; a script cannot make any
+// other folder, nor reach one of another name.
+TEST(ScriptFileAccess, TheScriptDataFolderIsMadeByTheFirstWrite) {
+  TempDir dir;
+  LogCapture log;
+  auto script = RunScript(R"(
+    local f = assert(io.open("scriptdata\\first.txt", "w")) f:write("one") f:close()
+    other = io.open("ScriptData2\\x.txt", "w")
+    deeper = io.open("ScriptData\\sub\\x.txt", "w")
+  )");
+  EXPECT_FALSE(script->IsKilled()) << log.Text();
+  EXPECT_EQ(TempDir::ReadFile("ScriptData/first.txt"), "one");
+  EXPECT_EQ(Global(*script, "other"), "nil");
+  EXPECT_EQ(Global(*script, "deeper"), "nil");  // no folder is made below it
+  EXPECT_FALSE(fs::exists("ScriptData2"));
+  EXPECT_FALSE(fs::exists("ScriptData/sub"));
+}
+
+// A script may write a bounded number of bytes to files (io.write and
+// file:write together); past the bound a write answers nil and why, writes
+// nothing, and the log says so once. A new state starts afresh.
+TEST(ScriptFileAccess, AScriptWritesABoundedNumberOfBytes) {
+  TempDir dir;
+  LogCapture log;
+  const std::string code = R"(
+    local f = assert(io.open("ScriptData\\big.bin", "wb"))
+    local piece = string.rep("x", 2^20)
+    for i = 1, 32 do assert(f:write(piece)) end
+    f:close()
+    io.output("ScriptData\\other.bin")
+    for i = 1, 31 do assert(io.write(piece)) end
+    assert(io.write(string.rep("y", 2^20 - 10), 123456789))
+    first, why = io.write("zz")
+    last = io.write("z")
+    after = io.stdout:write("z")
+    io.output():close()
+  )";
+  auto script = RunScript(code, "writer");
+  EXPECT_FALSE(script->IsKilled()) << log.Text();
+  EXPECT_EQ(Global(*script, "first"), "nil");
+  EXPECT_EQ(Global(*script, "why"), "the script's file writes reached their bound of " +
+                                        std::to_string(kMaxScriptWrittenBytes) + " bytes");
+  EXPECT_NE(Global(*script, "last"), "nil");  // the last byte still fits
+  EXPECT_EQ(Global(*script, "after"), "nil");
+  EXPECT_EQ(fs::file_size("ScriptData/big.bin") + fs::file_size("ScriptData/other.bin"),
+            kMaxScriptWrittenBytes);
+  const std::string line = "Script writer: its file writes reached the bound of " +
+                           std::to_string(kMaxScriptWrittenBytes) +
+                           " bytes; later writes are refused\n";
+  EXPECT_TRUE(log.Contains(line)) << log.Text();
+  EXPECT_EQ(log.Text().find(line), log.Text().rfind(line));
+
+  // Each state counts its own writes.
+  auto fresh = RunScript(R"(ok = io.open("ScriptData\\small.txt", "w"):write("fresh"))");
+  EXPECT_NE(Global(*fresh, "ok"), "nil");
+}
