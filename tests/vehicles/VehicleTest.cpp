@@ -15,6 +15,7 @@
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
 #include "support/ParticleTables.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ TEST(VehicleTest, GloomSparksFollowThePsystemsSetting) {
 }
 
 TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
+  // The particle tables go to a folder of the test's own.
+  TempDir dir;
   CarScene scene;
   WriteParticleTables("iskra3blue i.tga a.fx 1 1 0 0 2\n");
   CPParticlesManager particles;
