@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr float kMaxStrength = 1e6f;
-constexpr float kMaxRadius = 10000;
-constexpr float kMaxDuration = 1e4f;
 constexpr float kLightBoost = 20;
 constexpr float kLightReach = 30;
 
@@ -19,10 +16,10 @@ constexpr float kLightReach = 30;
 bool CPEmpShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(6);
   const std::string model = params.Text(0, "model");
-  m_strength = params.Float(1, "strength", 0, kMaxStrength);
+  m_strength = params.Number(1, "strength");
   const PColorValue colour = params.Color(2, "light colour");
-  m_radius = params.Float(3, "radius", 0, kMaxRadius);
-  m_duration = params.Float(4, "duration", 0, kMaxDuration);
+  m_radius = params.Number(3, "radius");
+  m_duration = params.Number(4, "duration");
   if (!params.IsGood()) {
     return false;
   }
@@ -58,8 +55,7 @@ void CPEmpShot::Launch(const PVector3& position, const PVector3& direction, floa
     std::vector<CPGameObject*> objects;
     level->QueryObjectsInSphere(position, m_radius, objects);
     // The query may name an object twice; the pulse hits it once.
-    std::sort(objects.begin(), objects.end());
-    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    KeepOnceBySerial(objects);
     for (CPGameObject* object : objects) {
       const PVector3 v = object->GetPosition() - position;
       const PVector3 h = Vec3Normalize(PVector3(v.x, v.y, 0));

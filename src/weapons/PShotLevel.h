@@ -45,6 +45,11 @@ class IPShotLevel {
   ~IPShotLevel() = default;
 };
 
+// Leaves each object of a query once, in the order of their serials: a blast
+// handles them in an order that repeats from run to run, wherever the
+// allocator put them.
+void KeepOnceBySerial(std::vector<CPGameObject*>& objects);
+
 // The level shots fly in, or null.
 IPShotLevel* GetShotLevel();
 // The level installs itself and takes itself out (null) as it goes.
