@@ -1,12 +1,14 @@
 // A recorded frame drawn again by a minimal GL program of its own (window,
 // context, framebuffers, one vertex array per draw, plain shaders), sharing
 // no code with the game's renderer or graphics device: what the same draws
-// cost when done plainly. The plain shaders transform the positions as the
-// device does and colour each pixel by the vertex colour times each texture
-// the draw samples, in the channels it colours (no lighting, fog or effect
-// code); the alpha test stays, as it decides which pixels are written. Geometry written during the
-// recorded frame is sent again every frame, as the game sends it; the rest
-// is uploaded once.
+// cost when done plainly. Each draw has shaders written for it alone
+// (GLReplayShaders.h): they place the vertices, light and fog them as the
+// device did, and colour each pixel by the vertex colour times each texture
+// the draw samples in the channels it colours, with the specular colour,
+// the fog and the alpha test, all the draw's switches written in as
+// constants (an effect's own shader code is not replayed). Geometry written
+// during the recorded frame is sent again every frame, as the game sends it;
+// the rest is uploaded once.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "GLProgram.h"
+#include "GLReplayShaders.h"
 #include "platform/gfx/GfxFrameRecord.h"
 #include "platform/gfx/GfxTypes.h"
 
@@ -37,13 +41,9 @@ class GLFrameReplay {
     SDL_GL_SetSwapInterval(0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (!MakePrograms(error)) {
-      return;
-    }
     MakeTargets();
     MakeTextures();
-    MakeGeometry();
-    m_valid = true;
+    m_valid = MakeGeometry(error);
   }
 
   ~GLFrameReplay() {
@@ -134,8 +134,16 @@ class GLFrameReplay {
     GLuint name = 0;
     GLint matrix = -1;
     GLint targetSize = -1;
-    GLint alpha = -1;
-    std::array<GLint, kRecordedTextureUnits> channels{-1, -1};
+    GLint worldView = -1;
+    GLint normalMatrix = -1;
+    GLint material = -1;
+    GLint globalAmbient = -1;
+    GLint lights = -1;
+    GLint fog = -1;
+    GLint fogColor = -1;
+    // The lighting and fog values it holds, as the draw that sent them
+    // recorded them.
+    const PGfxRecordedShading* shading = nullptr;
   };
   struct Draw {
     GLuint vertexArray = 0;
@@ -144,113 +152,36 @@ class GLFrameReplay {
     uintptr_t indexOffset = 0;
     std::array<GLuint, kRecordedTextureUnits> textures{};
     std::array<GLuint, kRecordedTextureUnits> samplers{};
-    // 1 where a texture colours that channel (red, green, blue, alpha).
-    std::array<std::array<float, 4>, kRecordedTextureUnits> channels{};
   };
 
-  static GLuint Compile(GLenum kind, const std::string& text, std::string* error) {
-    const GLuint shader = glCreateShader(kind);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      *error = log;
+  // The program of a draw's shaders, made on first need.
+  size_t ProgramFor(const PGfxRecordedDraw& draw, std::string* error) {
+    const std::string vertexText = replay_shaders::Vertex(draw);
+    const std::string fragmentText = replay_shaders::Fragment(draw);
+    const auto [found, added] = m_programIndex.try_emplace(vertexText + fragmentText, 0);
+    if (!added) {
+      return found->second;
     }
-    return shader;
-  }
-
-  // Programs by (screen positions) * 3 + (textures sampled: 0, 1 or 2).
-  bool MakePrograms(std::string* error) {
-    const std::string vertexHead = R"(#version 330 core
-layout(location = 0) in vec4 position;
-layout(location = 2) in vec4 diffuse;
-layout(location = 4) in vec2 tex0;
-layout(location = 5) in vec2 tex1;
-uniform mat4 matrix;
-uniform vec4 targetSize;
-out vec4 color;
-out vec2 uv0;
-out vec2 uv1;
-void main() {
-  color = diffuse;
-  uv0 = tex0;
-  uv1 = tex1;
-)";
-    const std::string world = R"(  vec4 c = matrix * vec4(position.xyz, 1.0);
-)";
-    const std::string screen = R"(  float w = position.w != 0.0 ? 1.0 / position.w : 1.0;
-  vec4 c = vec4(vec2(position.x * 2.0 * targetSize.x - 1.0,
-                     1.0 - position.y * 2.0 * targetSize.y) * w, position.z * w, w);
-)";
-    // Direct3D's clip space to GL's, rows stored top first, as the device does.
-    const std::string vertexTail =
-        R"(  gl_Position = vec4(c.x + c.w * targetSize.x, -c.y + c.w * targetSize.y,
-                     2.0 * c.z - c.w, c.w);
-}
-)";
-    const std::string fragmentHead = R"(#version 330 core
-in vec4 color;
-in vec2 uv0;
-in vec2 uv1;
-uniform sampler2D texture0;
-uniform sampler2D texture1;
-uniform ivec2 alpha;
-uniform vec4 channels0;
-uniform vec4 channels1;
-out vec4 fragment;
-void main() {
-  vec4 c = color;
-)";
-    const std::string fragmentTail = R"(  if (alpha.x != 0) {
-    float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);
-    float r = float(alpha.y);
-    int f = alpha.x;
-    if (!(f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||
-          (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r))) discard;
-  }
-  fragment = c;
-}
-)";
-    const std::string sample0 = "  c *= mix(vec4(1.0), texture(texture0, uv0), channels0);\n";
-    const std::string sample1 = "  c *= mix(vec4(1.0), texture(texture1, uv1), channels1);\n";
-    const std::string samples[3] = {"", sample0, sample0 + sample1};
-    for (int screenPositions = 0; screenPositions < 2; ++screenPositions) {
-      for (int textures = 0; textures < 3; ++textures) {
-        const GLuint vertex = Compile(
-            GL_VERTEX_SHADER, vertexHead + (screenPositions ? screen : world) + vertexTail, error);
-        const GLuint fragment =
-            Compile(GL_FRAGMENT_SHADER, fragmentHead + samples[textures] + fragmentTail, error);
-        Program program;
-        program.name = glCreateProgram();
-        glAttachShader(program.name, vertex);
-        glAttachShader(program.name, fragment);
-        glLinkProgram(program.name);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = 0;
-        glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-        m_programs.push_back(program);
-        if (!linked) {
-          if (error->empty()) {
-            *error = "a plain program does not link";
-          }
-          return false;
-        }
-        glUseProgram(program.name);
-        glUniform1i(glGetUniformLocation(program.name, "texture0"), 0);
-        glUniform1i(glGetUniformLocation(program.name, "texture1"), 1);
-        m_programs.back().matrix = glGetUniformLocation(program.name, "matrix");
-        m_programs.back().targetSize = glGetUniformLocation(program.name, "targetSize");
-        m_programs.back().alpha = glGetUniformLocation(program.name, "alpha");
-        m_programs.back().channels[0] = glGetUniformLocation(program.name, "channels0");
-        m_programs.back().channels[1] = glGetUniformLocation(program.name, "channels1");
-      }
-    }
-    return true;
+    Program program;
+    program.name = LinkGLProgram(vertexText, fragmentText, error);
+    glUseProgram(program.name);
+    glUniform1i(glGetUniformLocation(program.name, "texture0"), 0);
+    glUniform1i(glGetUniformLocation(program.name, "texture1"), 1);
+    const auto location = [&](const char* name) {
+      return glGetUniformLocation(program.name, name);
+    };
+    program.matrix = location("matrix");
+    program.targetSize = location("targetSize");
+    program.worldView = location("worldView");
+    program.normalMatrix = location("normalMatrix");
+    program.material = location("material");
+    program.globalAmbient = location("globalAmbient");
+    program.lights = location("lights");
+    program.fog = location("fog");
+    program.fogColor = location("fogColor");
+    m_programs.push_back(program);
+    found->second = m_programs.size() - 1;
+    return found->second;
   }
 
   void MakeTargets() {
@@ -334,8 +265,8 @@ void main() {
   }
 
   // Every draw's vertices and indices in one static and one streamed
-  // buffer, and a vertex array per draw that points into them.
-  void MakeGeometry() {
+  // buffer, a vertex array per draw that points into them, and its program.
+  bool MakeGeometry(std::string* error) {
     std::vector<uint8_t> staticBytes;
     struct Place {
       uintptr_t vertices;
@@ -387,7 +318,9 @@ void main() {
         attribute(0, 3, GL_FLOAT, GL_FALSE, 12);
       }
       if (fvf & FVF_NORMAL) {
-        at += 12;
+        attribute(1, 3, GL_FLOAT, GL_FALSE, 12);
+      } else {
+        glVertexAttrib3f(1, 0, 0, 0);
       }
       if (fvf & FVF_DIFFUSE) {
         attribute(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
@@ -395,7 +328,9 @@ void main() {
         glVertexAttrib4f(2, 1, 1, 1, 1);
       }
       if (fvf & FVF_SPECULAR) {
-        at += 4;
+        attribute(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+      } else {
+        glVertexAttrib4f(3, 0, 0, 0, 0);
       }
       const uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
       if (sets >= 1) {
@@ -404,21 +339,17 @@ void main() {
       if (sets >= 2) {
         attribute(5, 2, GL_FLOAT, GL_FALSE, 8);
       }
-      int textures = 0;
       for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
         draw.textures[unit] = Texture(recorded.textures[unit]);
         if (draw.textures[unit]) {
           draw.samplers[unit] = Sampler(recorded.samplers[unit]);
-          const float color = (recorded.textureChannels[unit] & 1) ? 1.0f : 0.0f;
-          draw.channels[unit] = {color, color, color,
-                                 (recorded.textureChannels[unit] & 2) ? 1.0f : 0.0f};
-          textures = int(unit) + 1;
         }
       }
-      draw.program = size_t((recorded.pretransformed ? 3 : 0) + textures);
+      draw.program = ProgramFor(recorded, error);
       m_draws.push_back(draw);
+      glBindVertexArray(0);
     }
-    glBindVertexArray(0);
+    return error->empty();
   }
 
   void BindTarget(int index, int* bound) {
@@ -511,10 +442,9 @@ void main() {
     }
     glUniformMatrix4fv(program.matrix, 1, GL_FALSE, recorded.matrix.data());
     glUniform4fv(program.targetSize, 1, recorded.targetSize.data());
-    glUniform2i(program.alpha, recorded.state.alphaFunction, recorded.state.alphaReference);
+    SendShading(recorded.shading, &m_programs[draw.program]);
     for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
       if (draw.textures[unit]) {
-        glUniform4fv(program.channels[unit], 1, draw.channels[unit].data());
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, draw.textures[unit]);
         glBindSampler(unit, draw.samplers[unit]);
@@ -528,6 +458,32 @@ void main() {
     } else {
       glDrawElements(mode, GLsizei(recorded.indices.size()), GL_UNSIGNED_SHORT,
                      reinterpret_cast<const void*>(draw.indexOffset));
+    }
+  }
+
+  // The lighting and fog values the program reads, unless it holds them.
+  static void SendShading(const PGfxRecordedShading& shading, Program* program) {
+    if (program->shading && *program->shading == shading) {
+      return;
+    }
+    program->shading = &shading;
+    if (program->worldView >= 0) {
+      glUniformMatrix4fv(program->worldView, 1, GL_FALSE, shading.worldView.data());
+    }
+    if (program->normalMatrix >= 0) {
+      glUniformMatrix4fv(program->normalMatrix, 1, GL_FALSE, shading.normalMatrix.data());
+    }
+    if (program->material >= 0) {
+      glUniform4fv(program->material, GLsizei(shading.material.size()), shading.material[0].data());
+      glUniform4fv(program->globalAmbient, 1, shading.globalAmbient.data());
+    }
+    if (program->lights >= 0) {
+      glUniform4fv(program->lights, GLsizei(shading.lights.size() * 7),
+                   shading.lights[0].diffuse.data());
+    }
+    if (program->fog >= 0) {
+      glUniform4fv(program->fog, 1, shading.fogParams.data());
+      glUniform4fv(program->fogColor, 1, shading.fogColor.data());
     }
   }
 
@@ -553,6 +509,8 @@ void main() {
   SDL_GLContext m_context = nullptr;
   bool m_valid = false;
   std::vector<Program> m_programs;
+  // Programs by the text of their shaders.
+  std::map<std::string, size_t> m_programIndex;
   std::vector<Target> m_targets;
   std::vector<GLuint> m_textures;
   std::map<std::array<float, 5>, GLuint> m_samplers;

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <vector>
+
 // The minimal program's frame in a window and context of its own: a
 // framebuffer object cleared, blitted upside down into the window (as the
 // graphics device presents its back buffer) and swapped.
@@ -40,15 +43,33 @@ class MinimalGLFrame {
   bool Valid() const { return m_context != nullptr; }
   void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
   void Frame() {
+    Clear(0.25f, 0.5f, 0.75f, 1);
+    Present();
+  }
+
+  // The parts of a frame, for a program that draws between them: the
+  // framebuffer object bound and cleared; and it blitted into the window
+  // and presented.
+  void Clear(float red, float green, float blue, float alpha) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    glClearColor(red, green, blue, alpha);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  void Present() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, m_width, m_height, 0, m_height, m_width, 0, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
+  }
+  // The framebuffer object's pixels as ARGB words, top row first (as the
+  // device reads its back buffer).
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    return pixels;
   }
 
  private:

@@ -59,6 +59,10 @@ int BareYield(lua_State* L) {
   return lua_yield(L, 1);
 }
 
+// Read on the steady clock, not the thread's processor time like the other
+// benchmarks: reading that is a system call of about 2 us on a virtual
+// machine, as long as a span of fifty bare resumes, which would add the
+// same to every span and bring each ratio towards 1.
 using Clock = std::chrono::steady_clock;
 
 // Stamps the time when the kernel reaches it; the last one of a pass adds

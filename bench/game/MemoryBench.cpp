@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "DemoLevelScene.h"
+#include "GLProgram.h"
 #include "MinimalGLFrame.h"
 #include "support/TempDir.h"
 #include "ui/PFont.h"
@@ -88,20 +89,10 @@ class PlainTexturedQuad {
         "in vec2 uv;\n"
         "out vec4 color;\n"
         "void main() { color = texture(image, uv); }\n";
-    m_program = glCreateProgram();
-    for (const auto& [kind, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
-                                       std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-      const GLuint shader = glCreateShader(kind);
-      glShaderSource(shader, 1, &source, nullptr);
-      glCompileShader(shader);
-      glAttachShader(m_program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(m_program);
+    std::string error;
+    m_program = LinkGLProgram(vertexSource, fragmentSource, &error);
     glReleaseShaderCompiler();
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    m_valid = linked != 0;
+    m_valid = error.empty();
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
@@ -259,7 +250,10 @@ void WriteGame() {
   std::filesystem::create_directories("Data");
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     if (entry.path().filename() != "Scripts") {
-      std::filesystem::create_symlink(entry.path(), "Data" / entry.path().filename());
+      // Copied: the game refuses to read through links that lead out of its
+      // directory.
+      std::filesystem::copy(entry.path(), "Data" / entry.path().filename(),
+                            std::filesystem::copy_options::recursive);
     }
   }
   TempDir::WriteFile("Data/Scripts/list.dat", "main t_system\n");

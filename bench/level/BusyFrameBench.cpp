@@ -1,7 +1,7 @@
 // The busy frame: one kernel pass of a crowded race on the demo level, on
 // one thread and the null device, its parts in the kernel's order: 50
-// scripts each handed one command and resumed, 200 live projectiles of eight
-// kinds (MixedProjectiles.h), the physics world with 8 demo cars (its fixed
+// scripts each handed one command and resumed, 200 (then 800) live
+// projectiles of eight kinds (MixedProjectiles.h), the physics world with 8 demo cars (its fixed
 // steps of 1/150 s: five for a frame of 1/60 s), the level step with the
 // chase camera and the drawing submissions (the 8 cars included), 2000
 // particles, and the frame the renderer draws from the submissions.
@@ -10,7 +10,8 @@
 // renderer drawing the same submissions as in the busy pass, made untimed
 // just before). Printed: the busy frame, each part in it and alone, the sum
 // of the parts alone, the frame over that sum, and whether the frame meets
-// its goal of 1 ms. Times are this thread's processor time.
+// its goal: 1 ms with 200 projectiles, 1.5 ms with 800. Times are this
+// thread's processor time.
 //
 // The cars are driven by the physics world alone on fixed inputs (full
 // throttle forward, then back, by turns of two seconds), not by computer-car
@@ -43,10 +44,14 @@
 
 namespace {
 
-constexpr double kGoalMicroseconds = 1000;
 constexpr int kCars = 8;
 constexpr int kScripts = 50;
-constexpr int kProjectiles = 200;
+// The projectiles of a busy frame and of one in a heavy fight, and each
+// frame's goal.
+constexpr struct {
+  int projectiles;
+  double goalMicroseconds;
+} kShotLoads[] = {{200, 1000}, {800, 1500}};
 constexpr int kParticles = 2000;
 // The demo's car, which its main script gives the player.
 constexpr const char* kCarKey = DemoLevelScene::kDemoCarName;
@@ -71,7 +76,8 @@ const std::array<const char*, kPartCount> kPartNames = {"scripts", "shots",     
 
 class BusyScene {
  public:
-  BusyScene() : m_shots(MixedProjectiles::kPrototypes) {}
+  explicit BusyScene(int projectiles)
+      : m_shots(MixedProjectiles::kPrototypes), m_projectileCount(projectiles) {}
 
   ~BusyScene() {
     // The cars the level does not own go before the level and the physics
@@ -108,8 +114,8 @@ class BusyScene {
     }
     Settle(120);
     MakeScripts();
-    m_projectiles =
-        std::make_unique<MixedProjectiles>(*m_player, kProjectiles, DemoLevelScene::kFrameSeconds);
+    m_projectiles = std::make_unique<MixedProjectiles>(*m_player, m_projectileCount,
+                                                       DemoLevelScene::kFrameSeconds);
     return true;
   }
 
@@ -139,6 +145,7 @@ class BusyScene {
       t = now;
     }
     m_draws = m_shots.scene.Device().Draws().size();
+    m_liveShots = m_shots.weapons.GetLiveShots().size();
     m_shots.weapons.ClearShots();
     m_shots.scene.EndPass();
     return t - start;
@@ -174,6 +181,8 @@ class BusyScene {
   size_t GetParticleCount() const { return m_particleCount; }
   // The draws of the last busy pass's frame.
   size_t GetDraws() const { return m_draws; }
+  // The projectiles still flying at the end of the last busy pass.
+  size_t GetLiveShots() const { return m_liveShots; }
   float GetPlayerSpeed() const { return m_level->GetPlayerSpeed(); }
 
  private:
@@ -303,14 +312,22 @@ class BusyScene {
   CPLevel* m_level = nullptr;
   CPVehicle* m_player = nullptr;
   std::vector<CPVehicle*> m_others;
+  int m_projectileCount;
   std::unique_ptr<MixedProjectiles> m_projectiles;
   size_t m_draws = 0;
+  size_t m_liveShots = 0;
   size_t m_particleCount = 0;
 };
 
+// The last busy frame measured with each load of projectiles, for the
+// closing lines; 0 where that load was not run.
+double g_lastFrameMicros[std::size(kShotLoads)] = {};
+
 void BM_BusyFrameBesideItsParts(benchmark::State& state) {
-  state.SetLabel("8 cars on fixed inputs");
-  BusyScene scene;
+  const size_t load = size_t(state.range(0));
+  state.SetLabel("8 cars on fixed inputs, " + std::to_string(kShotLoads[load].projectiles) +
+                 " projectiles");
+  BusyScene scene(kShotLoads[load].projectiles);
   if (!scene.Start(state)) {
     return;
   }
@@ -341,7 +358,11 @@ void BM_BusyFrameBesideItsParts(benchmark::State& state) {
     state.counters[std::string(kPartNames[size_t(part)]) + "_alone_us"] =
         alone[size_t(part)] / passes;
   }
-  state.counters["under_1ms"] = SideBySide::LastFigureMicros() < kGoalMicroseconds ? 1 : 0;
+  g_lastFrameMicros[load] = SideBySide::LastFigureMicros();
+  state.counters["goal_us"] = kShotLoads[load].goalMicroseconds;
+  state.counters["under_goal"] =
+      SideBySide::LastFigureMicros() < kShotLoads[load].goalMicroseconds ? 1 : 0;
+  state.counters["live_shots"] = double(scene.GetLiveShots());
   state.counters["particles"] = double(scene.GetParticleCount());
   state.counters["draws"] = double(scene.GetDraws());
   state.counters["top_speed"] = fastest;
@@ -352,16 +373,22 @@ void BM_BusyFrameBesideItsParts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BusyFrameBesideItsParts)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyFrameBesideItsParts)
+    ->DenseRange(0, int(std::size(kShotLoads)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (!RunBenchmarks(argc, argv)) {
     return 1;
   }
-  std::printf(
-      "busy frame (8 cars on fixed inputs): %.0f us, goal "
-      "under %.0f us\n",
-      SideBySide::LastFigureMicros(), kGoalMicroseconds);
+  for (size_t load = 0; load < std::size(kShotLoads); ++load) {
+    if (g_lastFrameMicros[load] > 0) {
+      std::printf(
+          "busy frame (8 cars on fixed inputs, %d projectiles): %.0f us, goal under %.0f us\n",
+          kShotLoads[load].projectiles, g_lastFrameMicros[load], kShotLoads[load].goalMicroseconds);
+    }
+  }
   PrintRatio("busy-frame/sum-of-parts");
   return 0;
 }

@@ -107,12 +107,13 @@ class DemoLevelScene {
   }
 
   // One kernel pass, split where the priorities put the level's step and
-  // the renderer: the timer's frame time and the animations, the physics
-  // world, the level step (which submits the visible objects), the
-  // particles, the frame drawn from the submissions, the deferred deletes.
-  void StartPass() {
+  // the renderer: the timer's frame time (1/60 s unless said) and the
+  // animations, the physics world, the level step (which submits the visible
+  // objects), the particles, the frame drawn from the submissions, the
+  // deferred deletes.
+  void StartPass(float frameSeconds = kFrameSeconds) {
     ++g_FrameCount;
-    g_FrameTime = kFrameSeconds;
+    g_FrameTime = frameSeconds;
     m_animations->Update();
   }
   void UpdatePhysics() { m_physics->Update(); }

@@ -3,8 +3,9 @@
 // second, the main thread's processor time and the whole process's per frame,
 // beside two references timed in the same iterations, each in a context of
 // its own at the same size: the replay of one of the level's frames as the
-// device issued it, drawn by a minimal program with plain shaders
-// (GLFrameReplay.h: what the same draws cost done plainly), and the minimal
+// device issued it, drawn by a minimal program with plain shaders written
+// for each draw, lit and fogged as the device does (GLFrameReplay.h: what
+// the same draws cost done plainly), and the minimal
 // program's frame (cleared, blitted and presented). Each iteration waits for
 // the rasteriser at its ends. The GL calls the device makes per draw, the
 // indices it draws and the bytes it sends per frame are counted over frames

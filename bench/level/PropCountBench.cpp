@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoLevelScene.h"
@@ -61,7 +62,8 @@ void WriteLevel(const fs::path& folder, int props) {
 }
 
 // A game directory made for the run: the demo's "config.cfg" and data folders
-// linked, and a "Levels" folder of its own holding the prop levels.
+// copied (the game refuses to read through links that lead out of its
+// directory), and a "Levels" folder of its own holding the prop levels.
 class PropLevelsDir {
  public:
   PropLevelsDir()
@@ -69,10 +71,11 @@ class PropLevelsDir {
     const fs::path game = MUD_GAME_DIR;
     fs::remove_all(m_root);
     fs::create_directories(m_root / "Data" / "Levels");
-    fs::create_symlink(game / "config.cfg", m_root / "config.cfg");
+    fs::copy(game / "config.cfg", m_root / "config.cfg");
     for (const fs::directory_entry& entry : fs::directory_iterator(game / "Data")) {
       if (entry.path().filename() != "Levels") {
-        fs::create_symlink(entry.path(), m_root / "Data" / entry.path().filename());
+        fs::copy(entry.path(), m_root / "Data" / entry.path().filename(),
+                 fs::copy_options::recursive);
       }
     }
     for (const int props : {0, kReferenceProps, 4000, 16000}) {
@@ -150,7 +153,89 @@ void BM_LoadLevelWithActiveProps(benchmark::State& state) {
   state.counters["unload_us_per_prop"] = (unloadUs - emptyUnloadUs) / n / props;
 }
 
+struct FrameTimes {
+  double physicsUs = 0;
+  double passUs = 0;
+};
+
+// Passes of `frameSeconds` each: the physics world's update alone (its fixed
+// steps and the pose copy) and the whole pass.
+FrameTimes RunFrames(DemoLevelScene& scene, float frameSeconds, int frames) {
+  FrameTimes times;
+  for (int i = 0; i < frames; ++i) {
+    scene.StartPass(frameSeconds);
+    const double start = ThreadCpuMicroseconds();
+    scene.UpdatePhysics();
+    times.physicsUs += ThreadCpuMicroseconds() - start;
+    scene.UpdateLevel();
+    scene.UpdateParticles();
+    scene.RenderFrame();
+    times.passUs += ThreadCpuMicroseconds() - start;
+    scene.EndPass();
+  }
+  return times;
+}
+
+constexpr int kFramesTimed = 30;
+constexpr float kQuickFrame = 1.0f / 60;
+// Fed twice, a frame of a tenth of a second runs 30 fixed steps, six times
+// as many as a quick one.
+constexpr float kSlowFrame = 0.1f;
+
+// A level's quick and slow frames, after two seconds of quick ones in which
+// the car settles.
+std::pair<FrameTimes, FrameTimes> LevelFrames(const PropLevelsDir& dir, int props) {
+  DemoLevelScene scene(dir.Root());
+  if (!scene.Ready() || !scene.LoadAndStart(LevelName(props))) {
+    return {};
+  }
+  RunFrames(scene, kQuickFrame, 120);
+  const FrameTimes quick = RunFrames(scene, kQuickFrame, kFramesTimed);
+  const FrameTimes slow = RunFrames(scene, kSlowFrame, kFramesTimed);
+  return {quick, slow};
+}
+
+// The running level's cost per prop and frame: N lamp posts, which stand
+// still, at 60 frames a second and at 10, less the same frames of the level
+// without props. The figure is a slow frame's physics per prop beside a
+// quick frame's ("physics slow/quick"): near 1 while a step costs a still
+// prop nothing, 6 when each step pays for every prop.
+void BM_FramesWithActiveProps(benchmark::State& state) {
+  const int props = int(state.range(0));
+  const PropLevelsDir dir;
+  FrameTimes quick, slow, emptyQuick, emptySlow;
+  for (auto _ : state) {
+    const auto [emptyQ, emptyS] = LevelFrames(dir, 0);
+    const auto [q, s] = LevelFrames(dir, props);
+    if (q.passUs == 0 || emptyQ.passUs == 0) {
+      state.SkipWithError("a prop level did not load");
+      return;
+    }
+    for (auto [sum, add] :
+         {std::pair{&quick, q}, {&slow, s}, {&emptyQuick, emptyQ}, {&emptySlow, emptyS}}) {
+      sum->physicsUs += add.physicsUs;
+      sum->passUs += add.passUs;
+    }
+  }
+  const double perFrame = double(state.iterations()) * kFramesTimed * props;
+  const auto perProp = [&](double all, double empty) { return (all - empty) / perFrame; };
+  const double physicsQuick = perProp(quick.physicsUs, emptyQuick.physicsUs);
+  const double physicsSlow = perProp(slow.physicsUs, emptySlow.physicsUs);
+  state.counters["props"] = props;
+  state.counters["physics_quick_us_per_prop"] = physicsQuick;
+  state.counters["physics_slow_us_per_prop"] = physicsSlow;
+  state.counters["physics slow/quick"] = physicsSlow / physicsQuick;
+  state.counters["pass_quick_us_per_prop"] = perProp(quick.passUs, emptyQuick.passUs);
+  state.counters["pass_slow_us_per_prop"] = perProp(slow.passUs, emptySlow.passUs);
+}
+
 }  // namespace
+
+BENCHMARK(BM_FramesWithActiveProps)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 BENCHMARK(BM_LoadLevelWithActiveProps)
     ->Arg(1000)

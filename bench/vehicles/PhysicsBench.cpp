@@ -1,16 +1,18 @@
 // The cost of one 1/150 s step of the physics world: 200 boxes resting and 50
 // boxes tossed about on a road mesh of 9000 triangles, stepped by the physics
 // world task (terrain grid, kit rules, pose copy-back), beside the same scene
-// stepped by bare Bullet in the same run. "ratio_step" is the world's step
-// time / Bullet's; "ratio" adds the copy of the poses to the scene objects.
+// stepped by bare Bullet in the same run, both in this thread's processor
+// time. "ratio_step" is the world's step time / Bullet's; "ratio" adds the
+// copy of the poses to the scene objects.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "SideBySide.h"
+#include "ThreadClock.h"
 #include "engine/PGlobalTimer.h"
 #include "support/BulletReferenceWorld.h"
 #include "vehicles/PPhysics.h"
@@ -88,36 +90,37 @@ void BM_WorldStepBesideBullet(benchmark::State& state) {
     reference->Step(kPhysicsStep);
   }
   // One iteration: one step, the pose copy-back to the 250 scene objects (the
-  // rest of CPPhysics::Update), and the reference's step.
-  using Clock = std::chrono::steady_clock;
-  double stepSeconds = 0, copySeconds = 0, bulletSeconds = 0;
+  // rest of CPPhysics::Update), and the reference's step, each in this
+  // thread's processor time.
+  SideBySide sides;
+  double stepUs = 0, copyUs = 0, moved = 0;
   int64_t iteration = 0;
   for (auto _ : state) {
     if (iteration % kTossEvery == 0) {
       toss(int(iteration / kTossEvery));
     }
     ++iteration;
-    const auto t0 = Clock::now();
+    const double t0 = ThreadCpuMicroseconds();
     simulator->Advance(kPhysicsStep, 1);
-    const auto t1 = Clock::now();
+    const double t1 = ThreadCpuMicroseconds();
+    moved += double(simulator->GetBodiesMovedLastStep());
     physics.SyncObjects();
-    const auto t2 = Clock::now();
+    const double t2 = ThreadCpuMicroseconds();
     reference->Step(kPhysicsStep);
-    const auto t3 = Clock::now();
-    const double step = std::chrono::duration<double>(t1 - t0).count();
-    const double copy = std::chrono::duration<double>(t2 - t1).count();
-    stepSeconds += step;
-    copySeconds += copy;
-    bulletSeconds += std::chrono::duration<double>(t3 - t2).count();
-    state.SetIterationTime(step + copy);
+    const double t3 = ThreadCpuMicroseconds();
+    stepUs += t1 - t0;
+    copyUs += t2 - t1;
+    sides.Add(state, t2 - t0, t3 - t2);
   }
+  // The world's step with the copy-back against bare Bullet ("ratio"), and
+  // the step alone.
+  sides.SetCounters(state, "world", "bullet");
   const double iterations = double(std::max<int64_t>(iteration, 1));
-  state.counters["bullet_us"] = bulletSeconds / iterations * 1e6;
-  state.counters["step_us"] = stepSeconds / iterations * 1e6;
-  state.counters["copy_us"] = copySeconds / iterations * 1e6;
-  // The world's step alone, and with the copy-back, against bare Bullet.
-  state.counters["ratio_step"] = bulletSeconds > 0 ? stepSeconds / bulletSeconds : 0;
-  state.counters["ratio"] = bulletSeconds > 0 ? (stepSeconds + copySeconds) / bulletSeconds : 0;
+  state.counters["step_us"] = stepUs / iterations;
+  state.counters["copy_us"] = copyUs / iterations;
+  // The bodies awake, which each step moves.
+  state.counters["moved"] = moved / iterations;
+  state.counters["ratio_step"] = stepUs / iterations / state.counters["bullet_us"];
   state.counters["bodies"] = double(simulator->GetBodyCount());
   g_FrameTime = 0;
 }

@@ -220,7 +220,7 @@ void AI_Enemy::Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const 
       !IsPartOf(ray.hitObject, player)) {
     return;
   }
-  PlaySound(&melee == &m_setup.melee1 ? "hit1" : "hit2");
+  PlaySound(&melee == &m_setup.melee1 ? "hit1" : "hit2", hit);
   if (CPPhysicData* body = player->GetPhysicData()) {
     body->ApplyImpulse(hit, push * melee.pushStrength);
   }
@@ -246,13 +246,14 @@ void AI_Enemy::Fire(const PVector3& enemy, const PVector3& target, const PMatrix
   }
 }
 
-void AI_Enemy::PlaySound(const std::string& word) {
+void AI_Enemy::PlaySound(const std::string& word, const PVector3& at) {
   const std::string& name = m_setup.sounds[word];
   CNAudio* audio = CNAudio::Instance();
   CPSmartPtr<CNSound> sound = audio && !name.empty() ? audio->GetSound(name) : nullptr;
   if (!sound) {
     return;
   }
+  CNSound::SetPosition(sound.Get(), at, PVector3());
   if (sound->IsPlaying()) {
     sound->Stop();
     sound->Rewind();

@@ -115,7 +115,8 @@ class AI_Enemy : public CPEnemyLink {
   void Strike(const AI_MeleeRecord& melee, const PVector3& enemy, const PVector3& toTarget,
               const PMatrix& turn);
   void Fire(const PVector3& enemy, const PVector3& target, const PMatrix& turn);
-  void PlaySound(const std::string& word);
+  // The sound of the event word, heard from where the blow lands.
+  void PlaySound(const std::string& word, const PVector3& at);
   PVector3 Forward() const;
 
   CPGameObject* m_model;

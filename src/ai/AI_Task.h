@@ -37,7 +37,8 @@ class AI_Task : public CPTask {
   AI_Vehicle* GetController(int32_t index) const;
   // The controller that drives the car, or null.
   AI_Vehicle* FindController(const CPGameObject* car) const;
-  // Ten new controllers where the lists are empty (a new level after a stop).
+  // Ten new controllers where the lists are empty (a new level after a
+  // stop); the rival timers start again from 0.
   void Refill();
   // Every controller lets its car go and both lists are emptied.
   void ReleaseAll();

@@ -15,6 +15,7 @@
 #include "engine/PolylineQueries.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
+#include "world/PCarRoster.h"
 #include "world/PRay.h"
 
 namespace {
@@ -44,11 +45,13 @@ const char* const kRivalScripts[2] = {"ulvane", "morgrath"};
 enum ERivalSide { kNoSide = -1, kSideOne = 0, kSideTwo = 1 };
 
 ERivalSide SideOf(const std::string& model) {
-  if (model == "uaz" || model == "zil_130_" || model == "gaz_3110_main") {
-    return kSideOne;
-  }
-  if (model == "bmw" || model == "audi_tt" || model == "volswagen_toureg") {
-    return kSideTwo;
+  switch (CarSide(model)) {
+    case ECarSide::kLight:
+      return kSideOne;
+    case ECarSide::kDark:
+      return kSideTwo;
+    case ECarSide::kNone:
+      break;
   }
   return kNoSide;
 }
@@ -213,7 +216,7 @@ void AI_Vehicle::LookAhead(float error) {
       return;
     }
   }
-  if (m_car->modelName == "zil_130_") {
+  if (m_car->modelName == kCarZil) {
     SendToGroup("action_listener", "zil_action", "");
   }
 }
@@ -229,17 +232,21 @@ void AI_Vehicle::Rivals() {
     const ERivalSide otherSide = other ? SideOf(other->modelName) : kNoSide;
     return otherSide != kNoSide && otherSide != side;
   };
+  const IPAILevel* level = GetAILevel();
+  CPVehicle* player = level ? level->GetPlayerCar() : nullptr;
+  // With "rolling" a controller of the list drives the player's car: it
+  // is met there, and not a second time as the player's.
+  bool playerMet = false;
   if (AI_Task* task = AI_Task::Instance()) {
     for (const auto& controller : task->GetFirstList()) {
       CPVehicle* other = controller ? controller->GetCarVehicle() : nullptr;
       if (controller.Get() != this && other != m_car.Get() && isRival(other)) {
+        playerMet = playerMet || other == player;
         RivalAction(*other);
       }
     }
   }
-  const IPAILevel* level = GetAILevel();
-  CPVehicle* player = level ? level->GetPlayerCar() : nullptr;
-  if (player && player != m_car.Get() && isRival(player)) {
+  if (player && !playerMet && player != m_car.Get() && isRival(player)) {
     RivalAction(*player);
   }
 }
@@ -256,15 +263,15 @@ void AI_Vehicle::RivalAction(CPVehicle& other) {
     return other.RayTest(ray);
   };
   const char* action = nullptr;
-  if (model == "uaz" && rayHits(20)) {
+  if (model == kCarUaz && rayHits(20)) {
     action = "uaz_action";
-  } else if (model == "gaz_3110_main" && rayHits(30)) {
+  } else if (model == kCarGaz && rayHits(30)) {
     action = "gaz_action";
-  } else if (model == "audi_tt" && distance < 20) {
+  } else if (model == kCarAudi && distance < 20) {
     action = "audi_action";
-  } else if (model == "bmw" && distance < 15) {
+  } else if (model == kCarBmw && distance < 15) {
     action = "bmw_action";
-  } else if (model == "volswagen_toureg" && distance < 10) {
+  } else if (model == kCarVolkswagen && distance < 10) {
     action = "volk_action";
   }
   if (action) {

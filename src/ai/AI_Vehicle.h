@@ -41,6 +41,8 @@ class AI_Vehicle : public CPObject {
   // The rival sides' timers, shared by every controller.
   static float GetRivalTimer(int32_t side) { return s_rivalTimers[size_t(side)]; }
   static void SetRivalTimer(int32_t side, float seconds) { s_rivalTimers[size_t(side)] = seconds; }
+  // Both timers from 0: every level starts them again (AI_Task::Refill).
+  static void ResetRivalTimers() { s_rivalTimers = {0, 0}; }
 
   float GetSteering() const { return m_steering; }
   float GetThrottle() const { return m_throttle; }

@@ -8,6 +8,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "ai/AI_Task.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PFileReader.h"
@@ -23,6 +24,7 @@
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PWeaponsSystem.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 #include "world/PLevelBranch.h"
 #include "world/PObjectLoader.h"
@@ -233,6 +235,11 @@ CPLevel::~CPLevel() {
     SetShotLevel(nullptr);
   }
   if (GetAILevel() == this) {
+    // A level deleted without a stop leaves no controller naming its cars
+    // or its paths.
+    if (AI_Task* ai = GetAITask()) {
+      ai->ReleaseAll();
+    }
     SetAILevel(nullptr);
   }
   if (s_instance == this) {
@@ -316,6 +323,9 @@ bool CPLevel::Load(const std::string& name) {
   }
   m_loaded = true;
   CPLevelBranch::ResetTunnelSlots();
+  // Each level streams its props from the first pass on, so that a race
+  // loaded again in the same process repeats the first.
+  ResetObstaclePasses();
 
   m_namedSources.clear();
   m_camera = std::make_unique<CPCamera>();
@@ -705,9 +715,9 @@ void CPLevel::HideUnshownLights(CPGameObject& car, const std::string& key) {
       child->SetVisible(false);
     }
   };
-  if (key == "uaz") {
+  if (key == kCarUaz) {
     hide("light");
-  } else if (key == "volswagen_toureg") {
+  } else if (key == kCarVolkswagen) {
     hide("halo");
     hide("halo_blend");
   }

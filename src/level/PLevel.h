@@ -295,7 +295,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   // The player's car, then the car list (without the player's car again).
   std::vector<CPGameObject*> GetRaceCars() const;
 
-  // The obstacle streaming's pass counter and sign, shared by every level.
+  // The obstacle streaming's pass counter and sign, shared by every level;
+  // each load starts them again.
   static void ResetObstaclePasses() {
     s_obstaclePass = 0;
     s_obstacleSign = -1;

@@ -5,6 +5,7 @@
 #include "level/PLevel.h"
 #include "vehicles/PCarBodyBoxes.h"
 #include "vehicles/PVehicle.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -21,27 +22,15 @@ static_assert(CPLevel::kMaxComputerCars == size_t(2 * AI_Task::kListSize));
 }  // namespace
 
 std::string OpponentKey(const std::string& word, const std::string& playerKey) {
-  static const struct {
-    const char* player;
-    const char* keys[5];
-  } kSlots[] = {
-      {"zil_130_", {"bmw", "gaz_3110_main", "volswagen_toureg", "uaz", "audi_tt"}},
-      {"audi_tt", {"gaz_3110_main", "bmw", "uaz", "volswagen_toureg", "zil_130_"}},
-      {"bmw", {"zil_130_", "audi_tt", "uaz", "volswagen_toureg", "gaz_3110_main"}},
-      {"gaz_3110_main", {"audi_tt", "zil_130_", "volswagen_toureg", "uaz", "bmw"}},
-      {"uaz", {"bmw", "gaz_3110_main", "audi_tt", "zil_130_", "volswagen_toureg"}},
-      {"volswagen_toureg", {"gaz_3110_main", "bmw", "zil_130_", "audi_tt", "uaz"}},
-  };
   if (word.size() != 2 || word[1] != '_' || word[0] < '1' || word[0] > '5') {
     return word;
   }
-  for (const auto& row : kSlots) {
-    if (playerKey == row.player) {
-      return row.keys[word[0] - '1'];
-    }
+  // Beside a car outside the roster the slots are the truck's.
+  const CPCarModel* player = FindCarModel(playerKey);
+  if (!player) {
+    player = FindCarModel(kCarZil);
   }
-  // Beside a car outside the table the slot keeps the first row's choice.
-  return kSlots[0].keys[word[0] - '1'];
+  return player->opponents[size_t(word[0] - '1')];
 }
 
 CPPath* CPLevel::GetPath(int32_t index) const {
@@ -70,7 +59,7 @@ void CPLevel::MakeOpponents() {
     }
     const std::string key = OpponentKey(entry.key, m_playerCarKey);
     const std::string model = key + "_enemy.rdf";
-    const bool lightSide = key == "zil_130_" || key == "uaz" || key == "gaz_3110_main";
+    const bool lightSide = CarSide(key) == ECarSide::kLight;
     CPGameObject* car = factory.CreateOpponent(key, model, entry.position, entry.rotation,
                                                lightSide ? kLightSideFlags : kDarkSideFlags);
     if (!car) {
@@ -105,6 +94,13 @@ void CPLevel::BindControllers() {
     return;
   }
   task->Refill();
+  // Every controller starts from nothing: none keeps a car or a path node of
+  // a level deleted before it was stopped.
+  for (int32_t i = 0; i < 2 * AI_Task::kListSize; ++i) {
+    if (AI_Vehicle* controller = task->GetController(i)) {
+      controller->ReleaseCar();
+    }
+  }
   for (size_t i = 0; i < m_cars.size(); ++i) {
     AI_Vehicle* controller = task->GetController(int32_t(i));
     auto* car = dynamic_cast<CPVehicle*>(m_cars[i].Get());

@@ -103,7 +103,7 @@ void CPLevel::Start() {
     kernel->AddTask(ai);
   }
   if (!s_raceTraceFile.empty()) {
-    m_raceTrace = std::make_unique<CPRaceTrace>(s_raceTraceFile);
+    m_raceTrace = std::make_unique<CPRaceTrace>(s_raceTraceFile, g_GameTime);
     if (CPPhysics* physics = GetPhysics()) {
       physics->SetStepHook([this] { m_raceTrace->OnStep(GetRaceCars()); });
     }

@@ -27,7 +27,8 @@ void HashVector(uint64_t& hash, const PVector3& v) {
 
 }  // namespace
 
-CPRaceTrace::CPRaceTrace(const std::string& path) : m_file(std::fopen(path.c_str(), "a")) {
+CPRaceTrace::CPRaceTrace(const std::string& path, double startTime)
+    : m_file(std::fopen(path.c_str(), "a")), m_startTime(startTime) {
   if (!m_file) {
     CPLog::Instance().Write(0, "The race trace \"%s\" cannot be written.\n",
                             MakeLogSafe(path).c_str());
@@ -78,7 +79,7 @@ void CPRaceTrace::CheckFinish(const std::vector<CPGameObject*>& cars, float low,
       m_finished.push_back(car);
       if (m_file) {
         std::fprintf(m_file, "finish %zu %s %.4f\n", m_finished.size(), car->GetModelName().c_str(),
-                     time);
+                     time - m_startTime);
         std::fflush(m_file);
       }
     }

@@ -15,6 +15,7 @@
 #include "scriptapi/VehicleScriptFunctions.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -111,14 +112,6 @@ constexpr float kRadarLeftFromRight = 205;
 constexpr float kRadarBottom = 200;
 constexpr float kOffScreenPastRight = 50;
 
-bool IsLightKey(const std::string& key) {
-  return key == "gaz_3110_main" || key == "uaz" || key == "zil_130_";
-}
-
-bool IsDarkKey(const std::string& key) {
-  return key == "audi_tt" || key == "bmw" || key == "volswagen_toureg";
-}
-
 void SetField(lua_State* L, int index, float value) {
   lua_pushnumber(L, value);
   lua_rawseti(L, -2, index);
@@ -153,8 +146,9 @@ int GetAIPositions(lua_State* L) {
     if (x < width - kRadarLeftFromRight || y > kRadarBottom) {
       x = width + kOffScreenPastRight;
     }
-    const bool sameSide = ((flags & kVehicleLightSide) && IsLightKey(key)) ||
-                          ((flags & kVehicleDarkSide) && IsDarkKey(key));
+    const ECarSide side = CarSide(key);
+    const bool sameSide = ((flags & kVehicleLightSide) && side == ECarSide::kLight) ||
+                          ((flags & kVehicleDarkSide) && side == ECarSide::kDark);
     SetField(L, index, x);
     SetField(L, index + 1, y);
     lua_pushboolean(L, sameSide);

@@ -103,7 +103,7 @@ int SideLeft(lua_State* L, int32_t flag) {
   if (const CPLevel* level = GetLevel()) {
     for (size_t i = 0; i < kSideCars && i < level->GetCars().size(); ++i) {
       const CPVehicle* car = VehicleAt(*level, i);
-      if (car && (car->GetFlags() & flag) && !car->wrecked) {
+      if (car && (car->GetFlags() & flag) && !car->HasWreckDamage()) {
         left = 1;
         break;
       }
@@ -152,7 +152,8 @@ int AddEnemy(lua_State* L) {
 void GetEnemyData(lua_State* L, CScriptResults& results) {
   std::string name;
   AI_EnemyTable* table = GetEnemyTable();
-  if (!table || lua_type(L, 1) != LUA_TSTRING || !ScriptString(L, 1, name)) {
+  // A number names the record of its text: 5 is the record "5".
+  if (!table || !ScriptString(L, 1, name)) {
     return;
   }
   const AI_EnemyData& data = table->GetData(name);
@@ -288,7 +289,7 @@ int CheckIntersection(lua_State* L) {
 int GetNearestDawnguardPlayer(lua_State* L) {
   const bool wide = lua_toboolean(L, 4);
   return PushNearest(L, wide ? kWideCars : kSideCars, kLightFlag, [wide](const CPVehicle& car) {
-    return ((car.GetFlags() & kLightFlag) && !car.wrecked) ||
+    return ((car.GetFlags() & kLightFlag) && !car.HasWreckDamage()) ||
            (wide && (car.GetFlags() & kTrafficFlag));
   });
 }

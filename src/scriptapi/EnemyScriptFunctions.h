@@ -6,7 +6,8 @@
 //   "Data\enemies.txt") on the terrain at (x, y), fighting at once; an
 //   unknown type or no level places nothing, with a log line;
 // "GetEnemyData"(type) -> health, weapon, reward, model, splash (a type not
-//   in the table is added with 0 and empty texts);
+//   in the table is added with 0 and empty texts; a number names the type
+//   of its text; nothing for any other argument);
 // "GetEnemyType"(key, side) -> type, from a source, x, y: a random source of
 //   the key's list of that side 25 to 40 units from the player's car, or
 //   else the type drawn from checkpoint `key` (x and y 0 then);
@@ -20,7 +21,9 @@
 //   "GetNearestDuskguardPlayer"(x, y, z) -> x, y, z, car, distance of the
 //   nearest car of the light (dark) side, or nothing;
 // "IsLightLeft"() / "IsDarkLeft"() -> 1 when one of the first five computer
-//   cars of that side is not wrecked, else 0.
+//   cars of that side has a damage level below 100, else 0 (a car counts as
+//   wrecked from a damage of 100 on, also before its wreck effects ran, and
+//   so for "GetNearestDawnguardPlayer").
 #pragma once
 
 #include <lua.hpp>

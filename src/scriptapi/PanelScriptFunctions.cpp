@@ -22,6 +22,7 @@
 #include "ui/PInterface.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PWeaponKinds.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -43,12 +44,6 @@ constexpr const char* kInitHidden[] = {
 
 constexpr const char* kMineIcons[] = {
     "contact", "emcontact", "timer", "nocontact", "emnocontact", "cassette", "no_mina", "mines",
-};
-
-// The six car models in the panel's order: asset key, display key.
-constexpr const char* kPanelCars[][2] = {
-    {"audi_tt", "audi_tt"},         {"uaz", "uaz_469"},  {"gaz_3110_main", "gaz_z110"},
-    {"volswagen_toureg", "volk_t"}, {"bmw", "bmw_i745"}, {"zil_130_", "zil_130"},
 };
 
 CPInterface* Panel(lua_State* L) {
@@ -219,15 +214,16 @@ void SetPlayersPanel(lua_State*, CScriptResults& results) {
   }
   // 64-bit products of the integer parts: no wrap can reorder the table.
   std::vector<std::pair<int64_t, const char*>> scores;
-  for (const auto& keys : kPanelCars) {
+  // The roster lists the models in the panel's order.
+  for (const CPCarModel& model : GetCarRoster()) {
     int64_t score = 0;
-    if (car->modelName == keys[0]) {
+    if (car->modelName == model.key) {
       score = int64_t(data->roundRecord.currentRound) * data->roundRecord.panelIndex;
     } else {
-      const std::array<float, 5>& values = data->playersPanel[keys[0]];
+      const std::array<float, 5>& values = data->playersPanel[model.key];
       score = int64_t(TruncateToInt(values[0])) * TruncateToInt(values[4]);
     }
-    scores.emplace_back(score, keys[1]);
+    scores.emplace_back(score, model.displayKey);
   }
   std::stable_sort(scores.begin(), scores.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

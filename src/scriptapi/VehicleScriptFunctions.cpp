@@ -18,30 +18,20 @@
 #include "scriptapi/WeaponScriptFunctions.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 #include "world/PPhysicData.h"
 
 namespace {
 
 constexpr uint32_t kLineColour = 0xFFFF0000;
-constexpr float kWreckedDamage = 100;
 constexpr float kStopImpulse = -4;
 constexpr int32_t kLastTuningIndex = 18;
 
-// Asset keys of the car models and the keys the scripts know them by.
-constexpr const char* kCarKeys[][2] = {
-    {"audi_tt", "audi_tt"},         {"bmw", "bmw_i745"}, {"gaz_3110_main", "gaz_z110"},
-    {"volswagen_toureg", "volk_t"}, {"uaz", "uaz_469"},  {"zil_130_", "zil_130"},
-};
-
-// The asset key of a display key; a key outside the table stays as it is.
+// The asset key of a display key; a key outside the roster stays as it is.
 std::string AssetKey(const std::string& display) {
-  for (const auto& keys : kCarKeys) {
-    if (display == keys[1]) {
-      return keys[0];
-    }
-  }
-  return display;
+  const CPCarModel* model = FindCarModelByDisplayKey(display);
+  return model ? model->key : display;
 }
 
 // The level's player vehicle; null without a level or a vehicle.
@@ -84,13 +74,8 @@ int SetCarParams(lua_State* L) {
 // "GetActiveCar"() -> the player car's display key, "" for an unknown key.
 int GetActiveCar(lua_State* L) {
   const CPProfile* profile = GetProfile();
-  const char* display = "";
-  for (const auto& keys : kCarKeys) {
-    if (profile && profile->GetPlayerCarName() == keys[0]) {
-      display = keys[1];
-    }
-  }
-  lua_pushstring(L, display);
+  const CPCarModel* model = profile ? FindCarModel(profile->GetPlayerCarName()) : nullptr;
+  lua_pushstring(L, model ? model->displayKey : "");
   return 1;
 }
 
@@ -256,7 +241,7 @@ int ThrowPlayer(lua_State* L) {
   }
   const PVector3 forward = Heading(*car);
   const float mass = Mass(car);
-  if (car->modelName == "zil_130_") {
+  if (car->modelName == kCarZil) {
     car->ApplyImpulse(car->GetPosition() - forward * 2, PVector3(0, 0, 31.25f * mass));
   } else {
     car->ApplyImpulse(car->GetPosition() - forward, PVector3(0, 0, 62.5f * mass));
@@ -313,7 +298,7 @@ int IsPlayerDead(lua_State* L) {
   const CPVehicle* player = PlayerVehicle();
   std::string display;
   if (lua_gettop(L) < 1) {
-    lua_pushboolean(L, player && player->damageLevel >= kWreckedDamage);
+    lua_pushboolean(L, player && player->HasWreckDamage());
     return 1;
   }
   ScriptString(L, 1, display);
@@ -329,7 +314,7 @@ int IsPlayerDead(lua_State* L) {
   if (!found && player && player->modelName == key) {
     found = player;
   }
-  lua_pushboolean(L, found && found->damageLevel >= kWreckedDamage);
+  lua_pushboolean(L, found && found->HasWreckDamage());
   return 1;
 }
 

@@ -46,21 +46,21 @@ int Shot(lua_State* L) {
   return 0;
 }
 
+// Without a name (nil, a table) nothing is launched and the script goes on.
 int Explosion(lua_State* L) {
-  size_t size = 0;
-  const char* text = ScriptCheckString(L, 1, &size);
-  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(std::string(text, size), ScriptPoint(L, 2), PVector3(), -1.0f, {}, 0);
+  std::string name;
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  if (weapons && ScriptString(L, 1, name)) {
+    weapons->CreateShot(name, ScriptPoint(L, 2), PVector3(), -1.0f, {}, 0);
   }
   return 0;
 }
 
 int DirectionalExplosion(lua_State* L) {
-  size_t size = 0;
-  const char* text = ScriptCheckString(L, 1, &size);
-  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(std::string(text, size), ScriptPoint(L, 2), ScriptPoint(L, 5), -1.0f, {},
-                        0);
+  std::string name;
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  if (weapons && ScriptString(L, 1, name)) {
+    weapons->CreateShot(name, ScriptPoint(L, 2), ScriptPoint(L, 5), -1.0f, {}, 0);
   }
   return 0;
 }
@@ -144,8 +144,9 @@ int UpdateTrasser(lua_State* L) {
     if (CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr) {
       block->AddObjectTree(crack);
     }
-  } else if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    // An ended crack is of no further use; its handle now names nothing.
+  } else if (CPWeaponsSystem* weapons = GetWeaponsSystem(); weapons && state < 0) {
+    // A crack that ran its length is of no further use; its handle now names
+    // nothing. One that hit a car stays, and keeps answering the hit.
     weapons->DropLightning(crack);
   }
   lua_pushnumber(L, state);

@@ -9,8 +9,8 @@
 //   the object, a level or while the level is stopped;
 // "Explosion"(prototype, x, y, z) launches a shot of the prototype at the
 //   point with no direction, level or not; "DirectionalExplosion"(prototype,
-//   x, y, z, dx, dy, dz) the same along the direction; the prototype name is
-//   required (a Lua error otherwise);
+//   x, y, z, dx, dy, dz) the same along the direction; without a prototype
+//   name (nil or no string or number) nothing is launched;
 // "PlayerShot"() marks that the player fired (the level's player-fired flag);
 // "SetWeaponPos"(x, y, z, target) aims the level's player vehicle's weapon at
 //   the point (or the target object's middle) and fires it while its trigger
@@ -28,7 +28,8 @@
 //   (true for a missing car); "KillPlayer"(car) takes the car out;
 // "UpdateTrasser"(crack) -> state [, car]: one step of a lightning crack made
 //   by "StartLighting": 1 while it grows (it is drawn this frame), 0 with the
-//   car it reached, -1 once it has run out (or for a crack that is gone);
+//   car it reached (again at each call while the car stays in its way), -1
+//   once it has run out (or for a crack that is gone);
 // "StartLighting"(name, x, y, z, dx, dy, dz) -> crack: a lightning crack of
 //   that name from (x, y, z) along (dx, dy, dz); a null handle without the
 //   weapons system.

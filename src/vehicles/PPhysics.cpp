@@ -141,7 +141,11 @@ void CPPhysics::AttachObject(CPGameObject* object, bool active, int32_t material
   if (!data || !m_simulator) {
     return;
   }
-  CreateBody(data, object->GetPosition(), object->GetOrientation(), active, material);
+  // A node of a model is built where it stands in the world.
+  PVector3 position;
+  PQuaternion orientation;
+  BodyPose(*object, &position, &orientation);
+  CreateBody(data, position, orientation, active, material);
   const PBodyHandle body = data->GetRigidBody() ? data->GetRigidBody() : data->GetAnimatedBody();
   m_simulator->SetUserData(body, reinterpret_cast<uintptr_t>(object));
 }

@@ -197,28 +197,46 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
     m_sensorCandidates.resize(size_t(kMaxTerrainCandidates));
     candidates = m_sensorCandidates.data();
   }
+  const int32_t* found = candidates;
   int32_t count = 0;
   if (m_nx > 0 && m_ny > 0) {
-    const PVector3 centre = (boxMin + boxMax) * 0.5f;
-    const PVector3 points[5] = {{boxMin.x, boxMin.y, 0},
-                                {boxMax.x, boxMin.y, 0},
-                                {boxMin.x, boxMax.y, 0},
-                                {boxMax.x, boxMax.y, 0},
-                                centre};
-    const std::vector<int32_t>* seen[5] = {};
-    int32_t seenCount = 0;
-    for (const PVector3& point : points) {
-      const PVector2 index = GetCellIndex(point);
-      const std::vector<int32_t>* cell = GetCell(int32_t(index.x), int32_t(index.y));
-      if (std::find(seen, seen + seenCount, cell) != seen + seenCount) {
-        continue;
+    const PVector2 lo = GetCellIndex(boxMin);
+    const PVector2 hi = GetCellIndex(boxMax);
+    if (lo.x == hi.x && lo.y == hi.y) {
+      // The box's corners and centre all lie in this one cell (a wheel's
+      // sensor line, a body within a cell): its list, as it stands for a
+      // sensor, which keeps no copy.
+      const std::vector<int32_t>* cell = GetCell(int32_t(lo.x), int32_t(lo.y));
+      if (int32_t(cell->size()) < kMaxTerrainCandidates) {
+        count = int32_t(cell->size());
+        if (data) {
+          std::copy(cell->begin(), cell->end(), candidates);
+        } else {
+          found = cell->data();
+        }
       }
-      seen[seenCount++] = cell;
-      if (count + int32_t(cell->size()) >= kMaxTerrainCandidates) {
-        break;
+    } else {
+      const PVector3 centre = (boxMin + boxMax) * 0.5f;
+      const PVector3 points[5] = {{boxMin.x, boxMin.y, 0},
+                                  {boxMax.x, boxMin.y, 0},
+                                  {boxMin.x, boxMax.y, 0},
+                                  {boxMax.x, boxMax.y, 0},
+                                  centre};
+      const std::vector<int32_t>* seen[5] = {};
+      int32_t seenCount = 0;
+      for (const PVector3& point : points) {
+        const PVector2 index = GetCellIndex(point);
+        const std::vector<int32_t>* cell = GetCell(int32_t(index.x), int32_t(index.y));
+        if (std::find(seen, seen + seenCount, cell) != seen + seenCount) {
+          continue;
+        }
+        seen[seenCount++] = cell;
+        if (count + int32_t(cell->size()) >= kMaxTerrainCandidates) {
+          break;
+        }
+        std::copy(cell->begin(), cell->end(), candidates + count);
+        count += int32_t(cell->size());
       }
-      std::copy(cell->begin(), cell->end(), candidates + count);
-      count += int32_t(cell->size());
     }
   }
   if (data) {
@@ -226,7 +244,7 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
   }
   if (object && object == m_playerCar) {
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t t = candidates[i];
+      const int32_t t = found[i];
       if (t >= 0 && size_t(t) < m_triangles.size()) {
         const int32_t v = m_triangles[size_t(t)].indices[0];
         if (v >= 0 && size_t(v) < m_vertices.size()) {
@@ -236,7 +254,7 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
       }
     }
   }
-  answer->candidates = candidates;
+  answer->candidates = found;
   answer->candidateCount = count;
   answer->triangles = m_triangles.data();
   answer->triangleCount = int32_t(m_triangles.size());

@@ -95,10 +95,10 @@ float CPVehicle::GetTilt() const {
 
 void CPVehicle::Update() {
   const float dt = g_FrameTime;
-  if (damageLevel >= 100 && locked) {
+  if (HasWreckDamage() && locked) {
     WreckEffects(dt);
   }
-  if (damageLevel >= 100 && (m_flags & kVehiclePlayer)) {
+  if (HasWreckDamage() && (m_flags & kVehiclePlayer)) {
     Defeat(dt);
   }
   if (m_spawnDelay > 0) {
@@ -187,10 +187,16 @@ void CPVehicle::Gloom(float dt) {
     const CPBoundingBox& box = GetBoundingBox();
     const int32_t sparks = GloomSparks(g_Settings.psystems);
     for (int32_t i = 0; i < sparks; ++i) {
-      const PVector3 local(box.GetMin().x + Random01() * (box.GetMax().x - box.GetMin().x),
-                           box.GetMin().y + Random01() * (box.GetMax().y - box.GetMin().y),
-                           box.GetMin().z + Random01() * (box.GetMax().z - box.GetMin().z));
-      CPCar::Emit("iskra3blue", Vec3TransformCoord(local, GetWorldMatrix()), {}, {}, 0.2f, 0.5f,
+      // One draw a statement: the order of draws in one argument list is open.
+      const float rx = Random01();
+      const float ry = Random01();
+      const float rz = Random01();
+      // A point of the box in its own space, then in the world (its min and
+      // max are already the world's).
+      const PVector3 low = box.GetCentre() - box.GetHalf();
+      const PVector3 size = box.GetHalf() * 2;
+      const PVector3 local(low.x + rx * size.x, low.y + ry * size.y, low.z + rz * size.z);
+      CPCar::Emit("iskra3blue", Vec3TransformCoord(local, box.GetWorldMatrix()), {}, {}, 0.2f, 0.5f,
                   0.1f + 0.5f * Random01());
     }
   }

@@ -210,6 +210,10 @@ class CPVehicle : public CPGameObject {
   // The car description's camera "min" and "max", for computer cars.
   std::array<int32_t, 2> cameraLimits{0, 0};
   bool wrecked = false;
+  // A car counts as wrecked once its damage level reaches this, whether or
+  // not its wreck effects (which wait for a locked car) have run.
+  static constexpr float kWreckDamage = 100;
+  bool HasWreckDamage() const { return damageLevel >= kWreckDamage; }
 
   CPGameObject* GetShadow() const { return m_shadow.Get(); }
 

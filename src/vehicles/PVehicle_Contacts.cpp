@@ -17,6 +17,7 @@
 #include "vehicles/PVehicle.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PCarLevel.h"
+#include "world/PCarRoster.h"
 #include "world/PGameData.h"
 #include "world/PPhysicData.h"
 
@@ -78,7 +79,7 @@ bool HasDescendant(const CPGameObject& object, const char* name) {
 }  // namespace
 
 bool CPVehicle::Touches(const CPGameObject& object) const {
-  const CPAxisBox& own = modelName == "uaz" ? GetQueryBox() : GetCullBox();
+  const CPAxisBox& own = modelName == kCarUaz ? GetQueryBox() : GetCullBox();
   CPAxisBox box = object.GetCullBox();
   float divisor = kDefaultDivisor;
   const std::string& name = object.GetName();
@@ -150,10 +151,11 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     CPEventCounts::Count("contact", "repair");
   } else if (HasDescendant(object, "glow3")) {
     LaunchEffect("sparks4", object);
+    // Only the run hangs on the sound; the message goes out either way.
     if (PlayAt("bonus_fast", object)) {
       SpeedUp();
-      message("uskorenie!");
     }
+    message("uskorenie!");
     Send("main", "update_bonus_list", "axel");
     CPEventCounts::Count("contact", "speedup");
   } else if (HasDescendant(object, "glow2")) {
@@ -223,7 +225,7 @@ void CPVehicle::SpeedUp() {
   lockTimerRunning = true;
   lockTimer = kSpeedUpLockStart;
   float strength = throttle < 0 ? -kSpeedUpStrength : kSpeedUpStrength;
-  if (modelName == "zil_130_") {
+  if (modelName == kCarZil) {
     strength *= kTruckSpeedUpFactor;
   }
   if (CPCar* car = GetCar()) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float kMaxLifetime = 1e6f;
 constexpr float kSlowest = 0.5f;
 constexpr float kEaseRate = 0.25f;
 constexpr float kSlowingEnds = 2;
@@ -44,7 +43,7 @@ bool CPBonusShot::SetParams(CPShotParamReader& params) {
   m_appearEffect = params.Text(1, "appear effect", true);
   m_vanishEffect = params.Text(2, "vanish effect", true);
   m_pickUpEffect = params.Text(3, "pick-up effect", true);
-  m_lifetime = params.Float(4, "lifetime", 0, kMaxLifetime);
+  m_lifetime = params.Number(4, "lifetime");
   m_kindWord = params.Text(5, "kind");
   constexpr const char* kWords[] = {"time", "money", "armor", "super"};
   const auto word = std::find(std::begin(kWords), std::end(kWords), m_kindWord);

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr float kMaxStrength = 1e6f;
-constexpr float kMaxRadius = 10000;
-constexpr float kMaxDuration = 1e4f;
 constexpr float kLightBoost = 20;
 constexpr float kLightReach = 30;
 
@@ -19,10 +16,10 @@ constexpr float kLightReach = 30;
 bool CPEmpShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(6);
   const std::string model = params.Text(0, "model");
-  m_strength = params.Float(1, "strength", 0, kMaxStrength);
+  m_strength = params.Number(1, "strength");
   const PColorValue colour = params.Color(2, "light colour");
-  m_radius = params.Float(3, "radius", 0, kMaxRadius);
-  m_duration = params.Float(4, "duration", 0, kMaxDuration);
+  m_radius = params.Number(3, "radius");
+  m_duration = params.Number(4, "duration");
   if (!params.IsGood()) {
     return false;
   }
@@ -55,7 +52,11 @@ void CPEmpShot::Launch(const PVector3& position, const PVector3& direction, floa
   m_light.range = kLightReach * m_radius;
   CPShot::Launch(position, direction, value, std::move(owner), extra);
   if (IPShotLevel* level = GetShotLevel()) {
-    for (CPGameObject* object : ObjectsInSphere(*level, position, m_radius)) {
+    std::vector<CPGameObject*> objects;
+    level->QueryObjectsInSphere(position, m_radius, objects);
+    // The query may name an object twice; the pulse hits it once.
+    KeepOnceBySerial(objects);
+    for (CPGameObject* object : objects) {
       const PVector3 v = object->GetPosition() - position;
       const PVector3 h = Vec3Normalize(PVector3(v.x, v.y, 0));
       const float amount = std::max((m_radius - Vec3Length(v)) * m_strength, 0.0f);

@@ -26,8 +26,10 @@ bool CPGExplosionShot::SetParams(CPShotParamReader& params) {
     return false;
   }
   const std::vector<std::string> rest = params.From(1);
-  CPShotParamReader explosion(rest);
-  if (!CPSExplosionShot::SetParams(explosion) || !explosion.IsGood()) {
+  CPShotParamReader explosion(rest, 1);
+  const bool read = CPSExplosionShot::SetParams(explosion) && explosion.IsGood();
+  params.AddNotes(explosion.GetNotes());
+  if (!read) {
     params.Fail(explosion.GetError());
     return false;
   }

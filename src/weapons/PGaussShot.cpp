@@ -24,7 +24,7 @@ CPSmartPtr<CPShot> CPGaussShot::Clone() {
 void CPGaussShot::Launch(const PVector3& position, const PVector3& direction, float value,
                          CPSmartPtr<CPGameObject> owner, int32_t extra) {
   CPTrasserShot::Launch(position, direction, value, std::move(owner), extra);
-  m_lastHit = nullptr;
+  m_hit.clear();
 }
 
 bool CPGaussShot::Update() {
@@ -38,7 +38,7 @@ bool CPGaussShot::Grow() {
   ray.origin = m_launchPosition;
   ray.direction = direction;
   ray.length = step;
-  ray.ignore = m_lastHit.Get();
+  ray.ignoreSerials = &m_hit;
   IPShotLevel* level = GetShotLevel();
   const bool hit =
       level && level->TestShotRay(ray, m_playerShot ? EShotRayTargets::kScenery
@@ -51,7 +51,7 @@ bool CPGaussShot::Grow() {
   RebuildStreak();
   if (hit) {
     CountEvent("struck");
-    m_lastHit = ray.hitObject;
+    m_hit.push_back(ray.hitObject->GetSerial());
     // A head already inside a box hits at distance 0 and learns no face: the
     // beam's own direction, reversed, stands for it. The face's plane is not
     // of unit length; the impact gets a unit direction.

@@ -2,18 +2,21 @@
 // whose head runs at the beam's speed and whose tail follows at a twentieth
 // of it, so the beam grows as it flies. It pierces: what its head meets is
 // damaged, gets the impact shot, and the head goes on 0.01 beyond the hit.
-// Each object is hit once per pass, so a head inside a box does not deal
-// damage every frame. Past 150 units (in a frame without a hit) the impact
-// shot marks the end, and the tail catches up with the head at its slow pace
-// while the texture fades along the beam.
+// Each object is hit once per flight, so a head inside one box, or inside
+// several that overlap, does not deal damage every frame. Past 150 units (in a frame without a hit)
+// the impact shot marks the end, and the tail catches up with the head at its slow pace while the
+// texture fades along the beam.
 //
 // Parameters (from 0): side ("enemy" for a computer's beam, any other word a
-// player's), speed (above 0), damage, half width, texture, effect, material
+// player's), speed, damage, half width, texture, effect, material
 // order number, impact shot name, and the launch sound last. Main thread
 // only.
+// The limits of each number: docs/weapons.md.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "weapons/PTrasserShot.h"
 
@@ -38,6 +41,7 @@ class CPGaussShot : public CPTrasserShot {
  private:
   bool Grow();
 
-  // The object the head last went into: passed over by the next tests.
-  CPSmartPtr<CPGameObject> m_lastHit;
+  // The serials of the objects hit this flight: passed over by the next
+  // tests.
+  std::vector<uint64_t> m_hit;
 };

@@ -12,17 +12,10 @@
 
 namespace {
 
-constexpr float kMaxSeconds = 100000;
-constexpr float kMaxSize = 1000;
-constexpr int32_t kMaxVariants = 1000;
 // The throw's point lies up to this far off the centre on each axis.
 constexpr float kSpinOffset = 0.1f;
 // A piece lifted out of the ground starts this far above it.
 constexpr float kLiftClearance = 0.01f;
-
-float Spin() {
-  return 2 * kSpinOffset * ShotRandom01() - kSpinOffset;
-}
 
 }  // namespace
 
@@ -72,7 +65,8 @@ void CPDebrisShot::Launch(const PVector3& position, const PVector3& direction, f
   }
   world->RegisterObject(this);
   if (data->GetRigidBody()) {
-    const PVector3 point = position + PVector3(Spin(), Spin(), Spin());
+    const PVector3 spin = ShotRandomVector01() * (2 * kSpinOffset);
+    const PVector3 point = position + spin - PVector3(kSpinOffset, kSpinOffset, kSpinOffset);
     data->ApplyImpulse(point, direction);
   }
 }
@@ -106,11 +100,11 @@ bool CPDebrisShot::Update() {
 
 bool CPGibShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(4);
-  m_interval = params.Float(1, "emission interval", 0.001f, kMaxSeconds);
+  m_interval = params.Number(1, "emission interval");
   m_systems.clear();
   SplitFields(params.Text(2, "particle systems"), ",", true, m_systems);
   std::erase(m_systems, std::string());
-  m_lifetime = params.Float(3, "lifetime", 0, kMaxSeconds);
+  m_lifetime = params.Number(3, "lifetime");
   ReadModel(params, 0);
   if (!params.IsGood()) {
     return false;
@@ -133,14 +127,14 @@ CPSmartPtr<CPShot> CPGibShot::Clone() {
 
 bool CPGib1Shot::SetParams(CPShotParamReader& params) {
   params.RequireCount(8);
-  m_spare = params.Float(1, "spare number", -kMaxSeconds, kMaxSeconds);
+  m_spare = params.Number(1, "spare number");
   m_particleType = params.Text(2, "particle type");
-  m_particleSize = params.Float(3, "particle size", 0, kMaxSize);
-  m_particleLifetime = params.Float(4, "particle lifetime", 0, kMaxSeconds);
-  m_interval = params.Float(5, "seconds between particles", 0, kMaxSeconds);
+  m_particleSize = params.Number(3, "particle size");
+  m_particleLifetime = params.Number(4, "particle lifetime");
+  m_interval = params.Number(5, "seconds between particles");
   // The variant is drawn modulo this count: 0 would divide by zero.
-  m_variants = params.Int(6, "particle variants", 1, kMaxVariants);
-  m_lifetime = params.Float(7, "lifetime", 0, kMaxSeconds);
+  m_variants = params.IntAtLeast(6, "particle variants", 1, INT32_MAX);
+  m_lifetime = params.Number(7, "lifetime");
   ReadModel(params, 0);
   return params.IsGood();
 }

@@ -10,9 +10,12 @@
 
 namespace {
 
-constexpr float kMaxLifetime = 100000;
 // The material of thrown objects (as the level's loose props).
 constexpr int32_t kMineMaterial = 4;
+// The value a mine's explosion is launched with. A mine never makes the
+// base launch that would store the value it was thrown with, so it keeps the
+// -1 every shot starts with: the explosion keeps its own damage.
+constexpr float kMineValue = -1.0f;
 
 }  // namespace
 
@@ -26,7 +29,7 @@ bool CPMineShot::SetParams(CPShotParamReader& params) {
   m_record = *record;
   params.RequireCount(4);
   m_explosionName = params.Text(0, "explosion shot");
-  m_lifetime = params.Float(1, "lifetime", 0, kMaxLifetime);
+  m_lifetime = params.Number(1, "lifetime");
   m_timer = params.Text(2, "timer flag", true) == "timer";
   if (!params.IsGood()) {
     return false;
@@ -69,7 +72,7 @@ bool CPMineShot::Update() {
   m_age += g_FrameTime;
   if (m_age >= m_lifetime) {
     if (m_timer) {
-      Explode(PVector3(0, 0, 1), -1.0f);
+      Explode(PVector3(0, 0, 1));
     }
     return Finish();
   }
@@ -82,16 +85,16 @@ bool CPMineShot::Update() {
   for (const CPGameObject* object : near) {
     if (object->GetEnemy()) {
       CountEvent("struck");
-      Explode(PVector3(0, 0, 5), m_value);
+      Explode(PVector3(0, 0, 5));
       return Finish();
     }
   }
   return true;
 }
 
-void CPMineShot::Explode(const PVector3& direction, float value) const {
+void CPMineShot::Explode(const PVector3& direction) const {
   if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(m_explosionName, GetPosition(), direction, value, {}, 0);
+    weapons->CreateShot(m_explosionName, GetPosition(), direction, kMineValue, {}, 0);
   }
 }
 

@@ -30,7 +30,7 @@ class CPMineShot : public CPShot {
   bool SetParams(CPShotParamReader& params) override;
   // Places the mine upright at the position, gives it its body and throws it
   // with the direction as the impulse. The base launch is not made: no sound,
-  // and the value stays as it was.
+  // and the value thrown with is not kept (its explosion gets -1).
   void Launch(const PVector3& position, const PVector3& direction, float value,
               CPSmartPtr<CPGameObject> owner, int32_t extra) override;
   std::vector<std::string> GetLaunchedShotNames() const override { return {m_explosionName}; }
@@ -43,7 +43,7 @@ class CPMineShot : public CPShot {
  private:
   // Takes the body out of the world and ends the mine.
   bool Finish();
-  void Explode(const PVector3& direction, float value) const;
+  void Explode(const PVector3& direction) const;
 
   CPMineRecord m_record;
   std::string m_explosionName;

@@ -5,6 +5,7 @@
 
 #include "Render/PMaterial.h"
 #include "Render/PSprite.h"
+#include "engine/Helpers.h"
 #include "engine/PGlobalTimer.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
@@ -13,32 +14,32 @@ namespace {
 
 constexpr int32_t kOrderOffset = 20;
 constexpr int32_t kMaxOrder = 100000;
-constexpr float kMaxDuration = 1000;
-constexpr float kMaxRadius = 1000;
+// The pieces one charge may carry, each an object of its own.
 constexpr int32_t kMaxPieces = 256;
+// An atlas side; its frame table holds side x side entries.
 constexpr int32_t kMaxAtlasSide = 64;
+// A shorter frame would overflow the frame counter within a charge.
+constexpr float kShortestFrame = 0.001f;
 constexpr const char* kPieceName = "plazma";
-
-float RandomAngle() {
-  return ShotRandom01() * 2 * kPi;
-}
 
 }  // namespace
 
 bool CPPlazmaShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(12);
-  m_duration = params.Float(0, "charge time", 0.001f, kMaxDuration);
-  m_radius = params.Float(1, "piece radius", 0, kMaxRadius);
+  // A charge of no time divides by it.
+  m_duration = params.FloatAbove(0, "charge time", 0, 0, kMaxDataCoordinate);
+  m_radius = params.Number(1, "piece radius");
   m_pieceCount = params.Int(2, "piece count", 0, kMaxPieces);
   const int32_t order = params.Int(3, "material order number", -kMaxOrder, kMaxOrder);
   const std::string texture = params.Text(4, "texture");
   const std::string effect = params.Text(5, "effect");
-  const float size = params.Float(6, "piece size", 0, kMaxRadius);
+  const float size = params.Number(6, "piece size");
   // An atlas of no columns, no rows or no time per frame has no frame to
   // show: refused with the line.
-  m_columns = params.Int(7, "atlas columns", 1, kMaxAtlasSide);
-  m_rows = params.Int(8, "atlas rows", 1, kMaxAtlasSide);
-  m_secondsPerFrame = params.Float(9, "seconds per atlas frame", 0.001f, kMaxDuration);
+  m_columns = params.IntAtLeast(7, "atlas columns", 1, kMaxAtlasSide);
+  m_rows = params.IntAtLeast(8, "atlas rows", 1, kMaxAtlasSide);
+  m_secondsPerFrame =
+      params.FloatAbove(9, "seconds per atlas frame", 0, kShortestFrame, kMaxDataCoordinate);
   m_finalName = params.Text(10, "final shot");
   if (!params.IsGood()) {
     return false;
@@ -107,8 +108,7 @@ void CPPlazmaShot::Launch(const PVector3& position, const PVector3& direction, f
   CollectPieces();
   const std::array<float, 4>& first = m_frames.front();
   for (CPGameObject* piece : m_pieces) {
-    const PMatrix turn = MatrixRotationYawPitchRoll(RandomAngle(), RandomAngle(), RandomAngle());
-    piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), turn));
+    piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), ShotRandomTurn()));
   }
   for (CPSprite* sprite : m_sprites) {
     sprite->SetTextureRect(first[0], first[1], first[2], first[3]);

@@ -15,16 +15,12 @@
 
 namespace {
 
+// A faster rocket would cross the whole level in one step.
 constexpr float kMaxSpeed = 100000;
-constexpr float kMaxDamage = 1e6f;
-constexpr float kMaxTrailSize = 1000;
-constexpr float kMaxTrailLifetime = 1000;
 // Half the homing wedge, radians.
 constexpr float kHalfWedge = 0.7853982f;
 // A shorter interval would let one long frame emit an endless trail.
 constexpr float kShortestTrailInterval = 0.001f;
-constexpr float kMaxTrailInterval = 1000;
-constexpr float kMaxExtraRayLength = 1000;
 
 }  // namespace
 
@@ -32,14 +28,17 @@ bool CPRocketShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(11);
   const std::string model = params.Text(0, "model");
   m_playerShot = params.Text(1, "side") != "enemy";
+  // A homing rocket going backwards (or a ray reaching back) would never
+  // run its range.
   m_speed = params.Float(2, "speed", 0, kMaxSpeed);
-  m_damageParameter = m_damage = params.Float(3, "damage", 0, kMaxDamage);
+  m_damageParameter = m_damage = params.Number(3, "damage");
   m_impactName = params.Text(4, "impact shot");
   m_trailType = params.Text(5, "trail particle type");
-  m_trailSize = params.Float(6, "trail particle size", 0, kMaxTrailSize);
-  m_trailLifetime = params.Float(7, "trail particle lifetime", 0, kMaxTrailLifetime);
-  m_trailInterval = params.Float(8, "trail interval", kShortestTrailInterval, kMaxTrailInterval);
-  m_extraRayLength = params.Float(9, "extra ray length", 0, kMaxExtraRayLength);
+  m_trailSize = params.Number(6, "trail particle size");
+  m_trailLifetime = params.Number(7, "trail particle lifetime");
+  m_trailInterval =
+      params.FloatAbove(8, "trail interval", 0, kShortestTrailInterval, kMaxDataCoordinate);
+  m_extraRayLength = params.Float(9, "extra ray length", 0, kMaxDataCoordinate);
   if (!params.IsGood()) {
     return false;
   }

@@ -20,11 +20,16 @@ constexpr int32_t kGlowOrder = 133;
 constexpr int32_t kFlashOrder = 134;
 constexpr float kFlashHeight = 10;
 constexpr float kSecondaryThrow = 2500;
-constexpr float kMaxFactor = 1e6f;
-constexpr float kMaxRadius = 10000;
+// An atlas side; its frame table holds side x side entries.
 constexpr int32_t kMaxAtlasSide = 64;
+// The glow sprites of one explosion, each an object of its own.
 constexpr int32_t kMaxSprites = 64;
+// The particles of each burst of one launch.
 constexpr int32_t kMaxParticles = 10000;
+// An explosion of fewer frames a second would not end while a level lasts;
+// one of a smaller radius would divide its light's reach by nothing.
+constexpr float kSlowestFrames = 0.001f;
+constexpr float kSmallestRadius = 0.001f;
 constexpr size_t kParamCount = 20;
 
 float RandomAngle() {
@@ -32,8 +37,7 @@ float RandomAngle() {
 }
 
 PVector3 TurnedRandomly(const PVector3& v) {
-  return Vec3TransformCoord(
-      v, MatrixRotationYawPitchRoll(RandomAngle(), RandomAngle(), RandomAngle()));
+  return Vec3TransformCoord(v, ShotRandomTurn());
 }
 
 uint32_t WhiteWithAlpha(float alpha) {
@@ -55,16 +59,17 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   SplitFields(params.Text(1, "secondary shots", true), ",", true, m_secondaryNames);
   std::erase(m_secondaryNames, std::string());
   m_text = params.Text(2, "text", true);
-  m_secondaryImpulse = params.Float(3, "secondary impulse factor", -kMaxFactor, kMaxFactor);
-  m_blastImpulse = params.Float(4, "blast impulse factor", -kMaxFactor, kMaxFactor);
-  m_damageFactor = params.Float(5, "damage factor", 0, kMaxFactor);
-  m_columns = params.Int(6, "atlas columns", 1, kMaxAtlasSide);
-  m_rows = params.Int(7, "atlas rows", 1, kMaxAtlasSide);
-  m_framesPerSecond = params.Float(8, "atlas frames per second", 0.001f, 1000);
-  m_radius = params.Float(9, "radius", 0.001f, kMaxRadius);
+  m_secondaryImpulse = params.Number(3, "secondary impulse factor");
+  m_blastImpulse = params.Number(4, "blast impulse factor");
+  m_damageFactor = params.Number(5, "damage factor");
+  m_columns = params.IntAtLeast(6, "atlas columns", 1, kMaxAtlasSide);
+  m_rows = params.IntAtLeast(7, "atlas rows", 1, kMaxAtlasSide);
+  m_framesPerSecond =
+      params.Float(8, "atlas frames per second", kSlowestFrames, kMaxDataCoordinate);
+  m_radius = params.Float(9, "radius", kSmallestRadius, kMaxDataCoordinate);
   m_glowCount = params.Int(10, "glow sprite count", 0, kMaxSprites);
-  m_sizeStep = params.Float(11, "sprite size step", -kMaxRadius, kMaxRadius);
-  m_heightStep = params.Float(12, "sprite height step", -kMaxRadius, kMaxRadius);
+  m_sizeStep = params.Number(11, "sprite size step");
+  m_heightStep = params.Number(12, "sprite height step");
   const PColorValue colour = params.Color(13, "light colour");
   m_firstType = params.Text(14, "first particle type");
   m_firstCount = params.Int(15, "first particle count", 0, kMaxParticles);
@@ -201,8 +206,8 @@ void CPSExplosionShot::Burst() const {
   info.typeName = m_firstType;
   for (int32_t i = 0; i < m_firstCount; ++i) {
     info.position = centre + TurnedRandomly(PVector3(0, 0, 0.9f * m_radius));
-    info.velocity = PVector3(0.4f * ShotRandom01() - 0.2f, 0.4f * ShotRandom01() - 0.2f,
-                             2.5f * ShotRandom01() + 0.5f);
+    const PVector3 r = ShotRandomVector01();
+    info.velocity = PVector3(0.4f * r.x - 0.2f, 0.4f * r.y - 0.2f, 2.5f * r.z + 0.5f);
     info.startSize = 0.1f;
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
@@ -211,10 +216,10 @@ void CPSExplosionShot::Burst() const {
   info.typeName = m_secondType;
   info.acceleration = PVector3(0, 0, -2);
   for (int32_t i = 0; i < m_secondCount; ++i) {
-    auto spread = [this] { return 0.5f * m_radius * ShotRandom01() - 0.25f * m_radius; };
-    info.position = centre + PVector3(spread(), spread(), spread());
-    info.velocity = PVector3(0.8f * ShotRandom01() - 0.4f, 0.8f * ShotRandom01() - 0.4f,
-                             0.5f * ShotRandom01() + 4.5f);
+    const PVector3 spread = ShotRandomVector01();
+    info.position = centre + spread * (0.5f * m_radius) - PVector3(1, 1, 1) * (0.25f * m_radius);
+    const PVector3 r = ShotRandomVector01();
+    info.velocity = PVector3(0.8f * r.x - 0.4f, 0.8f * r.y - 0.4f, 0.5f * r.z + 4.5f);
     info.startSize = 2.7f;
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
@@ -240,7 +245,11 @@ void CPSExplosionShot::Blast() const {
     return;
   }
   const float reach = kBlastReach * m_radius;
-  for (CPGameObject* object : ObjectsInSphere(*level, m_launchPosition, reach)) {
+  std::vector<CPGameObject*> objects;
+  level->QueryObjectsInSphere(m_launchPosition, reach, objects);
+  // The query may name an object twice; it is blasted once.
+  KeepOnceBySerial(objects);
+  for (CPGameObject* object : objects) {
     if (m_variant == 0) {
       object->AttachFlame();
     }
@@ -255,9 +264,10 @@ void CPSExplosionShot::Blast() const {
     const float f = std::max(reach - Vec3Length(d), 0.0f);
     if (f > 0) {
       const PVector3& half = object->GetQueryBox().half;
-      const PVector3 point = object->GetPosition() + PVector3((ShotRandom01() - 0.5f) * half.x,
-                                                              (ShotRandom01() - 0.5f) * half.y,
-                                                              (ShotRandom01() - 0.5f) * half.z);
+      const PVector3 r = ShotRandomVector01();
+      const PVector3 point =
+          object->GetPosition() +
+          PVector3((r.x - 0.5f) * half.x, (r.y - 0.5f) * half.y, (r.z - 0.5f) * half.z);
       data->ApplyImpulse(point, n * (f * m_blastImpulse));
     }
     const PVector3 h = Vec3Normalize(PVector3(n.x, n.y, 0));

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
+// A slower ball would never reach its range, a faster one would cross the
+// level in one step.
+constexpr float kSlowest = 0.001f;
 constexpr float kMaxSpeed = 100000;
-constexpr float kMaxDamage = 1e6f;
-constexpr float kMaxHalfSize = 1000;
-constexpr float kMaxRange = 100000;
 constexpr int32_t kMaxOrder = 100000;
 
 }  // namespace
@@ -27,17 +27,17 @@ CPRenderObject* CPSPlazmaShot::GetQuad() const {
 bool CPSPlazmaShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(14);
   m_playerShot = params.Text(0, "side") != "enemy";
-  m_speed = params.Float(1, "speed", 0.001f, kMaxSpeed);
-  m_damage = params.Float(2, "damage", 0, kMaxDamage);
-  m_halfSize = params.Float(3, "quad half size", 0, kMaxHalfSize);
+  m_speed = params.Float(1, "speed", kSlowest, kMaxSpeed);
+  m_damage = params.Number(2, "damage");
+  m_halfSize = params.Number(3, "quad half size");
   m_texture = params.Text(4, "texture");
   m_effect = params.Text(5, "effect");
   m_order = params.Int(6, "material order number", -kMaxOrder, kMaxOrder);
-  const float red = params.Float(7, "light red", 0, 1);
-  const float green = params.Float(8, "light green", 0, 1);
-  const float blue = params.Float(9, "light blue", 0, 1);
-  const float range = params.Float(10, "light range", 0, kMaxRange);
-  const float attenuation = params.Float(11, "light linear attenuation", 0, kMaxRange);
+  const float red = params.Number(7, "light red");
+  const float green = params.Number(8, "light green");
+  const float blue = params.Number(9, "light blue");
+  const float range = params.Number(10, "light range");
+  const float attenuation = params.Number(11, "light linear attenuation");
   m_impactName = params.Text(12, "impact shot");
   if (!params.IsGood()) {
     return false;

@@ -6,10 +6,11 @@
 // has flown 150 units.
 //
 // Parameters (from 0): side ("enemy" for a computer's shot, any other word a
-// player's), speed (above 0), damage, quad half size, texture, effect,
-// material order number, light red, green and blue (0 to 1), light range,
+// player's), speed, damage, quad half size, texture, effect,
+// material order number, light red, green and blue, light range,
 // light linear attenuation, impact shot name, and the launch sound last.
 // Main thread only.
+// The limits of each number: docs/weapons.md.
 #pragma once
 
 #include <string>

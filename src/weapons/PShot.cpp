@@ -24,6 +24,19 @@ float ShotRandom01() {
   return float(Rand()) / float(kRandMax);
 }
 
+PVector3 ShotRandomVector01() {
+  PVector3 r;
+  r.x = ShotRandom01();
+  r.y = ShotRandom01();
+  r.z = ShotRandom01();
+  return r;
+}
+
+PMatrix ShotRandomTurn() {
+  const PVector3 angles = ShotRandomVector01() * (2 * kPi);
+  return MatrixRotationYawPitchRoll(angles.x, angles.y, angles.z);
+}
+
 std::vector<std::array<float, 4>> ShotAtlasFrames(int32_t columns, int32_t rows) {
   std::vector<std::array<float, 4>> frames;
   for (int32_t row = 0; row < rows; ++row) {

@@ -31,6 +31,12 @@ PQuaternion ShotOrientation(const PVector3& direction);
 
 // A number from 0 to 1 from the game's random sequence (Rand() / 32767).
 float ShotRandom01();
+// Three such numbers, drawn x first, then y, then z: C++ leaves the order of
+// draws in one argument list open, and a race must repeat on any compiler.
+PVector3 ShotRandomVector01();
+// A rotation by three angles of 2 pi r each, drawn yaw, pitch, then roll
+// (D3DX yaw-pitch-roll).
+PMatrix ShotRandomTurn();
 
 // The texture rectangles (left, top, right, bottom) of an atlas of the
 // columns and rows (each at least 1), rows outer and columns inner.

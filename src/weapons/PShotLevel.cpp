@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "world/PGameObject.h"
+
 namespace {
 
 IPShotLevel* g_shotLevel = nullptr;
@@ -16,16 +18,11 @@ void SetShotLevel(IPShotLevel* level) {
   g_shotLevel = level;
 }
 
-std::vector<CPGameObject*> ObjectsInSphere(const IPShotLevel& level, const PVector3& centre,
-                                           float radius) {
-  std::vector<CPGameObject*> named;
-  level.QueryObjectsInSphere(centre, radius, named);
-  std::vector<CPGameObject*> objects;
-  objects.reserve(named.size());
-  for (CPGameObject* object : named) {
-    if (std::find(objects.begin(), objects.end(), object) == objects.end()) {
-      objects.push_back(object);
-    }
-  }
-  return objects;
+void KeepOnceBySerial(std::vector<CPGameObject*>& objects) {
+  std::erase(objects, nullptr);
+  const auto bySerial = [](const CPGameObject* a, const CPGameObject* b) {
+    return a->GetSerial() < b->GetSerial();
+  };
+  std::sort(objects.begin(), objects.end(), bySerial);
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
 }

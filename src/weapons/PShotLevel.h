@@ -45,11 +45,10 @@ class IPShotLevel {
   ~IPShotLevel() = default;
 };
 
-// The objects of QueryObjectsInSphere within the sphere, each once, in the
-// order the level named them: an order by address would differ from run to
-// run, and so would what each is dealt.
-std::vector<CPGameObject*> ObjectsInSphere(const IPShotLevel& level, const PVector3& centre,
-                                           float radius);
+// Leaves each object of a query once, in the order of their serials: a blast
+// handles them in an order that repeats from run to run, wherever the
+// allocator put them.
+void KeepOnceBySerial(std::vector<CPGameObject*>& objects);
 
 // The level shots fly in, or null.
 IPShotLevel* GetShotLevel();

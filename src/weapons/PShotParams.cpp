@@ -1,5 +1,7 @@
 #include "weapons/PShotParams.h"
 
+#include <algorithm>
+
 #include "engine/Helpers.h"
 #include "engine/PTokenizer.h"
 
@@ -11,14 +13,14 @@ void CPShotParamReader::Fail(const std::string& reason) {
 
 void CPShotParamReader::RequireCount(size_t count) {
   if (m_params.size() < count) {
-    Fail(std::to_string(m_params.size()) + " parameters where the kind reads " +
-         std::to_string(count) + " (the launch sound last)");
+    Fail(std::to_string(m_first + m_params.size()) + " parameters where the kind reads " +
+         std::to_string(m_first + count) + " (the launch sound last)");
   }
 }
 
 const std::string* CPShotParamReader::Entry(size_t index, const char* what) {
   if (index >= m_params.size()) {
-    Fail("parameter " + std::to_string(index + 1) + " (" + what + ") is missing");
+    Fail("parameter " + std::to_string(m_first + index + 1) + " (" + what + ") is missing");
     return nullptr;
   }
   return &m_params[index];
@@ -30,37 +32,89 @@ std::string CPShotParamReader::Text(size_t index, const char* what, bool mayBeEm
     return {};
   }
   if (entry->empty() && !mayBeEmpty) {
-    Fail("parameter " + std::to_string(index + 1) + " (" + what + ") is empty");
+    Fail("parameter " + std::to_string(m_first + index + 1) + " (" + what + ") is empty");
   }
   return *entry;
 }
 
-float CPShotParamReader::Float(size_t index, const char* what, float low, float high) {
+std::optional<float> CPShotParamReader::ReadNumber(size_t index, const char* what) {
   const std::string* entry = Entry(index, what);
   if (!entry) {
-    return 0;
+    return std::nullopt;
   }
   const std::optional<float> value = ReadFloat(*entry);
-  if (!value || *value < low || *value > high) {
-    Fail("parameter " + std::to_string(index + 1) + " (" + what + ") \"" + *entry +
-         "\" is no number from " + FloatToString(low) + " to " + FloatToString(high));
+  if (!value) {
+    Fail(Named(index, what) + " is no number");
+  }
+  return value;
+}
+
+std::optional<int32_t> CPShotParamReader::ReadWhole(size_t index, const char* what) {
+  const std::string* entry = Entry(index, what);
+  if (!entry) {
+    return std::nullopt;
+  }
+  const std::optional<int32_t> value = ReadInt(*entry);
+  if (!value) {
+    Fail(Named(index, what) + " is no whole number");
+  }
+  return value;
+}
+
+std::string CPShotParamReader::Named(size_t index, const char* what) const {
+  return "parameter " + std::to_string(m_first + index + 1) + " (" + what + ") \"" +
+         m_params[index] + "\"";
+}
+
+void CPShotParamReader::Note(size_t index, const char* what, const std::string& taken,
+                             const std::string& low, const std::string& high) {
+  m_notes.push_back(Named(index, what) + " taken as " + taken + " (the kind uses " + low + " to " +
+                    high + ")");
+}
+
+float CPShotParamReader::Number(size_t index, const char* what) {
+  return Float(index, what, -kMaxDataCoordinate, kMaxDataCoordinate);
+}
+
+float CPShotParamReader::Float(size_t index, const char* what, float low, float high) {
+  const std::optional<float> value = ReadNumber(index, what);
+  if (!value) {
     return 0;
   }
-  return *value;
+  const float taken = std::clamp(*value, low, high);
+  if (taken != *value) {
+    Note(index, what, FloatToString(taken), FloatToString(low), FloatToString(high));
+  }
+  return taken;
+}
+
+float CPShotParamReader::FloatAbove(size_t index, const char* what, float floor, float low,
+                                    float high) {
+  const std::optional<float> value = ReadNumber(index, what);
+  if (value && *value <= floor) {
+    Fail(Named(index, what) + " is not above " + FloatToString(floor));
+  }
+  return value && *value > floor ? Float(index, what, low, high) : 0.0f;
 }
 
 int32_t CPShotParamReader::Int(size_t index, const char* what, int32_t low, int32_t high) {
-  const std::string* entry = Entry(index, what);
-  if (!entry) {
+  const std::optional<int32_t> value = ReadWhole(index, what);
+  if (!value) {
     return 0;
   }
-  const std::optional<int32_t> value = ReadInt(*entry);
-  if (!value || *value < low || *value > high) {
-    Fail("parameter " + std::to_string(index + 1) + " (" + what + ") \"" + *entry +
-         "\" is no whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    return 0;
+  const int32_t taken = std::clamp(*value, low, high);
+  if (taken != *value) {
+    Note(index, what, std::to_string(taken), std::to_string(low), std::to_string(high));
   }
-  return *value;
+  return taken;
+}
+
+int32_t CPShotParamReader::IntAtLeast(size_t index, const char* what, int32_t least, int32_t high) {
+  const std::optional<int32_t> value = ReadWhole(index, what);
+  if (value && *value < least) {
+    Fail(Named(index, what) + " is below " + std::to_string(least));
+  }
+  return value && *value >= least ? Int(index, what, least, high) : 0;
 }
 
 PColorValue CPShotParamReader::Color(size_t index, const char* what) {
@@ -72,10 +126,17 @@ PColorValue CPShotParamReader::Color(size_t index, const char* what) {
   if (rgb.size() != 3) {
     parts.Fail("not three numbers \"r,g,b\"");
   }
-  const PColorValue color{parts.Float(0, "red", 0, 100), parts.Float(1, "green", 0, 100),
-                          parts.Float(2, "blue", 0, 100), 1};
+  PColorValue color;
+  color.r = parts.Number(0, "red");
+  color.g = parts.Number(1, "green");
+  color.b = parts.Number(2, "blue");
+  color.a = 1;
+  for (const std::string& note : parts.GetNotes()) {
+    m_notes.push_back(Named(index, what) + ": " + note);
+  }
   if (!parts.IsGood()) {
-    Fail("parameter " + std::to_string(index + 1) + " (" + what + "): " + parts.GetError());
+    Fail("parameter " + std::to_string(m_first + index + 1) + " (" + what +
+         "): " + parts.GetError());
     return {};
   }
   return color;

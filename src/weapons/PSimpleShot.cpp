@@ -2,18 +2,12 @@
 
 #include "weapons/PShotParams.h"
 
-namespace {
-
-constexpr float kMaxNumber = 1e9f;
-
-}  // namespace
-
 bool CPSimpleShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(6);
   const std::string model = params.Text(0, "model");
   m_playerShot = params.Text(1, "side") != "enemy";
-  m_numberA = params.Float(2, "first number", -kMaxNumber, kMaxNumber);
-  m_numberB = params.Float(3, "second number", -kMaxNumber, kMaxNumber);
+  m_numberA = params.Number(2, "first number");
+  m_numberB = params.Number(3, "second number");
   m_text = params.Text(4, "text", true);
   if (!params.IsGood()) {
     return false;

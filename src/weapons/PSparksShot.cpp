@@ -9,10 +9,8 @@
 
 namespace {
 
+// The particles one launch may add.
 constexpr int32_t kMaxCount = 10000;
-constexpr float kMaxSize = 1000;
-constexpr float kMaxSpeed = 100000;
-constexpr float kMaxLifetime = 1000;
 constexpr float kDegrees = kPi / 180;
 // Each spark's speed and lifetime grow by up to this share.
 constexpr float kSpread = 0.4f;
@@ -23,11 +21,11 @@ bool CPSparksShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(8);
   m_type = params.Text(0, "particle type");
   m_count = params.Int(1, "particle count", 0, kMaxCount);
-  m_size = params.Float(2, "particle size", 0, kMaxSize);
-  m_speed = params.Float(3, "speed", 0, kMaxSpeed);
-  m_coneHalfAngle = params.Float(4, "cone half angle", 0, 180);
+  m_size = params.Number(2, "particle size");
+  m_speed = params.Number(3, "speed");
+  m_coneHalfAngle = params.Number(4, "cone half angle");
   m_fade = params.Int(5, "fade flag", INT32_MIN, INT32_MAX) != 0;
-  m_lifetime = params.Float(6, "particle lifetime", 0, kMaxLifetime);
+  m_lifetime = params.Number(6, "particle lifetime");
   if (!params.IsGood()) {
     return false;
   }

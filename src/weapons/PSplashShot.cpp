@@ -8,25 +8,29 @@
 
 namespace {
 
+// Type, second type, trails, smallest and largest size, spread.
+constexpr size_t kSplashParams = 6;
+// The trails one launch may throw.
 constexpr int32_t kMaxTrails = 1000;
-constexpr float kMaxSpeed = 1000;
 // A step below this would make a trail endless.
 constexpr float kShortestStep = 0.01f;
 
 }  // namespace
 
 bool CPSplashShot::SetParams(CPShotParamReader& params) {
-  params.RequireCount(7);
+  params.RequireCount(kSplashParams);
   m_splashType = params.Text(0, "splash type");
   m_secondType = params.Text(1, "second type", true);
   m_count = params.Int(2, "trail count", 0, kMaxTrails);
-  m_minimumSpeed = params.Float(3, "minimum speed", 0, kMaxSpeed);
-  m_maximumSpeed = params.Float(4, "maximum speed", 0, kMaxSpeed);
-  m_spread = params.Float(5, "spread", 0, 360);
+  m_minimumSpeed = params.Number(3, "minimum speed");
+  m_maximumSpeed = params.Number(4, "maximum speed");
+  m_spread = params.Number(5, "spread");
   if (!params.IsGood()) {
     return false;
   }
-  return CPShot::SetParams(params);
+  // A line of just the splash's own parameters has no launch sound; one
+  // more names it, as for every other kind.
+  return params.GetCount() == kSplashParams || CPShot::SetParams(params);
 }
 
 CPSmartPtr<CPShot> CPSplashShot::Clone() {
@@ -65,7 +69,8 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
       // A zero step would never reach the end of the trail.
       const float step = std::max(ShotRandom01() * m_maximumSpeed, kShortestStep);
       info.position = info.position + e * step;
-      info.velocity = PVector3(float(Rand() % 4), 0, ShotRandom01() * 2 * kPi);
+      const float variant = float(Rand() % 4);
+      info.velocity = PVector3(variant, 0, ShotRandom01() * 2 * kPi);
       info.startSize = (total - travelled) * size / total;
       particles->AddParticle(info);
       splashed = true;

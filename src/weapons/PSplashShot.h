@@ -5,8 +5,8 @@
 //
 // Parameters (from 0): splash particle type, a second particle type (kept,
 // unused), trail count, minimum and maximum size factor (the maximum is also
-// the longest step along a trail), spread in degrees, and the launch sound
-// last. Main thread only.
+// the longest step along a trail), spread in degrees, and, when the line
+// goes on, the launch sound (no sound without it). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -10,10 +10,10 @@
 namespace {
 
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
+// A slower streak would never reach its range, a faster one would cross the
+// level in one step.
+constexpr float kSlowest = 0.001f;
 constexpr float kMaxSpeed = 100000;
-constexpr float kMaxDamage = 1e6f;
-constexpr float kMaxHalfWidth = 100;
-constexpr float kMaxImpulseFactor = 1e6f;
 constexpr int32_t kMaxOrder = 100000;
 
 }  // namespace
@@ -31,15 +31,14 @@ bool CPTrasserShot::SetParams(CPShotParamReader& params) {
 bool CPTrasserShot::ReadParams(CPShotParamReader& params, bool withImpulse) {
   params.RequireCount(withImpulse ? 10 : 9);
   m_playerShot = params.Text(0, "side") != "enemy";
-  m_speed = params.Float(1, "speed", 0.001f, kMaxSpeed);
-  m_damageParameter = m_damage = params.Float(2, "damage", 0, kMaxDamage);
-  m_halfWidth = params.Float(3, "trail half width", 0, kMaxHalfWidth);
+  m_speed = params.Float(1, "speed", kSlowest, kMaxSpeed);
+  m_damageParameter = m_damage = params.Number(2, "damage");
+  m_halfWidth = params.Number(3, "trail half width");
   m_texture = params.Text(4, "texture");
   m_effect = params.Text(5, "effect");
   m_order = params.Int(6, "material order number", -kMaxOrder, kMaxOrder);
   m_impactName = params.Text(7, "impact shot");
-  m_impulseFactor =
-      withImpulse ? params.Float(8, "impulse factor", -kMaxImpulseFactor, kMaxImpulseFactor) : 0;
+  m_impulseFactor = withImpulse ? params.Number(8, "impulse factor") : 0;
   if (!params.IsGood()) {
     return false;
   }

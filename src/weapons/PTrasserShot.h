@@ -5,10 +5,11 @@
 // The streak is one camera-facing quad from tail to head, in world space.
 //
 // Parameters (from 0): side ("enemy" for a computer's shot, any other word a
-// player's), speed (units per second, above 0), damage, trail half width,
+// player's), speed (units per second), damage, trail half width,
 // texture, effect, material order number, impact shot name, impulse factor,
 // and the launch sound last. A player's tracer passes through the player's
 // own car; a computer's can hit it. Main thread only.
+// The limits of each number: docs/weapons.md.
 #pragma once
 
 #include <array>

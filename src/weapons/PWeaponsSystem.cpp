@@ -226,8 +226,8 @@ bool CPWeaponsSystem::Start() {
 
 CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
                                                     const std::string& kind,
-                                                    const std::string& paramText,
-                                                    std::string* why) {
+                                                    const std::string& paramText, std::string* why,
+                                                    std::vector<std::string>* notes) {
   const CPShotKind* entry = FindShotKind(kind);
   if (!entry) {
     *why = "unknown kind word \"" + kind + "\"";
@@ -238,6 +238,7 @@ CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
   CPSmartPtr<CPShot> shot = entry->make(name);
   shot->SetKindWord(kind);
   shot->SetParams(reader);
+  notes->insert(notes->end(), reader.GetNotes().begin(), reader.GetNotes().end());
   if (!reader.IsGood()) {
     *why = reader.GetError();
     DeleteShot(shot);
@@ -249,7 +250,13 @@ CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
 void CPWeaponsSystem::LoadPrototypes(const void* data, size_t size, const std::string& fileName) {
   for (const CPWeaponsLine& line : ReadWeaponsLines(data, size, fileName)) {
     std::string why;
-    CPSmartPtr<CPShot> prototype = CreatePrototype(line.name, line.kind, line.paramText, &why);
+    std::vector<std::string> notes;
+    CPSmartPtr<CPShot> prototype =
+        CreatePrototype(line.name, line.kind, line.paramText, &why, &notes);
+    for (const std::string& note : notes) {
+      CPLog::Instance().Write(0, "%s line %d: \"%s\": %s\n", fileName.c_str(), line.lineNumber,
+                              line.name.c_str(), note.c_str());
+    }
     if (!prototype) {
       CPLog::Instance().Write(0, "%s line %d skipped: \"%s\": %s\n", fileName.c_str(),
                               line.lineNumber, line.name.c_str(), why.c_str());

@@ -81,9 +81,11 @@ class CPWeaponsSystem : public CPTask {
   void LoadPrototypes(const void* data, size_t size, const std::string& fileName);
   // A new prototype of the kind for the name, its parameters taken from the
   // text; empty, with the reason in `why`, for a kind word that is not known
-  // or parameters the kind refuses.
+  // or parameters the kind refuses. The values it took other than written
+  // are appended to `notes`.
   CPSmartPtr<CPShot> CreatePrototype(const std::string& name, const std::string& kind,
-                                     const std::string& paramText, std::string* why);
+                                     const std::string& paramText, std::string* why,
+                                     std::vector<std::string>* notes);
 
   // Launches a shot of the prototype and appends it to the live list; a name
   // that has no prototype launches nothing.

@@ -425,6 +425,8 @@ void CPGameObject::OnAnimationReport() {
 
 bool CPGameObject::RayTest(CPRay& ray) {
   if (!m_collision || &*this == ray.ignore ||
+      (ray.ignoreSerials && std::find(ray.ignoreSerials->begin(), ray.ignoreSerials->end(),
+                                      GetSerial()) != ray.ignoreSerials->end()) ||
       !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
     return false;
   }

@@ -63,6 +63,33 @@ void CPPhysicData::CopyDescription(const CPPhysicData& source) {
   }
 }
 
+void BodyPose(const CPGameObject& object, PVector3* position, PQuaternion* orientation) {
+  const PMatrix& parent = object.GetParentMatrix();
+  bool placedUnderParent = false;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      placedUnderParent = placedUnderParent || parent.m[row][column] != (row == column ? 1 : 0);
+    }
+  }
+  if (!placedUnderParent) {
+    *position = object.GetPosition();
+    *orientation = object.GetOrientation();
+    return;
+  }
+  // The turn without the scale a model may carry.
+  const PMatrix& world = object.GetWorldMatrix();
+  PMatrix turn;
+  for (int row = 0; row < 3; ++row) {
+    const PVector3 axis =
+        Vec3Normalize(PVector3(world.m[row][0], world.m[row][1], world.m[row][2]));
+    turn.m[row][0] = axis.x;
+    turn.m[row][1] = axis.y;
+    turn.m[row][2] = axis.z;
+  }
+  *position = PVector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+  *orientation = QuaternionRotationMatrix(turn);
+}
+
 void CPPhysicData::Attach(int32_t material) {
   CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get();
   if (HasBody() || !world || !m_owner) {
@@ -93,8 +120,11 @@ void CPPhysicData::CreateBody() {
   }
   simulator->SetMass(m_rigidBody, m_mass);
   if (m_owner) {
-    simulator->SetPos(m_rigidBody, m_owner->GetPosition());
-    simulator->SetRotation(m_rigidBody, QuaternionNormalize(m_owner->GetOrientation()));
+    PVector3 position;
+    PQuaternion orientation;
+    BodyPose(*m_owner, &position, &orientation);
+    simulator->SetPos(m_rigidBody, position);
+    simulator->SetRotation(m_rigidBody, QuaternionNormalize(orientation));
   }
   simulator->UpdateBoundingInfo(m_rigidBody);
   if (m_poseDrive) {

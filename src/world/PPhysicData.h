@@ -19,6 +19,12 @@
 
 class CPGameObject;
 
+// Where an object's body stands in the world: for an object placed under a
+// parent (a node of a model), the place and turn its world transform gives
+// it, not those relative to the parent; otherwise its own position and
+// orientation. Callers normalise the orientation.
+void BodyPose(const CPGameObject& object, PVector3* position, PQuaternion* orientation);
+
 enum CPGeometryKind : int32_t {
   GEOMETRY_BOX = 0,
   GEOMETRY_CYLINDER = 1,

@@ -2,6 +2,9 @@
 // direction, shortened by every hit so that it ends holding the nearest one.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/Math3D.h"
 
 class CPGameObject;
@@ -13,6 +16,8 @@ struct CPRay {
   float length = 0;
   // Neither this object nor its descendants are tested.
   const CPGameObject* ignore = nullptr;
+  // Nor those whose serials are listed here (not owned; none when null).
+  const std::vector<uint64_t>* ignoreSerials = nullptr;
   // Out: the object hit nearest so far, and the object whose script answers
   // for it.
   CPGameObject* hitObject = nullptr;

@@ -21,11 +21,17 @@ namespace {
 
 class FakeAILevel : public IPAILevel {
  public:
-  FakeAILevel() {
-    // The racing line along y = 0 and the side line along y = -4.
+  // The racing line along y = 0 up to x = bendX, then turning left along +y
+  // from there; the side line along y = -4.
+  explicit FakeAILevel(float bendX = 1e6f) {
     for (int i = 0; i < 100; ++i) {
       const float x = -50 + 10.0f * float(i);
-      paths[0].AppendNode({x, 0, 0}, {x + 10, 0, 0}, 0);
+      if (x < bendX) {
+        paths[0].AppendNode({x, 0, 0}, {x + 10, 0, 0}, 0);
+      } else {
+        const float y = x - bendX;
+        paths[0].AppendNode({bendX, y, 0}, {bendX, y + 10, 0}, kPi / 2);
+      }
       paths[1].AppendNode({x, -4, 0}, {x + 10, -4, 0}, 0);
       paths[2].AppendNode({x, 4, 0}, {x + 10, 4, 0}, 0);
     }
@@ -91,6 +97,19 @@ class AIVehicleTest : public testing::Test {
     ThinkAfter(controller, 5);
     ThinkAfter(controller, 0.1);
   }
+  // The controller's car at (x, y) on the road, heading `angle` (radians
+  // from +x), having moved at `speed` in the last physics step.
+  void Place(AI_Vehicle& controller, float x, float y, float angle, float speed) {
+    CPVehicle* car = controller.GetCarVehicle();
+    scene.Simulator()->SetVelocity(car->GetPhysicData()->GetRigidBody(), PVector3(speed, 0, 0));
+    scene.Frame(nullptr, 0, 0);
+    car->SetPosition({x, y, 0.6f});
+    car->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), angle + kPi / 2));
+    car->UpdateTransform();
+  }
+  static bool Braking(const AI_Vehicle& controller) {
+    return controller.GetCarVehicle()->FindChild("stoplights2")->IsVisible();
+  }
 
   CarScene scene;
   FakeAILevel level;
@@ -120,15 +139,77 @@ TEST_F(AIVehicleTest, LockedCarKeepsItsInputAndDoesNotAge) {
   EXPECT_FLOAT_EQ(controller.GetLifeTime(), 2);
 }
 
+// One think on the straight: the car 1 right of the racing line and 3 left
+// of the side line (line keeping b = 1 / (-1 + 3) = 0.5), 0.1 s after the
+// last.
+TEST_F(AIVehicleTest, ItsHeadingErrorGivesTheSteeringThrottleAndBrakeOfEachStep) {
+  struct Case {
+    const char* what;
+    float angle, speed;
+    float throttle, steering;
+    bool brake;
+  };
+  const float third = 0.33333334f;
+  const float gain = 1.4285715f;
+  const Case cases[] = {
+      {"on its line", 0, 8, 1, 0, false},
+      // 0.05 + 0.1 x 0.05: line keeping grows the error by its share, too
+      // little to steer.
+      {"a small error", 0.05f, 8, 1, 0, false},
+      // 0.3 + 0.2 x 0.5 x 0.1 = 0.31: steered by its square, a third of the
+      // throttle.
+      {"a larger error", 0.3f, 8, third, 0.31f * 0.31f * gain, false},
+      {"the other way", -0.3f, 8, third, -0.29f * 0.29f * gain, false},
+      // 0.71, held at 0.7: at speed it brakes and reverses.
+      {"a sharp error at speed", 0.7f, 8, -third, 0.7f * 0.7f * gain, true},
+      {"a sharp error crawling", 0.7f, 2, third, 0.7f * 0.7f * gain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AI_Vehicle& controller = Controlled(25);
+    PastOpening(controller);
+    Place(controller, 25, -1, c.angle, c.speed);
+    ThinkAfter(controller, 0.1);
+    EXPECT_NEAR(controller.GetThrottle(), c.throttle, 1e-4f);
+    EXPECT_NEAR(controller.GetSteering(), c.steering, 1e-4f);
+    EXPECT_EQ(Braking(controller), c.brake);
+    EXPECT_NEAR(controller.GetCarVehicle()->throttle, c.throttle, 1e-4f);
+  }
+}
+
+TEST_F(AIVehicleTest, ALookAheadThatMeetsABendFindsNoClearRoadForTheTruck) {
+  // From the car's node (20 to 30), 8 to 11 links ahead lie 100 to 140: the
+  // line bends there, or not.
+  for (const float bendX : {100.0f, 1000.0f}) {
+    SCOPED_TRACE(bendX);
+    RivalInbox inbox;
+    FakeAILevel bent(bendX);
+    AI_Vehicle& controller = Controlled(25, "zil_130_");
+    controller.SetPath(kAIMainPath, bent.NodeAt(20));
+    PastOpening(controller);
+    inbox.Take("listener");
+    // Above 10 the car looks ahead; below, never.
+    Place(controller, 25, -1, 0, 15);
+    ThinkAfter(controller, 0.1);
+    EXPECT_EQ(inbox.Take("listener").size(), bendX > 200 ? 1u : 0u);
+    Place(controller, 25, -1, 0, 8);
+    ThinkAfter(controller, 0.1);
+    EXPECT_TRUE(inbox.Take("listener").empty());
+  }
+}
+
 TEST_F(AIVehicleTest, CarStandingStillBacksOutThenTriesForwardsAgain) {
   AI_Vehicle& controller = Controlled(0);
   CPVehicle* car = controller.GetCarVehicle();
   PastOpening(controller);
   EXPECT_FALSE(controller.IsReversing());
-  // Standing where it stood for more than 1.5 s: it backs out.
+  // Standing where it stood for more than 1.5 s: it backs out, steering
+  // the other way from its error of 0.3 (on the line, no line keeping).
+  Place(controller, 0, 0, 0.3f, 0);
   ThinkAfter(controller, 1.6);
   EXPECT_TRUE(controller.IsReversing());
-  EXPECT_LT(car->throttle, 0);
+  EXPECT_FLOAT_EQ(car->throttle, -1);
+  EXPECT_NEAR(car->steering, -0.3f * 0.3f * 1.4285715f, 1e-4f);
   // Still standing after the next 1.5 s: forwards again.
   ThinkAfter(controller, 1.6);
   EXPECT_FALSE(controller.IsReversing());
@@ -191,6 +272,53 @@ TEST_F(AIVehicleTest, RivalsAreKnownByTheirModelNotTheirObjectName) {
   EXPECT_TRUE(inbox.Take("listener").empty());
 }
 
+TEST_F(AIVehicleTest, EachRivalModelActsOnTheOtherSideWithinItsReach) {
+  struct Case {
+    const char* own;
+    const char* other;
+    float ahead;
+    const char* action;  // null: none
+  };
+  const Case cases[] = {
+      // The light side's cars see along their heading, 20 and 30 far.
+      {"uaz", "bmw", 12, "uaz_action()"},
+      {"uaz", "bmw", 30, nullptr},
+      {"gaz_3110_main", "audi_tt", 25, "gaz_action()"},
+      {"gaz_3110_main", "audi_tt", 40, nullptr},
+      // The dark side's by distance: 20, 15 and 10.
+      {"audi_tt", "uaz", 19, "audi_action()"},
+      {"audi_tt", "uaz", 21, nullptr},
+      {"bmw", "zil_130_", 14, "bmw_action()"},
+      {"bmw", "zil_130_", 16, nullptr},
+      {"volswagen_toureg", "gaz_3110_main", 9, "volk_action()"},
+      {"volswagen_toureg", "gaz_3110_main", 11, nullptr},
+      // A car of its own side is no rival.
+      {"uaz", "zil_130_", 12, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + " " + c.other + " " + std::to_string(c.ahead));
+    RivalInbox inbox;
+    AI_Vehicle& controller = Controlled(0, c.own);
+    CPVehicle* other = scene.AddVehicle({c.ahead, 0, 0.6f}, TrackFacing(), false);
+    other->modelName = c.other;
+    // Its body's box, for the rays.
+    other->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0.3f), PVector3(0.9f, 2, 0.6f)));
+    other->SetPosition(other->GetPosition());
+    other->UpdateTransform();
+    level.player = other;
+    PastOpening(controller);
+    inbox.Take("listener");
+    ThinkAfter(controller, 0.1);
+    const std::vector<std::string> heard = inbox.Take("listener");
+    if (c.action) {
+      EXPECT_EQ(heard, std::vector<std::string>{c.action});
+    } else {
+      EXPECT_TRUE(heard.empty());
+    }
+    level.player = nullptr;
+  }
+}
+
 TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAll) {
   RivalInbox inbox;
   AI_Vehicle& audi = Controlled(0, "audi_tt");
@@ -210,6 +338,34 @@ TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAl
   EXPECT_TRUE(inbox.Take("morgrath").empty());
   EXPECT_LT(AI_Vehicle::GetRivalTimer(1), 1);
   EXPECT_TRUE(inbox.Take("ulvane").empty());
+}
+
+TEST_F(AIVehicleTest, WithRollingThePlayersCarMeetsItsRivalsOncePerThink) {
+  RivalInbox inbox;
+  AI_Task task;
+  // The player's car is driven by a controller of the first list, as with
+  // "rolling", and is the level's player car as well.
+  CPVehicle* player = scene.AddVehicle({10, 0, 0.6f}, TrackFacing(), false);
+  player->modelName = "gaz_3110_main";
+  task.GetController(0)->SetCar(player);
+  level.player = player;
+  CPVehicle* audi = scene.AddVehicle({0, 0, 0.6f}, TrackFacing(), false);
+  audi->modelName = "audi_tt";
+  AI_Vehicle& controller = *task.GetController(1);
+  controller.SetCar(audi);
+  controller.SetPath(kAIMainPath, level.NodeAt(0));
+  PastOpening(controller);
+  EXPECT_EQ(inbox.Take("listener"), std::vector<std::string>{"audi_action()"});
+}
+
+TEST(AITaskTest, EveryLevelStartsTheRivalTimersAgain) {
+  AI_Task task;
+  AI_Vehicle::SetRivalTimer(0, 39);
+  AI_Vehicle::SetRivalTimer(1, 79);
+  task.ReleaseAll();
+  task.Refill();
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(0), 0);
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(1), 0);
 }
 
 TEST(AITaskTest, OneControllerOfEachListThinksPerPassInTurn) {

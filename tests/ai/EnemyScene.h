@@ -14,10 +14,9 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "ai/AI_Enemy.h"
-#include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
-#include "meshgen/MeshWriter.h"
+#include "support/AnimatedTestObject.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
@@ -78,20 +77,9 @@ class EnemyScene {
   AI_Enemy* Enemy(const AI_EnemySetup& setup, const PVector3& at = {10, 0, 0}) {
     model = std::make_unique<CPGameObject>(setup.name);
     auto* animated = new CPAnimatedObject(model.get());
-    for (const char* name : {"idle", "melee1", "melee2", "fire_in", "fire", "fire_out", "death1"}) {
-      std::vector<meshgen::Frame> frames(4);
-      for (meshgen::Frame& frame : frames) {
-        frame.vertices.resize(3);
-        frame.indices = {0, 1, 2};
-      }
-      std::vector<uint8_t> bytes;
-      meshgen::WriteAnimationBlock(bytes, frames, 300);
-      TempDir::WriteFile("block.bin", bytes);
-      CPFileReader reader("block.bin", false);
-      EXPECT_GE(reader.Load(), 0);
-      animated->AddAnimation(
-          name, animations.GetAnimation(std::string(name) + "&enemy", reader, 0xFFFFFFFF));
-    }
+    AddTestPlays(*animated, animations,
+                 {"idle", "melee1", "melee2", "fire_in", "fire", "fire_out", "death1"}, 300,
+                 "enemy");
     model->SetRenderObject(RENDERKIND_ANIMATED, animated);
     model->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 1), PVector3(0.5f, 0.5f, 1)));
     model->SetPosition(at);

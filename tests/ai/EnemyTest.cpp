@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "EnemyScene.h"
+#include "Sound/NAudio.h"
+#include "Sound/SoundFixtures.h"
 #include "platform/Random.h"
 #include "world/PPhysicData.h"
 
@@ -80,6 +82,28 @@ TEST(EnemyTest, MeleeVariantsFollowTheRandomSequenceAndEachBlowHitsTheCarAtItsRe
       EXPECT_NE(std::count(played.begin(), played.end(), "melee2"), 0);
     }
   }
+}
+
+TEST(EnemyTest, TheBlowsSoundIsHeardWhereTheBlowLands) {
+  EnemyScene scene;
+  WriteTone("Data/Sounds/punch.wav", 2000);
+  TempDir::WriteFile("Data/Sounds/Sounds.dat", "punch;punch.wav;3d\n");
+  CNAudio audio;
+  ASSERT_TRUE(audio.Init(nullptr));
+  AI_EnemySetup setup = Zombie();
+  setup.sounds["hit1"] = "punch";
+  AI_Enemy* enemy = scene.Enemy(setup, {13, 0, 0});
+  scene.PlacePlayer({10, 0, 0});
+  enemy->Begin();
+  scene.Run(kPass);
+  ASSERT_EQ(scene.TakeCommands("player"), std::vector<std::string>{"damage(5.00)"});
+  // Facing -x, its reach (0, -2, 1) lands 2 before it, 1 up.
+  P3DBufferParams heard;
+  ASSERT_EQ(audio.GetSound("punch")->GetBuffer()->Get3DBuffer()->GetAllParameters(&heard),
+            kAudioOk);
+  EXPECT_NEAR(heard.position.x, 11, 1e-4f);
+  EXPECT_NEAR(heard.position.y, 0, 1e-4f);
+  EXPECT_NEAR(heard.position.z, 1, 1e-4f);
 }
 
 TEST(EnemyTest, ACarOutOfReachEndsTheBlowsAndOneFarOffLeavesTheEnemyIdle) {
@@ -208,6 +232,27 @@ TEST(EnemyTest, AHitThrowsItsSplashBackAlongTheShotUnlessToldNotTo) {
   EXPECT_FALSE(ghost->IsHit());
   EXPECT_FALSE(ghost->IsKilled());
   EXPECT_TRUE(scene.TakeLaunches().empty());
+}
+
+TEST(EnemyTest, AnEnemyTakesTheDamageAsGivenWhateverTheDifficulty) {
+  EnemyScene scene;
+  const char coefficients[] = "3\n3\n3\n3\n";
+  scene.gameData.ReadDifficulty(coefficients, sizeof(coefficients) - 1);
+  ASSERT_FLOAT_EQ(scene.gameData.GetDamageFactor(), 3);
+  AI_Enemy* enemy = scene.Enemy(Zombie());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 10, true, false);
+  EXPECT_FLOAT_EQ(enemy->GetHealth(), 20);
+}
+
+TEST(EnemyTest, AHitOfExactlyTheHealthLeftKillsIt) {
+  EnemyScene scene;
+  AI_Enemy* enemy = scene.Enemy(Zombie());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 10, true, false);
+  EXPECT_FALSE(enemy->IsKilled());
+  scene.model->Damage({10, 0, 1}, {1, 0, 0}, 20, true, false);
+  EXPECT_FLOAT_EQ(enemy->GetHealth(), 0);
+  EXPECT_TRUE(enemy->IsKilled());
+  EXPECT_EQ(scene.gameData.kills, 1);
 }
 
 TEST(EnemyTest, TwoKillingHitsInOneFramePayAndReportOnceAndTheBodyFalls) {

@@ -22,13 +22,17 @@ inline void CopyDemoGame() {
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
 }
 
-// Runs the program with the environment settings given, its output in
-// "output.txt"; it ends itself (its script does). The time bound only keeps a
-// hung program from outliving the test: reaching it fails the test (status
-// 124).
+// The shell command that runs the program in the current directory, its
+// output in "output.txt"; it ends itself (its script does). The time bound
+// only keeps a hung program from outliving the test: reaching it fails the
+// test (status 124).
+inline std::string DemoCommand() {
+  return std::string("timeout -k 10 300 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+}
+
+// Runs the program with the environment settings given and waits for it.
 inline int RunDemo(const std::string& environment) {
-  const std::string command =
-      environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = environment + " " + DemoCommand();
   return std::system(command.c_str());
 }
 

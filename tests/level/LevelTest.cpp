@@ -358,6 +358,18 @@ TEST_F(LevelTest, PropsStreamInAheadAndOutBehindThePlayer) {
   EXPECT_FALSE(crate->IsActive());
 }
 
+TEST_F(LevelTest, ALevelLoadedAgainStreamsItsPropsAsTheFirstLoadDid) {
+  CPLevel* level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  Step(level, 4, 0.02f);
+  level = LoadLevel("fixture", EveryKind());
+  level->Start();
+  Step(level, 2, 0.02f);
+  EXPECT_TRUE(level->GetActiveObjects().empty());
+  Step(level, 1, 0.02f);
+  EXPECT_EQ(level->GetActiveObjects().size(), 1u) << "the first pass comes on the third frame";
+}
+
 TEST_F(LevelTest, BonusesAreTakenAndShownAgainAfterFiveSeconds) {
   CPLevel* level = LoadLevel("fixture", EveryKind());
   level->Start();

@@ -149,6 +149,37 @@ TEST_F(OpponentsTest, WithRollingThePlayersCarIsAComputerCarToo) {
   EXPECT_EQ(m_gameData.carPositions.count("gaz_3110_main"), 0u);
 }
 
+// No controller is left naming a car or a path node of a level that is gone
+// or of one that came before.
+bool ControllersAreFree(const AI_Task& ai) {
+  for (int32_t i = 0; i < 2 * AI_Task::kListSize; ++i) {
+    const AI_Vehicle* controller = ai.GetController(i);
+    if (controller && (controller->GetCarVehicle() || controller->GetMainNode())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(OpponentsTest, ALevelDeletedWithoutAStopLeavesNoControllerNamingItsCarsOrPaths) {
+  LoadLevel("race", RaceLevel());
+  ASSERT_NE(m_ai.GetController(0)->GetMainNode(), nullptr);
+  CPLevel::Destroy();
+  EXPECT_TRUE(ControllersAreFree(m_ai));
+}
+
+TEST_F(OpponentsTest, BindingFreesTheControllersTheLevelDoesNotUse) {
+  // A controller still on a path node the level knows nothing of; the level
+  // binds two cars and leaves it unused.
+  CPPath stale;
+  stale.AppendNode({0, 0, 0}, {10, 0, 0}, 0);
+  m_ai.GetController(4)->SetPath(kAIMainPath, stale.GetFirstNode());
+  CPLevel* level = LoadLevel("race", RaceLevel());
+  ASSERT_EQ(level->GetCars().size(), 2u);
+  ASSERT_NE(m_ai.GetController(4), nullptr);
+  EXPECT_EQ(m_ai.GetController(4)->GetMainNode(), nullptr);
+}
+
 TEST_F(OpponentsTest, SlotWordsFollowThePlayersCar) {
   const struct {
     const char* word;

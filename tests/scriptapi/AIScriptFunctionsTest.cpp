@@ -184,3 +184,42 @@ TEST_F(AIScriptFunctions, RadarPlacesTheComputerCarsAroundThePlayersCar) {
     EXPECT_EQ(Get("dots"), row.dots);
   }
 }
+
+TEST_F(AIScriptFunctions, ACarOfADamageOf100CountsAsWreckedForItsSide) {
+  CPVehicle* car = LoadRace();
+  ASSERT_NE(car, nullptr);
+  CPVehicle* player = dynamic_cast<CPVehicle*>(GetLevel()->GetPlayerObject());
+  ASSERT_NE(player, nullptr);
+  player->SetFlags(kVehiclePlayer | kVehicleDarkSide);
+  const PVector3 at = car->GetPosition();
+  const std::string near =
+      std::to_string(at.x) + ", " + std::to_string(at.y + 1) + ", " + std::to_string(at.z);
+  struct Case {
+    int32_t flags;
+    float damage;
+    const char* light;
+    const char* dark;
+    bool nearestIsTheCar;
+  };
+  // Its wreck effects wait for a locked car: this one is not locked, so
+  // only its damage tells.
+  const Case cases[] = {
+      {kVehicleDarkSide, 99, "0", "1", false},
+      {kVehicleDarkSide, 100, "0", "0", false},
+      {kVehicleLightSide, 99, "1", "0", true},
+      {kVehicleLightSide, 100, "0", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.damage));
+    car->SetFlags(c.flags);
+    car->damageLevel = c.damage;
+    ASSERT_FALSE(car->wrecked);
+    ASSERT_TRUE(ExecWithCar(car,
+                            "light = IsLightLeft(); dark = IsDarkLeft()\n"
+                            "_, _, _, nearest = GetNearestDawnguardPlayer(" +
+                                near + ")\nsame = nearest == car"));
+    EXPECT_EQ(Get("light"), c.light);
+    EXPECT_EQ(Get("dark"), c.dark);
+    EXPECT_EQ(Get("same"), c.nearestIsTheCar ? "true" : "false");
+  }
+}

@@ -22,7 +22,8 @@ class EnemyScriptFunctions : public GameWorldTest {
     GameWorldTest::SetUp();
     const char types[] =
         "[imp]\nmodel = imp.rdf\nhealth = 20\nreward = 40\nweapon = mgun\nsplash = oil1\n"
-        "fire_range = 5\n";
+        "fire_range = 5\n"
+        "[5]\nmodel = five.rdf\nhealth = 55\n";
     m_table.Read(types, sizeof(types) - 1, "enemies.txt");
     std::vector<std::pair<std::string, meshgen::MeshFile>> files;
     std::string error;
@@ -100,6 +101,14 @@ TEST_F(EnemyScriptFunctions, APositionForAnEnemyLiesWithinTheLevel) {
   const float dx = std::fabs(std::stof(Get("cx")) - player.x);
   const float dy = std::fabs(std::stof(Get("cy")) - player.y);
   EXPECT_NEAR(std::max(dx, dy), enemyscript::kSpawnSize / 2, 1e-2f);
+}
+
+TEST_F(EnemyScriptFunctions, GetEnemyDataTakesANumberForTheTypeOfItsText) {
+  ASSERT_TRUE(
+      Exec("h, w, r, m = GetEnemyData(5)\n"
+           "n = select('#', GetEnemyData(nil))"));
+  EXPECT_EQ(Get("h") + "," + Get("m"), "55,five.rdf");
+  EXPECT_EQ(Get("n"), "0");
 }
 
 TEST_F(EnemyScriptFunctions, AddedEnemiesStandInTheLevelFightAndCountTillTheyDie) {

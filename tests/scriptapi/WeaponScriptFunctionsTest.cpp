@@ -216,6 +216,7 @@ TEST_F(WeaponScriptFunctions, ALightningCrackReportsTheCarItReaches) {
   car->SetPosition(PVector3(0, 0, 0));
   car->UpdateTransform();
   g_FrameTime = 0.1f;
+  // Then polled until it has run its 20 units (a unit a step).
   ASSERT_TRUE(ExecWithCar(car,
                           "bolt = StartLighting('bolt', -5, 0, 0, 1, 0, 0)\n"
                           "steps = 0\n"
@@ -223,13 +224,22 @@ TEST_F(WeaponScriptFunctions, ALightningCrackReportsTheCarItReaches) {
                           "  state, hit = UpdateTrasser(bolt)\n"
                           "  steps = steps + 1\n"
                           "until state ~= 1 or steps > 100\n"
-                          "same = hit == car"));
+                          "same = hit == car\n"
+                          "again, hitAgain = UpdateTrasser(bolt)\n"
+                          "sameAgain = hitAgain == car\n"
+                          "for i = 1, 30 do\n"
+                          "  last = UpdateTrasser(bolt)\n"
+                          "  if last < 0 then break end\n"
+                          "end"));
   EXPECT_EQ(Get("state"), "0");
   EXPECT_EQ(Get("same"), "true");
   EXPECT_EQ(Get("steps"), "5");
-  // The ended crack is gone at the end of the pass; its handle names nothing.
+  // Polled again, the crack still stands against the car; once it has run
+  // its length it ends and is let go at the end of the pass.
+  EXPECT_EQ(Get("again"), "0");
+  EXPECT_EQ(Get("sameAgain"), "true");
+  EXPECT_EQ(Get("last"), "-1");
   FlushDeferredDeletes();
-  ASSERT_TRUE(Exec("again = 1"));
   EXPECT_EQ(m_weapons.GetLightningCount(), 0u);
 }
 
@@ -378,7 +388,15 @@ TEST_F(WeaponScriptFunctions, ExplosionsAreLaunchedByNameWithOrWithoutADirection
   EXPECT_EQ(first->GetLaunchDirection(), PVector3());
   EXPECT_EQ(second->GetLaunchPosition(), PVector3(4, 5, 6));
   EXPECT_EQ(second->GetLaunchDirection(), PVector3(0, 0, 1));
-  EXPECT_FALSE(Exec("Explosion(nil, 1, 2, 3)")) << "the name is required";
+  // Without a name nothing is launched and the script goes on.
+  m_weapons.ClearShots();
+  ASSERT_TRUE(
+      Exec("Explosion(nil, 1, 2, 3)\n"
+           "DirectionalExplosion(nil, 4, 5, 6, 0, 0, 2)\n"
+           "Explosion({}, 1, 2, 3)\n"
+           "went_on = true"));
+  EXPECT_EQ(Get("went_on"), "true");
+  EXPECT_TRUE(m_weapons.GetLiveShots().empty());
 }
 
 TEST_F(WeaponScriptFunctions, TheBonusListIsKeptByScripts) {

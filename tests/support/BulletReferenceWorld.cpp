@@ -26,6 +26,9 @@ class ReferenceGround {
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase,
                                                         &m_solver, &m_configuration);
     m_world->setGravity(btVector3(gravity.x, gravity.y, gravity.z));
+    // Bounds are updated for the bodies that are awake, as the game's world
+    // does: a sleeping body does not move.
+    m_world->setForceUpdateAllAabbs(false);
     m_mesh = std::make_unique<btTriangleIndexVertexArray>(
         int(m_triangles.size()), &m_triangles[0].indices[0], int(sizeof(PTerrainTriangle)),
         int(m_vertices.size()), &m_vertices[0].x, int(sizeof(PVector4)));

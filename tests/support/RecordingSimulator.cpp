@@ -51,6 +51,7 @@ class RecordingSimulator final : public IPhysicsSimulator {
   bool IsBody(PBodyHandle body) const override { return m_inner->IsBody(body); }
   EBodyType GetBodyType(PBodyHandle body) const override { return m_inner->GetBodyType(body); }
   size_t GetBodyCount() const override { return m_inner->GetBodyCount(); }
+  size_t GetBodiesMovedLastStep() const override { return m_inner->GetBodiesMovedLastStep(); }
 
   int32_t AddGeometry(PBodyHandle body) override {
     const int32_t geometry = m_inner->AddGeometry(body);

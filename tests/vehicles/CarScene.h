@@ -141,6 +141,21 @@ class CarScene {
     return vehicle;
   }
 
+  // A box prop attached and registered as the level does it near the
+  // player (obstacle material); mass 0 makes it static.
+  CPGameObject* AddProp(const PVector3& size, float mass, const PVector3& position) {
+    m_objects.push_back(std::make_unique<CPGameObject>("prop"));
+    CPGameObject* prop = m_objects.back().get();
+    prop->SetPosition(position);
+    auto* data = new CPPhysicData(prop);
+    prop->SetPhysicData(data);
+    data->SetBox(size.x, size.y, size.z, mass);
+    data->AddBox({}, {}, size.x, size.y, size.z, mass);
+    data->Attach(4);
+    m_physics.RegisterObject(prop);
+    return prop;
+  }
+
   // One vehicle frame: the vehicle's update, then the physics task.
   void VehicleFrame(CPVehicle* vehicle) {
     g_FrameTime = 1.0f / 60;
@@ -155,12 +170,12 @@ class CarScene {
     }
   }
 
-  // One frame: input, then the physics task.
-  void Frame(CPCar* car, float throttle, float steering) {
+  // One frame (of 1/60 s unless said): input, then the physics task.
+  void Frame(CPCar* car, float throttle, float steering, float frameTime = 1.0f / 60) {
     if (car) {
       m_physics.DriveCar(car->GetOwner(), throttle, steering);
     }
-    g_FrameTime = 1.0f / 60;
+    g_FrameTime = frameTime;
     ++g_FrameCount;
     m_physics.Update();
   }

@@ -290,6 +290,38 @@ TEST_F(PhysicsWorldTest, BodiesFollowTheirDescription) {
   EXPECT_FALSE(m_physics.GetSimulator()->IsActive(debris->GetPhysicData()->GetRigidBody()));
 }
 
+TEST_F(PhysicsWorldTest, ANodesBodyIsBuiltWhereTheNodeStandsInTheWorld) {
+  StartLevel();
+  // A model at (20, 0, 0) turned a quarter about z, its node 5 along its
+  // own x and 1 up: in the world at (20, 5, 1), turned the same.
+  m_objects.push_back(std::make_unique<CPGameObject>("crate"));
+  CPGameObject* model = m_objects.back().get();
+  model->SetPosition({20, 0, 0});
+  model->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  CPGameObject* node = MakeObject("lid", {1, 1, 1}, 2, {5, 0, 1});
+  m_objects.back().release();
+  model->AddChild(node);
+  model->UpdateTransform();
+  for (const bool animated : {false, true}) {
+    SCOPED_TRACE(animated);
+    if (animated) {
+      node->GetPhysicData()->Detach();
+      node->GetPhysicData()->SetBox(1, 1, 1, -1);
+    }
+    node->GetPhysicData()->Attach(2);
+    const PBodyHandle body =
+        animated ? node->GetPhysicData()->GetAnimatedBody() : node->GetPhysicData()->GetRigidBody();
+    ASSERT_NE(body, 0u);
+    const PVector3 at = m_physics.GetSimulator()->GetPos(body);
+    EXPECT_NEAR(at.x, 20, 1e-4f);
+    EXPECT_NEAR(at.y, 5, 1e-4f);
+    EXPECT_NEAR(at.z, 1, 1e-4f);
+    const PQuaternion turn = m_physics.GetSimulator()->GetRotationQ(body);
+    EXPECT_NEAR(std::fabs(turn.z), std::sqrt(0.5f), 1e-4f);
+    EXPECT_NEAR(std::fabs(turn.w), std::sqrt(0.5f), 1e-4f);
+  }
+}
+
 // ---- the terrain grid ----
 
 TEST_F(PhysicsWorldTest, GridSpansTheMeshsOwnBounds) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CarScene.h"
+#include "Render/PRender.h"
 #include "ScriptInbox.h"
 #include "Sound/NAudio.h"
 #include "Sound/SoundFixtures.h"
@@ -16,6 +17,12 @@
 #include "world/PGameData.h"
 
 namespace {
+
+void ExpectNear(const PVector3& a, const PVector3& b, float tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
 
 class VehicleContactsTest : public ::testing::Test {
  protected:
@@ -48,6 +55,33 @@ class VehicleContactsTest : public ::testing::Test {
     return object;
   }
   size_t ListSize() const { return GetGameData()->bonusList.size(); }
+  // An object of the box half extents at the position, in the list, with
+  // children of their own half extents (none: no box).
+  CPGameObject* PlaceWith(const std::string& name, const PVector3& at, const PVector3& half,
+                          const std::vector<std::pair<std::string, PVector3>>& children) {
+    m_objects.push_back(std::make_unique<CPGameObject>(name));
+    CPGameObject* object = m_objects.back().get();
+    object->SetBoundingBox(CPBoundingBox(PVector3(), half));
+    for (const auto& [childName, childHalf] : children) {
+      auto* child = new CPGameObject(childName);
+      if (childHalf != PVector3()) {
+        child->SetBoundingBox(CPBoundingBox(PVector3(), childHalf));
+      }
+      object->AddChild(child);
+    }
+    object->SetPosition(at);
+    object->UpdateTransform();
+    GetGameData()->bonusList.push_back({object, 0});
+    return object;
+  }
+  // The body's velocity, and its spin, since the car stands still.
+  PVector3 Velocity() const {
+    return m_scene.Simulator()->GetVelocity(m_car->GetPhysicData()->GetRigidBody());
+  }
+  PVector3 Spin() const {
+    return m_scene.Simulator()->GetAngularVelocity(m_car->GetPhysicData()->GetRigidBody());
+  }
+  float Mass() const { return m_car->GetPhysicData()->GetMass(); }
 
   ScriptInbox m_inbox;
   LogCapture m_log;
@@ -71,6 +105,67 @@ TEST_F(VehicleContactsTest, TheBoxesTouchWithinAThirdOfTheirReachAndOnlyWhileThe
   m_scene.level.raceRunning = true;
   m_car->HandleContacts();
   EXPECT_EQ(ListSize(), 1u);
+}
+
+// Each object carries the ability pick-up ("glow4"), so that a touch shows
+// as the entry taken; its name or its other children choose its box and
+// divisor. Offsets along y from the car's box centre, just within and just
+// beyond the reach.
+TEST_F(VehicleContactsTest, EachKindOfObjectTouchesWithinItsOwnReach) {
+  const PVector3 car = m_car->GetCullBox().half;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<std::pair<std::string, PVector3>> children;
+    PVector3 reach;  // along x and y
+  };
+  const std::vector<Case> cases = {
+      {"any other", "box", {}, (car + PVector3(1, 1, 1)) / 3.3f},
+      {"fake", "fake", {}, (car + PVector3(1, 1, 1)) / 1.0f},
+      {"light", "light", {}, (car + PVector3(1, 1, 1)) / 2.0f},
+      // Its box a third as wide and long, the divisor 1.
+      {"halo", "halo", {}, car + PVector3(1, 1, 1) / 3},
+      // 3.5 across and along, whatever its own box.
+      {"sphera", "ball", {{"sphera", PVector3()}}, (car + PVector3(3.5f, 3.5f, 1)) / 3.3f},
+      // The box of its spinning part, the divisor 0.8.
+      {"empty", "empty", {{"v_bii", PVector3(2, 2, 2)}}, (car + PVector3(2, 2, 2)) / 0.8f},
+  };
+  for (const Case& c : cases) {
+    for (const PVector3 axis : {PVector3(1, 0, 0), PVector3(0, 1, 0)}) {
+      for (const float beyond : {-0.01f, 0.01f}) {
+        SCOPED_TRACE(std::string(c.what) + (axis.x > 0 ? " along x" : " along y") +
+                     (beyond < 0 ? " within" : " beyond"));
+        GetGameData()->bonusList.clear();
+        m_car->abilityCount = 0;
+        std::vector<std::pair<std::string, PVector3>> children = c.children;
+        children.push_back({"glow4", PVector3()});
+        const float reach = Vec3Dot(c.reach, axis) + beyond;
+        PlaceWith(c.name, m_car->GetCullBox().centre + axis * reach, PVector3(1, 1, 1), children);
+        m_car->HandleContacts();
+        EXPECT_EQ(ListSize(), beyond < 0 ? 0u : 1u);
+      }
+    }
+  }
+}
+
+TEST_F(VehicleContactsTest, AUazTouchesWithTheBoxOfItsCollisionBoxes) {
+  // Collision boxes wider than its own box along y.
+  m_car->AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 5, 1)));
+  m_car->SetPosition(m_car->GetPosition());
+  m_car->UpdateTransform();
+  for (const char* model : {"car", "uaz"}) {
+    SCOPED_TRACE(model);
+    GetGameData()->bonusList.clear();
+    m_car->modelName = model;
+    const CPAxisBox& box = std::string(model) == "uaz" ? m_car->GetQueryBox() : m_car->GetCullBox();
+    const float reach = (box.half.y + 1) / 3.3f;
+    PlaceWith("box", box.centre + PVector3(0, reach - 0.01f, 0), PVector3(1, 1, 1),
+              {{"glow4", PVector3()}});
+    PlaceWith("box", box.centre + PVector3(0, -reach - 0.01f, 0), PVector3(1, 1, 1),
+              {{"glow4", PVector3()}});
+    m_car->HandleContacts();
+    EXPECT_EQ(ListSize(), 1u);
+  }
 }
 
 TEST_F(VehicleContactsTest, RepairTakesTwentyDamageAndTellsByCar) {
@@ -105,15 +200,22 @@ TEST_F(VehicleContactsTest, RepairTakesTwentyDamageAndTellsByCar) {
 
 TEST_F(VehicleContactsTest, WithoutItsSoundAPickUpIsTakenButDoesNothing) {
   m_audio.ClearSoundTable();
+  m_car->SetFlags(kVehiclePlayer | kVehicleLightSide);
   m_car->damageLevel = 50;
   Place("slow", m_car->GetCullBox().centre, "glow2");
   Place("bonus_remont", m_car->GetCullBox().centre);
+  Place("fast", m_car->GetCullBox().centre, "glow3");
   m_car->HandleContacts();
   EXPECT_EQ(ListSize(), 0u);
   EXPECT_FLOAT_EQ(m_car->damageLevel, 50);
   EXPECT_FALSE(m_car->slowed);
+  EXPECT_FALSE(m_car->nitroHold);
   EXPECT_EQ(m_inbox.Take("main"),
-            (std::vector<std::string>{"update_bonus_list(brake)", "update_bonus_list(repair)"}));
+            (std::vector<std::string>{"update_bonus_list(brake)", "update_bonus_list(repair)",
+                                      "update_bonus_list(axel)"}));
+  // The repair's and the speed-up's messages do not hang on their sounds.
+  EXPECT_EQ(m_inbox.Take("game_interface"),
+            (std::vector<std::string>{"show_message(remont!)", "show_message(uskorenie!)"}));
 }
 
 TEST_F(VehicleContactsTest, AbilitiesStayBetweenNoneAndTheMaximumButThePickUpIsTaken) {
@@ -140,6 +242,165 @@ TEST_F(VehicleContactsTest, AbilitiesStayBetweenNoneAndTheMaximumButThePickUpIsT
     EXPECT_EQ(m_inbox.Take("main"),
               std::vector<std::string>{std::string("update_bonus_list(") + c.toMain + ")"});
   }
+}
+
+TEST_F(VehicleContactsTest, SpeedUpPushesAlongTheCarsFrontAndATruckFiveTimesHarder) {
+  struct Case {
+    const char* model;
+    float throttle;
+    bool locked;  // a locked car keeps its throttle
+    float strength;
+  };
+  const Case cases[] = {
+      {"car", 1, false, 5},
+      {"car", -1, false, 5},
+      {"car", -1, true, -5},
+      {"zil_130_", 1, false, 5 * 4.8f},
+      {"zil_130_", -1, true, -5 * 4.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.throttle));
+    GetGameData()->bonusList.clear();
+    m_car->SetNitroHold(false);
+    m_car->Lock(c.locked);
+    m_car->throttle = c.throttle;
+    m_car->modelName = c.model;
+    m_scene.Simulator()->SetVelocity(m_car->GetPhysicData()->GetRigidBody(), PVector3());
+    Place("fast", m_car->GetCullBox().centre, "glow3");
+    m_car->HandleContacts();
+    EXPECT_FLOAT_EQ(m_car->GetCar()->GetNitroStrength(), c.strength);
+    EXPECT_FLOAT_EQ(m_car->GetCar()->GetNitroTime(), 2.5f);
+    // The car faces +x.
+    const PVector3 v = Velocity();
+    EXPECT_NEAR(v.x, c.strength / Mass(), 1e-3f);
+    EXPECT_NEAR(v.y, 0, 1e-3f);
+    EXPECT_EQ(m_inbox.Take("game_interface"), std::vector<std::string>{"show_message(uskorenie!)"});
+    EXPECT_EQ(m_inbox.Take("main"), std::vector<std::string>{"update_bonus_list(axel)"});
+  }
+}
+
+TEST_F(VehicleContactsTest, SlowDownTakesTheRearLightsOnlyWhenTheLeftIsAlreadyOut) {
+  struct Case {
+    int32_t flags;
+    bool leftLit, rightLitAfter;
+    std::vector<std::string> toInterface;
+  };
+  const Case cases[] = {
+      {kVehiclePlayer | kVehicleLightSide, true, true, {"show_message(zamedlenie!)"}},
+      {kVehiclePlayer | kVehicleLightSide, false, false, {"show_message(zamedlenie!)"}},
+      {kVehicleDarkSide, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + (c.leftLit ? " lit" : " out"));
+    m_car->SetFlags(c.flags);
+    m_car->slowed = false;
+    m_car->slowTimer = 3;
+    m_car->GetChild("lflarerear")->SetVisible(c.leftLit);
+    m_car->GetChild("rflarerear")->SetVisible(true);
+    Place("slow", m_car->GetCullBox().centre, "glow2");
+    m_car->HandleContacts();
+    EXPECT_TRUE(m_car->slowed);
+    EXPECT_FLOAT_EQ(m_car->slowTimer, 0);
+    EXPECT_EQ(m_car->GetChild("rflarerear")->IsVisible(), c.rightLitAfter);
+    EXPECT_EQ(m_inbox.Take("game_interface"), c.toInterface);
+    EXPECT_EQ(m_inbox.Take("main"), std::vector<std::string>{"update_bonus_list(brake)"});
+  }
+}
+
+TEST_F(VehicleContactsTest, TheGloomTakesInEveryCarButTrafficBlurringOnlyThePlayersView) {
+  CPRender render;
+  struct Case {
+    int32_t flags;
+    bool levelPlayer;
+    bool inGloom, blur, visible, consumed;
+    std::vector<std::string> toInterface;
+  };
+  const Case cases[] = {
+      {kVehiclePlayer | kVehicleLightSide,
+       true,
+       true,
+       true,
+       true,
+       true,
+       {"show_message(uron_x2!)"}},
+      // A computer car vanishes into it.
+      {kVehicleDarkSide, false, true, false, false, true, {}},
+      {kVehicleTraffic, false, false, false, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    GetGameData()->bonusList.clear();
+    render.SetMotionBlur(0);
+    m_car->SetFlags(c.flags);
+    m_car->inGloom = false;
+    m_car->blurRunning = false;
+    m_car->SetVisible(true);
+    m_scene.level.player = c.levelPlayer ? m_car : nullptr;
+    Place("door", m_car->GetCullBox().centre, "portal_a");
+    m_car->HandleContacts();
+    EXPECT_EQ(m_car->inGloom, c.inGloom);
+    EXPECT_EQ(m_car->blurRunning, c.blur);
+    EXPECT_EQ(render.GetMotionBlur(), c.blur ? 1 : 0);
+    EXPECT_EQ(m_car->IsVisible(), c.visible);
+    EXPECT_EQ(ListSize(), c.consumed ? 0u : 1u);
+    EXPECT_EQ(m_inbox.Take("game_interface"), c.toInterface);
+    EXPECT_EQ(m_inbox.Take("main"), c.consumed
+                                        ? std::vector<std::string>{"update_bonus_list(gloom)"}
+                                        : std::vector<std::string>{});
+  }
+}
+
+TEST_F(VehicleContactsTest, ASpinningPartLiftsAndSpinsLightAndTrafficCarsOnly) {
+  struct Case {
+    int32_t flags;
+    bool spun;
+  };
+  for (const Case& c : {Case{kVehicleLightSide, true}, Case{kVehicleTraffic, true},
+                        Case{kVehicleDarkSide, false}}) {
+    SCOPED_TRACE(c.flags);
+    GetGameData()->bonusList.clear();
+    m_scene.Simulator()->SetVelocity(m_car->GetPhysicData()->GetRigidBody(), PVector3());
+    m_scene.Simulator()->SetAngularMomentum(m_car->GetPhysicData()->GetRigidBody(), PVector3());
+    m_car->SetFlags(c.flags);
+    Place("top", m_car->GetCullBox().centre, "v_bii");
+    m_car->HandleContacts();
+    // Lifted by 1.5 x its mass, spun about z; the obstacle stays.
+    EXPECT_NEAR(Velocity().z, c.spun ? 1.5f : 0, 1e-3f);
+    EXPECT_EQ(Spin().z > 0.1f, c.spun);
+    EXPECT_EQ(ListSize(), 1u);
+  }
+}
+
+TEST_F(VehicleContactsTest, AHaloRepelsLightAndTrafficCarsAtMostEveryFifthOfASecond) {
+  struct Case {
+    int32_t flags;
+    PVector3 offset;  // of the halo from the car
+    PVector3 push;    // 100 x (car - halo), at most 400 long
+  };
+  const Case cases[] = {
+      {kVehicleLightSide, {0.3f, 0, 0}, {-30, 0, 0}},
+      {kVehicleTraffic, {0, 0.5f, 0}, {0, -50, 0}},
+      {kVehicleLightSide, {0, 5, 0}, {0, -400, 0}},
+      {kVehicleDarkSide, {0.3f, 0, 0}, {0, 0, 0}},
+  };
+  g_GameTime = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.push.x + c.push.y));
+    GetGameData()->bonusList.clear();
+    g_GameTime += 1;
+    m_scene.Simulator()->SetVelocity(m_car->GetPhysicData()->GetRigidBody(), PVector3());
+    m_car->SetFlags(c.flags);
+    // A big halo, so that it reaches a car 5 away.
+    PlaceWith("halo", m_car->GetPosition() + c.offset, PVector3(20, 20, 20), {});
+    m_car->HandleContacts();
+    ExpectNear(Velocity(), c.push / Mass(), 1e-3f);
+    // Not again within 0.2 s.
+    g_GameTime += 0.1;
+    m_car->HandleContacts();
+    ExpectNear(Velocity(), c.push / Mass(), 1e-3f);
+    EXPECT_EQ(ListSize(), 1u);
+  }
+  g_GameTime = 0;
 }
 
 TEST_F(VehicleContactsTest, SpeedUpStartsANitroRunAndATwoSecondLock) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "Render/PRender.h"
 #include "ScriptInbox.h"
 #include "engine/PScriptManager.h"
+#include "particles/PParticleType.h"
+#include "particles/PParticlesManager.h"
+#include "platform/Random.h"
+#include "support/ParticleTables.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -223,6 +229,56 @@ TEST(VehicleTest, GloomSparksFollowThePsystemsSetting) {
     scene.VehicleFrame(vehicle);
     EXPECT_TRUE(vehicle->IsVisible()) << psystems;
   }
+}
+
+TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
+  // The particle tables go to a folder of the test's own.
+  TempDir dir;
+  CarScene scene;
+  WriteParticleTables("iskra3blue i.tga a.fx 1 1 0 0 2\n");
+  CPParticlesManager particles;
+  ASSERT_TRUE(particles.Start());
+  scene.StartLevel();
+  // A car well away from the origin, its box 2 by 4 by 1.
+  CPVehicle* vehicle = scene.AddVehicle({50, 20, 0.6f});
+  vehicle->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0.5f), PVector3(1, 2, 0.5f)));
+  vehicle->UpdateTransform();
+  vehicle->inGloom = true;
+  SRand(2024);
+  std::vector<float> draws;
+  for (int i = 0; i < 200; ++i) {
+    draws.push_back(float(Rand()) / float(kRandMax));
+  }
+  SRand(2024);
+  // The sparks are placed before the frame's physics moves the car.
+  const CPBoundingBox box = vehicle->GetBoundingBox();
+  PMatrix toBox;
+  ASSERT_TRUE(MatrixInverse(box.GetWorldMatrix(), &toBox));
+  scene.VehicleFrame(vehicle);
+  const std::list<CPParticle>& sparks = particles.FindType("iskra3blue")->GetParticles();
+  ASSERT_FALSE(sparks.empty());
+  for (const CPParticle& spark : sparks) {
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_GE((&spark.position.x)[axis], (&box.GetMin().x)[axis] - 1e-3f);
+      EXPECT_LE((&spark.position.x)[axis], (&box.GetMax().x)[axis] + 1e-3f);
+    }
+  }
+  // The first spark's place in the box gives the three numbers drawn for
+  // it; they follow each other in the sequence, x first.
+  const PVector3 local = Vec3TransformCoord(sparks.front().position, toBox);
+  const PVector3 low = box.GetCentre() - box.GetHalf();
+  const PVector3 r((local.x - low.x) / (2 * box.GetHalf().x),
+                   (local.y - low.y) / (2 * box.GetHalf().y),
+                   (local.z - low.z) / (2 * box.GetHalf().z));
+  size_t found = draws.size();
+  for (size_t i = 0; i + 2 < draws.size() && found == draws.size(); ++i) {
+    if (std::fabs(draws[i] - r.x) < 1e-3f && std::fabs(draws[i + 1] - r.y) < 1e-3f &&
+        std::fabs(draws[i + 2] - r.z) < 1e-3f) {
+      found = i;
+    }
+  }
+  EXPECT_LT(found, draws.size()) << r.x << " " << r.y << " " << r.z;
+  particles.ClearAll();
 }
 
 TEST(VehicleTest, UpsideDownDemoCarRollsBackOntoItsWheels) {

@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
+#include "weapons/PRocketShot.h"
 #include "weapons/PShotLevel.h"
 #include "weapons/PTrasserShot.h"
 #include "weapons/PWeaponsSystem.h"
@@ -50,6 +51,7 @@ const char* const kShots =
     "trasser21 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser22 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser23 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
+    "rocket1 rocket none.rdf;player;17;40;none;none;1;1;1;0;none\n"
     "contact mine none;10;contact;none\n";
 
 // The tests' level: the objects the flame thrower can touch.
@@ -426,6 +428,71 @@ TEST_F(VehicleWeaponsTest, TheWeaponTurnsToTheAimAndRisesToATargetWithABody) {
   // From the mount (2, 0, 0.5) to the box's middle (12, 0, 10.5).
   EXPECT_NEAR(along.x, std::sqrt(0.5f), 1e-3f);
   EXPECT_NEAR(along.z, std::sqrt(0.5f), 1e-3f);
+}
+
+TEST_F(VehicleWeaponsTest, TheRocketLauncherRisesToTheHighArcThatReachesTheAim) {
+  struct Case {
+    float distance;  // from the mount, straight ahead
+    float elevation;
+  };
+  // The high arc at a launch speed of 17: pi/2 - asin(9.8 d / 289) / 2,
+  // and 45 degrees beyond the farthest reach.
+  const Case cases[] = {
+      {10, kPi / 2 - 0.5f * std::asin(9.8f * 10 / 289)},
+      {25, kPi / 2 - 0.5f * std::asin(9.8f * 25 / 289)},
+      {40, kPi / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    // The trigger let go first: selection fires a held weapon at once.
+    Hold(false);
+    m_weapons.ClearShots();
+    Equip("rlauncher");
+    m_car.ammunition = {1, 1, 1};
+    m_car.weaponEmpty = false;
+    m_car.cooldown = -1;
+    m_car.weaponIndex = 0;
+    m_car.SelectWeapon();
+    Hold(true);
+    // The mount stands at (2, 0, 0.5).
+    Run(1, PVector3(2 + c.distance, 0, 0.5f));
+    // The launcher's barrel points along the track and up by the elevation.
+    const PVector3 barrel =
+        Vec3Normalize(Vec3TransformNormal(PVector3(0, -1, 0), m_car.weaponModel->GetWorldMatrix()));
+    EXPECT_NEAR(barrel.x, std::cos(c.elevation), 1e-4f);
+    EXPECT_NEAR(barrel.z, std::sin(c.elevation), 1e-4f);
+    // The rocket flies the arc at 17 a second.
+    ASSERT_EQ(Shots(), 1u);
+    const auto* rocket = dynamic_cast<const CPRocketShot*>(m_weapons.GetLiveShots().back().Get());
+    ASSERT_NE(rocket, nullptr);
+    const PVector3 start = rocket->ArcPoint(0);
+    const PVector3 second = rocket->ArcPoint(1);
+    EXPECT_NEAR(second.x - start.x, 17 * std::cos(c.elevation), 1e-3f);
+    EXPECT_NEAR(second.z - start.z, 17 * std::sin(c.elevation) - 4.9f, 1e-3f);
+  }
+}
+
+TEST_F(VehicleWeaponsTest, ACartridgeCaseIsThrownOutSidewaysAndUpAndFalls) {
+  Equip("mgun");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  Hold(true);
+  Run(1);
+  ASSERT_EQ(Particles("gilze"), 1u);
+  const CPParticle& casing = m_particles.FindType("gilze")->GetParticles().front();
+  // From the gun's mount at (2, 0, 0.5), along its (-1, 0, 2): on a car
+  // facing +x that is (0, -1, 2), 4 to 5 times over; it falls at 24.8.
+  EXPECT_NEAR(casing.position.x, 2, 1e-4f);
+  EXPECT_NEAR(casing.position.z, 0.5f, 1e-4f);
+  const float scale = casing.velocity.z / 2;
+  EXPECT_GE(scale, 4);
+  EXPECT_LE(scale, 5);
+  EXPECT_NEAR(casing.velocity.x, 0, 1e-4f);
+  EXPECT_NEAR(casing.velocity.y, -scale, 1e-4f);
+  EXPECT_NEAR(casing.acceleration.z, -24.8f, 1e-4f);
+  EXPECT_NEAR(casing.size, 0.2f, 1e-4f);
+  EXPECT_GE(casing.lifetime, 1);
+  EXPECT_LE(casing.lifetime, 2);
 }
 
 TEST_F(VehicleWeaponsTest, SpreadShotsStayWithinTheirConeAlsoAlongTheAxes) {

@@ -131,6 +131,25 @@ TEST_F(DebrisShotTest, APieceIsThrownByItsDirectionWithASpinOnABodyOfItsOwn) {
   }
 }
 
+TEST_F(DebrisShotTest, ThePointOfTheThrowTakesItsRandomNumbersXThenYThenZ) {
+  LoadPieces();
+  const std::vector<int> draws = RandomDraws(321, 64);
+  const PVector3 along(0, 16, 8);
+  CPDebrisShot* piece = Throw<CPDebrisShot>("smoky", {3, 4, 5}, along);
+  ASSERT_NE(piece, nullptr);
+  // A cube spins about the axis of the throw's moment: (point - centre) x
+  // impulse, the point up to 0.1 off the centre on each axis.
+  const PVector3 spin =
+      Vec3Normalize(Simulator().GetAngularVelocity(piece->GetPhysicData()->GetRigidBody()));
+  bool found = false;
+  for (size_t i = 0; i + 2 < draws.size() && !found; ++i) {
+    const PVector3 offset(0.2f * Fraction(draws[i]) - 0.1f, 0.2f * Fraction(draws[i + 1]) - 0.1f,
+                          0.2f * Fraction(draws[i + 2]) - 0.1f);
+    found = Vec3Length(Vec3Normalize(Vec3Cross(offset, along)) - spin) < 1e-3f;
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(DebrisShotTest, APieceFliesWithItsBodyAndGoesOnceItsAgePassesItsLifetime) {
   LoadPieces("0.5");
   CPDebrisShot* piece = Throw<CPDebrisShot>("smoky", {0, 0, 20}, {0, 0, 0});
@@ -253,8 +272,9 @@ TEST_F(DebrisShotTest, LinesThatCannotThrowAPieceAreRefusedWithTheirReason) {
            Case{"bad gib1 piece.rdf;0;chip;0.5;2;0.1;3", "the kind reads 8"},
            Case{"bad gib flat.rdf;0.05;puff;4", "no rigid-body description"},
            Case{"bad gib nothing.rdf;0.05;puff;4", "no rigid-body description"},
-           Case{"bad gib piece.rdf;0;puff;4", "emission interval"},
-           Case{"bad g_explosion piece;fire.tga", "the kind reads 20"},
+           Case{"bad g_explosion piece;fire.tga", "2 parameters where the kind reads 21"},
+           Case{"bad g_explosion piece;fire.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none",
+                "parameter 8 (atlas columns) \"0\" is below 1"},
        }) {
     SCOPED_TRACE(c.line);
     ShotScene scene;

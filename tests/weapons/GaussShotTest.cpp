@@ -103,6 +103,20 @@ TEST(GaussShotTest, ABeamStartedInsideABoxDamagesItOnceAndGoesOn) {
   EXPECT_EQ(scene.TakeCommands(), std::vector<std::string>{"damage(7.00)"});
 }
 
+TEST(GaussShotTest, ABeamStartedInsideOverlappingBoxesDamagesEachOnceAndGoesOn) {
+  ShotScene scene;
+  scene.Load(GaussLines());
+  scene.Box("crate", {0, 0, 0}, {3, 3, 3});
+  scene.Box("barrel", {1, 0, 0}, {3, 3, 3});
+  CPGaussShot* beam = Fire(scene, {});
+  for (int i = 0; i < 10; ++i) {
+    scene.Frame(0.1f);
+  }
+  EXPECT_EQ(scene.TakeCommands(), (std::vector<std::string>{"damage(7.00)", "damage(7.00)"}));
+  EXPECT_EQ(Marks(scene), 2);
+  EXPECT_GT(beam->GetHead().x, 80);
+}
+
 TEST(GaussShotTest, WhatItHitsDependsOnItsSide) {
   for (const char* side : {"player", "enemy"}) {
     SCOPED_TRACE(side);

@@ -45,8 +45,8 @@ class MineShotTest : public ::testing::Test {
   }
 
   CPMineShot* Drop(const std::string& name, const PVector3& at,
-                   const PVector3& throwing = PVector3()) {
-    scene.weapons.CreateShot(name, at, throwing, -1, {}, 0);
+                   const PVector3& throwing = PVector3(), float value = -1) {
+    scene.weapons.CreateShot(name, at, throwing, value, {}, 0);
     return dynamic_cast<CPMineShot*>(scene.weapons.GetLiveShots().back().Get());
   }
   const CPSimpleShot* Boom() const { return LiveShotNamed<CPSimpleShot>(scene, "boom"); }
@@ -59,7 +59,8 @@ class MineShotTest : public ::testing::Test {
 
 TEST_F(MineShotTest, OnlyAnAnimatedEnemyWithinTheRadiusSetsItOff) {
   scene.Load(MineLines());
-  CPMineShot* mine = Drop("contact", {5, 0, 0});
+  // The value it is thrown with is not its explosion's.
+  CPMineShot* mine = Drop("contact", {5, 0, 0}, {}, 50);
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(mine->GetRecord().textKey, "mine_basic");
   EXPECT_FLOAT_EQ(mine->GetTriggerRadius(), 3);
@@ -79,6 +80,7 @@ TEST_F(MineShotTest, OnlyAnAnimatedEnemyWithinTheRadiusSetsItOff) {
   ASSERT_NE(Boom(), nullptr);
   ExpectNear(Boom()->GetPosition(), {5, 0, 0});
   ExpectNear(Boom()->GetLaunchDirection(), {0, 0, 5});
+  EXPECT_FLOAT_EQ(Boom()->GetValue(), -1);
 }
 
 TEST_F(MineShotTest, ItsLifetimeEndsItSilentlyUnlessItIsATimerMine) {

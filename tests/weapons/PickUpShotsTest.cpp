@@ -8,6 +8,7 @@
 
 #include "ShotScene.h"
 #include "Sound/NSound.h"
+#include "support/AnimatedTestObject.h"
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
 #include "weapons/PSplashShot.h"
@@ -92,11 +93,22 @@ TEST_F(PickUpShotsTest, EachKindActsOnceCollected) {
   m_data.SetCarSetup(setup);
   m_data.CommitCarSetup();
   DriveTo({});
-  for (const char* kind : {"money", "armor", "super", "super"}) {
-    CPBonusShot* bonus = Drop(kind);
+  // Each tells the panel: the new money, or to show the armour and charges
+  // again (also when the charges were full).
+  const struct {
+    const char* kind;
+    const char* told;
+  } kinds[] = {{"money", "change_money(110.00)"},
+               {"armor", "update_game_interface()"},
+               {"super", "update_game_interface()"},
+               {"super", "update_game_interface()"}};
+  m_scene.TakeCommands("gamemenu");
+  for (const auto& k : kinds) {
+    CPBonusShot* bonus = Drop(k.kind);
     m_scene.Frame();
     m_scene.Frame();
-    EXPECT_FALSE(Live(bonus)) << kind;
+    EXPECT_FALSE(Live(bonus)) << k.kind;
+    EXPECT_EQ(m_scene.TakeCommands("gamemenu"), std::vector<std::string>{k.told}) << k.kind;
   }
   EXPECT_FLOAT_EQ(m_data.GetMoney(), 110);
   EXPECT_FLOAT_EQ(m_scene.level.armourAdded, 50);
@@ -180,6 +192,45 @@ TEST_F(PickUpShotsTest, ThePulseDamagesByDepthOnceAndLightsForItsDuration) {
   EXPECT_NE(OnlyLiveShot<CPEmpShot>(m_scene.weapons), nullptr);
   m_scene.Frame(0.5f);
   EXPECT_TRUE(m_scene.weapons.GetLiveShots().empty());
+}
+
+TEST_F(PickUpShotsTest, ThePulseDamagesWhatItReachesInTheOrderTheObjectsWereMade) {
+  // The first made lies nearer (6 of damage), the second farther (2), and
+  // behind the first in memory.
+  BoxesAgainstTheirSerials boxes(m_scene, {0, 2, 0}, {0, 4, 0}, {0.5f, 0.5f, 0.5f});
+  m_scene.weapons.CreateShot("pulse", {}, {0, 0, 2}, -1, {}, 0);
+  EXPECT_EQ(m_scene.TakeCommands(), (std::vector<std::string>{"damage(6.00)", "damage(2.00)"}));
+}
+
+TEST_F(PickUpShotsTest, ThePulsePlaysItsModelsExpAnimationOnceAndAgainAtEachLaunch) {
+  // The pulse's model: an animated mesh with an idle and an "exp" play of
+  // four frames of an eighth of a second.
+  CPAnimationManager animations;
+  auto* animated = new CPAnimatedObject(nullptr);
+  AddTestPlays(*animated, animations, {"idle", "exp"}, 125, "pulse");
+  CPShot* prototype = m_scene.weapons.FindPool("pulse")->front().Get();
+  animated->SetOwner(prototype);
+  prototype->SetRenderObject(RENDERKIND_ANIMATED, animated);
+  g_GameTime = 10;
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    m_scene.weapons.CreateShot("pulse", {}, {0, 0, 1}, -1, {}, 0);
+    auto* pulse = OnlyLiveShot<CPEmpShot>(m_scene.weapons);
+    ASSERT_NE(pulse, nullptr);
+    const auto* played = dynamic_cast<const CPAnimatedObject*>(pulse->GetRenderObject());
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->GetCurrentName(), "exp");
+    EXPECT_FLOAT_EQ(played->GetSpeed(), 1.5f);
+    EXPECT_FALSE(played->IsStopped());
+    // One pass of its 0.5 s at one and a half times the speed, then it stops.
+    g_GameTime += 0.4;
+    animations.Update();
+    EXPECT_TRUE(played->IsStopped());
+    while (!m_scene.weapons.GetLiveShots().empty()) {
+      m_scene.Frame(0.5f);
+    }
+  }
+  g_GameTime = 0;
 }
 
 TEST_F(PickUpShotsTest, ASplashIsDoneAtItsFirstUpdate) {

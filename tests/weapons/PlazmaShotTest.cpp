@@ -104,6 +104,13 @@ TEST(PlazmaBallShotTest, AHitPushesAndDamagesWhatItHitAndLaunchesTheImpactAlongT
   physics.Shutdown();
 }
 
+TEST(PlazmaBallShotTest, ALightBrighterThanWhiteIsTakenAsWritten) {
+  ShotScene scene;
+  scene.Load("ball s_plazma player;20;8;0.5;p.tga;a.fx;30;2;0.4;3;6;0.25;mark;none\n");
+  ASSERT_NE(scene.weapons.FindPool("ball"), nullptr) << scene.log.Text();
+  EXPECT_TRUE(scene.log.Text().empty()) << scene.log.Text();
+}
+
 TEST(PlazmaBallShotTest, WhatItHitsDependsOnItsSide) {
   struct Case {
     const char* side;
@@ -203,6 +210,22 @@ TEST(PlazmaChargeShotTest, ItGathersOnItsOwnerFollowsItAndFiresAlongItsTurn) {
   EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), -1);
 }
 
+TEST(PlazmaChargeShotTest, EachPieceTakesItsTurnsRandomNumbersYawPitchThenRoll) {
+  ShotScene scene;
+  scene.Load(ChargeLines());
+  CPGameObject* gun = scene.Box("gun", {10, 0, 0}, {0.2f, 0.2f, 0.2f}, false);
+  const std::vector<int> draws = RandomDraws(99, 12);
+  CPPlazmaShot* charge = LaunchCharge(scene, gun);
+  ASSERT_NE(charge, nullptr);
+  ASSERT_EQ(charge->GetPieces().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const PMatrix turn = MatrixRotationYawPitchRoll(2 * kPi * Fraction(draws[3 * i]),
+                                                    2 * kPi * Fraction(draws[3 * i + 1]),
+                                                    2 * kPi * Fraction(draws[3 * i + 2]));
+    ExpectNear(charge->GetPieces()[i]->GetPosition(), Vec3TransformCoord(PVector3(0, 0, 2), turn));
+  }
+}
+
 TEST(PlazmaChargeShotTest, WithoutAnOwnerOrOnceTheOwnerIsGoneItEndsWithoutFiring) {
   ShotScene scene;
   scene.Load(ChargeLines());
@@ -284,6 +307,17 @@ TEST(PlazmaChargeShotTest, AnAtlasWithoutColumnsRowsOrTimePerFrameIsRefused) {
     scene.Load(ChargeLines(c.atlas));
     EXPECT_TRUE(scene.log.Contains("\"charge\": " + std::string(c.reason))) << scene.log.Text();
     EXPECT_EQ(scene.weapons.FindPool("charge"), nullptr);
+  }
+  // More pieces than a charge may carry, or a wider atlas, are cut down
+  // with a log line.
+  {
+    ShotScene scene;
+    scene.Load("charge plazma 0.5;2;5000;10;p.tga;a.fx;0.3;100;2;0.125;mark;none\n");
+    const auto* pool = scene.weapons.FindPool("charge");
+    ASSERT_NE(pool, nullptr) << scene.log.Text();
+    EXPECT_EQ(dynamic_cast<const CPPlazmaShot*>(pool->front().Get())->GetPieces().size(), 256u);
+    EXPECT_TRUE(scene.log.Contains("parameter 3 (piece count) \"5000\" taken as 256"));
+    EXPECT_TRUE(scene.log.Contains("parameter 8 (atlas columns) \"100\" taken as 64"));
   }
   // A one-frame atlas runs: the frame table has the one whole rectangle.
   ShotScene scene;

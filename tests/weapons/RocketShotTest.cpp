@@ -415,9 +415,10 @@ TEST(HomingRocketShotTest, AHitEndsItThereAndAHitPastItsRangeIsNotReported) {
     float wallX;
     bool reported;
   };
-  // 5 units a frame: a wall at 52 is met within range, one at 103.5 on the
-  // frame that takes the travel past 100.
-  for (const Case& c : {Case{52, true}, Case{103.5f, false}}) {
+  // 5 units a frame: a wall at 52 is met within range, one at 98 on the
+  // frame that takes the travel to exactly 100 (still within it), one at
+  // 103.5 on the frame that takes it past 100.
+  for (const Case& c : {Case{52, true}, Case{98, true}, Case{103.5f, false}}) {
     SCOPED_TRACE(c.wallX);
     ShotScene scene;
     scene.Load(HomingLines());

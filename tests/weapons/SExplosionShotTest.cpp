@@ -8,6 +8,9 @@
 
 #include "Render/PSprite.h"
 #include "ShotScene.h"
+#include "particles/PParticleType.h"
+#include "particles/PParticlesManager.h"
+#include "support/ParticleTables.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PSExplosionShot.h"
 #include "world/PPhysicData.h"
@@ -43,7 +46,9 @@ class Blast {
     physics.Init();
   }
   CPGameObject* Crate(ShotScene& scene, const PVector3& at, const PVector3& half) {
-    CPGameObject* crate = scene.Box("crate", at, half);
+    return GiveBody(scene.Box("crate", at, half), half);
+  }
+  CPGameObject* GiveBody(CPGameObject* crate, const PVector3& half) {
     auto* data = new CPPhysicData(crate);
     crate->SetPhysicData(data);
     data->SetBox(2 * half.x, 2 * half.y, 2 * half.z, 10);
@@ -95,6 +100,46 @@ TEST(SExplosionShotTest, TheBlastPushesAndDamagesByDistanceAndLeavesWhatLiesBeyo
   world.physics.GetSimulator()->Advance(0.001f, 1);
   EXPECT_NEAR(world.Velocity(near).x, 4, 0.1f);
   EXPECT_NEAR(Vec3Length(world.Velocity(far)), 0, 1e-4f);
+}
+
+TEST(SExplosionShotTest, ItBlastsInTheOrderTheObjectsWereMadeAndEachOnceWhenNamedTwice) {
+  ShotScene scene;
+  scene.Load(Line());
+  // The first made 2 away (8 of damage), the second 4 away (4), behind the
+  // first in memory; the query names each twice.
+  Blast world;
+  BoxesAgainstTheirSerials boxes(scene, {2, 0, 0}, {4, 0, 0}, {0.5f, 0.5f, 0.5f});
+  world.GiveBody(boxes.first, {0.5f, 0.5f, 0.5f});
+  world.GiveBody(boxes.second, {0.5f, 0.5f, 0.5f});
+  scene.level.scenery.push_back(boxes.second);
+  scene.level.scenery.push_back(boxes.first);
+  ASSERT_NE(Launch(scene, {0, 0, 0}), nullptr);
+  EXPECT_EQ(scene.TakeCommands(), (std::vector<std::string>{"damage(8.00)", "damage(4.00)"}));
+}
+
+TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheRules) {
+  ShotScene scene;
+  WriteParticleTables("fire f.tga a.fx 1 1 0 0 2\nsmoke s.tga a.fx 1 1 0 0 2\n",
+                      "spot s.tga spot_blend.fx 1 1 0 0 0\n");
+  CPParticlesManager particles;
+  ASSERT_TRUE(particles.Start()) << scene.log.Text();
+  scene.Load(Line());
+  // Two fire particles (a turn, a velocity, a growth and a lifetime each),
+  // then the smoke: an offset, a velocity, a growth and a lifetime.
+  const std::vector<int> draws = RandomDraws(4711, 24);
+  const auto r = [&](size_t i) { return Fraction(draws[i]); };
+  ASSERT_NE(Launch(scene, {1, 2, 3}), nullptr);
+  const CPParticle& fire = particles.FindType("fire")->GetParticles().front();
+  const PMatrix turn = MatrixRotationYawPitchRoll(2 * kPi * r(0), 2 * kPi * r(1), 2 * kPi * r(2));
+  ExpectNear(fire.position, PVector3(1, 2, 3) + Vec3TransformCoord(PVector3(0, 0, 3.6f), turn));
+  ExpectNear(fire.velocity, {0.4f * r(3) - 0.2f, 0.4f * r(4) - 0.2f, 2.5f * r(5) + 0.5f});
+  EXPECT_FLOAT_EQ(fire.lifetime, 0.4f * r(7) + 0.5f);
+  const CPParticle& smoke = particles.FindType("smoke")->GetParticles().front();
+  ExpectNear(smoke.position,
+             PVector3(1, 2, 3) + PVector3(2 * r(16) - 1, 2 * r(17) - 1, 2 * r(18) - 1));
+  ExpectNear(smoke.velocity, {0.8f * r(19) - 0.4f, 0.8f * r(20) - 0.4f, 0.5f * r(21) + 4.5f});
+  EXPECT_FLOAT_EQ(smoke.lifetime, 2 * r(23) + 2.2f);
+  particles.ClearAll();
 }
 
 TEST(SExplosionShotTest, TheQuietVariantPushesButTellsNoScript) {
@@ -180,13 +225,47 @@ TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStar
 TEST(SExplosionShotTest, ParametersThatDoNotFitAreRefusedWithTheReason) {
   const char* lines[] = {
       "boom s_explosion g.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+      "boom s_explosion g.tga;;t;1;1;1;2;-1;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
       "boom s_explosion g.tga;;t;1;1;1;2;2;10;4;3;1;0.5;1,1;f;2;s;3;p;none\n",
-      "boom s_explosion g.tga;;t;1;1;1;2;2;10;0;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
   };
   for (const char* line : lines) {
     ShotScene scene;
     scene.Load(line);
     EXPECT_EQ(scene.weapons.FindPool("boom"), nullptr) << line;
+  }
+}
+
+TEST(SExplosionShotTest, ValuesThatWouldBreakItAreTakenAsTheNearestUsableWithALogLine) {
+  struct Case {
+    const char* line;
+    const char* note;
+  };
+  const Case cases[] = {
+      // No radius would divide the light's reach by nothing; no frames a
+      // second would never end it; an atlas side past 64 or a burst past
+      // 10000 particles is more than one explosion may make.
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;10;0;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 10 (radius) \"0\" taken as 0.001"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;0;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 9 (atlas frames per second) \"0\" taken as 0.001"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;500;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",
+       "parameter 8 (atlas rows) \"500\" taken as 64"},
+      {"boom s_explosion g.tga;;t;1;1;1;2;2;10;4;3;1;0.5;1,1,1;f;99999;s;3;p;none\n",
+       "parameter 16 (first particle count) \"99999\" taken as 10000"},
+      // A light brighter than white and negative factors break nothing.
+      {"boom s_explosion g.tga;;t;-1;-1;-1;2;2;10;4;3;1;0.5;2,3,4;f;2;s;3;p;none\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ShotScene scene;
+    scene.Load(c.line);
+    EXPECT_NE(scene.weapons.FindPool("boom"), nullptr) << scene.log.Text();
+    if (c.note) {
+      EXPECT_TRUE(scene.log.Contains(std::string("line 1: \"boom\": ") + c.note))
+          << scene.log.Text();
+    } else {
+      EXPECT_TRUE(scene.log.Text().empty()) << scene.log.Text();
+    }
   }
 }
 

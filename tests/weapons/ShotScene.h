@@ -2,7 +2,7 @@
 // a level stand-in that ray-tests plain objects with collision boxes, a frame
 // clock set by hand, and a script "target" whose commands (the "damage" a
 // hit sends) pile up for the test to read, as do those of "main", the one
-// script of the group "main".
+// script of the group "main", and of the panel's "gamemenu".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
+#include "platform/Random.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
@@ -89,10 +90,11 @@ class ShotScene {
     g_FrameTime = 0;
     WriteScript("target", "while true do Update() end");
     WriteScript("main", "while true do Update() end");
-    WriteList("target t_level\nmain t_system main\n");
+    WriteScript("gamemenu", "while true do Update() end");
+    WriteList("target t_level\nmain t_system main\ngamemenu t_interface\n");
     EXPECT_TRUE(m_scripts.LoadList());
     m_target = m_scripts.GetScript("target");
-    for (const char* name : {"target", "main"}) {
+    for (const char* name : {"target", "main", "gamemenu"}) {
       m_scripts.GetScript(name)->Start();
       m_scripts.GetScript(name)->Update();
     }
@@ -116,7 +118,11 @@ class ShotScene {
   CPGameObject* Box(const std::string& name, const PVector3& centre, const PVector3& half,
                     bool scenery = true) {
     m_objects.push_back(std::make_unique<CPGameObject>(name));
-    CPGameObject* box = m_objects.back().get();
+    return Dress(m_objects.back().get(), centre, half, scenery);
+  }
+  // Makes an object of the test's a box as Box does.
+  CPGameObject* Dress(CPGameObject* box, const PVector3& centre, const PVector3& half,
+                      bool scenery = true) {
     box->AddCollisionBox(CPBoundingBox(PVector3(), half));
     box->SetBoundingBox(CPBoundingBox(PVector3(), half));
     box->SetScript(m_target);
@@ -135,7 +141,7 @@ class ShotScene {
     weapons.Update();
   }
 
-  // The commands sent to the script ("target" or "main", the main group's)
+  // The commands sent to the script ("target", "main" or "gamemenu")
   // since the last call, as "command(params)".
   std::vector<std::string> TakeCommands(const char* scriptName = "target") {
     std::vector<std::string> taken;
@@ -160,6 +166,32 @@ class ShotScene {
   CPScriptManager m_scripts;
   CPSmartPtr<CPLuaScript> m_target;
   std::vector<std::unique_ptr<CPGameObject>> m_objects;
+};
+
+// Two boxes of the scene whose addresses run against their serials: the one
+// made first lies behind the other in memory, so that an order by address
+// and an order by serial differ.
+class BoxesAgainstTheirSerials {
+ public:
+  BoxesAgainstTheirSerials(ShotScene& scene, const PVector3& firstAt, const PVector3& secondAt,
+                           const PVector3& half) {
+    first = new (m_storage[1]) CPGameObject("first");
+    second = new (m_storage[0]) CPGameObject("second");
+    scene.Dress(first, firstAt, half);
+    scene.Dress(second, secondAt, half);
+  }
+  ~BoxesAgainstTheirSerials() {
+    first->~CPGameObject();
+    second->~CPGameObject();
+  }
+  BoxesAgainstTheirSerials(const BoxesAgainstTheirSerials&) = delete;
+  BoxesAgainstTheirSerials& operator=(const BoxesAgainstTheirSerials&) = delete;
+
+  CPGameObject* first = nullptr;
+  CPGameObject* second = nullptr;
+
+ private:
+  alignas(CPGameObject) unsigned char m_storage[2][sizeof(CPGameObject)];
 };
 
 // The only live shot of the system, as a kind; null when there is not
@@ -191,6 +223,23 @@ inline bool IsLive(const ShotScene& scene, const CPShot* shot) {
     }
   }
   return false;
+}
+
+// The first draws of the game's random sequence from the seed; the sequence
+// then starts again from the seed, so that a shot launched next draws them.
+inline std::vector<int> RandomDraws(uint32_t seed, size_t count) {
+  SRand(seed);
+  std::vector<int> draws;
+  for (size_t i = 0; i < count; ++i) {
+    draws.push_back(Rand());
+  }
+  SRand(seed);
+  return draws;
+}
+
+// A draw as the shots use it: from 0 to 1.
+inline float Fraction(int draw) {
+  return float(draw) / float(kRandMax);
 }
 
 inline void ExpectNear(const PVector3& a, const PVector3& b, float tolerance = 1e-3f) {

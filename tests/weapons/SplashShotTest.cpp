@@ -90,6 +90,37 @@ TEST_F(SplashShotTest, EachKindThrowsShrinkingTrailsWithinItsSpread) {
   }
 }
 
+TEST_F(SplashShotTest, ItsRandomNumbersAreDrawnOneByOneInTheOrderOfItsRules) {
+  m_scene.Load("splash blood drop;second;1;0.5;0.9;40;none\n");
+  // A trail's lifetime, size, turn and length, then for its first splash
+  // the step, the variant and the angle.
+  const std::vector<int> draws = RandomDraws(12345, 7);
+  m_scene.weapons.CreateShot("splash", {}, {0, 1, 0}, -1, {}, 0);
+  ASSERT_FALSE(Splashes().empty());
+  const CPParticle& first = Splashes().front();
+  EXPECT_FLOAT_EQ(first.lifetime, 20 + 5 * Fraction(draws[0]));
+  EXPECT_EQ(first.velocity.x, float(draws[5] % 4));
+  EXPECT_FLOAT_EQ(first.velocity.z, Fraction(draws[6]) * 2 * kPi);
+}
+
+TEST_F(SplashShotTest, ALineOfItsSixParametersHasNoSoundAndASeventhNamesIt) {
+  m_scene.Load(
+      "quiet blood drop;second;2;0.5;0.9;40\n"
+      "loud blood drop;second;2;0.5;0.9;40;splash.wav\n");
+  for (const char* name : {"quiet", "loud"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(m_scene.weapons.FindPool(name), nullptr) << m_scene.log.Text();
+    const CPShot* prototype = m_scene.weapons.FindPool(name)->front().Get();
+    EXPECT_EQ(prototype->GetSoundFile(), std::string(name) == "loud" ? "splash.wav" : "");
+    m_particles.ClearAll();
+    m_scene.weapons.CreateShot(name, {}, {1, 0, 0}, -1, {}, 0);
+    for (int i = 0; i < 20 && Splashes().empty(); ++i) {
+      m_scene.weapons.CreateShot(name, {}, {1, 0, 0}, -1, {}, 0);
+    }
+    EXPECT_FALSE(Splashes().empty());
+  }
+}
+
 TEST_F(SplashShotTest, ZeroLongStepsStillEndAndAFullCircleFansAllRound) {
   m_scene.Load(
       "zero oil drop;second;20;0;0;90;none\n"

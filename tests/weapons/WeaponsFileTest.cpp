@@ -126,13 +126,10 @@ TEST(WeaponsFileTest, EveryFieldOfATracerLineIsChecked) {
     const char* reason;
   };
   const Case cases[] = {
-      {"player;fast;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"fast\""},
-      {"player;0;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"0\""},
-      {"player;-5;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"-5\""},
+      {"player;fast;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"fast\" is no number"},
       {"player;1e999;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"1e999\""},
       {"player;nan;5;0.1;t.tga;a.fx;25;imp;10;none", "parameter 2 (speed) \"nan\""},
       {"player;100;;0.1;t.tga;a.fx;25;imp;10;none", "parameter 3 (damage) \"\""},
-      {"player;100;5;-1;t.tga;a.fx;25;imp;10;none", "parameter 4 (trail half width) \"-1\""},
       {"player;100;5;0.1;;a.fx;25;imp;10;none", "parameter 5 (texture) is empty"},
       {"player;100;5;0.1;t.tga;a.fx;1.5;imp;10;none",
        "parameter 7 (material order number) \"1.5\""},
@@ -155,6 +152,45 @@ TEST(WeaponsFileTest, EveryFieldOfATracerLineIsChecked) {
     EXPECT_EQ(scene.weapons.FindPool("bad"), nullptr);
     EXPECT_NE(scene.weapons.FindPool("before"), nullptr);
     EXPECT_NE(scene.weapons.FindPool("after"), nullptr);
+  }
+}
+
+TEST(WeaponsFileTest, NumbersATracerCannotUseAreTakenAsTheNearestItCanWithALogLine) {
+  struct Case {
+    std::string params;
+    float speed, damage;
+    const char* note;
+  };
+  const Case cases[] = {
+      // A streak that never moves on would never end.
+      {"player;0;5;0.1;t.tga;a.fx;25;imp;10;none", 0.001f, 5,
+       "parameter 2 (speed) \"0\" taken as 0.001 (the kind uses 0.001 to 100000)"},
+      {"player;-5;5;0.1;t.tga;a.fx;25;imp;10;none", 0.001f, 5,
+       "parameter 2 (speed) \"-5\" taken as 0.001"},
+      {"player;1e9;5;0.1;t.tga;a.fx;25;imp;10;none", 100000, 5,
+       "parameter 2 (speed) \"1e9\" taken as 100000"},
+      // Beyond the world's range.
+      {"player;100;-3e7;0.1;t.tga;a.fx;25;imp;10;none", 100, -1e6f,
+       "parameter 3 (damage) \"-3e7\" taken as -1e+06"},
+      // What the game can use stands as written, without a note.
+      {"player;100;-5;-1;t.tga;a.fx;25;imp;10;none", 100, -5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    ShotScene scene;
+    scene.Load("t trasser " + c.params + "\n");
+    const auto* pool = scene.weapons.FindPool("t");
+    ASSERT_NE(pool, nullptr) << scene.log.Text();
+    const auto* tracer = dynamic_cast<const CPTrasserShot*>(pool->front().Get());
+    ASSERT_NE(tracer, nullptr);
+    EXPECT_FLOAT_EQ(tracer->GetSpeed(), c.speed);
+    EXPECT_FLOAT_EQ(tracer->GetDamage(), c.damage);
+    if (c.note) {
+      EXPECT_TRUE(scene.log.Contains(std::string("Data\\weapons.dat line 1: \"t\": ") + c.note))
+          << scene.log.Text();
+    } else {
+      EXPECT_TRUE(scene.log.Text().empty()) << scene.log.Text();
+    }
   }
 }
 

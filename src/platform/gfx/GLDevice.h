@@ -118,6 +118,8 @@ class CGLEffect : public CGfxEffectBase {
   void UploadUniforms();
   // Whether the pass being drawn colours its pixels with the built-in stages.
   bool FixedFragment() const { return !m_current || m_current->fragment.fixed; }
+  // Whether it places and lights its vertices with the built-in stage.
+  bool FixedVertex() const { return !m_current || m_current->fixedVertex; }
 
  protected:
   GfxResult ApplyPass(uint32_t technique, uint32_t pass) override;

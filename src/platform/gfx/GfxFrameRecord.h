@@ -66,6 +66,50 @@ struct PGfxRecordedState {
 
 constexpr uint32_t kRecordedTextureUnits = 2;
 
+// A light as the device's lighting reads it, in view space.
+struct PGfxRecordedLight {
+  std::array<float, 4> diffuse{};
+  std::array<float, 4> specular{};
+  std::array<float, 4> ambient{};
+  std::array<float, 4> position{};     // w: the type, 1 point, 2 spot, 3 directional
+  std::array<float, 4> direction{};    // w: the range
+  std::array<float, 4> attenuation{};  // constant, linear, quadratic, falloff
+  std::array<float, 4> spot{};         // cos(theta / 2), cos(phi / 2)
+  bool operator==(const PGfxRecordedLight&) const = default;
+};
+// Seven vectors of four, one after the other: a replay sends them as such.
+static_assert(sizeof(PGfxRecordedLight) == 7 * 4 * sizeof(float));
+
+// The vertex lighting, the specular sum and the fog the device applied to a
+// draw (its built-in vertex stage lights; every stage is fogged).
+struct PGfxRecordedShading {
+  // Object to view space, and the normals' matrix (its upper 3 x 3), both
+  // column-major.
+  std::array<float, 16> worldView{};
+  std::array<float, 16> normalMatrix{};
+  bool lit = false;
+  // Lighting sums a specular colour, and the pixel adds the specular colour.
+  bool specular = false;
+  bool addSpecular = false;
+  bool localViewer = false;
+  bool normalize = false;
+  // Where the diffuse, specular, ambient and emissive colours come from: 0
+  // the material, 1 the vertex's diffuse colour, 2 its specular one.
+  std::array<int32_t, 4> sources{};
+  // The material's diffuse, ambient, specular and emissive colours, then its
+  // power in x.
+  std::array<std::array<float, 4>, 5> material{};
+  std::array<float, 4> globalAmbient{};
+  std::vector<PGfxRecordedLight> lights;
+  // 0 none, 1 exponential, 2 exponential squared, 3 linear; by view depth,
+  // or by distance with range fog.
+  int32_t fogMode = 0;
+  bool rangeFog = false;
+  std::array<float, 4> fogColor{};
+  std::array<float, 4> fogParams{};  // start, end, density
+  bool operator==(const PGfxRecordedShading&) const = default;
+};
+
 struct PGfxRecordedDraw {
   int target = 0;
   PGfxRecordedState state;
@@ -91,6 +135,7 @@ struct PGfxRecordedDraw {
   std::array<PGfxRecordedSampler, kRecordedTextureUnits> samplers{};
   // What each texture colours: bit 0 the colour, bit 1 the alpha.
   std::array<uint8_t, kRecordedTextureUnits> textureChannels{};
+  PGfxRecordedShading shading;
 };
 
 struct PGfxRecordedStep {

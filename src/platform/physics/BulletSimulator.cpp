@@ -1,7 +1,10 @@
 #include "platform/physics/BulletSimulator.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace physics_bullet {
 
@@ -171,6 +174,87 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
 
 // ---- world ----
 
+namespace {
+
+// Bullet's island pass over the moving bodies only: the same numbering of
+// the dynamic bodies, the same marks on animated ones.
+class KitIslands final : public btSimulationIslandManager {
+ public:
+  explicit KitIslands(const btAlignedObjectArray<btRigidBody*>& bodies) : m_bodies(bodies) {}
+
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    int index = 0;
+    for (int i = 0; i < m_bodies.size(); ++i) {
+      btRigidBody* body = m_bodies[i];
+      if (!body->isStaticOrKinematicObject()) {
+        body->setIslandTag(index++);
+      }
+      body->setCompanionId(-1);
+      body->setHitFraction(1);
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+  }
+
+  void storeIslandActivationState(btCollisionWorld*) override {
+    int index = 0;
+    for (int i = 0; i < m_bodies.size(); ++i) {
+      btRigidBody* body = m_bodies[i];
+      if (!body->isStaticOrKinematicObject()) {
+        body->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = body->getWorldArrayIndex();
+        body->setCompanionId(-1);
+        ++index;
+      } else {
+        body->setIslandTag(-1);
+        body->setCompanionId(-2);
+      }
+    }
+  }
+
+ private:
+  const btAlignedObjectArray<btRigidBody*>& m_bodies;
+};
+
+}  // namespace
+
+KitWorld::KitWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                   btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+  // The world owns its island manager and frees it as Bullet allocates.
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(KitIslands), 16)) KitIslands(m_nonStaticRigidBodies);
+}
+
+void KitWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  if (body->isStaticObject()) {
+    body->setIslandTag(-1);
+    body->setCompanionId(-2);
+  }
+}
+
+void KitWorld::updateAabbs() {
+  m_moved = 0;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isActive() && !body->isKinematicObject()) {
+      updateSingleAabb(body);
+      ++m_moved;
+    }
+  }
+}
+
+void KitWorld::saveKinematicState(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING) {
+      body->saveKinematicState(timeStep);
+    }
+  }
+}
+
 BulletSimulator::BulletSimulator(const PPhysicsSizeInfo& sizes, const PVector3& gravity) {
   btDefaultCollisionConstructionInfo pools;
   pools.m_defaultMaxPersistentManifoldPoolSize = kPooledContacts;
@@ -183,8 +267,8 @@ BulletSimulator::BulletSimulator(const PPhysicsSizeInfo& sizes, const PVector3& 
   m_filter = std::make_unique<KitFilter>(this);
   m_broadphase->getOverlappingPairCache()->setOverlapFilterCallback(m_filter.get());
   m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
-                                                      m_solver.get(), m_configuration.get());
+  m_world = std::make_unique<KitWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                       m_configuration.get());
   m_world->setGravity(ToBt(gravity));
   m_materials.resize(kMaxMaterials);
   std::memset(m_table, kResponseImpulse, sizeof m_table);
@@ -386,10 +470,10 @@ class ControllerContext final : public IPhysicsControllerContext {
 }  // namespace
 
 void BulletSimulator::RunControllers(float step) {
-  // A controller may create bodies; they join the walk at the next step.
-  const size_t count = m_order.size();
-  for (size_t i = 0; i < count; ++i) {
-    Body* body = m_order[i];
+  // A controller may create bodies or drive others; they join the walk at
+  // the next step.
+  m_walk.assign(m_driven.begin(), m_driven.end());
+  for (Body* body : m_walk) {
     if (body->doomed || !body->inWorld || !body->IsDynamic()) {
       continue;
     }
@@ -418,11 +502,13 @@ void BulletSimulator::RunControllers(float step) {
 }
 
 void BulletSimulator::ApplyDamping() {
-  for (Body* body : m_order) {
-    if (body->doomed || !body->inWorld || !body->IsDynamic() || !body->rigid->isActive()) {
+  const btAlignedObjectArray<btRigidBody*>& bodies = m_world->MovingBodies();
+  for (int i = 0; i < bodies.size(); ++i) {
+    btRigidBody& rigid = *bodies[i];
+    const Body* body = OwnerOf(&rigid)->body;
+    if (body->doomed || !body->IsDynamic() || !rigid.isActive()) {
       continue;
     }
-    btRigidBody& rigid = *body->rigid;
     if (body->linearDamping != 0) {
       rigid.setLinearVelocity(rigid.getLinearVelocity() * (1 - body->linearDamping));
     }
@@ -450,8 +536,8 @@ class SensorRay : public btCollisionWorld::ClosestRayResultCallback {
 }  // namespace
 
 void BulletSimulator::RunSensors() {
-  for (Body* body : m_order) {
-    if (body->doomed || body->sensors.empty()) {
+  for (Body* body : m_sensing) {
+    if (body->doomed) {
       continue;
     }
     const btTransform& transform = body->rigid->getWorldTransform();
@@ -528,7 +614,12 @@ void BulletSimulator::ApplyPendingChanges() {
       UpdateWorldMembership(*body);
     }
   }
-  std::erase_if(m_order, [](const Body* body) { return body->doomed; });
+  if (!m_doomed.empty()) {
+    const auto doomed = [](const Body* body) { return body->doomed; };
+    std::erase_if(m_order, doomed);
+    std::erase_if(m_driven, doomed);
+    std::erase_if(m_sensing, doomed);
+  }
   for (auto& body : m_doomed) {
     RemoveFromWorld(*body);
   }

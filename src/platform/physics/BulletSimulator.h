@@ -104,6 +104,32 @@ class TerrainShape : public btConcaveShape {
   btVector3 m_scaling{1, 1, 1};
 };
 
+// Bullet's world, whose passes of every step look at the bodies that can
+// move (dynamic and animated ones) and never at static ones, which Bullet's
+// own passes walk too: a step's cost follows the bodies that move.
+// - The bounds pass updates the dynamic bodies that are awake, and counts
+//   them. A static or animated body moves only when placed, and its bounds
+//   are updated then.
+// - The island pass (which bodies touch, which sleep) numbers the dynamic
+//   bodies alone; a static body keeps the marks of one outside every island
+//   from when it joins the world.
+// - The animated bodies are animated from their making on, so the moving
+//   bodies hold them all.
+class KitWorld : public btDiscreteDynamicsWorld {
+ public:
+  KitWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+           btCollisionConfiguration* configuration);
+  void updateAabbs() override;
+  void saveKinematicState(btScalar timeStep) override;
+  void addRigidBody(btRigidBody* body) override;
+  size_t GetMovedLastStep() const { return m_moved; }
+  // The dynamic and animated bodies in the world.
+  const btAlignedObjectArray<btRigidBody*>& MovingBodies() const { return m_nonStaticRigidBodies; }
+
+ private:
+  size_t m_moved = 0;
+};
+
 class BulletSimulator final : public IPhysicsSimulator {
  public:
   BulletSimulator(const PPhysicsSizeInfo& sizes, const PVector3& gravity);
@@ -124,6 +150,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   bool IsBody(PBodyHandle body) const override { return Find(body) != nullptr; }
   EBodyType GetBodyType(PBodyHandle body) const override;
   size_t GetBodyCount() const override { return m_bodies.size(); }
+  size_t GetBodiesMovedLastStep() const override { return m_world->GetMovedLastStep(); }
 
   int32_t AddGeometry(PBodyHandle body) override;
   void SetBoxSize(PBodyHandle body, int32_t geometry, const PVector3& size) override;
@@ -207,11 +234,18 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::unique_ptr<btBroadphaseInterface> m_broadphase;
   std::unique_ptr<btOverlapFilterCallback> m_filter;
   std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+  std::unique_ptr<KitWorld> m_world;
 
   std::unordered_map<PBodyHandle, std::unique_ptr<Body>> m_bodies;
   // Creation order, for a deterministic walk.
   std::vector<Body*> m_order;
+  // In creation order too: the bodies that ever had a controller, a force or
+  // a torque, and those with sensors. A step walks these, not every body.
+  std::vector<Body*> m_driven;
+  std::vector<Body*> m_sensing;
+  // The controllers' walk goes over a copy: a controller may drive others.
+  std::vector<Body*> m_walk;
+  static void List(std::vector<Body*>* list, Body* body);
 
   struct Material {
     float friction = 0.5f;

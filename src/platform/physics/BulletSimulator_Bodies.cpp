@@ -26,6 +26,14 @@ btQuaternion ToBtRotation(const PQuaternion& q) {
 
 }  // namespace
 
+void BulletSimulator::List(std::vector<Body*>* list, Body* body) {
+  const auto before = [](const Body* a, const Body* b) { return a->handle < b->handle; };
+  const auto at = std::lower_bound(list->begin(), list->end(), body, before);
+  if (at == list->end() || *at != body) {
+    list->insert(at, body);
+  }
+}
+
 Body* BulletSimulator::Find(PBodyHandle handle) const {
   const auto found = m_bodies.find(handle);
   return found != m_bodies.end() ? found->second.get() : nullptr;
@@ -101,6 +109,8 @@ void BulletSimulator::FreeRigidBody(PBodyHandle handle) {
     return;
   }
   std::erase(m_order, body.get());
+  std::erase(m_driven, body.get());
+  std::erase(m_sensing, body.get());
   RemoveFromWorld(*body);
 }
 
@@ -275,7 +285,9 @@ void BulletSimulator::SetPos(PBodyHandle handle, const PVector3& position) {
   if (body->type != EBodyType::kAnimated || body->createdAtStep == m_stepCount) {
     rigid.setInterpolationWorldTransform(transform);
   }
-  if (body->type != EBodyType::kAnimated) {
+  // A static body stays asleep, as Bullet files it: awake, it would keep its
+  // resting neighbours' contacts in every step.
+  if (body->IsDynamic()) {
     rigid.activate(true);
   }
   if (body->inWorld) {
@@ -308,6 +320,8 @@ void BulletSimulator::SetRotation(PBodyHandle handle, const PQuaternion& rotatio
   }
   if (body->type != EBodyType::kAnimated) {
     rigid.updateInertiaTensor();
+  }
+  if (body->IsDynamic()) {
     rigid.activate(true);
   }
   if (body->inWorld) {
@@ -385,12 +399,14 @@ void BulletSimulator::SetForce(PBodyHandle handle, const PVector3& force,
   if (Body* body = Find(handle)) {
     body->force = ToBt(force);
     body->forcePoint = ToBt(worldPoint);
+    List(&m_driven, body);
   }
 }
 
 void BulletSimulator::SetTorque(PBodyHandle handle, const PVector3& torque) {
   if (Body* body = Find(handle)) {
     body->torque = ToBt(torque);
+    List(&m_driven, body);
   }
 }
 
@@ -450,6 +466,7 @@ void BulletSimulator::AddController(PBodyHandle handle, IPhysicsController* call
   controller.callback = callback;
   controller.period = std::max(0, period);
   body->controllers.push_back(controller);
+  List(&m_driven, body);
   // Its forces act every step, so the body never sleeps.
   if (body->type != EBodyType::kAnimated) {
     body->rigid->setActivationState(DISABLE_DEACTIVATION);
@@ -475,6 +492,7 @@ int32_t BulletSimulator::AddSensor(PBodyHandle handle) {
     }
   }
   body->sensors.emplace_back();
+  List(&m_sensing, body);
   return int32_t(body->sensors.size() - 1);
 }
 

@@ -21,6 +21,8 @@
 // - Forces set with SetForce and SetTorque, and each controller's last force
 //   and torque, act on every step until set again.
 // - Inactive bodies neither move, collide nor are sensed.
+// - Static bodies (mass 0) stay asleep wherever they are put, and a body at
+//   rest falls asleep: a step's cost follows the bodies that move.
 // - Line sensors live in body space and report after each step.
 // - The terrain is the game's: the simulator asks the terrain query for the
 //   candidate triangles under a box and collides with those.
@@ -182,6 +184,9 @@ class IPhysicsSimulator {
   virtual bool IsBody(PBodyHandle body) const = 0;
   virtual EBodyType GetBodyType(PBodyHandle body) const = 0;
   virtual size_t GetBodyCount() const = 0;
+  // Bodies whose bounds the last step moved: only awake bodies that move by
+  // themselves; a static, animated or sleeping body costs a step nothing.
+  virtual size_t GetBodiesMovedLastStep() const = 0;
 
   // ---- geometry: index in the body's list, -1 for an invalid body ----
   // A new geometry is a unit box at the body's origin with material 0.

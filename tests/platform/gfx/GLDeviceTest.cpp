@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -949,6 +952,115 @@ TEST_F(GLDeviceTest, RecordedFrameReplaysToTheSamePicture) {
     }
     EXPECT_EQ(differing, 0u) << "frame " << frame;
   }
+}
+
+// Squares lit by a directional, a point and a spot light, with the colour
+// from the material or the vertex, a specular highlight, and fog of every
+// mode, recorded and drawn again by the minimal program: it lights and fogs
+// as the device does, so the picture comes out the same but for rounding.
+TEST_F(GLDeviceTest, ALitAndFoggedFrameReplaysToTheSamePicture) {
+  struct Case {
+    const char* what;
+    bool lit;
+    uint32_t diffuseSource;
+    bool specular;
+    uint32_t fogMode;
+    bool rangeFog;
+  };
+  const Case cases[] = {
+      {"lit by the material", true, MCS_MATERIAL, false, FOG_NONE, false},
+      {"lit by the vertex, with specular", true, MCS_COLOR1, true, FOG_NONE, false},
+      {"lit, linear fog", true, MCS_MATERIAL, false, FOG_LINEAR, false},
+      {"unlit, exponential fog", false, MCS_MATERIAL, false, FOG_EXP, false},
+      {"lit, squared fog by distance", true, MCS_COLOR1, true, FOG_EXP2, true},
+  };
+  PMaterial material = MagentaMaterial();
+  material.ambient = {0.2f, 0.2f, 0.2f, 1};
+  material.specular = {1, 1, 1, 1};
+  material.power = 8;
+  PLight directional = WhiteLightAlongZ();
+  directional.diffuse = {0.3f, 0.3f, 0.3f, 1};
+  PLight point;
+  point.type = LIGHT_POINT;
+  point.diffuse = {0.2f, 0.9f, 0.2f, 1};
+  point.specular = {1, 1, 1, 1};
+  point.ambient = {0.1f, 0, 0, 1};
+  point.position = PVector3(-1, 0.5f, 3);
+  point.range = 10;
+  point.attenuation0 = 0.5f;
+  point.attenuation1 = 0.2f;
+  PLight spot = point;
+  spot.type = LIGHT_SPOT;
+  spot.diffuse = {0.2f, 0.2f, 1, 1};
+  spot.position = PVector3(1.5f, 0, 2);
+  spot.direction = PVector3(0, 0, 1);
+  spot.theta = 0.6f;
+  spot.phi = 1.2f;
+  spot.falloff = 1;
+
+  PGfxFrameRecord record;
+  ASSERT_TRUE(m_device->RecordFrame(&record));
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1.0f);
+  m_device->BeginScene();
+  SceneStates(*m_device);
+  m_device->SetRenderState(PRenderState::CullMode, CULL_NONE);
+  m_device->SetRenderState(PRenderState::LocalViewer, 1);
+  m_device->SetRenderState(PRenderState::Ambient, 0xFF202020);
+  m_device->SetMaterial(material);
+  for (uint32_t i = 0; i < 3; ++i) {
+    m_device->SetLight(i, i == 0 ? directional : i == 1 ? point : spot);
+    m_device->LightEnable(i, true);
+  }
+  m_device->SetRenderState(PRenderState::FogStart, FloatToState(4.0f));
+  m_device->SetRenderState(PRenderState::FogEnd, FloatToState(8.0f));
+  m_device->SetRenderState(PRenderState::FogDensity, FloatToState(0.15f));
+  m_device->SetRenderState(PRenderState::FogColor, 0xFF80C0FF);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    m_device->SetRenderState(PRenderState::Lighting, c.lit ? 1 : 0);
+    m_device->SetRenderState(PRenderState::DiffuseMaterialSource, c.diffuseSource);
+    m_device->SetRenderState(PRenderState::SpecularEnable, c.specular ? 1 : 0);
+    m_device->SetRenderState(PRenderState::FogEnable, c.fogMode != FOG_NONE ? 1 : 0);
+    m_device->SetRenderState(PRenderState::FogVertexMode, c.fogMode);
+    m_device->SetRenderState(PRenderState::RangeFogEnable, c.rangeFog ? 1 : 0);
+    m_device->SetTransform(PTransform::World,
+                           MatrixTranslation(-3.0f + 1.5f * float(i), 0.0f, 0.0f));
+    DrawSquare(*m_device, 6.0f, 0.7f, 0xFF30A0E0);
+  }
+  m_device->EndScene();
+  const auto pixels = Pixels();
+  ASSERT_EQ(m_device->Present(), kGfxOk);
+  ASSERT_TRUE(record.complete);
+
+  std::string error;
+  GLFrameReplay replay(record, &error);
+  ASSERT_TRUE(replay.Valid()) << error;
+  replay.Frame();
+  const std::vector<uint32_t> replayed = replay.BackBufferPixels();
+  ASSERT_EQ(replayed.size(), pixels.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    // Each square's pixels, along its row through the middle.
+    const float ndc = (-3.0f + 1.5f * float(i)) / (6.0f * std::tan(0.5f) * 64.0f / 48.0f);
+    const auto centre = int((ndc + 1.0f) * 0.5f * float(kWidth));
+    int worst = 0;
+    for (int x = centre - 4; x <= centre + 4; ++x) {
+      for (int y = int(kHeight) / 2 - 4; y <= int(kHeight) / 2 + 4; ++y) {
+        const uint32_t a = pixels[size_t(y) * kWidth + size_t(x)];
+        const uint32_t b = replayed[size_t(y) * kWidth + size_t(x)];
+        for (int shift : {0, 8, 16}) {
+          worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << cases[i].what;
+  }
+  // The cases differ from one another: each switch changed the picture.
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const float ndc = (-3.0f + 1.5f * float(i)) / (6.0f * std::tan(0.5f) * 64.0f / 48.0f);
+    colours.insert(Pixel(pixels, uint32_t((ndc + 1.0f) * 0.5f * float(kWidth)), kHeight / 2));
+  }
+  EXPECT_EQ(colours.size(), std::size(cases));
 }
 
 TEST(FitPicture, KeepsTheAspectWithBars) {
