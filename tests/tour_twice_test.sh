@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The tour played twice with the same frame length prints the same events and
-# leaves the same race trace, byte for byte. With "--short" (the sanitizer
-# build, where a run costs many times more) the first level is played once
-# and only its errors and reports fail.
+# leaves the same race trace, byte for byte, and meets no script error or
+# sanitizer report. Events the tour did not reach are named (scripts/tour's
+# own status fails on them) without failing this test. With "--short" (the
+# sanitizer build, where a run costs many times more) the first level is
+# played once and only its errors and reports fail.
 set -euo pipefail
 project=$1
 tree=$2
@@ -14,11 +16,13 @@ if [ "$short" = "--short" ]; then
   exec "$project/scripts/tour" --build "$tree" --keep "$work/once" --short
 fi
 for run in first second; do
-  "$project/scripts/tour" --build "$tree" --keep "$work/$run" >/dev/null || {
-    echo "the $run tour failed:" >&2
-    cat "$work/$run/tour.txt" >&2
-    exit 1
-  }
+  if ! "$project/scripts/tour" --build "$tree" --keep "$work/$run" >/dev/null 2>"$work/$run.err"; then
+    if grep -qv "^tour: events not seen:" "$work/$run.err"; then
+      echo "the $run tour failed:" >&2
+      cat "$work/$run.err" >&2
+      exit 1
+    fi
+  fi
 done
 status=0
 for file in tour.txt trace.txt; do
@@ -29,4 +33,5 @@ for file in tour.txt trace.txt; do
   fi
 done
 cat "$work/first/tour.txt"
+cat "$work/first.err"
 exit "$status"

@@ -53,8 +53,7 @@ end
 
 local function Leave()
   waiting = nil
-  DeactivateInterface(screen)
-  SendCommandByName("main", "open", "mainmenu")
+  BackToMainMenu(screen)
 end
 
 local function Assigned(key)
@@ -93,12 +92,8 @@ RunMenuScreen({
       waiting = (page - 1) * kRows + row
       SetAssignKey()
       Show()
-    elseif name == "prev" then
-      Turn(-1)
-    elseif name == "next" then
-      Turn(1)
-    elseif name == "back" then
-      Leave()
+    else
+      PageButton(name, Turn, Leave)
     end
   end,
 })

@@ -46,3 +46,25 @@ function RunMenuScreen(handlers)
     Update()
   end
 end
+
+-- Closes the screen and has "main" open the main menu.
+function BackToMainMenu(screen)
+  DeactivateInterface(screen)
+  SendCommandByName("main", "open", "mainmenu")
+end
+
+-- The buttons of a screen that turns pages: "prev" and "next" turn it by one
+-- (turn(-1), turn(1)), "back" leaves (leave()). True when the name was one of
+-- them.
+function PageButton(name, turn, leave)
+  if name == "prev" then
+    turn(-1)
+  elseif name == "next" then
+    turn(1)
+  elseif name == "back" then
+    leave()
+  else
+    return false
+  end
+  return true
+end

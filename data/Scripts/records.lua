@@ -1,9 +1,9 @@
 -- The best results: one level's table at a time (best-result tables 1 to 3,
 -- one per level), seven names and times, the kills of the game under them.
 -- A finish that makes a level's table is entered there under the profile's
--- name when the next race starts ("main" does that). Left and Right ("menu_left", "menu_right"), or the "<"
--- and ">" buttons, turn to the other levels; "back" and Escape go back to
--- the menu.
+-- name when the next race starts ("main" does that). Left and Right
+-- ("menu_left", "menu_right"), or the "<" and ">" buttons, turn to the other
+-- levels; "back" and Escape go back to the menu.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kLevels = 3
@@ -31,8 +31,7 @@ local function Turn(step)
 end
 
 local function Leave()
-  DeactivateInterface(screen)
-  SendCommandByName("main", "open", "mainmenu")
+  BackToMainMenu(screen)
 end
 
 RunMenuScreen({
@@ -45,12 +44,6 @@ RunMenuScreen({
   menu_right = function() Turn(1) end,
   escape = Leave,
   button = function(name)
-    if name == "prev" then
-      Turn(-1)
-    elseif name == "next" then
-      Turn(1)
-    elseif name == "back" then
-      Leave()
-    end
+    PageButton(name, Turn, Leave)
   end,
 })
