@@ -1,7 +1,6 @@
 #include "weapons/PSPlazmaShot.h"
 
 #include "Render/PLight.h"
-#include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
 #include "engine/PGlobalTimer.h"
 #include "weapons/PShotLevel.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 // A slower ball would never reach its range, a faster one would cross the
 // level in one step.
 constexpr float kSlowest = 0.001f;
@@ -61,22 +59,8 @@ bool CPSPlazmaShot::SetParams(CPShotParamReader& params) {
 }
 
 void CPSPlazmaShot::MakeQuad() {
-  // In world space: no owner moves it.
-  auto* quad = new CPRenderObject(nullptr);
-  if (CPMaterialManager* materials = GetMaterialManager()) {
-    quad->SetMaterial(materials->GetMaterial(m_order, m_effect, {m_texture}));
-  }
-  quad->GetIndices() = {0, 1, 2, 0, 2, 3};
   constexpr float kCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-  std::vector<CPVertex>& vertices = quad->GetLocalVertices();
-  vertices.resize(4);
-  for (size_t i = 0; i < 4; ++i) {
-    vertices[i].diffuse = kOpaqueWhite;
-    vertices[i].tu0 = kCorners[i][0];
-    vertices[i].tv0 = kCorners[i][1];
-  }
-  quad->GetWorldVertices() = vertices;
-  SetRenderObject(RENDERKIND_OBJECT, quad);
+  MakeWorldQuad(m_order, m_effect, m_texture, kCorners);
 }
 
 CPSmartPtr<CPShot> CPSPlazmaShot::Clone() {

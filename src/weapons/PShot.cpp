@@ -1,5 +1,6 @@
 #include "weapons/PShot.h"
 
+#include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
@@ -120,4 +121,22 @@ void CPShot::CopyModelFile(const std::string& fileName) {
       delete loaded.Get();
     }
   }
+}
+
+void CPShot::MakeWorldQuad(int32_t order, const std::string& effect, const std::string& texture,
+                           const float (&uv)[4][2]) {
+  auto* quad = new CPRenderObject(nullptr);
+  if (CPMaterialManager* materials = GetMaterialManager()) {
+    quad->SetMaterial(materials->GetMaterial(order, effect, {texture}));
+  }
+  quad->GetIndices() = {0, 1, 2, 0, 2, 3};
+  std::vector<CPVertex>& vertices = quad->GetLocalVertices();
+  vertices.resize(4);
+  for (size_t i = 0; i < 4; ++i) {
+    vertices[i].diffuse = 0xFFFFFFFF;
+    vertices[i].tu0 = uv[i][0];
+    vertices[i].tv0 = uv[i][1];
+  }
+  quad->GetWorldVertices() = vertices;
+  SetRenderObject(RENDERKIND_OBJECT, quad);
 }

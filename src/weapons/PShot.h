@@ -101,6 +101,11 @@ class CPShot : public CPGameObject {
   void CopyModel(const std::string& name);
   // The same for a model file name as written ("rocket.rdf").
   void CopyModelFile(const std::string& fileName);
+  // Becomes a white quad in world space (no owner moves it) in the material
+  // of `order`, `effect` and `texture`, corner i with texture coordinates
+  // `uv[i]`; the kind places the corners each update.
+  void MakeWorldQuad(int32_t order, const std::string& effect, const std::string& texture,
+                     const float (&uv)[4][2]);
 
   // Several kinds keep their current position and flight direction here.
   PVector3 m_launchPosition;

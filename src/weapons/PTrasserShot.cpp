@@ -1,6 +1,5 @@
 #include "weapons/PTrasserShot.h"
 
-#include "Render/PMaterial.h"
 #include "Render/PRenderObject.h"
 #include "engine/PGlobalTimer.h"
 #include "weapons/PShotParams.h"
@@ -9,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 // A slower streak would never reach its range, a faster one would cross the
 // level in one step.
 constexpr float kSlowest = 0.001f;
@@ -43,23 +41,9 @@ bool CPTrasserShot::ReadParams(CPShotParamReader& params, bool withImpulse) {
     return false;
   }
 
-  // The streak: a quad in world space (no owner moves it), white, its
-  // texture running from the tail (u 0) to the head (u 1).
-  auto* streak = new CPRenderObject(nullptr);
-  if (CPMaterialManager* materials = GetMaterialManager()) {
-    streak->SetMaterial(materials->GetMaterial(m_order, m_effect, {m_texture}));
-  }
-  streak->GetIndices() = {0, 1, 2, 0, 2, 3};
+  // The streak, its texture running from the tail (u 0) to the head (u 1).
   constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  std::vector<CPVertex>& vertices = streak->GetLocalVertices();
-  vertices.resize(4);
-  for (size_t i = 0; i < 4; ++i) {
-    vertices[i].diffuse = kOpaqueWhite;
-    vertices[i].tu0 = kCorners[i][0];
-    vertices[i].tv0 = kCorners[i][1];
-  }
-  streak->GetWorldVertices() = vertices;
-  SetRenderObject(RENDERKIND_OBJECT, streak);
+  MakeWorldQuad(m_order, m_effect, m_texture, kCorners);
   return CPShot::SetParams(params);
 }
 

@@ -1087,8 +1087,14 @@ TEST(FitPicture, KeepsTheAspectWithBars) {
 
 // A window wider than the picture shows it whole in the middle, black beside,
 // whatever the window held before.
-TEST_F(GLDeviceTest, PresentKeepsThePicturesAspectInAWiderWindow) {
-  Open(int(kWidth) * 2, int(kHeight));
+// The wide window is the process's first: a window made again at another
+// size on the offscreen driver may keep a surface of the old size.
+class GLDeviceWideWindowTest : public GLDeviceTest {
+ protected:
+  void SetUp() override { Open(int(kWidth) * 2, int(kHeight)); }
+};
+
+TEST_F(GLDeviceWideWindowTest, PresentKeepsThePicturesAspect) {
   int width = 0;
   int height = 0;
   SDL_GL_GetDrawableSize(m_window->GetSdlWindow(), &width, &height);
@@ -1099,24 +1105,23 @@ TEST_F(GLDeviceTest, PresentKeepsThePicturesAspectInAWiderWindow) {
     ASSERT_EQ(m_device->Present(), kGfxOk);
   }
 
-  // The window's middle row.
-  std::vector<uint8_t> row(size_t(width) * 4);
+  // Whole columns of the window: the bars and the picture's edges.
+  std::vector<uint8_t> window(size_t(width) * size_t(height) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadPixels(0, height / 2, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
-  const auto at = [&](int x) {
-    return uint32_t(row[size_t(x) * 4]) << 16 | uint32_t(row[size_t(x) * 4 + 1]) << 8 |
-           row[size_t(x) * 4 + 2];
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  const auto rowsOf = [&](int x, uint32_t color) {
+    int rows = 0;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* p = window.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      rows += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == color ? 1 : 0;
+    }
+    return rows;
   };
   const int left = int(kWidth) / 2;
-  EXPECT_EQ(at(0), 0u);
-  EXPECT_EQ(at(left - 1), 0u);
-  EXPECT_EQ(at(left), 0xFFFFFFu);
-  EXPECT_EQ(at(left + int(kWidth) - 1), 0xFFFFFFu);
-  // The two pixels just past the picture are read only for the picture's
-  // spill: in loaded runs the offscreen driver's window memory sometimes holds
-  // a stray heap address there after the swap (the window's contents are
-  // undefined once swapped), which the device never drew.
-  EXPECT_NE(at(left + int(kWidth)), 0xFFFFFFu);
-  EXPECT_EQ(at(left + int(kWidth) + 2), 0u);
-  EXPECT_EQ(at(width - 1), 0u);
+  for (int x : {0, left - 1, left + int(kWidth), width - 1}) {
+    EXPECT_EQ(rowsOf(x, 0u), height) << "bar column " << x;
+  }
+  for (int x : {left, left + int(kWidth) - 1}) {
+    EXPECT_EQ(rowsOf(x, 0xFFFFFFu), height) << "picture column " << x;
+  }
 }
