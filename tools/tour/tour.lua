@@ -149,7 +149,7 @@ local kShootingGap = 34
 -- It fires from this far before the enemy: what it hits lies within the
 -- reach of the guns' hits (about 30 m).
 local kFiringReach = 50
-local function StandBefore(target, seconds, gap)
+local function StandBefore(target, seconds, gap, near)
   return function()
     local stop = target - (gap or kShootingGap)
     local braking, driving, firing = nil, nil, false
@@ -171,6 +171,22 @@ local function StandBefore(target, seconds, gap)
       end
       return x >= stop and speed < 1
     end, 20)
+    if near then
+      -- On at a crawl to `near` before it: the road straightens a car a
+      -- blast left askew, whose gun would otherwise fire past the enemy.
+      Key("brake", false)
+      WaitUntil(function()
+        local creep = GetPlayerSpeed() < 3
+        if creep ~= driving then
+          Key("accelerate", creep)
+          driving = creep
+        end
+        return CarX() >= target - near
+      end, 20)
+      Key("accelerate", false)
+      Key("brake", true)
+      WaitUntil(function() return GetPlayerSpeed() < 1 end, 6)
+    end
     Key("brake", false)
     Key("accelerate", false)
     Key("fire", true)
@@ -188,13 +204,15 @@ end
 local kLevel1 = {
   -- The machine gun (the second slot, taken up at the start) at a robot
   -- (and the barrel by the crate heap, whose blast sets it burning), a
-  -- zombie and the long-gun robot; a super-weapon charge; mines where
-  -- enemies wait; the rockets (the third slot) down the road; the flame
-  -- thrower (the first) to the finish.
+  -- zombie (crawling up to it) and the long-gun robot, firing on at the
+  -- barrel on the track between them; a super-weapon charge; a mine where
+  -- enemies wait (none by the robot on the track before the zombie: its
+  -- blast beside the car leaves the car askew); the rockets (the third
+  -- slot) down the road; the flame thrower (the first) to the finish.
   { x = -580, action = StandBefore(-500, 5) },
-  { x = -350, action = Mine() },
-  { x = -335, action = StandBefore(-255, 6) },
+  { x = -335, action = StandBefore(-255, 6, nil, 8) },
   { x = -240, action = function() Tap("super_weapon") end },
+  { x = -230, action = Fire(true) },
   { x = -140, action = StandBefore(-60, 5) },
   { x = 140, action = Select("next_weapon") },
   { x = 150, action = Fire(true) },
