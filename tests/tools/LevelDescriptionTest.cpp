@@ -368,8 +368,8 @@ std::optional<float> HighestSurface(const meshgen::Node& node, float x, float y)
 // Along both sides of the road a kerb rises from under the asphalt's edge
 // into a low wall, drawn as the road's child "road_edges" and standing in
 // the ground the cars drive on: a car on the road keeps the road's height,
-// one pushed to the edge meets a face that steepens as it climbs, and every
-// face is drawn from outside.
+// one pushed to the edge meets a face that steepens as it climbs, shots
+// strike the walls, and every face is drawn from outside.
 TEST(LevelDescription, TheRoadsEdgesRiseIntoWallsInTheDrawnRoadAndTheGround) {
   levelgen::LevelDescription description;
   std::string error;
@@ -424,6 +424,20 @@ TEST(LevelDescription, TheRoadsEdgesRiseIntoWallsInTheDrawnRoadAndTheGround) {
         EXPECT_GE(slope, lastSlope - 1e-2f) << x << ", " << side * y;
         lastSlope = slope;
       }
+    }
+  }
+  // Shots strike the walls where they are drawn: one of the road's boxes
+  // stands under each wall's top, none under the kerb's face before it.
+  for (const float x : {-80.3f, -20.3f, 47.3f}) {
+    for (const float side : {-1.0f, 1.0f}) {
+      EXPECT_TRUE(BoxesOver(road.roots[0], x, side * 6.5f).empty()) << x;
+      const std::vector<const meshgen::BoxRecord*> boxes =
+          BoxesOver(road.roots[0], x, side * 6.95f);
+      ASSERT_EQ(boxes.size(), 1u) << x << ", " << side * 6.95f;
+      const float top = boxes[0]->centre[2] + boxes[0]->half[2];
+      const float wall = *HighestSurface(ground.roots[0], x, side * 6.95f);
+      EXPECT_LE(top, wall + 1e-4f) << x;
+      EXPECT_GT(top, wall - 0.31f) << x;
     }
   }
   // Every triangle turns its front (the side drawn) the way its normal

@@ -326,6 +326,10 @@ constexpr EdgePoint kEdgeProfile[] = {
     {0.82f, 1.0f, kKerbFaceU}, {1.1f, 1.0f, 0.8f},   {1.1f, -0.3f, 1.0f},
 };
 constexpr size_t kEdgePoints = std::size(kEdgeProfile);
+// The wall's flat top, between these two points of the profile.
+constexpr size_t kWallTopInner = 6;
+constexpr size_t kWallTopOuter = 7;
+static_assert(kEdgeProfile[kWallTopInner].up == kEdgeProfile[kWallTopOuter].up);
 // One red and one white band of the kerb per this many metres along x.
 constexpr float kKerbBandsLength = 4.0f;
 
@@ -486,6 +490,24 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
   std::vector<meshgen::BoxRecord> boxes;
   AppendColumns(cuts, lows, highs, -0.5f * course.width, 0.5f * course.width, bottom - kColumnDepth,
                 origin, boxes);
+  // The walls of the edges stand on columns under their tops, so that shots
+  // strike them where they are drawn (the kerbs' faces before them have
+  // none).
+  const float wallUp = kEdgeProfile[kWallTopInner].up - kRoadLift;
+  std::vector<float> wallLows, wallHighs;
+  for (size_t k = 0; k < lows.size(); ++k) {
+    wallLows.push_back(lows[k] + wallUp);
+    wallHighs.push_back(highs[k] + wallUp);
+  }
+  const float half = 0.5f * course.width;
+  const float wallIn = half + kEdgeProfile[kWallTopInner].out;
+  const float wallOut = half + kEdgeProfile[kWallTopOuter].out;
+  AppendColumns(cuts, wallLows, wallHighs, -wallOut, -wallIn, bottom - kColumnDepth, origin, boxes);
+  AppendColumns(cuts, wallLows, wallHighs, wallIn, wallOut, bottom - kColumnDepth, origin, boxes);
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const meshgen::BoxRecord& a, const meshgen::BoxRecord& b) {
+                     return a.centre[0] < b.centre[0];
+                   });
   // Parts of about kRoadPartLength along x.
   std::vector<meshgen::BoxRecord> part;
   float partStart = course.startX;

@@ -81,14 +81,16 @@ meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& gr
                                   float hillHeight, const Course& course);
 // The road: a strip along the course, 5 cm above the terrain, with a point
 // at each of the terrain grid's columns, and its edges as the child node
-// "<node>_edges" (see MakeRoadEdges).
+// "<node>_edges" (see MakeRoadEdges). Its boxes stand under the road and
+// under the edges' wall tops.
 meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
                                const TerrainGrid& grid);
 // The road's edges: along each side of the course a kerb rises from the
 // road's edge, first gently, then steeply into a low wall, so that a car
 // pushed against it is leaned back along the road rather than thrown over
 // it; closed at both ends. Points at the road's points along x; texture u
-// across (the kerb's face below kKerbFaceU), v along the road.
+// across (the kerb's face below kKerbFaceU), v along the road. No boxes
+// (the road's parts hold the walls').
 meshgen::Node MakeRoadEdges(const std::string& node, const Course& course, const TerrainGrid& grid);
 // The ground the cars drive on (the level's physics road reads its root's
 // triangles): the terrain whole, with the road's edges in its root.
