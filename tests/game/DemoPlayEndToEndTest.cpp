@@ -1,7 +1,8 @@
 // The demo as a player meets it, on the real program and the demo's data at
 // 640 x 480: the menus over a level that waits, the shop, a race started from
-// the menu and restarted, its result, and the computer cars beside the
-// player's track. A probe before the main script sends what the buttons and
+// the menu and restarted, its result, the computer cars beside the
+// player's track, and on every level the player's car on the road to the
+// finish. A probe before the main script sends what the buttons and
 // keys send and takes notes; everything counts frames of the fixed frame
 // clock, never seconds.
 #include <gtest/gtest.h>
