@@ -8,12 +8,13 @@
 // the bare data movement of the engine's layout (the same vertex and index
 // bytes copied into a ring pair with the indices rebased, after a sort of 2000
 // keys), and for moving objects the same plus the transform of every box's 24
-// vertices. Run with --benchmark_repetitions=5 and read the medians of the
-// ratios.
+// vertices. Both are timed in this thread's processor time, so that other
+// load on the machine counts in neither, and the frame runs without bloom and
+// motion blur, which the reference does not do. Run with
+// --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,13 +24,13 @@
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
+#include "ThreadClock.h"
+#include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "platform/gfx/NullDevice.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class Scene {
  public:
@@ -41,6 +42,8 @@ class Scene {
       return system;
     });
     WriteBoxEffects();
+    m_bloom = g_Settings.bloom;
+    g_Settings.bloom = 0;
     m_materials = std::make_unique<CPMaterialManager>();
     m_render = std::make_unique<CPRender>();
     m_render->Start();
@@ -53,6 +56,7 @@ class Scene {
     m_materials.reset();
     SetGfxSystemFactory(nullptr);
     CPLog::Instance().SetEchoToStderr(true);
+    g_Settings.bloom = m_bloom;
   }
 
   void Frame(bool moving) {
@@ -81,6 +85,7 @@ class Scene {
 
  private:
   TempDir m_dir;
+  int m_bloom = 0;
   CNullGfxSystem* m_system = nullptr;
   std::unique_ptr<CPMaterialManager> m_materials;
   std::unique_ptr<CPRender> m_render;
@@ -167,13 +172,13 @@ void Run(benchmark::State& state, bool moving) {
   double frames = 0;
   double references = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadCpuMicroseconds();
     scene.Frame(moving);
-    const auto middle = Clock::now();
+    const double middle = ThreadCpuMicroseconds();
     movement.Frame(moving);
-    const auto end = Clock::now();
-    frames += std::chrono::duration<double, std::micro>(middle - start).count();
-    references += std::chrono::duration<double, std::micro>(end - middle).count();
+    const double end = ThreadCpuMicroseconds();
+    frames += middle - start;
+    references += end - middle;
     state.PauseTiming();
     scene.ForgetRecord();
     state.ResumeTiming();
