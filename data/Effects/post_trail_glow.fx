@@ -1,9 +1,9 @@
-// The post effects' composite while the car moves: the motion blur's trail
-// (tex0, its alpha the trail's share) and the bloom's glow (tex1) laid over
-// the back buffer in one pass instead of two. The frame blends it as one,
-// inverse source alpha, so the picture becomes
-// (1 - a) x picture + a x trail + glow, as the trail laid over by its alpha
-// and then the glow added would make it.
+// The post effects while the car moves: the motion blur's trail (tex0, its
+// alpha the trail's share) and the bloom's glow (tex1) put together in a
+// small target, the trail premultiplied by its alpha. The frame lays that
+// over the back buffer in one pass, blended one, inverse source alpha, so the
+// picture becomes (1 - a) x picture + a x trail + glow, as the trail laid
+// over by its alpha and then the glow added would make it.
 parameter texture tex0
 parameter texture tex1
 
@@ -21,4 +21,5 @@ technique trail_and_glow
     fogenable false
     zenable false
     zwriteenable false
+    alphablendenable false
     cullmode none

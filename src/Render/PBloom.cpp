@@ -308,11 +308,11 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
     DrawComposite(glow, m_screenQuad);
     return;
   }
-  m_device->SetRenderTarget(nullptr);
-  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  // The trail comes premultiplied by its alpha, the glow adds.
-  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
-  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  // Trail and glow are put together at the small size, so that the pass
+  // over the whole screen reads one texture, as standing.
+  IGfxTexture* together = glow == m_targetA.get() ? m_mixTarget.get() : m_targetA.get();
+  m_device->SetRenderTarget(together);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   IGfxTexture* inputs[] = {m_targetB.get(), glow};
   for (size_t i = 0; i < m_trailGlowTextures.size() && i < 2; ++i) {
     effect->SetTexture(m_trailGlowTextures[i], inputs[i]);
@@ -321,13 +321,19 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
     if (GfxFailed(effect->BeginPass(pass))) {
       continue;
     }
-    DrawQuad(m_screenQuad);
+    DrawQuad(m_smallQuad);
     effect->EndPass();
   }
   for (PEffectHandle handle : m_trailGlowTextures) {
     effect->SetTexture(handle, nullptr);
   }
   effect->End();
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  // The trail comes premultiplied by its alpha, the glow adds.
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  DrawComposite(together, m_screenQuad);
 }
 
 void CPBloom::RenderBloom() {

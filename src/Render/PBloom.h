@@ -9,9 +9,9 @@
 // the previous frame's picture over the current one by the player's speed
 // and the frame time ("motion_blur.fx"). Both lay their result over the back buffer with
 // "post_composite.fx"; when both ran, the bloom starts from the small picture
-// with its trail and "post_trail_glow.fx" lays the trail and the glow over the
-// back buffer in one pass. The effects come from the effect manager and fall back
-// as every effect does; a pass whose effect could not be made at all is left
+// with its trail, "post_trail_glow.fx" puts the trail and the glow together at
+// the small size and one pass lays them over the back buffer. The effects come from the effect
+// manager and fall back as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and
 // reset. Main thread only.
 #pragma once
@@ -92,7 +92,8 @@ class CPBloom {
   void DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad);
   // The trail waiting in target B laid over the back buffer by its alpha.
   void LayTrail();
-  // The trail and the glow laid over the back buffer in one pass; the two
+  // The trail and the glow put together in a small target by
+  // "post_trail_glow.fx" and laid over the back buffer in one pass; the two
   // passes of LayTrail and the glow's composite without the effect.
   void LayTrailAndGlow(IGfxTexture* glow);
 

@@ -157,7 +157,8 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
         EXPECT_NE(texture, draw.renderTarget) << "frame " << frame << ", pass " << draw.effectPass;
       }
     }
-    EXPECT_EQ(intoTargets, 1 + 2 + 4) << "the trail once, its mix twice, bloom 2 x 2 passes";
+    EXPECT_EQ(intoTargets, 1 + 2 + 4 + 1)
+        << "the trail once, its mix twice, bloom 2 x 2 passes, trail and glow together";
     const auto& draws = Device()->Draws();
     const auto trail = std::find_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
       return d.effectTechnique == "trail";
@@ -166,8 +167,12 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     // Each bloom pass read what the one before wrote, the first the picture
     // with its trail; nothing drew over the trail before the composite.
     std::vector<const PNullDraw*> bloomDraws;
+    const PNullDraw* together = nullptr;
     for (auto draw = trail + 1; draw != draws.end(); ++draw) {
       EXPECT_NE(draw->renderTarget, trail->renderTarget) << "the trail kept";
+      if (draw->effectTechnique == "trail_and_glow") {
+        together = &*draw;
+      }
       if (draw->renderTarget && draw->effectTechnique == "t") {
         bloomDraws.push_back(&*draw);
       }
@@ -177,8 +182,12 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     for (size_t i = 1; i < bloomDraws.size(); ++i) {
       EXPECT_EQ(bloomDraws[i]->state.textures[0], bloomDraws[i - 1]->renderTarget);
     }
-    // One copy of the back buffer, and one pass over it lays the trail and
-    // the glow.
+    // The trail and the glow go together at the small size; one copy of the
+    // back buffer, and one pass over it lays them on.
+    ASSERT_NE(together, nullptr);
+    ASSERT_NE(together->renderTarget, nullptr);
+    EXPECT_EQ(together->state.textures[0], trail->renderTarget);
+    EXPECT_EQ(together->state.textures[1], bloomDraws.back()->renderTarget);
     EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
     const auto overBackBuffer = std::count_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
       return !d.renderTarget && d.state.fvf == kScreenVertexFormat;
@@ -186,9 +195,7 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     EXPECT_EQ(overBackBuffer, 1);
     const PNullDraw& composite = draws[draws.size() - 2];
     EXPECT_EQ(composite.renderTarget, nullptr);
-    EXPECT_EQ(composite.effectTechnique, "trail_and_glow");
-    EXPECT_EQ(composite.state.textures[0], trail->renderTarget);
-    EXPECT_EQ(composite.state.textures[1], bloomDraws.back()->renderTarget);
+    EXPECT_EQ(composite.state.textures[0], together->renderTarget);
     Device()->ClearRecord();
   }
 }
