@@ -169,6 +169,17 @@ void CPBloom::DrawQuad(const std::array<CPScreenVertex, 4>& quad) {
   m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad.data(), sizeof(CPScreenVertex));
 }
 
+void CPBloom::DrawPasses(IGfxEffect& effect, uint32_t passes,
+                         const std::array<CPScreenVertex, 4>& quad) {
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    if (GfxFailed(effect.BeginPass(pass))) {
+      continue;
+    }
+    DrawQuad(quad);
+    effect.EndPass();
+  }
+}
+
 void CPBloom::DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad) {
   IGfxEffect* effect = EffectOf(m_compositeEffect);
   uint32_t passes = 0;
@@ -180,13 +191,7 @@ void CPBloom::DrawComposite(IGfxTexture* texture, const std::array<CPScreenVerte
   for (PEffectHandle handle : m_compositeTextures) {
     effect->SetTexture(handle, texture);
   }
-  for (uint32_t pass = 0; pass < passes; ++pass) {
-    if (GfxFailed(effect->BeginPass(pass))) {
-      continue;
-    }
-    DrawQuad(quad);
-    effect->EndPass();
-  }
+  DrawPasses(*effect, passes, quad);
   for (PEffectHandle handle : m_compositeTextures) {
     effect->SetTexture(handle, nullptr);
   }
@@ -255,13 +260,7 @@ void CPBloom::RenderMotionBlur() {
     effect->SetInt(effect->GetParameterByName("Forward"), 1);
     // The trail's mix depends on how long ago the previous picture was made.
     effect->SetFloat(effect->GetParameterByName("FrameTime"), g_FrameTime);
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-      if (GfxFailed(effect->BeginPass(pass))) {
-        continue;
-      }
-      DrawQuad(m_smallQuad);
-      effect->EndPass();
-    }
+    DrawPasses(*effect, passes, m_smallQuad);
     effect->SetTexture(effect->GetParameterByName("tex0"), nullptr);
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
     effect->End();
@@ -317,13 +316,7 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
   for (size_t i = 0; i < m_trailGlowTextures.size() && i < 2; ++i) {
     effect->SetTexture(m_trailGlowTextures[i], inputs[i]);
   }
-  for (uint32_t pass = 0; pass < passes; ++pass) {
-    if (GfxFailed(effect->BeginPass(pass))) {
-      continue;
-    }
-    DrawQuad(m_smallQuad);
-    effect->EndPass();
-  }
+  DrawPasses(*effect, passes, m_smallQuad);
   for (PEffectHandle handle : m_trailGlowTextures) {
     effect->SetTexture(handle, nullptr);
   }

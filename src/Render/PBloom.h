@@ -87,6 +87,9 @@ class CPBloom {
   IGfxTexture* RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
                            IGfxTexture* source, IGfxTexture* first, IGfxTexture* second);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
+  // Every pass of the begun effect over the quad; a pass that fails to begin
+  // is left out.
+  void DrawPasses(IGfxEffect& effect, uint32_t passes, const std::array<CPScreenVertex, 4>& quad);
   // The quad with the texture, blended as the device is set; through the
   // composite effect when there is one, else the texture stage.
   void DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad);
