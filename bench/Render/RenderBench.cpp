@@ -9,8 +9,9 @@
 // bytes copied into a ring pair with the indices rebased, after a sort of 2000
 // keys), and for moving objects the same plus the transform of every box's 24
 // vertices. Both are timed in this thread's processor time, so that other
-// load on the machine counts in neither, and the frame runs without bloom and
-// motion blur, which the reference does not do. Run with
+// load on the machine counts in neither; the frame runs without bloom and
+// motion blur and the null device keeps no record of the calls, work the
+// reference does not do and no game frame does. Run with
 // --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,9 @@ class Scene {
     m_render->Start();
     m_render->SetDefaultStates();
     m_objects = MakeBoxes(*m_materials);
+    // The device's record of every call is the test double's work, which
+    // no game frame does.
+    m_system->lastDevice->SetRecording(false);
   }
   ~Scene() {
     m_render.reset();
@@ -72,13 +76,15 @@ class Scene {
     m_render->RenderFrame();
   }
 
-  // The null device keeps a record of every call, which would grow for ever.
-  void ForgetRecord() { m_system->lastDevice->ClearRecord(); }
-
   size_t Draws() {
-    m_system->lastDevice->ClearRecord();
+    CNullDevice& device = *m_system->lastDevice;
+    device.SetRecording(true);
+    device.ClearRecord();
     Frame(false);
-    return m_system->lastDevice->Draws().size();
+    const size_t draws = device.Draws().size();
+    device.ClearRecord();
+    device.SetRecording(false);
+    return draws;
   }
 
   const std::vector<std::unique_ptr<CPGameObject>>& Objects() const { return m_objects; }
@@ -179,9 +185,6 @@ void Run(benchmark::State& state, bool moving) {
     const double end = ThreadCpuMicroseconds();
     frames += middle - start;
     references += end - middle;
-    state.PauseTiming();
-    scene.ForgetRecord();
-    state.ResumeTiming();
   }
   const double n = double(state.iterations());
   state.counters["frame_us"] = frames / n;
