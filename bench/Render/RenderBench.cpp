@@ -8,12 +8,14 @@
 // the bare data movement of the engine's layout (the same vertex and index
 // bytes copied into a ring pair with the indices rebased, after a sort of 2000
 // keys), and for moving objects the same plus the transform of every box's 24
-// vertices. Run with --benchmark_repetitions=5 and read the medians of the
-// ratios.
+// vertices. Both are timed in this thread's processor time, so that other
+// load on the machine counts in neither; the frame runs without bloom and
+// motion blur and the null device keeps no record of the calls, work the
+// reference does not do and no game frame does. Run with
+// --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,13 +25,13 @@
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
+#include "ThreadClock.h"
+#include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "platform/gfx/NullDevice.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class Scene {
  public:
@@ -41,11 +43,16 @@ class Scene {
       return system;
     });
     WriteBoxEffects();
+    m_bloom = g_Settings.bloom;
+    g_Settings.bloom = 0;
     m_materials = std::make_unique<CPMaterialManager>();
     m_render = std::make_unique<CPRender>();
     m_render->Start();
     m_render->SetDefaultStates();
     m_objects = MakeBoxes(*m_materials);
+    // The device's record of every call is the test double's work, which
+    // no game frame does.
+    m_system->lastDevice->SetRecording(false);
   }
   ~Scene() {
     m_render.reset();
@@ -53,6 +60,7 @@ class Scene {
     m_materials.reset();
     SetGfxSystemFactory(nullptr);
     CPLog::Instance().SetEchoToStderr(true);
+    g_Settings.bloom = m_bloom;
   }
 
   void Frame(bool moving) {
@@ -68,19 +76,22 @@ class Scene {
     m_render->RenderFrame();
   }
 
-  // The null device keeps a record of every call, which would grow for ever.
-  void ForgetRecord() { m_system->lastDevice->ClearRecord(); }
-
   size_t Draws() {
-    m_system->lastDevice->ClearRecord();
+    CNullDevice& device = *m_system->lastDevice;
+    device.SetRecording(true);
+    device.ClearRecord();
     Frame(false);
-    return m_system->lastDevice->Draws().size();
+    const size_t draws = device.Draws().size();
+    device.ClearRecord();
+    device.SetRecording(false);
+    return draws;
   }
 
   const std::vector<std::unique_ptr<CPGameObject>>& Objects() const { return m_objects; }
 
  private:
   TempDir m_dir;
+  int m_bloom = 0;
   CNullGfxSystem* m_system = nullptr;
   std::unique_ptr<CPMaterialManager> m_materials;
   std::unique_ptr<CPRender> m_render;
@@ -167,16 +178,13 @@ void Run(benchmark::State& state, bool moving) {
   double frames = 0;
   double references = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadCpuMicroseconds();
     scene.Frame(moving);
-    const auto middle = Clock::now();
+    const double middle = ThreadCpuMicroseconds();
     movement.Frame(moving);
-    const auto end = Clock::now();
-    frames += std::chrono::duration<double, std::micro>(middle - start).count();
-    references += std::chrono::duration<double, std::micro>(end - middle).count();
-    state.PauseTiming();
-    scene.ForgetRecord();
-    state.ResumeTiming();
+    const double end = ThreadCpuMicroseconds();
+    frames += middle - start;
+    references += end - middle;
   }
   const double n = double(state.iterations());
   state.counters["frame_us"] = frames / n;

@@ -44,6 +44,7 @@ GfxResult CPBloom::Init(IGfxDevice* device) {
   LoadEffect("bloom2.fx", &m_bloom2Effect, &m_bloom2Textures);
   LoadEffect("motion_blur.fx", &m_motionBlurEffect, &m_motionBlurTextures);
   LoadEffect("post_composite.fx", &m_compositeEffect, &m_compositeTextures);
+  LoadEffect("post_trail_glow.fx", &m_trailGlowEffect, &m_trailGlowTextures);
   CreateTargets(device);
   return kGfxOk;
 }
@@ -76,7 +77,7 @@ void CPBloom::CreateTargets(IGfxDevice* device) {
   const PPresentParameters& present = device->GetPresentParameters();
   m_screenQuad =
       Quad(float(present.backBufferWidth) - 0.5f, float(present.backBufferHeight) - 0.5f);
-  for (auto* target : {&m_targetA, &m_targetB, &m_blurTexture}) {
+  for (auto* target : {&m_targetA, &m_targetB, &m_blurTexture, &m_mixTarget}) {
     const GfxResult hr = device->CreateRenderTarget(kTargetWidth, kTargetHeight, target);
     if (GfxFailed(hr)) {
       ReportDeviceError(kSource, __LINE__, hr);
@@ -84,6 +85,7 @@ void CPBloom::CreateTargets(IGfxDevice* device) {
   }
   m_blurTextureFilled = false;
   m_pictureInBlurTexture = false;
+  m_trailPending = false;
 }
 
 void CPBloom::ReleaseTargets() {
@@ -95,8 +97,10 @@ void CPBloom::ReleaseTargets() {
   m_targetA.reset();
   m_targetB.reset();
   m_blurTexture.reset();
+  m_mixTarget.reset();
   m_blurTextureFilled = false;
   m_pictureInBlurTexture = false;
+  m_trailPending = false;
 }
 
 void CPBloom::Shutdown() {
@@ -106,10 +110,12 @@ void CPBloom::Shutdown() {
   m_bloom2Effect = nullptr;
   m_motionBlurEffect = nullptr;
   m_compositeEffect = nullptr;
+  m_trailGlowEffect = nullptr;
   m_bloomTextures.clear();
   m_bloom2Textures.clear();
   m_motionBlurTextures.clear();
   m_compositeTextures.clear();
+  m_trailGlowTextures.clear();
 }
 
 float CPBloom::GetSpeedRatio() {
@@ -163,24 +169,29 @@ void CPBloom::DrawQuad(const std::array<CPScreenVertex, 4>& quad) {
   m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad.data(), sizeof(CPScreenVertex));
 }
 
-void CPBloom::DrawComposite(IGfxTexture* texture) {
+void CPBloom::DrawPasses(IGfxEffect& effect, uint32_t passes,
+                         const std::array<CPScreenVertex, 4>& quad) {
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    if (GfxFailed(effect.BeginPass(pass))) {
+      continue;
+    }
+    DrawQuad(quad);
+    effect.EndPass();
+  }
+}
+
+void CPBloom::DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad) {
   IGfxEffect* effect = EffectOf(m_compositeEffect);
   uint32_t passes = 0;
   if (!effect || GfxFailed(effect->Begin(&passes))) {
     m_device->SetTexture(0, texture);
-    DrawQuad(m_screenQuad);
+    DrawQuad(quad);
     return;
   }
   for (PEffectHandle handle : m_compositeTextures) {
     effect->SetTexture(handle, texture);
   }
-  for (uint32_t pass = 0; pass < passes; ++pass) {
-    if (GfxFailed(effect->BeginPass(pass))) {
-      continue;
-    }
-    DrawQuad(m_screenQuad);
-    effect->EndPass();
-  }
+  DrawPasses(*effect, passes, quad);
   for (PEffectHandle handle : m_compositeTextures) {
     effect->SetTexture(handle, nullptr);
   }
@@ -188,14 +199,14 @@ void CPBloom::DrawComposite(IGfxTexture* texture) {
 }
 
 IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                                  IGfxTexture* source) {
+                                  IGfxTexture* source, IGfxTexture* first, IGfxTexture* second) {
   uint32_t passes = 0;
   if (GfxFailed(effect.Begin(&passes))) {
     return source;
   }
   for (uint32_t pass = 0; pass < passes; ++pass) {
-    // Targets A and B take turns; the source may be neither (the blur texture).
-    IGfxTexture* destination = source == m_targetB.get() ? m_targetA.get() : m_targetB.get();
+    // The two targets take turns; the source may be neither (the blur texture).
+    IGfxTexture* destination = source == second ? first : second;
     m_device->SetRenderTarget(destination);
     for (PEffectHandle handle : textures) {
       effect.SetTexture(handle, source);
@@ -249,20 +260,28 @@ void CPBloom::RenderMotionBlur() {
     effect->SetInt(effect->GetParameterByName("Forward"), 1);
     // The trail's mix depends on how long ago the previous picture was made.
     effect->SetFloat(effect->GetParameterByName("FrameTime"), g_FrameTime);
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-      if (GfxFailed(effect->BeginPass(pass))) {
-        continue;
-      }
-      DrawQuad(m_smallQuad);
-      effect->EndPass();
-    }
+    DrawPasses(*effect, passes, m_smallQuad);
     effect->SetTexture(effect->GetParameterByName("tex0"), nullptr);
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
     effect->End();
   }
-  m_device->SetRenderTarget(nullptr);
-  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  DrawComposite(m_targetB.get());
+  if (m_mixTarget && EffectOf(m_trailGlowEffect) && (GetBloomEffect() || GetBloom2Effect())) {
+    // The bloom follows: it starts from the small picture with its trail,
+    // and the trail goes over the back buffer with the glow, in one
+    // full-screen pass instead of two and without a second copy of the
+    // back buffer.
+    m_device->SetRenderTarget(m_mixTarget.get());
+    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
+    DrawComposite(m_targetA.get(), m_smallQuad);
+    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
+    m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+    DrawComposite(m_targetB.get(), m_smallQuad);
+    m_device->SetRenderTarget(nullptr);
+    m_trailPending = true;
+  } else {
+    LayTrail();
+  }
   // This frame's picture is the next frame's previous one; the old one is
   // free to take the next copy.
   std::swap(m_targetA, m_blurTexture);
@@ -270,33 +289,86 @@ void CPBloom::RenderMotionBlur() {
   EndScreenStates();
 }
 
+void CPBloom::LayTrail() {
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  DrawComposite(m_targetB.get(), m_screenQuad);
+}
+
+void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
+  IGfxEffect* effect = EffectOf(m_trailGlowEffect);
+  uint32_t passes = 0;
+  if (!effect || GfxFailed(effect->Begin(&passes))) {
+    LayTrail();
+    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+    m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
+    DrawComposite(glow, m_screenQuad);
+    return;
+  }
+  // Trail and glow are put together at the small size, so that the pass
+  // over the whole screen reads one texture, as standing.
+  IGfxTexture* together = glow == m_targetA.get() ? m_mixTarget.get() : m_targetA.get();
+  m_device->SetRenderTarget(together);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
+  IGfxTexture* inputs[] = {m_targetB.get(), glow};
+  for (size_t i = 0; i < m_trailGlowTextures.size() && i < 2; ++i) {
+    effect->SetTexture(m_trailGlowTextures[i], inputs[i]);
+  }
+  DrawPasses(*effect, passes, m_smallQuad);
+  for (PEffectHandle handle : m_trailGlowTextures) {
+    effect->SetTexture(handle, nullptr);
+  }
+  effect->End();
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  // The trail comes premultiplied by its alpha, the glow adds.
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
+  DrawComposite(together, m_screenQuad);
+}
+
 void CPBloom::RenderBloom() {
   IGfxEffect* first = GetBloomEffect();
   IGfxEffect* second = GetBloom2Effect();
   const bool pictureInBlurTexture = m_pictureInBlurTexture;
+  const bool trailPending = m_trailPending;
   m_pictureInBlurTexture = false;
+  m_trailPending = false;
   if (!m_device || (!first && !second) || !m_targetA || !m_targetB) {
     return;
   }
   BeginScreenStates();
-  // The motion blur left the back buffer as it was and its copy in the blur
-  // texture: the bloom reads that copy rather than making the same one again.
   IGfxTexture* source = m_blurTexture.get();
-  if (!pictureInBlurTexture || !source) {
+  // Target B holds the trail until the end: the passes take turns in A and
+  // the mix target, starting from the mix.
+  IGfxTexture* turns = m_targetB.get();
+  if (trailPending) {
+    source = m_mixTarget.get();
+    turns = m_mixTarget.get();
+  } else if (!pictureInBlurTexture || !source) {
+    // Standing, the motion blur left the back buffer as it was and its copy
+    // in the blur texture: the bloom reads that copy rather than making the
+    // same one again.
     m_device->StretchBackBuffer(m_targetA.get());
     source = m_targetA.get();
   }
   if (first) {
-    source = RunPingPong(*first, m_bloomTextures, source);
+    source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), turns);
   }
   if (second) {
-    source = RunPingPong(*second, m_bloom2Textures, source);
+    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), turns);
   }
-  m_device->SetRenderTarget(nullptr);
-  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
-  m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
-  DrawComposite(source);
+  if (trailPending) {
+    LayTrailAndGlow(source);
+  } else {
+    m_device->SetRenderTarget(nullptr);
+    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+    m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
+    DrawComposite(source, m_screenQuad);
+  }
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);

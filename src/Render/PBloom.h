@@ -8,8 +8,10 @@
 // take turns), so no pass samples the target it draws into. Motion blur lays
 // the previous frame's picture over the current one by the player's speed
 // and the frame time ("motion_blur.fx"). Both lay their result over the back buffer with
-// "post_composite.fx". The effects come from the effect manager and fall back
-// as every effect does; a pass whose effect could not be made at all is left
+// "post_composite.fx"; when both ran, the bloom starts from the small picture
+// with its trail, "post_trail_glow.fx" puts the trail and the glow together at
+// the small size and one pass lays them over the back buffer. The effects come from the effect
+// manager and fall back as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and
 // reset. Main thread only.
 #pragma once
@@ -62,6 +64,7 @@ class CPBloom {
   IGfxTexture* GetTargetA() const { return m_targetA.get(); }
   IGfxTexture* GetTargetB() const { return m_targetB.get(); }
   IGfxTexture* GetBlurTexture() const { return m_blurTexture.get(); }
+  IGfxTexture* GetMixTarget() const { return m_mixTarget.get(); }
   IGfxEffect* GetBloomEffect() const { return EffectOf(m_bloomEffect); }
   IGfxEffect* GetBloom2Effect() const { return EffectOf(m_bloom2Effect); }
   IGfxEffect* GetMotionBlurEffect() const { return EffectOf(m_motionBlurEffect); }
@@ -79,13 +82,23 @@ class CPBloom {
   void EndScreenStates();
   // Runs every pass of the effect over a small target: each pass reads the
   // source through every texture parameter and draws into whichever of
-  // targets A and B it is not; returns the target that holds the result.
+  // targets `first` and `second` it is not; returns the target that holds the
+  // result.
   IGfxTexture* RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                           IGfxTexture* source);
+                           IGfxTexture* source, IGfxTexture* first, IGfxTexture* second);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
-  // The full-screen quad with the texture, blended as the device is set;
-  // through the composite effect when there is one, else the texture stage.
-  void DrawComposite(IGfxTexture* texture);
+  // Every pass of the begun effect over the quad; a pass that fails to begin
+  // is left out.
+  void DrawPasses(IGfxEffect& effect, uint32_t passes, const std::array<CPScreenVertex, 4>& quad);
+  // The quad with the texture, blended as the device is set; through the
+  // composite effect when there is one, else the texture stage.
+  void DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad);
+  // The trail waiting in target B laid over the back buffer by its alpha.
+  void LayTrail();
+  // The trail and the glow put together in a small target by
+  // "post_trail_glow.fx" and laid over the back buffer in one pass; the two
+  // passes of LayTrail and the glow's composite without the effect.
+  void LayTrailAndGlow(IGfxTexture* glow);
 
   static CPCarForwardQuery s_carForward;
 
@@ -96,17 +109,25 @@ class CPBloom {
   std::unique_ptr<IGfxTexture> m_blurTexture;
   // Whether the blur texture holds a frame yet.
   bool m_blurTextureFilled = false;
+  // This frame's small picture with its trail laid over: the bloom's source
+  // while the trail waits in target B.
+  std::unique_ptr<IGfxTexture> m_mixTarget;
   // Whether this frame's motion blur copied the untouched back buffer into
   // the blur texture, so that the bloom can start from it.
   bool m_pictureInBlurTexture = false;
+  // Whether this frame's trail waits in target B, not yet over the back
+  // buffer, and its mix in the mix target.
+  bool m_trailPending = false;
   CPSmartPtr<CPEffect> m_bloomEffect;
   CPSmartPtr<CPEffect> m_bloom2Effect;
   CPSmartPtr<CPEffect> m_motionBlurEffect;
   CPSmartPtr<CPEffect> m_compositeEffect;
+  CPSmartPtr<CPEffect> m_trailGlowEffect;
   std::vector<PEffectHandle> m_bloomTextures;
   std::vector<PEffectHandle> m_bloom2Textures;
   std::vector<PEffectHandle> m_motionBlurTextures;
   std::vector<PEffectHandle> m_compositeTextures;
+  std::vector<PEffectHandle> m_trailGlowTextures;
   std::array<CPScreenVertex, 4> m_smallQuad{};
   std::array<CPScreenVertex, 4> m_screenQuad{};
 };

@@ -499,9 +499,9 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
       break;
   }
   SetRenderObject(source.m_renderKind, visual);
-  for (const CPBoundingBox& box : source.m_collisionBoxes) {
-    m_collisionBoxes.push_back(box);
-  }
+  m_collisionBoxes.reserve(m_collisionBoxes.size() + source.m_collisionBoxes.size());
+  m_collisionBoxes.insert(m_collisionBoxes.end(), source.m_collisionBoxes.begin(),
+                          source.m_collisionBoxes.end());
   for (const auto& child : source.m_children) {
     CPSmartPtr<CPGameObject> copy = new CPGameObject(child->GetName());
     copy->m_parent = this;

@@ -128,6 +128,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetBoundingBox(const CPBoundingBox& box);
   // Collision boxes in object space, moved to world space by the update.
   void AddCollisionBox(const CPBoundingBox& box);
+  // Room for `count` boxes in all, so that a loader adding a known number
+  // holds no spare capacity (a ground part holds hundreds of boxes).
+  void ReserveCollisionBoxes(size_t count) { m_collisionBoxes.reserve(count); }
   void ClearCollisionBoxes() { m_collisionBoxes.clear(); }
   const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return m_collisionBoxes; }
   // World box of the collision boxes of the object and its descendants.

@@ -266,6 +266,7 @@ CPSmartPtr<CPGameObject> CPObjectLoader::ReadMeshNode(CPFileReader& reader, Sect
   if (!CheckCount(reader, boxCount, kBoxRecordSize, "box count beyond the file")) {
     return fail();
   }
+  object->ReserveCollisionBoxes(size_t(boxCount));
   for (int32_t i = 0; i < boxCount; ++i) {
     float record[kBoxRecordSize / 4];
     reader.Read(record, kBoxRecordSize);

@@ -42,7 +42,8 @@ class BloomGLTest : public GLSceneTest {
   void SetUp() override {
     ResetSettings();
     TempDir::WriteFile("data/textures/white.tga", WhiteTga());
-    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
+    for (const char* name :
+         {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx", "post_trail_glow.fx"}) {
       TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
     }
     TempDir::WriteFile("data/effects/flat.fx",
@@ -142,6 +143,33 @@ TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
   EXPECT_GT(Red(At(on, edge + 2, y)), Red(At(on, edge + 8, y))) << "fading with the distance";
   EXPECT_EQ(Red(At(on, 5, 5)), 0x10) << "the dark background far away stays as it was";
   EXPECT_EQ(Red(At(on, kWidth / 2, y)), 0xFF);
+}
+
+TEST_F(BloomGLTest, WhileTheCarMovesTheGlowAndTheTrailAreBothLaidOver) {
+  // A bright square that stays where it was: its trail lies on itself, so
+  // the picture is the standing one, glow included.
+  constexpr uint32_t kDark = 0xFF101010;
+  g_Settings.bloom = 1;
+  g_Settings.blur = 1;
+  Square(1.5f);
+  const std::vector<uint32_t> standing = Frame(kDark);
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(12.5f, 0, 0, 0);
+    return true;
+  });
+  Frame(kDark);
+  const std::vector<uint32_t> moving = Frame(kDark);
+  SavePicture(moving, "bloom_moving.tga");
+  const int edge = RightEdge(standing);
+  const int y = kHeight / 2;
+  EXPECT_EQ(RightEdge(moving), edge);
+  EXPECT_EQ(Red(At(moving, kWidth / 2, y)), 0xFF);
+  EXPECT_NEAR(Red(At(moving, 5, 5)), 0x10, 1) << "the background as it was";
+  for (int gap : {2, 4, 8}) {
+    SCOPED_TRACE(gap);
+    EXPECT_GT(Red(At(moving, edge + gap, y)), 0x10 + 20) << "the glow";
+    EXPECT_NEAR(Red(At(moving, edge + gap, y)), Red(At(standing, edge + gap, y)), 12);
+  }
 }
 
 TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {

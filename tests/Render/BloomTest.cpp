@@ -23,7 +23,8 @@ class BloomTest : public SceneTest {
  protected:
   // The demo's post effects, then a renderer started again so that it takes them.
   void UseDemoEffects() {
-    for (const char* name : {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx"}) {
+    for (const char* name :
+         {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx", "post_trail_glow.fx"}) {
       TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
     }
     Restart();
@@ -113,6 +114,7 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
   TempDir::WriteFile("data/effects/bloom.fx", twoPasses);
   TempDir::WriteFile("data/effects/bloom2.fx", twoPasses);
   TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffect("motion_blur.fx"));
+  TempDir::WriteFile("data/effects/post_trail_glow.fx", ReadDemoEffect("post_trail_glow.fx"));
   Restart();
   CPBloom& bloom = m_render->GetBloom();
   // Standing still, or resting on the springs with a trace of speed (0.002
@@ -155,25 +157,45 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
         EXPECT_NE(texture, draw.renderTarget) << "frame " << frame << ", pass " << draw.effectPass;
       }
     }
-    EXPECT_EQ(intoTargets, 1 + 4) << "motion blur once, bloom 2 x 2 passes";
-    // Each bloom pass read what the one before wrote; the composite adds the last.
+    EXPECT_EQ(intoTargets, 1 + 2 + 4 + 1)
+        << "the trail once, its mix twice, bloom 2 x 2 passes, trail and glow together";
+    const auto& draws = Device()->Draws();
+    const auto trail = std::find_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
+      return d.effectTechnique == "trail";
+    });
+    ASSERT_NE(trail, draws.end());
+    // Each bloom pass read what the one before wrote, the first the picture
+    // with its trail; nothing drew over the trail before the composite.
     std::vector<const PNullDraw*> bloomDraws;
-    for (const PNullDraw& draw : Device()->Draws()) {
-      if (draw.renderTarget && draw.effectTechnique == "t") {
-        bloomDraws.push_back(&draw);
+    const PNullDraw* together = nullptr;
+    for (auto draw = trail + 1; draw != draws.end(); ++draw) {
+      EXPECT_NE(draw->renderTarget, trail->renderTarget) << "the trail kept";
+      if (draw->effectTechnique == "trail_and_glow") {
+        together = &*draw;
+      }
+      if (draw->renderTarget && draw->effectTechnique == "t") {
+        bloomDraws.push_back(&*draw);
       }
     }
     ASSERT_EQ(bloomDraws.size(), 4u);
-    // The blur drew over the back buffer: the bloom copies it afresh.
-    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 2u);
-    EXPECT_NE(bloomDraws[0]->state.textures[0], bloom.GetBlurTexture());
+    EXPECT_EQ(bloomDraws[0]->state.textures[0], bloom.GetMixTarget());
     for (size_t i = 1; i < bloomDraws.size(); ++i) {
       EXPECT_EQ(bloomDraws[i]->state.textures[0], bloomDraws[i - 1]->renderTarget);
     }
-    const PNullDraw& composite = Device()->Draws()[Device()->Draws().size() - 2];
+    // The trail and the glow go together at the small size; one copy of the
+    // back buffer, and one pass over it lays them on.
+    ASSERT_NE(together, nullptr);
+    ASSERT_NE(together->renderTarget, nullptr);
+    EXPECT_EQ(together->state.textures[0], trail->renderTarget);
+    EXPECT_EQ(together->state.textures[1], bloomDraws.back()->renderTarget);
+    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
+    const auto overBackBuffer = std::count_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
+      return !d.renderTarget && d.state.fvf == kScreenVertexFormat;
+    });
+    EXPECT_EQ(overBackBuffer, 1);
+    const PNullDraw& composite = draws[draws.size() - 2];
     EXPECT_EQ(composite.renderTarget, nullptr);
-    EXPECT_EQ(composite.state.textures[0], bloomDraws.back()->renderTarget);
-    EXPECT_EQ(composite.state.textures[0], bloom.GetTargetA());
+    EXPECT_EQ(composite.state.textures[0], together->renderTarget);
     Device()->ClearRecord();
   }
 }

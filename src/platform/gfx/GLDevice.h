@@ -139,7 +139,12 @@ class CGLEffect : public CGfxEffectBase {
     PGLStageSource vertex;
     PGLStageSource fragment;
     // Reads the switches from the block; used where a variant does not build.
+    // A keyed pass lets it go once it compiled (the check of the effect's
+    // sources) and builds it again only for such a variant: each program
+    // holds about a megabyte in the driver.
     Program full;
+    // Whether the pass's sources compiled when the effect was made.
+    bool compiled = false;
     bool fixedVertex = true;
     // Whether variants by key may be used at all.
     bool keyed = true;
@@ -148,6 +153,8 @@ class CGLEffect : public CGfxEffectBase {
   std::string Declarations(bool fragment) const;
   GLuint Build(CGLDevice* device, const Pass& pass, const PGLProgramKey* key, Program* program,
                std::string* error) const;
+  // The pass's full program, built again when it was let go.
+  Program& FullProgram(Pass& pass);
 
   std::shared_ptr<PGfxDeviceLink> m_deviceLink;
   std::string m_vertexDeclarations;

@@ -74,6 +74,11 @@ CGLEffect::CGLEffect(CGLDevice* device, const PEffectDesc& desc, CGfxEffectPool*
           }
           break;
         }
+        pass.compiled = true;
+        if (pass.keyed) {
+          device->ReleaseProgram(pass.full.program);
+          pass.full.program = 0;
+        }
       }
       m_passes[t].push_back(std::move(pass));
     }
@@ -156,7 +161,7 @@ GfxResult CGLEffect::ApplyPass(uint32_t technique, uint32_t pass) {
 }
 
 GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
-  if (!m_current || m_current->full.program == 0) {
+  if (!m_current || !m_current->compiled) {
     m_selected = nullptr;
     return 0;
   }
@@ -180,8 +185,17 @@ GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
     found = m_current->variants.emplace(key, std::move(variant)).first;
   }
   // A variant that did not build leaves the full program in use.
-  m_selected = found->second.program ? &found->second : &m_current->full;
+  m_selected = found->second.program ? &found->second : &FullProgram(*m_current);
   return m_selected->program;
+}
+
+CGLEffect::Program& CGLEffect::FullProgram(Pass& pass) {
+  auto* device = static_cast<CGLDevice*>(m_deviceLink->device);
+  if (pass.full.program == 0 && device) {
+    std::string error;
+    Build(device, pass, nullptr, &pass.full, &error);
+  }
+  return pass.full;
 }
 
 void CGLEffect::UploadUniforms() {

@@ -39,13 +39,16 @@ class NullResource {
 struct NullLockLog {
   std::shared_ptr<std::pair<int, int>> failures;  // locks to let through, then to fail
   std::shared_ptr<std::vector<PNullLock>> locks;
+  std::shared_ptr<bool> recording;
 };
 
 class NullBytes {
  public:
   NullBytes(uint32_t length, NullLockLog log) : m_bytes(length), m_log(std::move(log)) {}
   GfxResult Lock(const void* owner, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    m_log.locks->push_back({owner, offset, size, flags});
+    if (*m_log.recording) {
+      m_log.locks->push_back({owner, offset, size, flags});
+    }
     const uint64_t end = uint64_t(offset) + (size == 0 ? m_bytes.size() - offset : size);
     auto& [skip, failures] = *m_log.failures;
     bool fail = false;
@@ -60,7 +63,7 @@ class NullBytes {
       return kGfxInvalidCall;
     }
     m_locked = true;
-    m_lockRecord = m_log.locks->size() - 1;
+    m_lockRecord = *m_log.recording ? m_log.locks->size() - 1 : m_log.locks->size();
     m_lockOwner = owner;
     *data = m_bytes.data() + offset;
     return kGfxOk;
@@ -200,10 +203,15 @@ CNullDevice::CNullDevice(const PPresentParameters& parameters) : m_parameters(pa
 }
 
 void CNullDevice::Record(const std::string& line) {
-  m_calls.push_back(line);
+  if (*m_recording) {
+    m_calls.push_back(line);
+  }
 }
 
 void CNullDevice::OnCall(const char* name, uint32_t a, uint32_t b, uint32_t c) {
+  if (!*m_recording) {
+    return;
+  }
   const std::string call = name;
   std::string line = call;
   if (call == "SetRenderState") {
@@ -296,6 +304,9 @@ GfxResult CNullDevice::Clear(uint32_t flags, uint32_t color, float z) {
 }
 
 GfxResult CNullDevice::RecordDraw(PNullDraw draw) {
+  if (!*m_recording) {
+    return m_inScene ? kGfxOk : kGfxInvalidCall;
+  }
   Record(draw.call + " " + std::to_string(static_cast<uint32_t>(draw.type)) + " " +
          std::to_string(draw.primCount));
   if (!m_inScene) {
@@ -376,7 +387,7 @@ GfxResult CNullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint3
     return length == 0 ? kGfxInvalidCall : kGfxOutOfMemory;
   }
   *buffer = std::make_unique<NullVertexBuffer>(
-      m_link, m_liveResources, NullLockLog{m_failLocks, m_locks}, length, usage, fvf);
+      m_link, m_liveResources, NullLockLog{m_failLocks, m_locks, m_recording}, length, usage, fvf);
   return kGfxOk;
 }
 
@@ -388,8 +399,8 @@ GfxResult CNullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage,
     buffer->reset();
     return length == 0 ? kGfxInvalidCall : kGfxOutOfMemory;
   }
-  *buffer = std::make_unique<NullIndexBuffer>(m_link, m_liveResources,
-                                              NullLockLog{m_failLocks, m_locks}, length, usage);
+  *buffer = std::make_unique<NullIndexBuffer>(
+      m_link, m_liveResources, NullLockLog{m_failLocks, m_locks, m_recording}, length, usage);
   return kGfxOk;
 }
 

@@ -74,6 +74,10 @@ class CNullDevice : public CGfxDeviceBase {
   const std::vector<std::string>& Calls() const { return m_calls; }
   const std::vector<PNullDraw>& Draws() const { return m_draws; }
   void ClearRecord();
+  // Off, calls, draws and buffer locks are no longer recorded (the state is
+  // still kept and every call answers as before): a benchmark of the calling
+  // code then does not time the record. On by default.
+  void SetRecording(bool on) { *m_recording = on; }
   size_t CountCalls(const std::string& name) const;
   // Index of the first call starting with the text, at or after `from`; -1 when none.
   int FindCall(const std::string& prefix, size_t from = 0) const;
@@ -114,6 +118,7 @@ class CNullDevice : public CGfxDeviceBase {
   int m_failCreations = 0;
   std::shared_ptr<std::pair<int, int>> m_failLocks = std::make_shared<std::pair<int, int>>();
   std::shared_ptr<std::vector<PNullLock>> m_locks = std::make_shared<std::vector<PNullLock>>();
+  std::shared_ptr<bool> m_recording = std::make_shared<bool>(true);
 };
 
 class CNullGfxSystem : public IGfxSystem {

@@ -474,6 +474,49 @@ TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParamet
   EXPECT_EQ(Pixel(pixels, 12, 4), 0xFF0000u);
 }
 
+// A pass whose variants by key do not build draws with the program that reads
+// the switches from the block, which the effect let go after its compile
+// check and builds again. Pasted onto "v", the alpha function reads the
+// global below from the block and an undeclared name as a key's constant.
+TEST_F(GLDeviceTest, APassWhoseVariantsDoNotBuildDrawsWithTheProgramReadingTheBlock) {
+  const char* text = R"(
+glsl fragment block_only
+#define PASTE_(a, b) a##b
+#define PASTE(a, b) PASTE_(a, b)
+vec4 vmud_AlphaTest = vec4(1.0, 1.0, 0.0, 1.0);
+void main() {
+  mud_FragColor = vec4(PASTE(v, MUD_ALPHA_FUNC), 0.0, 0.0, 1.0);
+}
+end
+
+technique t
+  pass p0
+    zenable false
+    cullmode none
+    lighting false
+    fragment block_only
+)";
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(text, std::strlen(text), &desc, &error)) << error;
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  ASSERT_EQ(m_device->CreateEffect(desc, "block_only.fx", nullptr, &effect, &messages), kGfxOk)
+      << messages;
+  ASSERT_EQ(effect->SetTechnique(0), kGfxOk);
+  m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m_device->BeginScene();
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(effect->EndPass(), kGfxOk);
+  EXPECT_EQ(effect->End(), kGfxOk);
+  m_device->EndScene();
+  EXPECT_EQ(Pixel(Pixels(), 4, 4), 0xFF0000u);
+}
+
 // A Present after a build hands the compiler's memory back: programs built
 // after it (an effect's, and the variant its draw asks for) still draw.
 TEST_F(GLDeviceTest, ProgramsBuiltAfterAPresentHandedTheCompilerBackDrawTheSame) {

@@ -111,6 +111,39 @@ TEST(NullDevice, RecordsDrawsWithTheirStateAndVertices) {
   EXPECT_GE(device.FindCall("SetRenderState 14 0"), 0);
 }
 
+TEST(NullDevice, WithoutItsRecordKeepsTheStateAndAnswersAsBefore) {
+  CNullDevice device(Windowed());
+  device.SetRecording(false);
+  std::unique_ptr<IGfxVertexBuffer> buffer;
+  ASSERT_EQ(device.CreateVertexBuffer(96, 0, 0x2D2, &buffer), kGfxOk);
+  void* data = nullptr;
+  EXPECT_EQ(buffer->Lock(90, 16, &data, 0), kGfxInvalidCall);
+  ASSERT_EQ(buffer->Lock(0, 48, &data, 0), kGfxOk);
+  EXPECT_EQ(buffer->UnlockWritten(48), kGfxOk);
+  const float vertices[3][7] = {};
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleList, 1, vertices, 28), kGfxInvalidCall)
+      << "draws need a scene";
+  device.BeginScene();
+  device.SetRenderState(PRenderState::ZWriteEnable, 0);
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleStrip, 1, vertices, 28), kGfxOk);
+  device.EndScene();
+  EXPECT_EQ(device.GetRenderState(PRenderState::ZWriteEnable), 0u);
+  EXPECT_TRUE(device.Calls().empty());
+  EXPECT_TRUE(device.Draws().empty());
+  EXPECT_TRUE(device.Locks().empty());
+
+  device.SetRecording(true);
+  ASSERT_EQ(buffer->Lock(0, 48, &data, 0), kGfxOk);
+  EXPECT_EQ(buffer->UnlockWritten(48), kGfxOk);
+  device.BeginScene();
+  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleStrip, 1, vertices, 28), kGfxOk);
+  device.EndScene();
+  ASSERT_EQ(device.Locks().size(), 1u);
+  EXPECT_EQ(device.Locks()[0].written, 48u);
+  EXPECT_EQ(device.Draws().size(), 1u);
+  EXPECT_GE(device.FindCall("BeginScene"), 0);
+}
+
 TEST(GfxEffect, EndPutsBackWhatThePassesChanged) {
   CNullDevice device(Windowed());
   auto effect = Create(device, R"(parameter texture tex1
