@@ -143,24 +143,31 @@ local function Stand(seconds)
 end
 
 -- The car comes slowly to a stop some 25 m before an enemy on its track,
--- firing once within reach, stands there for the seconds, and fires on as
--- it drives past. Only changes of a key are sent.
+-- firing once within reach, stands there for the seconds (then plays
+-- `after`, if given), and fires on as it drives past. Only changes of a key
+-- are sent.
 local kShootingGap = 34
 -- It fires from this far before the enemy: what it hits lies within the
 -- reach of the guns' hits (about 30 m).
 local kFiringReach = 50
-local function StandBefore(target, seconds, gap, near)
+local function StandBefore(target, seconds, gap, near, after)
   return function()
     local stop = target - (gap or kShootingGap)
     local braking, driving, firing = nil, nil, false
+    local lastX = CarX()
     WaitUntil(function()
       local x, speed = CarX(), GetPlayerSpeed()
+      -- The brake held on a car that has stopped drives it backwards: a
+      -- car past its stop that rolls back (a shot or a blast pushed it) has
+      -- stopped as far as the tour cares.
+      local forwards = x >= lastX
+      lastX = x
       if not firing and x >= target - kFiringReach then
         Key("fire", true)
         firing = true
       end
-      local brake = x >= stop or speed > 14
-      local drive = not brake and speed < 8
+      local brake = forwards and (x >= stop or speed > 14)
+      local drive = not brake and x < stop and speed < 8
       if brake ~= braking then
         Key("brake", brake)
         braking = brake
@@ -169,7 +176,7 @@ local function StandBefore(target, seconds, gap, near)
         Key("accelerate", drive)
         driving = drive
       end
-      return x >= stop and speed < 1
+      return x >= stop and (speed < 1 or not forwards)
     end, 20)
     if near then
       -- On at a crawl to `near` before it: the road straightens a car a
@@ -187,11 +194,17 @@ local function StandBefore(target, seconds, gap, near)
       Key("brake", true)
       WaitUntil(function() return GetPlayerSpeed() < 1 end, 6)
     end
+    -- It stands on the handbrake, which holds it where shots strike it.
     Key("brake", false)
     Key("accelerate", false)
+    Key("handbrake", true)
     Key("fire", true)
     Say(string.format("stands at %.1f, %.1f for %s", CarX(), select(2, GetPlayerPosition()), target))
     Wait(seconds)
+    if after then
+      after()
+    end
+    Key("handbrake", false)
     Key("accelerate", true)
     WaitUntil(function() return CarX() > target + 8 end, 8)
     Key("fire", false)
@@ -222,19 +235,22 @@ local kLevel1 = {
 }
 
 local kLevel2 = {
-  -- The heavy gun (the first slot) at the heavy-gun robots and the shotgun
-  -- robots; the shotgun a while; the homing rockets (the third slot) at the
-  -- aliens, standing before them, and down the road; pulse mines where
-  -- enemies wait.
+  -- The heavy gun (the first slot) at the heavy-gun robots, the shotgun
+  -- robots and the aliens, the shotgun (the second) at the aliens; the
+  -- homing rockets (the third) at the crate by the road past them; pulse
+  -- mines where enemies wait.
   { x = -465, action = Select("prev_weapon") },
   { x = -400, action = Mine() },
   { x = -335, action = StandBefore(-255, 3) },
   { x = -160, action = StandBefore(-80, 3) },
-  { x = -70, action = Select("next_weapon") },
-  { x = -65, action = Fire(true) },
-  { x = -40, action = Select("next_weapon") },
-  { x = -30, action = StandBefore(10, 6) },
+  { x = -70, action = StandBefore(10, 4, 26, nil, function()
+    Tap("next_weapon")
+    Wait(2)
+  end) },
+  { x = 20, action = Select("next_weapon") },
+  { x = 22, action = Fire(true) },
   { x = 60, action = Mine() },
+  { x = 90, action = Fire(false) },
 }
 
 local kLevel3 = {
