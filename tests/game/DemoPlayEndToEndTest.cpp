@@ -1,7 +1,8 @@
 // The demo as a player meets it, on the real program and the demo's data at
 // 640 x 480: the menus over a level that waits, the shop, a race started from
-// the menu and restarted, its result, and the computer cars beside the
-// player's track. A probe before the main script sends what the buttons and
+// the menu and restarted, its result, the computer cars beside the
+// player's track, and on every level the player's car on the road to the
+// finish. A probe before the main script sends what the buttons and
 // keys send and takes notes; everything counts frames of the fixed frame
 // clock, never seconds.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -244,3 +246,96 @@ TEST(DemoPlay, TheComputerCarsRaceBesideThePlayersTrack) {
   }
   EXPECT_EQ(finished, 4u) << trace;
 }
+
+namespace {
+
+// A level of the demo, a frame length of the fixed clock.
+struct RoadCase {
+  int mission = 0;
+  float finishX = 0;
+  float halfWidth = 0;
+  std::vector<const char*> computerCars;
+  const char* frame = "";
+  // Frames after the band to let the computer cars come in.
+  int framesAfter = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoadCase& c) {
+  return out << "level" << c.mission << " at " << c.frame << " s";
+}
+
+class DemoRoad : public testing::TestWithParam<RoadCase> {};
+
+}  // namespace
+
+// Up held from the start of the race, among the computer cars, the enemies,
+// the crates, the barrels and the pick-ups of the level: the player's car
+// stays on the road from the start to the finish band (whatever pushes it
+// aside, the edges turn it back along the road) and reaches the band, and
+// every computer car comes in too.
+TEST_P(DemoRoad, UpHeldThePlayersCarStaysOnTheRoadToTheFinish) {
+  const RoadCase& c = GetParam();
+  TempDir dir;
+  CopyDemoGame();
+  UseMenuWidth();
+  // At most 70 s of game time to the band.
+  const int most = int(70 / std::stof(c.frame));
+  ProbeMain(
+      "  if stage == 0 and frames == 30 then\n"
+      "    SetCurrentMission(" +
+      std::to_string(c.mission) +
+      ")\n"
+      "    SendCommandByName('mainmenu', 'button', 'start')\n"
+      "    Next()\n"
+      "  elseif stage == 1 and IsRaceStarted() then\n"
+      "    SendCommandByName('main', 'key_action', 'accelerate,1')\n"
+      "    Next()\n"
+      "  elseif stage == 2 then\n"
+      "    local x, y = GetPlayerPosition()\n"
+      "    Note(string.format('at %.1f %.2f', x, y))\n"
+      "    if x >= " +
+      std::to_string(c.finishX) + " or frames == " + std::to_string(most) +
+      " then Next() end\n"
+      "  elseif stage == 3 and frames == " +
+      std::to_string(c.framesAfter) +
+      " then\n"
+      "    Next()\n"
+      "    KillAllTasks()\n"
+      "  end\n");
+  ASSERT_TRUE(EndedCleanly(
+      RunDemo(std::string("MUD_FIXED_FRAME_SECONDS=") + c.frame + " MUD_RACE_TRACE_FILE=trace.txt"),
+      "ScriptData/play.txt"));
+  const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
+  float x = 0;
+  float y = 0;
+  float largest = 0;
+  float furthest = -1e9f;
+  float largestAt = 0;
+  for (size_t at = notes.find("at "); at != std::string::npos; at = notes.find("at ", at + 1)) {
+    ASSERT_EQ(std::sscanf(notes.c_str() + at, "at %f %f", &x, &y), 2) << notes;
+    furthest = std::max(furthest, x);
+    if (std::fabs(y) > largest) {
+      largest = std::fabs(y);
+      largestAt = x;
+    }
+  }
+  EXPECT_LT(largest, c.halfWidth) << "at x " << largestAt << "\n" << notes;
+  EXPECT_GE(furthest, c.finishX) << notes;
+  const std::string trace = TempDir::ReadFile("trace.txt");
+  for (const char* model : c.computerCars) {
+    EXPECT_TRUE(Has(trace, std::string(" ") + model + " ")) << model << "\n" << trace;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DemoRoad,
+    testing::Values(RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.05", 200},
+                    RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.1", 100},
+                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.05", 200},
+                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.1", 100},
+                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.05", 200},
+                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.1", 100}),
+    [](const testing::TestParamInfo<RoadCase>& info) {
+      return "Level" + std::to_string(info.param.mission) + "At" +
+             std::to_string(int(std::lround(1 / std::stof(info.param.frame)))) + "FramesASecond";
+    });

@@ -344,3 +344,125 @@ TEST(LevelDescription, TheHillsAndTheRoadStandOnBoxesUnderTheirSurface) {
   // The road's boxes fit it within the tolerance, on its slopes too.
   ExpectBoxesUnderTheSurface(road.roots[0], -100, 100, -6, 6, 0.31f);
 }
+
+namespace {
+
+// The highest surface of a node over (x, y), through all its triangles.
+std::optional<float> HighestSurface(const meshgen::Node& node, float x, float y) {
+  std::optional<float> highest;
+  for (size_t t = 0; t + 2 < node.indices.size(); t += 3) {
+    meshgen::Node one;
+    for (size_t k = 0; k < 3; ++k) {
+      one.vertices.push_back(node.vertices[node.indices[t + k]]);
+      one.indices.push_back(uint16_t(k));
+    }
+    if (const std::optional<float> z = SurfaceHeight(one, x, y); z && (!highest || *z > *highest)) {
+      highest = z;
+    }
+  }
+  return highest;
+}
+
+}  // namespace
+
+// Along both sides of the road a kerb rises from under the asphalt's edge
+// into a low wall, drawn as the road's child "road_edges" and standing in
+// the ground the cars drive on: a car on the road keeps the road's height,
+// one pushed to the edge meets a face that steepens as it climbs, shots
+// strike the walls, and every face is drawn from outside.
+TEST(LevelDescription, TheRoadsEdgesRiseIntoWallsInTheDrawnRoadAndTheGround) {
+  levelgen::LevelDescription description;
+  std::string error;
+  ASSERT_TRUE(levelgen::ParseLevelDescription(kDescription, description, error)) << error;
+  const levelgen::Course& course = description.course;
+  const auto road = levelgen::MakeRoadMesh("road", course, description.terrain);
+  const meshgen::Node* edges = nullptr;
+  for (const meshgen::Node& child : road.roots[0].children) {
+    edges = child.name == "road_edges" ? &child : edges;
+  }
+  ASSERT_NE(edges, nullptr);
+  EXPECT_TRUE(edges->boxes.empty());
+  const auto ground =
+      levelgen::MakeDrivingGround("hills", description.terrain, description.hillHeight, course);
+  ASSERT_EQ(ground.roots.size(), 1u);
+  const auto terrain =
+      levelgen::MakeTerrainMesh("hills", description.terrain, description.hillHeight, course);
+  EXPECT_EQ(ground.roots[0].vertices.size(),
+            terrain.roots[0].vertices.size() + edges->vertices.size());
+
+  // Across the road (6 m either side) and its edges at places on the flat,
+  // on slopes and on a bump's top: how far from the centre line, and the
+  // least and most height over the road there.
+  struct Across {
+    float y;
+    float low;
+    float high;
+  };
+  const Across across[] = {{0, 0, 0},
+                           {5.5f, 0, 0},
+                           {6.3f, 0.03f, 0.1f},
+                           {6.65f, 0.25f, 0.45f},
+                           {6.78f, 0.45f, 0.7f},
+                           {6.95f, 1.0f, 1.0f}};
+  for (const float x : {-80.0f, -30.0f, -20.0f, 47.0f}) {
+    // The road's height there, as the terrain's mesh has it.
+    const float road = *SurfaceHeight(terrain.roots[0], x, 0);
+    for (const float side : {-1.0f, 1.0f}) {
+      for (const Across& a : across) {
+        const std::optional<float> z = HighestSurface(ground.roots[0], x, side * a.y);
+        ASSERT_TRUE(z) << x << ", " << side * a.y;
+        const float over = *z - road;
+        EXPECT_GE(over, a.low - 1e-3f) << x << ", " << side * a.y;
+        EXPECT_LE(over, a.high + 1e-3f) << x << ", " << side * a.y;
+      }
+      // The kerb's face steepens as it climbs.
+      float lastSlope = 0;
+      for (float y = 6.1f; y < 6.8f; y += 0.05f) {
+        const float slope = (*HighestSurface(ground.roots[0], x, side * (y + 0.02f)) -
+                             *HighestSurface(ground.roots[0], x, side * (y - 0.02f))) /
+                            0.04f;
+        EXPECT_GE(slope, lastSlope - 1e-2f) << x << ", " << side * y;
+        lastSlope = slope;
+      }
+    }
+  }
+  // Shots strike the walls where they are drawn: one of the road's boxes
+  // stands under each wall's top, none under the kerb's face before it.
+  for (const float x : {-80.3f, -20.3f, 47.3f}) {
+    for (const float side : {-1.0f, 1.0f}) {
+      EXPECT_TRUE(BoxesOver(road.roots[0], x, side * 6.5f).empty()) << x;
+      const std::vector<const meshgen::BoxRecord*> boxes =
+          BoxesOver(road.roots[0], x, side * 6.95f);
+      ASSERT_EQ(boxes.size(), 1u) << x << ", " << side * 6.95f;
+      const float top = boxes[0]->centre[2] + boxes[0]->half[2];
+      const float wall = *HighestSurface(ground.roots[0], x, side * 6.95f);
+      EXPECT_LE(top, wall + 1e-4f) << x;
+      EXPECT_GT(top, wall - 0.31f) << x;
+    }
+  }
+  // Every triangle turns its front (the side drawn) the way its normal
+  // points: out of the kerb and the wall.
+  for (size_t t = 0; t + 2 < edges->indices.size(); t += 3) {
+    const CPVertex& a = edges->vertices[edges->indices[t]];
+    const CPVertex& b = edges->vertices[edges->indices[t + 1]];
+    const CPVertex& c = edges->vertices[edges->indices[t + 2]];
+    const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    const float facing = (u[1] * v[2] - u[2] * v[1]) * a.nx + (u[2] * v[0] - u[0] * v[2]) * a.ny +
+                         (u[0] * v[1] - u[1] * v[0]) * a.nz;
+    EXPECT_GT(facing, 0) << "triangle " << t / 3 << " at " << a.x << ", " << a.y;
+  }
+}
+
+// The ground's mesh holds the terrain and the road's edges within 16-bit
+// indices; a description that needs more is refused, without a road it is
+// not.
+TEST(LevelDescription, TheTerrainWithTheRoadsEdgesStaysWithinSixteenBitIndices) {
+  const std::string terrain =
+      "level big\ncourse -100 100 12\nterrain hills.msh 300 100 255 250 5\n";
+  levelgen::LevelDescription description;
+  std::string error;
+  EXPECT_TRUE(levelgen::ParseLevelDescription(terrain, description, error)) << error;
+  EXPECT_FALSE(levelgen::ParseLevelDescription(terrain + "road road.msh\n", description, error));
+  EXPECT_NE(error.find("16-bit"), std::string::npos) << error;
+}

@@ -165,4 +165,26 @@ PImageLevel MakeAsphalt(int size) {
   return level;
 }
 
+PImageLevel MakeKerb(int size) {
+  PImageLevel level;
+  level.width = level.height = uint32_t(size);
+  level.pixels.resize(size_t(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float n = 0.06f * Noise(x, y, 11);
+      const float u = (float(x) + 0.5f) / float(size);
+      const float v = (float(y) + 0.5f) / float(size);
+      if (u >= kKerbFaceU) {
+        const float grey = 0.62f + n;
+        Put(level, uint32_t(x), uint32_t(y), grey, grey, grey * 0.96f);
+      } else if (v < 0.5f) {
+        Put(level, uint32_t(x), uint32_t(y), 0.78f + n, 0.1f + n, 0.08f + n);
+      } else {
+        Put(level, uint32_t(x), uint32_t(y), 0.9f + n, 0.9f + n, 0.88f + n);
+      }
+    }
+  }
+  return level;
+}
+
 }  // namespace levelgen

@@ -25,5 +25,10 @@ PImageLevel MakeTerrainDetail(int size);
 // along the texture's u = 0 and u = 1 sides).
 PImageLevel MakeGrass(int size);
 PImageLevel MakeAsphalt(int size);
+// The road's kerbs: across u, the kerb's face (u below kKerbFaceU) in red and
+// white bands along v, then grey concrete; one red and one white band per
+// texture along v.
+constexpr float kKerbFaceU = 0.6f;
+PImageLevel MakeKerb(int size);
 
 }  // namespace levelgen

@@ -1,7 +1,7 @@
 // levelgen <description> <Data folder>: writes the level file of a level
 // description into <Data>/Levels, its terrain (whole and in chunks, with
 // the chunks' models) and road meshes into <Data>/Meshes and its textures (terrain colour and
-// detail, grass, asphalt) into <Data>/Textures/<level>.
+// detail, grass, asphalt, the road's kerbs) into <Data>/Textures/<level>.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,9 +53,13 @@ int main(int argc, char** argv) {
   bool ok = WriteBytes(data / "Levels" / (description.name + ".lvl"),
                        levelgen::WriteLevelFile(description.level));
   if (!description.terrainFile.empty()) {
+    // With a road, the cars' ground holds its edges.
     const auto mesh =
-        levelgen::MakeTerrainMesh(NodeName(description.terrainFile), description.terrain,
-                                  description.hillHeight, description.course);
+        description.roadFile.empty()
+            ? levelgen::MakeTerrainMesh(NodeName(description.terrainFile), description.terrain,
+                                        description.hillHeight, description.course)
+            : levelgen::MakeDrivingGround(NodeName(description.terrainFile), description.terrain,
+                                          description.hillHeight, description.course);
     ok = ok && WriteBytes(data / "Meshes" / description.terrainFile, meshgen::WriteMeshFile(mesh));
   }
   for (const auto& chunk :
@@ -87,9 +91,11 @@ int main(int argc, char** argv) {
         WriteBytes(
             folder / "grass.dds",
             levelgen::WriteDdsTexture(levelgen::MakeGrass(256), levelgen::DdsFormat::Dxt5, true)) &&
-        WriteBytes(
-            folder / "asphalt.dds",
-            levelgen::WriteDdsTexture(levelgen::MakeAsphalt(128), levelgen::DdsFormat::Dxt1, true));
+        WriteBytes(folder / "asphalt.dds",
+                   levelgen::WriteDdsTexture(levelgen::MakeAsphalt(128), levelgen::DdsFormat::Dxt1,
+                                             true)) &&
+        WriteBytes(folder / "kerb.dds", levelgen::WriteDdsTexture(levelgen::MakeKerb(64),
+                                                                  levelgen::DdsFormat::Dxt1, true));
   }
   return ok ? 0 : 1;
 }

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "bytewriter/ByteWriter.h"
+#include "levelgen/DdsWriter.h"
 #include "statements/StatementReader.h"
 
 namespace levelgen {
@@ -286,14 +288,13 @@ std::string TerrainChunkModel(const std::string& name, const LevelDescription& d
          "\ntexturefile1 = " + description.chunkTexture + "\n";
 }
 
-meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
-                               const TerrainGrid& grid) {
-  meshgen::Node root;
-  root.name = node;
-  // The road's points along x: its two ends and every terrain column between
-  // them. On the course the terrain is flat across, so each terrain triangle
-  // is straight between two columns, and so is each road quad: the road lies
-  // at the same offset over the terrain everywhere, not only at its points.
+namespace {
+
+// The road's points along x: its two ends and every terrain column between
+// them. On the course the terrain is flat across, so each terrain triangle
+// is straight between two columns, and so is each road quad: the road lies
+// at the same offset over the terrain everywhere, not only at its points.
+std::vector<float> RoadPoints(const Course& course, const TerrainGrid& grid) {
   std::vector<float> xs = {course.startX};
   if (grid.cellsX > 0 && grid.length > 0) {
     const float cell = grid.length / float(grid.cellsX);
@@ -306,6 +307,136 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
     }
   }
   xs.push_back(course.endX);
+  return xs;
+}
+
+// The cross-section of a road edge, outward from the road's edge: how far
+// out, how high over the road, and the texture's u there. It starts under
+// the asphalt's edge and climbs ever more steeply: a car's wheel rolls up
+// the gentle part and its body meets the steep one, which leans it back
+// towards the road; then the flat top, and the back face into the ground.
+struct EdgePoint {
+  float out;
+  float up;
+  float u;
+};
+constexpr EdgePoint kEdgeProfile[] = {
+    {-0.1f, -0.05f, 0.0f},     {0.2f, 0.03f, 0.1f},  {0.4f, 0.1f, 0.2f},
+    {0.6f, 0.25f, 0.3f},       {0.72f, 0.45f, 0.4f}, {0.8f, 0.7f, 0.5f},
+    {0.82f, 1.0f, kKerbFaceU}, {1.1f, 1.0f, 0.8f},   {1.1f, -0.3f, 1.0f},
+};
+constexpr size_t kEdgePoints = std::size(kEdgeProfile);
+// The wall's flat top, between these two points of the profile.
+constexpr size_t kWallTopInner = 6;
+constexpr size_t kWallTopOuter = 7;
+static_assert(kEdgeProfile[kWallTopInner].up == kEdgeProfile[kWallTopOuter].up);
+// One red and one white band of the kerb per this many metres along x.
+constexpr float kKerbBandsLength = 4.0f;
+
+// Appends the triangle (a, b, c) turned so that its front faces `normal`:
+// the game's front faces turn clockwise on the screen, which in its
+// left-handed world is a triangle whose (b - a) x (c - a) points to the
+// viewer.
+void AddFacing(meshgen::Node& node, uint16_t a, uint16_t b, uint16_t c, const float normal[3]) {
+  const CPVertex &p = node.vertices[a], &q = node.vertices[b], &r = node.vertices[c];
+  const float u[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+  const float v[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+  const float turn = (u[1] * v[2] - u[2] * v[1]) * normal[0] +
+                     (u[2] * v[0] - u[0] * v[2]) * normal[1] +
+                     (u[0] * v[1] - u[1] * v[0]) * normal[2];
+  node.indices.push_back(a);
+  node.indices.push_back(turn >= 0 ? b : c);
+  node.indices.push_back(turn >= 0 ? c : b);
+}
+
+CPVertex EdgeVertex(float x, float y, float z, const float normal[3], float u, float v) {
+  CPVertex vertex{};
+  vertex.x = x;
+  vertex.y = y;
+  vertex.z = z;
+  vertex.nx = normal[0];
+  vertex.ny = normal[1];
+  vertex.nz = normal[2];
+  // Faces turned from the sky are a little darker.
+  const uint8_t shade = uint8_t(255 * (0.8f + 0.2f * normal[2]));
+  vertex.diffuse = 0xFF000000u | uint32_t(shade) << 16 | uint32_t(shade) << 8 | shade;
+  vertex.tu0 = u;
+  vertex.tv0 = v;
+  return vertex;
+}
+
+}  // namespace
+
+meshgen::Node MakeRoadEdges(const std::string& node, const Course& course,
+                            const TerrainGrid& grid) {
+  meshgen::Node edges;
+  edges.name = node;
+  const std::vector<float> xs = RoadPoints(course, grid);
+  const float half = 0.5f * course.width;
+  for (const float side : {-1.0f, 1.0f}) {
+    // Each step of the profile is a strip of quads along x with a normal of
+    // its own, so the wall's edges stay sharp.
+    for (size_t i = 0; i + 1 < kEdgePoints; ++i) {
+      const EdgePoint &from = kEdgeProfile[i], &to = kEdgeProfile[i + 1];
+      const float across = to.out - from.out, rise = to.up - from.up;
+      const float length = std::sqrt(across * across + rise * rise);
+      // Turned a quarter from the step: up and towards the road on the
+      // kerb's face, up on the top, outward on the back.
+      const float normal[3] = {0, side * -rise / length, across / length};
+      const uint16_t first = uint16_t(edges.vertices.size());
+      for (const float x : xs) {
+        const float road = RoadHeight(x, course);
+        const float v = (x - course.startX) / kKerbBandsLength;
+        for (const EdgePoint* point : {&from, &to}) {
+          edges.vertices.push_back(
+              EdgeVertex(x, side * (half + point->out), road + point->up, normal, point->u, v));
+        }
+      }
+      for (size_t k = 0; k + 1 < xs.size(); ++k) {
+        const uint16_t a = uint16_t(first + 2 * k), b = uint16_t(a + 1), c = uint16_t(a + 2),
+                       d = uint16_t(a + 3);
+        AddFacing(edges, a, c, d, normal);
+        AddFacing(edges, a, d, b, normal);
+      }
+    }
+    // The ends: the cross-section, a fan from the foot of the back face
+    // (every point of the profile is seen from there).
+    for (const float x : {xs.front(), xs.back()}) {
+      const float normal[3] = {x == xs.front() ? -1.0f : 1.0f, 0, 0};
+      const float road = RoadHeight(x, course);
+      const float v = (x - course.startX) / kKerbBandsLength;
+      const uint16_t first = uint16_t(edges.vertices.size());
+      for (const EdgePoint& point : kEdgeProfile) {
+        edges.vertices.push_back(
+            EdgeVertex(x, side * (half + point.out), road + point.up, normal, point.u, v));
+      }
+      const uint16_t foot = uint16_t(first + kEdgePoints - 1);
+      for (size_t i = 0; i + 2 < kEdgePoints; ++i) {
+        AddFacing(edges, foot, uint16_t(first + i), uint16_t(first + i + 1), normal);
+      }
+    }
+  }
+  return edges;
+}
+
+meshgen::MeshFile MakeDrivingGround(const std::string& node, const TerrainGrid& grid,
+                                    float hillHeight, const Course& course) {
+  meshgen::MeshFile file = MakeTerrainMesh(node, grid, hillHeight, course);
+  meshgen::Node& root = file.roots[0];
+  const meshgen::Node edges = MakeRoadEdges(node + "_edges", course, grid);
+  const uint16_t base = uint16_t(root.vertices.size());
+  root.vertices.insert(root.vertices.end(), edges.vertices.begin(), edges.vertices.end());
+  for (const uint16_t index : edges.indices) {
+    root.indices.push_back(uint16_t(base + index));
+  }
+  return file;
+}
+
+meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
+                               const TerrainGrid& grid) {
+  meshgen::Node root;
+  root.name = node;
+  const std::vector<float> xs = RoadPoints(course, grid);
   float top = 0;
   for (size_t k = 0; k < xs.size(); ++k) {
     const float x = xs[k];
@@ -359,6 +490,24 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
   std::vector<meshgen::BoxRecord> boxes;
   AppendColumns(cuts, lows, highs, -0.5f * course.width, 0.5f * course.width, bottom - kColumnDepth,
                 origin, boxes);
+  // The walls of the edges stand on columns under their tops, so that shots
+  // strike them where they are drawn (the kerbs' faces before them have
+  // none).
+  const float wallUp = kEdgeProfile[kWallTopInner].up - kRoadLift;
+  std::vector<float> wallLows, wallHighs;
+  for (size_t k = 0; k < lows.size(); ++k) {
+    wallLows.push_back(lows[k] + wallUp);
+    wallHighs.push_back(highs[k] + wallUp);
+  }
+  const float half = 0.5f * course.width;
+  const float wallIn = half + kEdgeProfile[kWallTopInner].out;
+  const float wallOut = half + kEdgeProfile[kWallTopOuter].out;
+  AppendColumns(cuts, wallLows, wallHighs, -wallOut, -wallIn, bottom - kColumnDepth, origin, boxes);
+  AppendColumns(cuts, wallLows, wallHighs, wallIn, wallOut, bottom - kColumnDepth, origin, boxes);
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const meshgen::BoxRecord& a, const meshgen::BoxRecord& b) {
+                     return a.centre[0] < b.centre[0];
+                   });
   // Parts of about kRoadPartLength along x.
   std::vector<meshgen::BoxRecord> part;
   float partStart = course.startX;
@@ -375,6 +524,7 @@ meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
     root.children.push_back(
         BoxPart(node + "_part" + std::to_string(root.children.size()), std::move(part)));
   }
+  root.children.push_back(MakeRoadEdges(node + "_edges", course, grid));
   meshgen::MeshFile file;
   file.p3d = false;
   file.roots.push_back(root);
@@ -514,6 +664,14 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
   }
   if (out.name.empty()) {
     error = "the description names no level";
+    return false;
+  }
+  // The terrain's mesh holds the road's edges too, within 16-bit indices.
+  if (!out.roadFile.empty() && !out.terrainFile.empty() &&
+      size_t(out.terrain.cellsX + 1) * size_t(out.terrain.cellsY + 1) +
+              MakeRoadEdges("edges", out.course, out.terrain).vertices.size() >
+          65536) {
+    error = "the terrain and the road's edges need more vertices than 16-bit indices reach";
     return false;
   }
   for (size_t index : grounded) {

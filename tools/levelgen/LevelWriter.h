@@ -80,9 +80,22 @@ struct TerrainGrid {
 meshgen::MeshFile MakeTerrainMesh(const std::string& node, const TerrainGrid& grid,
                                   float hillHeight, const Course& course);
 // The road: a strip along the course, 5 cm above the terrain, with a point
-// at each of the terrain grid's columns.
+// at each of the terrain grid's columns, and its edges as the child node
+// "<node>_edges" (see MakeRoadEdges). Its boxes stand under the road and
+// under the edges' wall tops.
 meshgen::MeshFile MakeRoadMesh(const std::string& node, const Course& course,
                                const TerrainGrid& grid);
+// The road's edges: along each side of the course a kerb rises from the
+// road's edge, first gently, then steeply into a low wall, so that a car
+// pushed against it is leaned back along the road rather than thrown over
+// it; closed at both ends. Points at the road's points along x; texture u
+// across (the kerb's face below kKerbFaceU), v along the road. No boxes
+// (the road's parts hold the walls').
+meshgen::Node MakeRoadEdges(const std::string& node, const Course& course, const TerrainGrid& grid);
+// The ground the cars drive on (the level's physics road reads its root's
+// triangles): the terrain whole, with the road's edges in its root.
+meshgen::MeshFile MakeDrivingGround(const std::string& node, const TerrainGrid& grid,
+                                    float hillHeight, const Course& course);
 
 // Everything a description asks for.
 struct LevelDescription {
@@ -136,8 +149,10 @@ std::string TerrainChunkModel(const std::string& name, const LevelDescription& d
 //   path <index 0-2> <y> <step>               after "course": a computer car's path
 //                                             along the road at y, one point every
 //                                             step metres ("path<index>_<n>")
-//   road <mesh file>                          the road over the terrain's grid
+//   road <mesh file>                          the road over the terrain's grid, with
+//                                             its edges (also in the terrain's mesh)
 //   textures <size>                           <name>\color.dds and <name>\detail1.dds
+//                                             (and the grass, asphalt and kerb textures)
 //   chunks <across x> <along y> <effect> <texture>
 //                                             after "terrain": the terrain drawn as
 //                                             that many objects (at most 26 x 26)
