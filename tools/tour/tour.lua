@@ -2,8 +2,9 @@
 -- placed by scripts/tour before the demo's main script (in the same script,
 -- so it sees what "main" is told). It presses the keys and the menus' buttons
 -- as the input task and the screens would ("key_action" to the group
--- "action_listener", "button" to a screen's script), and steers nothing else:
--- the demo's own scripts play the races. On the way it fires every weapon of
+-- "action_listener", "button" to a screen's script), aims the guns at the
+-- enemy it stands before as a player aims with the mouse, and steers nothing
+-- else: the demo's own scripts play the races. On the way it fires every weapon of
 -- the shop, drops mines, spends a super-weapon charge, drives through the
 -- road's pick-ups and contacts, lets its car be destroyed once and tries
 -- again, buys in between, looks at the best results, rebinds a key, saves and
@@ -148,8 +149,13 @@ end
 -- are sent.
 local kShootingGap = 34
 -- It fires from this far before the enemy: what it hits lies within the
--- reach of the guns' hits (about 30 m).
+-- reach of the guns' hits (about 30 m). The enemy on the car's track steps
+-- out level with the car as the car comes this near (jeep.lua).
 local kFiringReach = 50
+-- Where the tour aims the guns, as a player aims with the mouse: the middle
+-- of the enemy it stands before (nil: the demo's own aim down the road).
+local kAimHeight = 0.8
+local tourAim = nil
 local function StandBefore(target, seconds, gap, near, after)
   return function()
     local stop = target - (gap or kShootingGap)
@@ -163,6 +169,10 @@ local function StandBefore(target, seconds, gap, near, after)
       local forwards = x >= lastX
       lastX = x
       if not firing and x >= target - kFiringReach then
+        -- The car's line shifts after the enemy stepped out on it (blasts,
+        -- the walls): the guns stay on the enemy.
+        local _, y, z = GetPlayerPosition()
+        tourAim = { target, y, z + kAimHeight }
         Key("fire", true)
         firing = true
       end
@@ -208,6 +218,7 @@ local function StandBefore(target, seconds, gap, near, after)
     Key("accelerate", true)
     WaitUntil(function() return CarX() > target + 8 end, 8)
     Key("fire", false)
+    tourAim = nil
   end
 end
 
@@ -336,6 +347,9 @@ function Update()
     if not ok then
       print("Script Error!\ntour: " .. tostring(problem))
     end
+  end
+  if tourAim then
+    SetWeaponPos(tourAim[1], tourAim[2], tourAim[3], nil)
   end
   return TourRealUpdate()
 end
