@@ -6,15 +6,20 @@
 // bursts would be. Rockets burst into a small explosion, charges fire a
 // plasma ball, and the others strike sparks.
 //
-// The reference of a frame of them: one bare ray cast per projectile against
-// the level's tree, from its launch point along its flight for the distance
-// its kind covers in the frame (a kind that does not fly is given the
-// tracer's).
+// The reference of a frame of them: one bare ray cast per projectile that
+// flies against the level's tree, from its launch point along its flight for
+// the distance its kind covers in the frame (a kind that does not fly but
+// tests the level is given the tracer's), and for the charges, which test
+// nothing, the same placing of their pieces done plainly (PlainCharges.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "PlainCharges.h"
 #include "platform/Random.h"
 #include "weapons/PRocketShot.h"
 #include "weapons/PWeaponsSystem.h"
@@ -59,6 +64,11 @@ class MixedProjectiles {
   }};
   // The ballistic rockets' elevation, radians.
   static constexpr float kElevation = 0.15f;
+  // The charge's pieces and their radius, as its prototype line gives them,
+  // and its first atlas frame (of 4 x 4).
+  static constexpr int kChargePieces = 6;
+  static constexpr float kChargeRadius = 0.8f;
+  static constexpr std::array<float, 4> kChargeFirstFrame{0, 0, 0.25f, 0.25f};
 
   // `count` launches taking the kinds in turn (or only the kind of that
   // index), from points ahead of the car.
@@ -88,6 +98,9 @@ class MixedProjectiles {
       launch.rayLength = kind.speed * frameSeconds;
       m_launches.push_back(launch);
     }
+    const auto charges = std::count_if(m_launches.begin(), m_launches.end(),
+                                       [](const Launch& launch) { return launch.kind->onCar; });
+    m_plainCharges = std::make_unique<PlainCharges>(int(charges), kChargePieces, kChargeRadius);
   }
 
   void LaunchAll(CPWeaponsSystem& weapons, const CPSmartPtr<CPGameObject>& car) const {
@@ -97,10 +110,28 @@ class MixedProjectiles {
     }
   }
 
-  // The reference: the number of rays that hit something.
+  // The reference of a frame just launched on the car: the number of rays
+  // that hit something, and a bound of the charges' boxes.
+  std::pair<int, float> Reference(CPLevelBranch& tree, const CPGameObject& car) {
+    PlainCharges::Matrix carMatrix;
+    const PMatrix& world = car.GetWorldMatrix();
+    for (size_t row = 0; row < 4; ++row) {
+      for (size_t column = 0; column < 4; ++column) {
+        carMatrix[row * 4 + column] = world.m[row][column];
+      }
+    }
+    const float extent = m_plainCharges->Frame(carMatrix, 1, kChargeFirstFrame);
+    return {CastBareRays(tree), extent};
+  }
+
+ private:
+  // The number of rays that hit something, of the kinds that fly.
   int CastBareRays(CPLevelBranch& tree) const {
     int hits = 0;
     for (const Launch& launch : m_launches) {
+      if (launch.kind->onCar) {
+        continue;
+      }
       CPRay ray;
       ray.origin = launch.rayOrigin;
       ray.direction = launch.rayDirection;
@@ -110,7 +141,6 @@ class MixedProjectiles {
     return hits;
   }
 
- private:
   struct Launch {
     const Kind* kind = nullptr;
     PVector3 position;
@@ -123,4 +153,5 @@ class MixedProjectiles {
   static float Random01() { return float(Rand()) / float(kRandMax); }
 
   std::vector<Launch> m_launches;
+  std::unique_ptr<PlainCharges> m_plainCharges;
 };

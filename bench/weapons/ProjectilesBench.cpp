@@ -1,7 +1,9 @@
 // One frame of 200 live projectiles of eight kinds on the demo level (each
 // updated: moved, its segment tested against the level where its kind flies,
 // its trail emitted; then submitted for drawing) beside 200 bare ray casts of
-// their segments against the level's tree, in the same run; the last line
+// their segments against the level's tree (the charges gathering on the car,
+// which test nothing, beside the same placing of their pieces done
+// plainly), in the same run; the last line
 // prints their ratio (the goal is 3 or less). The projectiles are those of
 // MixedProjectiles.h, on the null device; impacts launched during the frame
 // get their first update in it, as in the game. The same frame with 200 of
@@ -33,7 +35,7 @@ SideBySide RunFrames(benchmark::State& state, int onlyKind) {
     scene.Pass();
   }
   const CPSmartPtr<CPGameObject> car = level->GetPlayerObject();
-  const MixedProjectiles projectiles(*car, kProjectiles, DemoLevelScene::kFrameSeconds, onlyKind);
+  MixedProjectiles projectiles(*car, kProjectiles, DemoLevelScene::kFrameSeconds, onlyKind);
   size_t live = 0;
   for (auto _ : state) {
     projectiles.LaunchAll(weapons, car);
@@ -41,9 +43,9 @@ SideBySide RunFrames(benchmark::State& state, int onlyKind) {
     const double t0 = ThreadCpuMicroseconds();
     weapons.Update();
     const double t1 = ThreadCpuMicroseconds();
-    const int hits = projectiles.CastBareRays(*level->GetTree());
+    const auto reference = projectiles.Reference(*level->GetTree(), *car);
     const double t2 = ThreadCpuMicroseconds();
-    benchmark::DoNotOptimize(hits);
+    benchmark::DoNotOptimize(reference);
     times.Add(state, t1 - t0, t2 - t1);
     live = weapons.GetLiveShots().size();
     // The particles the shots emitted live on and the frame draws the

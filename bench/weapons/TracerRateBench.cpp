@@ -1,14 +1,17 @@
 // Sustained fire on the demo level: tracers (the demo's machine gun's, with
 // its sparks where each ends) fired from the player's car down the road at
-// 200 and at 800 a second, for seconds of 60 frames, each frame
+// 100 and at 200 a second, for seconds of 60 frames, each frame
 // the game's pass on the null device (the physics world, the level step, the
 // shots moved, tested and submitted with their streaks, the sparks of their
 // impacts, the frame drawn from the submissions). The main thread's
 // processor time per frame, once the fire is steady, less that of frames
-// without fire, is the cost of the fire. The figure is the cost at 800 a
-// second beside four times the cost at 200 a second, measured in the same
-// run ("800/(4 x 200)"): 1 while the cost grows linearly with the rate of
-// fire, more when it grows faster. The last line prints it.
+// without fire, is the cost of the fire. The figure is the cost at 200 a
+// second beside twice the cost at 100 a second, measured in the same run
+// ("200/(2 x 100)"): 1 while the cost grows linearly with the rate of fire,
+// more when it grows faster. Both rates keep the shots in flight (tracers
+// and sparks, about 800 at 200 a second) under the weapons system's bound of
+// 1024, past which launches are refused and the cost stops growing; the
+// counters show the shots at each rate. The last line prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,6 +25,9 @@
 namespace {
 
 constexpr float kSpeed = 150;
+// Tracers a second.
+constexpr float kSlowRate = 100;
+constexpr float kFastRate = 2 * kSlowRate;
 // Frames of fire before the timing starts (the first tracers reach their
 // ends and the sparks their full number), and frames timed.
 constexpr int kWarmFrames = 240;
@@ -89,22 +95,22 @@ void BM_TracerRate(benchmark::State& state) {
   double none = 0, slow = 0, fast = 0;
   for (auto _ : state) {
     const Fire noFire = FramesOfFire(shots, *level, 0);
-    const Fire slowFire = FramesOfFire(shots, *level, 200);
-    const Fire fastFire = FramesOfFire(shots, *level, 800);
+    const Fire slowFire = FramesOfFire(shots, *level, kSlowRate);
+    const Fire fastFire = FramesOfFire(shots, *level, kFastRate);
     none += noFire.micros;
     slow += slowFire.micros;
     fast += fastFire.micros;
-    fire.Add(state, fastFire.micros - noFire.micros, 4 * (slowFire.micros - noFire.micros));
-    state.counters["shots_200"] = double(slowFire.shots);
-    state.counters["shots_800"] = double(fastFire.shots);
-    state.counters["particles_200"] = double(slowFire.particles);
-    state.counters["particles_800"] = double(fastFire.particles);
+    fire.Add(state, fastFire.micros - noFire.micros, 2 * (slowFire.micros - noFire.micros));
+    state.counters["shots_100"] = double(slowFire.shots);
+    state.counters["shots_200"] = double(fastFire.shots);
+    state.counters["particles_100"] = double(slowFire.particles);
+    state.counters["particles_200"] = double(fastFire.particles);
   }
   const double n = double(state.iterations());
   state.counters["frame_no_fire_us"] = none / n;
-  state.counters["frame_200_us"] = slow / n;
-  state.counters["frame_800_us"] = fast / n;
-  fire.Report(state, "fire_800", "four_times_fire_200");
+  state.counters["frame_100_us"] = slow / n;
+  state.counters["frame_200_us"] = fast / n;
+  fire.Report(state, "fire_200", "twice_fire_100");
 }
 
 }  // namespace
@@ -112,5 +118,5 @@ void BM_TracerRate(benchmark::State& state) {
 BENCHMARK(BM_TracerRate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  return RunAndPrintRatio(argc, argv, "800/(4 x 200)");
+  return RunAndPrintRatio(argc, argv, "200/(2 x 100)");
 }

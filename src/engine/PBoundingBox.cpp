@@ -73,16 +73,47 @@ void CPBoundingBox::Update() {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
-  const auto local = LocalCorners(m_centre, m_half);
-  const bool keepsW = KeepsW(m_world);
-  for (int i = 0; i < 8; ++i) {
-    m_corners[i] = TransformPoint(local[i], m_world, keepsW);
+  if (KeepsW(m_world)) {
+    PlaceRigidCorners();
+  } else {
+    const auto local = LocalCorners(m_centre, m_half);
+    for (int i = 0; i < 8; ++i) {
+      m_corners[i] = TransformPoint(local[i], m_world, false);
+    }
   }
   m_min = m_max = m_corners[0];
   for (const PVector3& c : m_corners) {
     Grow(m_min, m_max, c);
   }
   m_planesStale = true;
+}
+
+void CPBoundingBox::PlaceRigidCorners() {
+  // Each corner coordinate sums one of two products per local axis (the
+  // centre less or plus the half): 18 products instead of 72, each sum in
+  // TransformPoint's order, so that every bit stays.
+  const auto& m = m_world.m;
+  const auto products = [&m](float low, float high, int row, PVector3* lowRow, PVector3* highRow) {
+    *lowRow = {low * m[row][0], low * m[row][1], low * m[row][2]};
+    *highRow = {high * m[row][0], high * m[row][1], high * m[row][2]};
+  };
+  PVector3 x0, x1, y0, y1, z0, z1;
+  products(m_centre.x - m_half.x, m_centre.x + m_half.x, 0, &x0, &x1);
+  products(m_centre.y - m_half.y, m_centre.y + m_half.y, 1, &y0, &y1);
+  products(m_centre.z - m_half.z, m_centre.z + m_half.z, 2, &z0, &z1);
+  const PVector3 t(m[3][0], m[3][1], m[3][2]);
+  const auto corner = [&t](const PVector3& x, const PVector3& y, const PVector3& z) {
+    return PVector3(x.x + y.x + z.x + t.x, x.y + y.y + z.y + t.y, x.z + y.z + z.z + t.z);
+  };
+  // In the corners' order (kCornerSigns).
+  m_corners[0] = corner(x0, y0, z0);
+  m_corners[1] = corner(x1, y0, z0);
+  m_corners[2] = corner(x1, y1, z0);
+  m_corners[3] = corner(x0, y1, z0);
+  m_corners[4] = corner(x0, y0, z1);
+  m_corners[5] = corner(x1, y0, z1);
+  m_corners[6] = corner(x1, y1, z1);
+  m_corners[7] = corner(x0, y1, z1);
 }
 
 void CPBoundingBox::BuildPlanes() const {

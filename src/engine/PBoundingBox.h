@@ -65,6 +65,8 @@ class CPBoundingBox {
   void SetLocalMatrix(const PMatrix& local) { m_local = local; }
 
  private:
+  // The corners through a world matrix that keeps w at 1.
+  void PlaceRigidCorners();
   void BuildPlanes() const;
 
   PVector3 m_centre;

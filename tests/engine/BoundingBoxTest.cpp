@@ -56,6 +56,44 @@ TEST(BoundingBox, WorldMatrixPlacesCornersAndExtent) {
   ExpectVec(box.GetCorners()[1], PVector3(12, 1, 2));
 }
 
+// Every corner is exactly the local corner through the world matrix, for
+// rigid placements (placed from shared products) and projective ones alike.
+TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
+  PMatrix projective = MatrixTranslation(0.5f, -2, 1);
+  projective.m[0][3] = 0.1f;
+  projective.m[2][3] = -0.05f;
+  const struct {
+    const char* name;
+    PVector3 centre, half;
+    PMatrix world;
+  } cases[] = {
+      {"turned and moved",
+       {0.3f, -1.7f, 0.25f},
+       {1.1f, 0.4f, 2.3f},
+       MatrixRotationYawPitchRoll(0.7f, -0.3f, 1.9f) * MatrixTranslation(123.4f, -56.7f, 8.9f)},
+      {"scaled",
+       {-5, 2, 0.5f},
+       {0.001f, 3, 7},
+       MatrixScaling(1.5f, 0.25f, 3) * MatrixRotationZ(2.2f)},
+      {"projective", {1, 1, 1}, {0.5f, 0.5f, 0.5f}, projective},
+  };
+  // The sides of the centre each corner lies on, in the corners' order.
+  constexpr int kSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  for (const auto& c : cases) {
+    CPBoundingBox box(c.centre, c.half);
+    box.SetWorldMatrix(c.world);
+    box.Update();
+    for (size_t i = 0; i < 8; ++i) {
+      const PVector3 local(c.centre.x + float(kSigns[i][0]) * c.half.x,
+                           c.centre.y + float(kSigns[i][1]) * c.half.y,
+                           c.centre.z + float(kSigns[i][2]) * c.half.z);
+      EXPECT_EQ(box.GetCorners()[i], Vec3TransformCoord(local, c.world))
+          << c.name << ", corner " << i;
+    }
+  }
+}
+
 TEST(BoundingBox, RayHitsTheNearestFaceFromOutsideOnly) {
   const CPBoundingBox box = UnitBox();
   struct Case {

@@ -99,6 +99,30 @@ class BulletReferenceWorld final : public IReferenceWorld, private ReferenceGrou
 
   void Step(float step) override { StepWorld(step); }
 
+  RayHit CastRay(const PVector3& from, const PVector3& to) const override {
+    const btVector3 start(from.x, from.y, from.z), end(to.x, to.y, to.z);
+    btCollisionWorld::ClosestRayResultCallback ray(start, end);
+    m_world->rayTest(start, end, ray);
+    RayHit hit;
+    if (!ray.hasHit()) {
+      return hit;
+    }
+    btVector3 normal = ray.m_hitNormalWorld.normalized();
+    if (normal.dot(end - start) > 0) {
+      normal = -normal;
+    }
+    hit.fraction = float(ray.m_closestHitFraction);
+    hit.normal = {float(normal.x()), float(normal.y()), float(normal.z())};
+    const btVector3& p = ray.m_hitPointWorld;
+    hit.point = {float(p.x()), float(p.y()), float(p.z())};
+    for (size_t i = 0; i < m_boxes.size(); ++i) {
+      if (ray.m_collisionObject == m_boxes[i].body.get()) {
+        hit.box = int(i);
+      }
+    }
+    return hit;
+  }
+
  private:
   struct Box {
     std::unique_ptr<btBoxShape> shape;

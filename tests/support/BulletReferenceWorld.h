@@ -20,6 +20,17 @@ class IReferenceWorld {
   virtual PVector3 GetPosition(size_t box) const = 0;
   // One step of `step` seconds.
   virtual void Step(float step) = 0;
+
+  // The closest hit of the segment from `from` to `to` through Bullet's world
+  // ray test: fraction along the segment (1 for none), the normal facing
+  // the start, the point, and the box hit (-1 the ground, or none).
+  struct RayHit {
+    float fraction = 1;
+    PVector3 normal;
+    PVector3 point;
+    int box = -1;
+  };
+  virtual RayHit CastRay(const PVector3& from, const PVector3& to) const = 0;
 };
 
 // The arrays are copied. Damping per second matches the kit's 0.001 and

@@ -100,15 +100,31 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
 
 void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                                    const btVector3& aabbMax) {
-  if (!m_terrainQuery) {
-    return;
+  const PTerrainAnswer answer = FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
+  for (const int32_t t : m_collidedTriangles) {
+    const PTerrainTriangle& triangle = answer.triangles[t];
+    btVector3 corners[3];
+    for (int c = 0; c < 3; ++c) {
+      const PVector4& p = answer.vertices[triangle.indices[c]];
+      corners[c].setValue(p.x, p.y, p.z);
+    }
+    callback->processTriangle(corners, 0, t);
   }
+}
+
+PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
+                                                     const btVector3& aabbMax,
+                                                     std::vector<int32_t>* found) {
+  found->clear();
   PTerrainAnswer answer;
+  if (!m_terrainQuery) {
+    return answer;
+  }
   m_terrainQuery(FromBt(aabbMin), FromBt(aabbMax), m_queryBody, &answer);
   m_terrainTriangles = answer.triangles;
   m_terrainTriangleCount = answer.triangles ? answer.triangleCount : 0;
   if (!answer.candidates || !answer.vertices || m_terrainTriangleCount <= 0) {
-    return;
+    return answer;
   }
   // Candidates may repeat; each triangle is handed over once per query.
   if (m_triangleStamp.size() < size_t(m_terrainTriangleCount)) {
@@ -126,17 +142,11 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
     }
     m_triangleStamp[size_t(t)] = m_stamp;
     const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.valid || !TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax)) {
-      continue;
+    if (box.valid && TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax)) {
+      found->push_back(t);
     }
-    const PTerrainTriangle& triangle = answer.triangles[t];
-    btVector3 corners[3];
-    for (int c = 0; c < 3; ++c) {
-      const PVector4& p = answer.vertices[triangle.indices[c]];
-      corners[c].setValue(p.x, p.y, p.z);
-    }
-    callback->processTriangle(corners, 0, t);
   }
+  return answer;
 }
 
 const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
@@ -514,56 +524,6 @@ void BulletSimulator::ApplyDamping() {
     }
     if (body->angularDamping != 0) {
       rigid.setAngularVelocity(rigid.getAngularVelocity() * (1 - body->angularDamping));
-    }
-  }
-}
-
-namespace {
-
-// The closest hit along a sensor's line that is not the sensor's own body.
-class SensorRay : public btCollisionWorld::ClosestRayResultCallback {
- public:
-  SensorRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-      : ClosestRayResultCallback(from, to), m_self(self) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return proxy->m_clientObject != m_self;
-  }
-
- private:
-  const btCollisionObject* m_self;
-};
-
-}  // namespace
-
-void BulletSimulator::RunSensors() {
-  for (Body* body : m_sensing) {
-    if (body->doomed) {
-      continue;
-    }
-    const btTransform& transform = body->rigid->getWorldTransform();
-    for (Sensor& sensor : body->sensors) {
-      PSensorResult result;
-      const btVector3 from = transform * sensor.start;
-      const btVector3 to = transform * (sensor.start + sensor.line);
-      result.linePos = FromBt(from);
-      if (body->inWorld && !sensor.line.fuzzyZero()) {
-        SensorRay ray(from, to, body->rigid.get());
-        m_world->rayTest(from, to, ray);
-        if (ray.hasHit()) {
-          btVector3 normal = ray.m_hitNormalWorld.normalized();
-          if (normal.dot(to - from) > 0) {
-            normal = -normal;
-          }
-          result.depth = float(sensor.line.length() * (1 - ray.m_closestHitFraction));
-          result.normal = FromBt(normal);
-          result.contactPoint = FromBt(ray.m_hitPointWorld);
-          if (const Body* hit = OwnerOf(ray.m_collisionObject)->body) {
-            (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) =
-                hit->handle;
-          }
-        }
-      }
-      sensor.result = result;
     }
   }
 }

@@ -225,7 +225,15 @@ class BulletSimulator final : public IPhysicsSimulator {
   void StepOnce(float step);
   void RunControllers(float step);
   void ApplyDamping();
+  // Sensors of a body that share a start point (a wheel's fan) are sensed
+  // together: one terrain query and one broadphase query for the box of
+  // their lines, then each line against what those found.
   void RunSensors();
+  void SenseGroup(Body& body, const btTransform& transform, size_t first, size_t end);
+  // The terrain query's answer for the box, and in `found` its triangles that
+  // meet the box, each once, in the answer's order.
+  PTerrainAnswer FindTerrainTriangles(const btVector3& aabbMin, const btVector3& aabbMax,
+                                      std::vector<int32_t>* found);
   void DispatchReports();
   void RefreshShape(Body& body, int32_t geometry);
 
@@ -277,6 +285,17 @@ class BulletSimulator final : public IPhysicsSimulator {
   const PVector4* m_boundsVertices = nullptr;
   int32_t m_boundsVertexCount = 0;
   uint32_t m_stamp = 0;
+  std::vector<int32_t> m_collidedTriangles;
+
+  // What a sensor group's box meets.
+  struct SensedTriangle {
+    btVector3 corners[3];
+    btVector3 min, max;
+    int32_t index = 0;
+  };
+  std::vector<int32_t> m_sensedIndices;
+  std::vector<SensedTriangle> m_sensedTriangles;
+  std::vector<const btCollisionObject*> m_sensedObjects;
 
   bool m_inStep = false;
   uint64_t m_stepCount = 0;

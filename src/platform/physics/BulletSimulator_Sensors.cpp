@@ -1,0 +1,171 @@
+// Line sensors. A car's wheel holds a fan of lines from one point; casting
+// each line through the world's broadphase walked the whole tree and asked
+// the terrain query once per line. A fan is sensed as one: the broadphase and
+// the terrain are asked once for the box of its lines, and each line is cast
+// against what they found, with Bullet's own ray tests, so that a line finds
+// the hit a cast through the world finds.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "platform/physics/BulletSimulator.h"
+
+namespace physics_bullet {
+
+namespace {
+
+PVector3 FromBt(const btVector3& v) {
+  return {float(v.x()), float(v.y()), float(v.z())};
+}
+
+// The closest hit along a sensor's line that is not the sensor's own body.
+class SensorRay final : public btCollisionWorld::ClosestRayResultCallback {
+ public:
+  SensorRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+      : ClosestRayResultCallback(from, to), m_self(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return proxy->m_clientObject != m_self;
+  }
+
+ private:
+  const btCollisionObject* m_self;
+};
+
+// A line against terrain triangles, reporting as a cast through the world
+// reports a hit on a concave shape at the identity pose.
+class TerrainRay final : public btTriangleRaycastCallback {
+ public:
+  TerrainRay(const btVector3& from, const btVector3& to, SensorRay* result,
+             const btCollisionObject* terrain)
+      : btTriangleRaycastCallback(from, to, result->m_flags), m_result(result), m_terrain(terrain) {
+    m_hitFraction = result->m_closestHitFraction;
+  }
+  btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
+    btCollisionWorld::LocalShapeInfo shape;
+    shape.m_shapePart = part;
+    shape.m_triangleIndex = triangle;
+    btCollisionWorld::LocalRayResult hit(m_terrain, &shape, normal, fraction);
+    return m_result->addSingleResult(hit, true);
+  }
+
+ private:
+  SensorRay* m_result;
+  const btCollisionObject* m_terrain;
+};
+
+// The bodies whose broadphase boxes meet a box, but for one body and the
+// terrain.
+class BoxNeighbours final : public btBroadphaseAabbCallback {
+ public:
+  BoxNeighbours(std::vector<const btCollisionObject*>* found, const btCollisionObject* self,
+                const btCollisionObject* terrain)
+      : m_found(found), m_self(self), m_terrain(terrain) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object != m_self && object != m_terrain) {
+      m_found->push_back(object);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<const btCollisionObject*>* m_found;
+  const btCollisionObject* m_self;
+  const btCollisionObject* m_terrain;
+};
+
+}  // namespace
+
+void BulletSimulator::RunSensors() {
+  for (Body* body : m_sensing) {
+    if (body->doomed) {
+      continue;
+    }
+    const btTransform& transform = body->rigid->getWorldTransform();
+    const std::vector<Sensor>& sensors = body->sensors;
+    for (size_t first = 0; first < sensors.size();) {
+      size_t end = first + 1;
+      while (end < sensors.size() && sensors[end].start == sensors[first].start) {
+        ++end;
+      }
+      SenseGroup(*body, transform, first, end);
+      first = end;
+    }
+  }
+}
+
+void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t first,
+                                 size_t end) {
+  const btCollisionObject* self = body.rigid.get();
+  const btVector3 from = transform * body.sensors[first].start;
+  btVector3 boxMin = from, boxMax = from;
+  bool casts = false;
+  for (size_t i = first; i < end; ++i) {
+    const Sensor& sensor = body.sensors[i];
+    if (body.inWorld && !sensor.line.fuzzyZero()) {
+      const btVector3 to = transform * (sensor.start + sensor.line);
+      boxMin.setMin(to);
+      boxMax.setMax(to);
+      casts = true;
+    }
+  }
+  m_sensedTriangles.clear();
+  m_sensedObjects.clear();
+  if (casts) {
+    const PTerrainAnswer answer = FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices);
+    for (const int32_t t : m_sensedIndices) {
+      SensedTriangle& sensed = m_sensedTriangles.emplace_back();
+      sensed.index = t;
+      sensed.min = m_triangleBounds[size_t(t)].min;
+      sensed.max = m_triangleBounds[size_t(t)].max;
+      for (int c = 0; c < 3; ++c) {
+        const PVector4& p = answer.vertices[answer.triangles[t].indices[c]];
+        sensed.corners[c].setValue(p.x, p.y, p.z);
+      }
+    }
+    BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
+    m_broadphase->aabbTest(boxMin, boxMax, neighbours);
+  }
+  for (size_t i = first; i < end; ++i) {
+    Sensor& sensor = body.sensors[i];
+    PSensorResult result;
+    const btVector3 to = transform * (sensor.start + sensor.line);
+    result.linePos = FromBt(from);
+    if (body.inWorld && !sensor.line.fuzzyZero()) {
+      SensorRay ray(from, to, self);
+      if (m_terrainObject) {
+        btVector3 rayMin = from, rayMax = from;
+        rayMin.setMin(to);
+        rayMax.setMax(to);
+        TerrainRay terrainRay(from, to, &ray, m_terrainObject.get());
+        for (SensedTriangle& triangle : m_sensedTriangles) {
+          if (TestAabbAgainstAabb2(triangle.min, triangle.max, rayMin, rayMax)) {
+            terrainRay.processTriangle(triangle.corners, 0, triangle.index);
+          }
+        }
+      }
+      const btTransform fromPose(btMatrix3x3::getIdentity(), from);
+      const btTransform toPose(btMatrix3x3::getIdentity(), to);
+      for (const btCollisionObject* object : m_sensedObjects) {
+        btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(object),
+                                        object->getCollisionShape(), object->getWorldTransform(),
+                                        ray);
+      }
+      if (ray.hasHit()) {
+        btVector3 normal = ray.m_hitNormalWorld.normalized();
+        if (normal.dot(to - from) > 0) {
+          normal = -normal;
+        }
+        result.depth = float(sensor.line.length() * (1 - ray.m_closestHitFraction));
+        result.normal = FromBt(normal);
+        result.contactPoint = FromBt(ray.m_hitPointWorld);
+        if (const Body* hit =
+                static_cast<const CollisionOwner*>(ray.m_collisionObject->getUserPointer())->body) {
+          (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) =
+              hit->handle;
+        }
+      }
+    }
+    sensor.result = result;
+  }
+}
+
+}  // namespace physics_bullet

@@ -1,0 +1,127 @@
+// Line sensors that share a start point (a wheel's fan) are sensed together;
+// each line must still find what a ray cast through a bare Bullet world
+// holding the same ground and boxes finds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsTestScene.h"
+#include "support/BulletReferenceWorld.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kLineLength = 1.5f;
+constexpr int kFanLines = 9;
+
+float GroundHeight(float x, float y) {
+  return 0.4f * std::sin(0.9f * x) * std::cos(0.7f * y) + 0.1f * x;
+}
+
+// Bumps over [-12, 12]^2 in squares of 2 units, two triangles each.
+TestTerrain BumpyGround() {
+  TestTerrain terrain;
+  constexpr int kSquares = 12;
+  constexpr float kSide = 2;
+  constexpr float kOrigin = -12;
+  for (int row = 0; row <= kSquares; ++row) {
+    for (int column = 0; column <= kSquares; ++column) {
+      const float x = kOrigin + kSide * float(column), y = kOrigin + kSide * float(row);
+      terrain.vertices.push_back({x, y, GroundHeight(x, y), 0});
+    }
+  }
+  for (int row = 0; row < kSquares; ++row) {
+    for (int column = 0; column < kSquares; ++column) {
+      const int32_t a = row * (kSquares + 1) + column;
+      const int32_t b = a + 1, c = a + kSquares + 2, d = a + kSquares + 1;
+      terrain.AddTriangle(a, b, c);
+      terrain.AddTriangle(a, c, d);
+    }
+  }
+  return terrain;
+}
+
+struct Obstacle {
+  PVector3 size;
+  PVector3 position;
+};
+
+struct Probe {
+  float x, y;
+  float yawDegrees;
+};
+
+TEST(SensorFans, EachLineFindsWhatARayThroughABareWorldFinds) {
+  TestTerrain terrain = BumpyGround();
+  auto simulator = MakeTestSimulator(&terrain);
+  auto reference =
+      CreateBulletReferenceWorld(terrain.vertices, terrain.triangles, {0, 0, -9.8f}, 1, 0);
+  // Low boxes under some wheels, and one across a fan's forward lines.
+  const Obstacle obstacles[] = {
+      {{3, 1, 0.6f}, {0.8f, 1.3f, GroundHeight(0.8f, 1.3f) + 0.2f}},
+      {{1, 1, 1}, {6.5f, -3.0f, GroundHeight(6.5f, -3.0f) + 0.5f}},
+      {{0.5f, 4, 2}, {-4.0f, 4.4f, GroundHeight(-4.0f, 4.4f) + 0.8f}},
+  };
+  std::vector<PBodyHandle> boxes;
+  for (const Obstacle& o : obstacles) {
+    boxes.push_back(MakeBox(*simulator, o.size, 0, o.position));
+    reference->AddBox(o.size, 0, o.position, 1, 0);
+  }
+  // Still bodies with four fans each, as a car's wheels: from forward
+  // (local -y) through straight down to backward.
+  const Probe probes[] = {{0, 0, 0}, {6, -2.1f, 30}, {-4, 3, 95}, {9.3f, 8.7f, 250}};
+  const PVector3 wheels[] = {
+      {-0.8f, -1.3f, 0}, {0.8f, -1.3f, 0}, {-0.8f, 1.3f, 0}, {0.8f, 1.3f, 0}};
+  struct Line {
+    PBodyHandle body;
+    int32_t sensor;
+    PVector3 from, to;
+  };
+  std::vector<Line> lines;
+  for (const Probe& p : probes) {
+    const PVector3 at(p.x, p.y, GroundHeight(p.x, p.y) + 1.0f);
+    const PQuaternion yaw = QuaternionRotationAxis({0, 0, 1}, p.yawDegrees * kPi / 180);
+    const PBodyHandle body = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, at);
+    simulator->SetRotation(body, yaw);
+    const PMatrix pose = MatrixRotationQuaternion(yaw) * MatrixTranslation(at.x, at.y, at.z);
+    for (const PVector3& wheel : wheels) {
+      for (int k = 0; k < kFanLines; ++k) {
+        const float a = float(k) * kPi / 8;
+        const PVector3 line = PVector3(0, -std::cos(a), -std::sin(a)) * kLineLength;
+        const int32_t sensor = simulator->AddSensor(body);
+        simulator->SetLineSensor(body, sensor, wheel, line);
+        lines.push_back({body, sensor, Vec3TransformCoord(wheel, pose),
+                         Vec3TransformCoord(wheel + line, pose)});
+      }
+    }
+  }
+  Steps(*simulator, 1);
+
+  int groundHits = 0, boxHits = 0, misses = 0;
+  for (const Line& line : lines) {
+    SCOPED_TRACE(testing::Message() << "body " << line.body << ", sensor " << line.sensor);
+    const IReferenceWorld::RayHit expected = reference->CastRay(line.from, line.to);
+    const PSensorResult result = simulator->GetSensorResult(line.body, line.sensor);
+    EXPECT_NEAR(result.depth, kLineLength * (1 - expected.fraction), 1e-4f);
+    EXPECT_EQ(result.rigidBody, expected.box >= 0 ? boxes[size_t(expected.box)] : 0u);
+    if (expected.fraction >= 1) {
+      ++misses;
+      continue;
+    }
+    ++(expected.box >= 0 ? boxHits : groundHits);
+    for (const auto& [got, want] :
+         {std::pair{result.normal, expected.normal}, {result.contactPoint, expected.point}}) {
+      EXPECT_NEAR(got.x, want.x, 1e-4f);
+      EXPECT_NEAR(got.y, want.y, 1e-4f);
+      EXPECT_NEAR(got.z, want.z, 1e-4f);
+    }
+  }
+  // The fixture reaches every case.
+  EXPECT_GT(groundHits, 0);
+  EXPECT_GT(boxHits, 0);
+  EXPECT_GT(misses, 0);
+}
+
+}  // namespace
