@@ -256,8 +256,6 @@ struct RoadCase {
   float halfWidth = 0;
   std::vector<const char*> computerCars;
   const char* frame = "";
-  // Frames after the band to let the computer cars come in.
-  int framesAfter = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const RoadCase& c) {
@@ -278,8 +276,10 @@ TEST_P(DemoRoad, UpHeldThePlayersCarStaysOnTheRoadToTheFinish) {
   TempDir dir;
   CopyDemoGame();
   UseMenuWidth();
-  // At most 70 s of game time to the band.
+  // At most 70 s of game time to the band, then at most 40 s more until
+  // every car has come in (the race trace has a line for each).
   const int most = int(70 / std::stof(c.frame));
+  const int after = int(40 / std::stof(c.frame));
   ProbeMain(
       "  if stage == 0 and frames == 30 then\n"
       "    SetCurrentMission(" +
@@ -296,11 +296,16 @@ TEST_P(DemoRoad, UpHeldThePlayersCarStaysOnTheRoadToTheFinish) {
       "    if x >= " +
       std::to_string(c.finishX) + " or frames == " + std::to_string(most) +
       " then Next() end\n"
-      "  elseif stage == 3 and frames == " +
-      std::to_string(c.framesAfter) +
+      "  elseif stage == 3 and frames % 10 == 0 then\n"
+      "    local trace = io.open('trace.txt')\n"
+      "    local _, finished = string.gsub(trace:read('*a'), 'finish ', '')\n"
+      "    trace:close()\n"
+      "    if finished == " +
+      std::to_string(c.computerCars.size() + 1) + " or frames >= " + std::to_string(after) +
       " then\n"
-      "    Next()\n"
-      "    KillAllTasks()\n"
+      "      Next()\n"
+      "      KillAllTasks()\n"
+      "    end\n"
       "  end\n");
   ASSERT_TRUE(EndedCleanly(
       RunDemo(std::string("MUD_FIXED_FRAME_SECONDS=") + c.frame + " MUD_RACE_TRACE_FILE=trace.txt"),
@@ -329,12 +334,12 @@ TEST_P(DemoRoad, UpHeldThePlayersCarStaysOnTheRoadToTheFinish) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, DemoRoad,
-    testing::Values(RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.05", 200},
-                    RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.1", 100},
-                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.05", 200},
-                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.1", 100},
-                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.05", 200},
-                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.1", 100}),
+    testing::Values(RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.05"},
+                    RoadCase{1, 560, 7, {"audi_tt", "zil_130_", "uaz"}, "0.1"},
+                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.05"},
+                    RoadCase{2, 460, 6, {"audi_tt", "zil_130_", "uaz"}, "0.1"},
+                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.05"},
+                    RoadCase{3, 660, 8, {"audi_tt", "zil_130_", "uaz", "bmw"}, "0.1"}),
     [](const testing::TestParamInfo<RoadCase>& info) {
       return "Level" + std::to_string(info.param.mission) + "At" +
              std::to_string(int(std::lround(1 / std::stof(info.param.frame)))) + "FramesASecond";
