@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoGame.h"
@@ -75,6 +76,22 @@ std::string After(const std::string& text, const std::string& prefix) {
   }
   const size_t start = at + prefix.size();
   return text.substr(start, text.find('\n', start) - start);
+}
+
+// The player's car's places the probe noted ("at <x> <y>" lines), in
+// order; a line that does not read fails the test.
+std::vector<std::pair<float, float>> NotedPlaces(const std::string& notes) {
+  std::vector<std::pair<float, float>> places;
+  for (size_t at = notes.find("at "); at != std::string::npos; at = notes.find("at ", at + 1)) {
+    float x = 0;
+    float y = 0;
+    if (std::sscanf(notes.c_str() + at, "at %f %f", &x, &y) != 2) {
+      ADD_FAILURE() << "a note that does not read: " << notes.substr(at, notes.find('\n', at) - at);
+      continue;
+    }
+    places.emplace_back(x, y);
+  }
+  return places;
 }
 
 struct Picture {
@@ -224,12 +241,9 @@ TEST(DemoPlay, TheComputerCarsRaceBesideThePlayersTrack) {
   ASSERT_TRUE(EndedCleanly(RunDemo("MUD_FIXED_FRAME_SECONDS=0.1 MUD_RACE_TRACE_FILE=trace.txt"),
                            "ScriptData/play.txt"));
   const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
-  float x = 0;
-  float y = 0;
   float largest = 0;
   float furthest = -1e9f;
-  for (size_t at = notes.find("at "); at != std::string::npos; at = notes.find("at ", at + 1)) {
-    ASSERT_EQ(std::sscanf(notes.c_str() + at, "at %f %f", &x, &y), 2) << notes;
+  for (const auto& [x, y] : NotedPlaces(notes)) {
     // Only the way to the band counts: past it the hill may throw the car
     // back below 650.
     furthest = std::max(furthest, x);
@@ -311,13 +325,10 @@ TEST_P(DemoRoad, UpHeldThePlayersCarStaysOnTheRoadToTheFinish) {
       RunDemo(std::string("MUD_FIXED_FRAME_SECONDS=") + c.frame + " MUD_RACE_TRACE_FILE=trace.txt"),
       "ScriptData/play.txt"));
   const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
-  float x = 0;
-  float y = 0;
   float largest = 0;
   float furthest = -1e9f;
   float largestAt = 0;
-  for (size_t at = notes.find("at "); at != std::string::npos; at = notes.find("at ", at + 1)) {
-    ASSERT_EQ(std::sscanf(notes.c_str() + at, "at %f %f", &x, &y), 2) << notes;
+  for (const auto& [x, y] : NotedPlaces(notes)) {
     furthest = std::max(furthest, x);
     if (std::fabs(y) > largest) {
       largest = std::fabs(y);
