@@ -4,11 +4,11 @@
 -- as the input task and the screens would ("key_action" to the group
 -- "action_listener", "button" to a screen's script), aims the guns at the
 -- enemy it stands before as a player aims with the mouse, and steers nothing
--- else: the demo's own scripts play the races. On the way it fires every weapon of
--- the shop, drops mines, spends a super-weapon charge, drives through the
--- road's pick-ups and contacts, lets its car be destroyed once and tries
--- again, buys in between, looks at the best results, rebinds a key, saves and
--- loads, and ends the game. The game counts what happens
+-- else: the demo's own scripts play the races. On the way it fires every
+-- weapon of the shop, drops mines, spends a super-weapon charge, drives
+-- through the road's pick-ups and contacts, lets its car be destroyed once
+-- and tries again, buys in between, looks at the best results, rebinds a
+-- key, saves and loads, and ends the game. The game counts what happens
 -- (MUD_EVENT_COUNTS_FILE); the tour only plays. Set TourShort to play the
 -- first level alone.
 
@@ -204,7 +204,7 @@ local function StandBefore(target, seconds, gap, near, after)
       Key("brake", true)
       WaitUntil(function() return GetPlayerSpeed() < 1 end, 6)
     end
-    -- It stands on the handbrake, which holds it where shots strike it.
+    -- It stands on the handbrake while it fires.
     Key("brake", false)
     Key("accelerate", false)
     Key("handbrake", true)
