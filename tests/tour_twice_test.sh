@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The tour played twice with the same frame length prints the same events and
-# leaves the same race trace, byte for byte, and meets no script error or
-# sanitizer report. Events the tour did not reach are named (scripts/tour's
-# own status fails on them) without failing this test. With "--short" (the
-# sanitizer build, where a run costs many times more) the first level is
-# played once and only its errors and reports fail.
+# The tour played twice with the same frame length reaches every event (each
+# count above 0), meets no script error or sanitizer report, and prints the
+# same events and leaves the same race trace, byte for byte, both times. With
+# "--short" (the sanitizer build, where a run costs many times more) the
+# first level is played once and only its errors and reports fail.
 set -euo pipefail
 project=$1
 tree=$2
@@ -13,15 +12,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ "$short" = "--short" ]; then
-  exec "$project/scripts/tour" --build "$tree" --keep "$work/once" --short
+  "$project/scripts/tour" --build "$tree" --keep "$work/once" --short
+  exit 0
 fi
 for run in first second; do
   if ! "$project/scripts/tour" --build "$tree" --keep "$work/$run" >/dev/null 2>"$work/$run.err"; then
-    if grep -qv "^tour: events not seen:" "$work/$run.err"; then
-      echo "the $run tour failed:" >&2
-      cat "$work/$run.err" >&2
-      exit 1
-    fi
+    echo "the $run tour failed:" >&2
+    cat "$work/$run.err" >&2
+    exit 1
   fi
 done
 status=0
@@ -33,5 +31,4 @@ for file in tour.txt trace.txt; do
   fi
 done
 cat "$work/first/tour.txt"
-cat "$work/first.err"
 exit "$status"

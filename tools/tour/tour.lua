@@ -2,12 +2,13 @@
 -- placed by scripts/tour before the demo's main script (in the same script,
 -- so it sees what "main" is told). It presses the keys and the menus' buttons
 -- as the input task and the screens would ("key_action" to the group
--- "action_listener", "button" to a screen's script), and steers nothing else:
--- the demo's own scripts play the races. On the way it fires every weapon of
--- the shop, drops mines, spends a super-weapon charge, drives through the
--- road's pick-ups and contacts, lets its car be destroyed once and tries
--- again, buys in between, looks at the best results, rebinds a key, saves and
--- loads, and ends the game. The game counts what happens
+-- "action_listener", "button" to a screen's script), aims the guns at the
+-- enemy it stands before as a player aims with the mouse, and steers nothing
+-- else: the demo's own scripts play the races. On the way it fires every
+-- weapon of the shop, drops mines, spends a super-weapon charge, drives
+-- through the road's pick-ups and contacts, lets its car be destroyed once
+-- and tries again, buys in between, looks at the best results, rebinds a
+-- key, saves and loads, and ends the game. The game counts what happens
 -- (MUD_EVENT_COUNTS_FILE); the tour only plays. Set TourShort to play the
 -- first level alone.
 
@@ -143,24 +144,40 @@ local function Stand(seconds)
 end
 
 -- The car comes slowly to a stop some 25 m before an enemy on its track,
--- firing once within reach, stands there for the seconds, and fires on as
--- it drives past. Only changes of a key are sent.
+-- firing once within reach, stands there for the seconds (then plays
+-- `after`, if given), and fires on as it drives past. Only changes of a key
+-- are sent.
 local kShootingGap = 34
 -- It fires from this far before the enemy: what it hits lies within the
--- reach of the guns' hits (about 30 m).
+-- reach of the guns' hits (about 30 m). The enemy on the car's track steps
+-- out level with the car as the car comes this near (jeep.lua).
 local kFiringReach = 50
-local function StandBefore(target, seconds, gap, near)
+-- Where the tour aims the guns, as a player aims with the mouse: the middle
+-- of the enemy it stands before (nil: the demo's own aim down the road).
+local kAimHeight = 0.8
+local tourAim = nil
+local function StandBefore(target, seconds, gap, near, after)
   return function()
     local stop = target - (gap or kShootingGap)
     local braking, driving, firing = nil, nil, false
+    local lastX = CarX()
     WaitUntil(function()
       local x, speed = CarX(), GetPlayerSpeed()
+      -- The brake held on a car that has stopped drives it backwards: a
+      -- car past its stop that rolls back (a shot or a blast pushed it) has
+      -- stopped as far as the tour cares.
+      local forwards = x >= lastX
+      lastX = x
       if not firing and x >= target - kFiringReach then
+        -- The car's line shifts after the enemy stepped out on it (blasts,
+        -- the walls): the guns stay on the enemy.
+        local _, y, z = GetPlayerPosition()
+        tourAim = { target, y, z + kAimHeight }
         Key("fire", true)
         firing = true
       end
-      local brake = x >= stop or speed > 14
-      local drive = not brake and speed < 8
+      local brake = forwards and (x >= stop or speed > 14)
+      local drive = not brake and x < stop and speed < 8
       if brake ~= braking then
         Key("brake", brake)
         braking = brake
@@ -169,7 +186,7 @@ local function StandBefore(target, seconds, gap, near)
         Key("accelerate", drive)
         driving = drive
       end
-      return x >= stop and speed < 1
+      return x >= stop and (speed < 1 or not forwards)
     end, 20)
     if near then
       -- On at a crawl to `near` before it: the road straightens a car a
@@ -187,14 +204,21 @@ local function StandBefore(target, seconds, gap, near)
       Key("brake", true)
       WaitUntil(function() return GetPlayerSpeed() < 1 end, 6)
     end
+    -- It stands on the handbrake while it fires.
     Key("brake", false)
     Key("accelerate", false)
+    Key("handbrake", true)
     Key("fire", true)
     Say(string.format("stands at %.1f, %.1f for %s", CarX(), select(2, GetPlayerPosition()), target))
     Wait(seconds)
+    if after then
+      after()
+    end
+    Key("handbrake", false)
     Key("accelerate", true)
     WaitUntil(function() return CarX() > target + 8 end, 8)
     Key("fire", false)
+    tourAim = nil
   end
 end
 
@@ -222,19 +246,22 @@ local kLevel1 = {
 }
 
 local kLevel2 = {
-  -- The heavy gun (the first slot) at the heavy-gun robots and the shotgun
-  -- robots; the shotgun a while; the homing rockets (the third slot) at the
-  -- aliens, standing before them, and down the road; pulse mines where
-  -- enemies wait.
+  -- The heavy gun (the first slot) at the heavy-gun robots, the shotgun
+  -- robots and the aliens, the shotgun (the second) at the aliens; the
+  -- homing rockets (the third) at the crate by the road past them; pulse
+  -- mines where enemies wait.
   { x = -465, action = Select("prev_weapon") },
   { x = -400, action = Mine() },
   { x = -335, action = StandBefore(-255, 3) },
   { x = -160, action = StandBefore(-80, 3) },
-  { x = -70, action = Select("next_weapon") },
-  { x = -65, action = Fire(true) },
-  { x = -40, action = Select("next_weapon") },
-  { x = -30, action = StandBefore(10, 6) },
+  { x = -70, action = StandBefore(10, 4, 26, nil, function()
+    Tap("next_weapon")
+    Wait(2)
+  end) },
+  { x = 20, action = Select("next_weapon") },
+  { x = 22, action = Fire(true) },
   { x = 60, action = Mine() },
+  { x = 90, action = Fire(false) },
 }
 
 local kLevel3 = {
@@ -320,6 +347,9 @@ function Update()
     if not ok then
       print("Script Error!\ntour: " .. tostring(problem))
     end
+  end
+  if tourAim then
+    SetWeaponPos(tourAim[1], tourAim[2], tourAim[3], nil)
   end
   return TourRealUpdate()
 end
