@@ -191,6 +191,9 @@ class CPVehicle : public CPGameObject {
   bool nitroHold = false;
   bool lockTimerRunning = false;
   float lockTimer = 0;
+  // Touching a light barrier in the last contact pass: a barrier stops a car
+  // once as it comes in, so a car held inside it can leave when the lock ends.
+  bool inBarrier = false;
   int32_t abilityCount = 0;
   float defeatTimer = 0;
   bool defeatAnnounced = false;
@@ -230,7 +233,7 @@ class CPVehicle : public CPGameObject {
   // HandleContacts' rules; true when the entry is consumed.
   bool Touches(const CPGameObject& object) const;
   bool TakePickUp(const CPGameObject& object);
-  void MeetObstacle(const CPGameObject& object);
+  void MeetObstacle(const CPGameObject& object, bool wasInBarrier);
   void SpeedUp();
   void SphereObstacle(const CPGameObject& object);
   void HaloObstacle(const CPGameObject& object);

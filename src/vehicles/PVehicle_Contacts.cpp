@@ -118,6 +118,8 @@ void CPVehicle::HandleContacts() {
     return;
   }
   std::list<CPGameData::BonusEntry>& list = data->bonusList;
+  const bool wasInBarrier = inBarrier;
+  inBarrier = false;
   for (auto it = list.begin(); it != list.end();) {
     // The entry holds the object while its rule runs.
     const CPSmartPtr<CPGameObject> object = it->object;
@@ -129,7 +131,7 @@ void CPVehicle::HandleContacts() {
       it = list.erase(it);
       continue;
     }
-    MeetObstacle(*object);
+    MeetObstacle(*object, wasInBarrier);
     ++it;
   }
 }
@@ -235,7 +237,7 @@ void CPVehicle::SpeedUp() {
   ApplyImpulse(GetPosition(), Forward() * strength);
 }
 
-void CPVehicle::MeetObstacle(const CPGameObject& object) {
+void CPVehicle::MeetObstacle(const CPGameObject& object, bool wasInBarrier) {
   const bool light = m_flags & kVehicleLightSide;
   const bool dark = m_flags & kVehicleDarkSide;
   const bool traffic = m_flags & kVehicleTraffic;
@@ -260,7 +262,9 @@ void CPVehicle::MeetObstacle(const CPGameObject& object) {
       CPEventCounts::Count("contact", "spin");
     }
   } else if (object.GetName() == "light") {
-    if (dark || traffic) {
+    // Held on entry only: renewed on every frame of contact, the lock would
+    // keep a car that stopped inside the barrier there for good.
+    if ((dark || traffic) && !wasInBarrier) {
       Lock(true);
       if (CPCar* car = GetCar()) {
         car->SetThrottleSteer(0, 0);
@@ -271,6 +275,7 @@ void CPVehicle::MeetObstacle(const CPGameObject& object) {
       lockTimer = 0;
       CPEventCounts::Count("contact", "barrier");
     }
+    inBarrier = true;
   } else if (object.GetName() == "halo") {
     if (light || traffic) {
       HaloObstacle(object);

@@ -456,4 +456,24 @@ TEST_F(VehicleContactsTest, ALightBarrierStopsADarkCarForFourSeconds) {
   EXPECT_NEAR(frames / 60.0f, 4, 0.05f);
 }
 
+TEST_F(VehicleContactsTest, ACarHeldInsideALightBarrierMayLeaveWhenItsLockEnds) {
+  m_car->SetFlags(kVehicleDarkSide);
+  Place("light", m_car->GetCullBox().centre);
+  // Six seconds in touch: held for the first four only.
+  int lockedFrames = 0;
+  for (int frame = 0; frame < 6 * 60; ++frame) {
+    m_car->HandleContacts();
+    m_scene.VehicleFrame(m_car);
+    lockedFrames += m_car->locked;
+  }
+  EXPECT_NEAR(lockedFrames / 60.0f, 4, 0.05f);
+  EXPECT_FALSE(m_car->locked);
+  // Out of touch for one pass, then in touch of a barrier again: held again.
+  GetGameData()->bonusList.clear();
+  m_car->HandleContacts();
+  Place("light", m_car->GetCullBox().centre);
+  m_car->HandleContacts();
+  EXPECT_TRUE(m_car->locked);
+}
+
 }  // namespace
