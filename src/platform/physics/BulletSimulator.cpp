@@ -16,10 +16,6 @@ constexpr btScalar kTouchDistance = 0.01f;
 // terrain query decides what is under it.
 constexpr btScalar kTerrainExtent = 1e7f;
 
-const CollisionOwner* OwnerOf(const btCollisionObject* object) {
-  return static_cast<const CollisionOwner*>(object->getUserPointer());
-}
-
 // Each step's dispatcher knows its simulator, so the near callback can tell
 // the terrain which body it is colliding.
 class KitDispatcher : public btCollisionDispatcher {
@@ -73,13 +69,6 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapA,
   return true;
 }
 
-btVector3 ToBt(const PVector3& v) {
-  return {v.x, v.y, v.z};
-}
-PVector3 FromBt(const btVector3& v) {
-  return {float(v.x()), float(v.y()), float(v.z())};
-}
-
 }  // namespace
 
 // ---- terrain ----
@@ -102,12 +91,8 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
                                    const btVector3& aabbMax) {
   const PTerrainAnswer answer = FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
   for (const int32_t t : m_collidedTriangles) {
-    const PTerrainTriangle& triangle = answer.triangles[t];
     btVector3 corners[3];
-    for (int c = 0; c < 3; ++c) {
-      const PVector4& p = answer.vertices[triangle.indices[c]];
-      corners[c].setValue(p.x, p.y, p.z);
-    }
+    TriangleCorners(answer, t, corners);
     callback->processTriangle(corners, 0, t);
   }
 }

@@ -22,6 +22,25 @@ struct CollisionOwner {
   Body* body = nullptr;
 };
 
+inline const CollisionOwner* OwnerOf(const btCollisionObject* object) {
+  return static_cast<const CollisionOwner*>(object->getUserPointer());
+}
+
+inline btVector3 ToBt(const PVector3& v) {
+  return {v.x, v.y, v.z};
+}
+inline PVector3 FromBt(const btVector3& v) {
+  return {float(v.x()), float(v.y()), float(v.z())};
+}
+
+// The corners of one triangle of a terrain query's answer.
+inline void TriangleCorners(const PTerrainAnswer& answer, int32_t triangle, btVector3* corners) {
+  for (int c = 0; c < 3; ++c) {
+    const PVector4& p = answer.vertices[answer.triangles[triangle].indices[c]];
+    corners[c].setValue(p.x, p.y, p.z);
+  }
+}
+
 struct Geometry {
   std::unique_ptr<btCollisionShape> shape;
   btTransform transform = btTransform::getIdentity();

@@ -11,13 +11,6 @@ namespace {
 // a destroyed simulator never finds another body.
 PBodyHandle g_lastHandle = 0;
 
-btVector3 ToBt(const PVector3& v) {
-  return {v.x, v.y, v.z};
-}
-PVector3 FromBt(const btVector3& v) {
-  return {float(v.x()), float(v.y()), float(v.z())};
-}
-
 btQuaternion ToBtRotation(const PQuaternion& q) {
   const btQuaternion rotation(q.x, q.y, q.z, q.w);
   const btScalar length = rotation.length();

@@ -12,10 +12,6 @@ namespace physics_bullet {
 
 namespace {
 
-PVector3 FromBt(const btVector3& v) {
-  return {float(v.x()), float(v.y()), float(v.z())};
-}
-
 // The closest hit along a sensor's line that is not the sensor's own body.
 class SensorRay final : public btCollisionWorld::ClosestRayResultCallback {
  public:
@@ -116,10 +112,7 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
       sensed.index = t;
       sensed.min = m_triangleBounds[size_t(t)].min;
       sensed.max = m_triangleBounds[size_t(t)].max;
-      for (int c = 0; c < 3; ++c) {
-        const PVector4& p = answer.vertices[answer.triangles[t].indices[c]];
-        sensed.corners[c].setValue(p.x, p.y, p.z);
-      }
+      TriangleCorners(answer, t, sensed.corners);
     }
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
     m_broadphase->aabbTest(boxMin, boxMax, neighbours);
@@ -157,8 +150,7 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
         result.depth = float(sensor.line.length() * (1 - ray.m_closestHitFraction));
         result.normal = FromBt(normal);
         result.contactPoint = FromBt(ray.m_hitPointWorld);
-        if (const Body* hit =
-                static_cast<const CollisionOwner*>(ray.m_collisionObject->getUserPointer())->body) {
+        if (const Body* hit = OwnerOf(ray.m_collisionObject)->body) {
           (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) =
               hit->handle;
         }
