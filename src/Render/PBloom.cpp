@@ -297,14 +297,20 @@ void CPBloom::LayTrail() {
   DrawComposite(m_targetB.get(), m_screenQuad);
 }
 
+void CPBloom::LayGlow(IGfxTexture* glow) {
+  m_device->SetRenderTarget(nullptr);
+  m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
+  m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
+  DrawComposite(glow, m_screenQuad);
+}
+
 void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
   IGfxEffect* effect = EffectOf(m_trailGlowEffect);
   uint32_t passes = 0;
   if (!effect || GfxFailed(effect->Begin(&passes))) {
     LayTrail();
-    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
-    m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
-    DrawComposite(glow, m_screenQuad);
+    LayGlow(glow);
     return;
   }
   // Trail and glow are put together at the small size, so that the pass
@@ -363,11 +369,7 @@ void CPBloom::RenderBloom() {
   if (trailPending) {
     LayTrailAndGlow(source);
   } else {
-    m_device->SetRenderTarget(nullptr);
-    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
-    m_device->SetRenderState(PRenderState::DestBlend, BLEND_ONE);
-    DrawComposite(source, m_screenQuad);
+    LayGlow(source);
   }
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);

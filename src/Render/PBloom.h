@@ -95,6 +95,8 @@ class CPBloom {
   void DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad);
   // The trail waiting in target B laid over the back buffer by its alpha.
   void LayTrail();
+  // The glow added over the back buffer.
+  void LayGlow(IGfxTexture* glow);
   // The trail and the glow put together in a small target by
   // "post_trail_glow.fx" and laid over the back buffer in one pass; the two
   // passes of LayTrail and the glow's composite without the effect.
