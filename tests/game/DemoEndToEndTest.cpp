@@ -286,7 +286,10 @@ TEST(DemoEndToEnd, TheMainMenuStartsTheRaceAndEscapePausesIt) {
       "  return FrameDone()\n"
       "end\n";
   ProbeTheMainScript(probe);
-  ASSERT_TRUE(EndedCleanly(RunDemo("")));
+  // The fixed frame clock: on a loaded machine long frames run fewer physics
+  // steps than their game time, and the car would drive less than the
+  // seconds of the probe say.
+  ASSERT_TRUE(EndedCleanly(RunDemo("MUD_FIXED_FRAME_SECONDS=0.05")));
 
   const std::string notes = TempDir::ReadFile("ScriptData/menu_probe.txt");
   const auto read = [&notes](const std::string& tag, float* x, float* scale) {
