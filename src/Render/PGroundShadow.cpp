@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <span>
 #include <vector>
 
 #include "Render/PRenderNode.h"
@@ -104,10 +106,19 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   vertices.clear();
   indices.clear();
   mesh->GetWorldVertices().clear();
-  std::vector<std::array<int32_t, 3>> emitted;
+  // The valid triangles in the order found; a repeat of a corner set already
+  // found (in any order of its corners) is dropped. Repeats are found by
+  // sorting, not by searching every earlier one: a car stands on hundreds.
+  struct Found {
+    std::array<int32_t, 3> key;
+    std::array<int32_t, 3> corners;
+  };
+  std::vector<Found> found;
+  const std::span<const int32_t> under = terrain.GetTrianglesUnder(physicData);
+  found.reserve(under.size());
   const size_t triangleCount = terrain.GetTerrainTriangleCount();
   const size_t vertexCount = terrain.GetTerrainVertexCount();
-  for (const int32_t triangle : terrain.GetTrianglesUnder(physicData)) {
+  for (const int32_t triangle : under) {
     if (triangle < 0 || size_t(triangle) >= triangleCount) {
       continue;
     }
@@ -118,11 +129,23 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
     }
     std::array<int32_t, 3> key = corners;
     std::sort(key.begin(), key.end());
-    if (std::find(emitted.begin(), emitted.end(), key) != emitted.end()) {
+    found.push_back({key, corners});
+  }
+  std::vector<uint32_t> byKey(found.size());
+  std::iota(byKey.begin(), byKey.end(), 0u);
+  std::stable_sort(byKey.begin(), byKey.end(),
+                   [&](uint32_t a, uint32_t b) { return found[a].key < found[b].key; });
+  std::vector<bool> repeat(found.size(), false);
+  for (size_t i = 1; i < byKey.size(); ++i) {
+    repeat[byKey[i]] = found[byKey[i]].key == found[byKey[i - 1]].key;
+  }
+  vertices.reserve(found.size() * 3);
+  indices.reserve(found.size() * 3);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (repeat[i]) {
       continue;
     }
-    emitted.push_back(key);
-    for (int32_t c : corners) {
+    for (int32_t c : found[i].corners) {
       const PVector3 p = terrain.GetTerrainVertex(size_t(c));
       CPVertex v;
       v.x = p.x;
