@@ -11,7 +11,9 @@
 // just before). Printed: the busy frame, each part in it and alone, the sum
 // of the parts alone, the frame over that sum, and whether the frame meets
 // its goal: 1 ms with 200 projectiles, 1.5 ms with 800. Times are this
-// thread's processor time.
+// thread's processor time. The null device's record of every call, a test
+// double's work that no game frame does, is off while timing; the draws are
+// counted in a pass of their own.
 //
 // The cars are driven by the physics world alone on fixed inputs (full
 // throttle forward, then back, by turns of two seconds), not by computer-car
@@ -113,8 +115,6 @@ class BusyScene {
       m_others.push_back(car);
     }
     Settle(120);
-    // The device's record of every call is the test double's work, which no
-    // game frame does; the draws are counted in a pass of their own.
     m_shots.scene.Device().SetRecording(false);
     MakeScripts();
     m_projectiles = std::make_unique<MixedProjectiles>(*m_player, m_projectileCount,
