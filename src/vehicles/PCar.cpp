@@ -337,13 +337,22 @@ void CPCar::UpdateWheelVisuals(int32_t index, float step) {
       Emit(m_dustName, wheel.contactPoint, {}, {0, 0, lift}, 0.5f, 2.0f, 3.0f);
     }
   }
-  if (!wheel.model) {
+}
+
+void CPCar::PlaceWheelModels() {
+  if (!m_wheelsStepped) {
     return;
   }
-  const PQuaternion spin = QuaternionRotationAxis(PVector3(1, 0, 0), wheel.spin);
-  const PVector3 position(wheel.origin.x, wheel.origin.y, wheel.visualHeight);
-  wheel.model->SetOrientation(spin);
-  wheel.model->SetPosition(position);
+  m_wheelsStepped = false;
+  for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
+    const CPCarWheel& wheel = m_wheels[size_t(i)];
+    CPGameObject* model = wheel.model.Get();
+    if (!model) {
+      continue;
+    }
+    model->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), wheel.spin));
+    model->SetPosition(PVector3(wheel.origin.x, wheel.origin.y, wheel.visualHeight));
+  }
 }
 
 // ---- the step ----
@@ -381,6 +390,7 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
   for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
     UpdateWheelVisuals(i, step);
   }
+  m_wheelsStepped = true;
 
   // Heading keeper: the car is turned back towards the track's +x.
   const PVector2 heading(-t.axisY.x, -t.axisY.y);
