@@ -122,14 +122,18 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
   const std::vector<TriangleBounds>& bounds = BoundsOf(answer);
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
     const int32_t t = answer.candidates[i];
-    if (t < 0 || t >= m_terrainTriangleCount || m_triangleStamp[size_t(t)] == m_stamp) {
+    if (t < 0 || t >= m_terrainTriangleCount) {
+      continue;
+    }
+    // Most candidates miss the box; a repeat of one that meets it meets it
+    // again, so only those are looked up among the ones already handed over.
+    const TriangleBounds& box = bounds[size_t(t)];
+    if (!box.valid || !TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax) ||
+        m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
     m_triangleStamp[size_t(t)] = m_stamp;
-    const TriangleBounds& box = bounds[size_t(t)];
-    if (box.valid && TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax)) {
-      found->push_back(t);
-    }
+    found->push_back(t);
   }
   return answer;
 }

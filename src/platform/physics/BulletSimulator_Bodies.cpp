@@ -478,6 +478,7 @@ int32_t BulletSimulator::AddSensor(PBodyHandle handle) {
   if (!body) {
     return -1;
   }
+  body->sensorGroupsStale = true;
   for (size_t i = 0; i < body->sensors.size(); ++i) {
     if (!body->sensors[i].used) {
       body->sensors[i] = Sensor{};
@@ -497,6 +498,7 @@ void BulletSimulator::RemoveSensor(PBodyHandle handle, int32_t sensor) {
   // A line of no length is skipped by the sensor pass.
   body->sensors[size_t(sensor)] = Sensor{};
   body->sensors[size_t(sensor)].used = false;
+  body->sensorGroupsStale = true;
 }
 
 void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PVector3& start,
@@ -506,8 +508,11 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
       !body->sensors[size_t(sensor)].used) {
     return;
   }
-  body->sensors[size_t(sensor)].start = ToBt(start);
-  body->sensors[size_t(sensor)].line = ToBt(line);
+  Sensor& set = body->sensors[size_t(sensor)];
+  set.start = ToBt(start);
+  set.line = ToBt(line);
+  set.length = set.line.length();
+  body->sensorGroupsStale = true;
 }
 
 PSensorResult BulletSimulator::GetSensorResult(PBodyHandle handle, int32_t sensor) const {
