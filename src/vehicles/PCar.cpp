@@ -240,7 +240,7 @@ void CPCar::SetBrake(bool on) {
 
 // ---- wheels ----
 
-int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
+int32_t CPCar::FindContactSensor(const CPCarWheel& wheel, PSensorResult* hit) const {
   const std::array<PBodyHandle, 4> tunnels =
       m_level ? m_level->GetTunnelBodies() : std::array<PBodyHandle, 4>{};
   // An empty tunnel slot names no body: the terrain (no body either) and
@@ -249,9 +249,9 @@ int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
     return body != 0 && std::find(tunnels.begin(), tunnels.end(), body) != tunnels.end();
   };
   for (int32_t k = 0; k < kWheelSensors; ++k) {
-    const PSensorResult hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(k)]);
-    if (hit.depth > 0 && hit.depth <= m_tuning.sensorLength && !isTunnel(hit.rigidBody) &&
-        !isTunnel(hit.animatedBody)) {
+    *hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(k)]);
+    if (hit->depth > 0 && hit->depth <= m_tuning.sensorLength && !isTunnel(hit->rigidBody) &&
+        !isTunnel(hit->animatedBody)) {
       return k;
     }
   }
@@ -260,11 +260,11 @@ int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
 
 int32_t CPCar::UpdateWheel(int32_t index, PVector3& force, PVector3& torque) {
   CPCarWheel& wheel = m_wheels[size_t(index)];
-  const int32_t sensor = FindContactSensor(wheel);
+  PSensorResult hit;
+  const int32_t sensor = FindContactSensor(wheel, &hit);
   if (sensor < 0) {
     return 0;
   }
-  const PSensorResult hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(sensor)]);
   wheel.contactPoint = hit.contactPoint;
   wheel.touching = true;
   const bool front = index < 2;
@@ -273,7 +273,9 @@ int32_t CPCar::UpdateWheel(int32_t index, PVector3& force, PVector3& torque) {
     wheel.visualHeight = m_tuning.wheelRadius - m_tuning.sensorLength;
   } else {
     const PSensorResult down =
-        m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(kWheelHeightSensor)]);
+        sensor == kWheelHeightSensor
+            ? hit
+            : m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(kWheelHeightSensor)]);
     wheel.visualHeight = m_tuning.wheelRadius - (m_tuning.sensorLength - down.depth);
     if (m_tuning.fixedMin || wheel.visualHeight > minRadius) {
       wheel.visualHeight = minRadius;

@@ -154,8 +154,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
                    const PVector3& acceleration, float size, float growth, float lifetime);
 
  private:
-  // The sensor that carries the wheel, or -1.
-  int32_t FindContactSensor(const CPCarWheel& wheel) const;
+  // The sensor that carries the wheel, or -1; `hit` gets its result.
+  int32_t FindContactSensor(const CPCarWheel& wheel, PSensorResult* hit) const;
   static IPhysicsSimulator* WorldSimulator();
   void StuntTurn();
   void AirTime(float step, bool bothPairsInAir);

@@ -236,6 +236,8 @@ class BulletSimulator final : public IPhysicsSimulator {
                         const btCollisionObject* b, int32_t indexB) const;
 
  private:
+  // A driver asks many things of one body in a row: the last body found is
+  // kept (and forgotten when it is freed).
   Body* Find(PBodyHandle handle) const;
   Geometry* FindGeometry(PBodyHandle handle, int32_t geometry, Body** owner = nullptr);
   PBodyHandle CreateBody(EBodyType type, bool particle);
@@ -271,6 +273,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::unique_ptr<KitWorld> m_world;
 
   std::unordered_map<PBodyHandle, std::unique_ptr<Body>> m_bodies;
+  mutable Body* m_lastFound = nullptr;
   // Creation order, for a deterministic walk.
   std::vector<Body*> m_order;
   // In creation order too: the bodies that ever had a controller, a force or

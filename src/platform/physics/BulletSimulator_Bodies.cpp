@@ -28,8 +28,15 @@ void BulletSimulator::List(std::vector<Body*>* list, Body* body) {
 }
 
 Body* BulletSimulator::Find(PBodyHandle handle) const {
+  if (m_lastFound && m_lastFound->handle == handle) {
+    return m_lastFound;
+  }
   const auto found = m_bodies.find(handle);
-  return found != m_bodies.end() ? found->second.get() : nullptr;
+  if (found == m_bodies.end()) {
+    return nullptr;
+  }
+  m_lastFound = found->second.get();
+  return m_lastFound;
 }
 
 Geometry* BulletSimulator::FindGeometry(PBodyHandle handle, int32_t geometry, Body** owner) {
@@ -95,6 +102,9 @@ void BulletSimulator::FreeRigidBody(PBodyHandle handle) {
   }
   std::unique_ptr<Body> body = std::move(found->second);
   m_bodies.erase(found);
+  if (m_lastFound == body.get()) {
+    m_lastFound = nullptr;
+  }
   std::erase(m_pending, handle);
   body->doomed = true;
   if (m_inStep) {
