@@ -154,6 +154,7 @@ void CPGameObject::SetPosition(const PVector3& position) {
     }
   }
   m_position = position;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
   if (m_physicData) {
@@ -168,6 +169,7 @@ void CPGameObject::SetOrientation(const PQuaternion& orientation) {
     }
   }
   m_orientation = orientation;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
   if (m_physicData) {
@@ -219,12 +221,16 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   // The rotation followed by the translation: the rotation with the position
   // as its translation row. Products with identity matrices (roots, boxes
-  // placed at the object's origin) are exact and skipped.
+  // placed at the object's origin) are exact and skipped. A child carried by
+  // a moving parent keeps its local matrix.
   static const PMatrix kIdentity;
-  m_localMatrix = MatrixRotationQuaternion(m_orientation);
-  m_localMatrix.SetTranslation(m_position);
-  if (!(m_animationMatrix == kIdentity)) {
-    m_localMatrix = m_animationMatrix * m_localMatrix;
+  if (m_localStale) {
+    m_localMatrix = MatrixRotationQuaternion(m_orientation);
+    m_localMatrix.SetTranslation(m_position);
+    if (!(m_animationMatrix == kIdentity)) {
+      m_localMatrix = m_animationMatrix * m_localMatrix;
+    }
+    m_localStale = false;
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
@@ -523,6 +529,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   m_castsShadow = source.m_castsShadow;
   m_script = source.m_script;
   m_animationMatrix = source.m_animationMatrix;
+  m_localStale = true;
   for (const auto& [name, animation] : source.m_animations) {
     if (animation) {
       auto* copy = new CPPartAnimation();
@@ -658,6 +665,7 @@ void CPGameObject::OnAnimationEnd() {
 
 void CPGameObject::SetAnimationMatrix(const PMatrix& matrix) {
   m_animationMatrix = matrix;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
 }
