@@ -1,6 +1,7 @@
 #include "world/PGameObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 
@@ -31,6 +32,55 @@ bool BoxContains(const CPBoundingBox& box, const PVector3& point) {
     }
   }
   return true;
+}
+
+// Whether the segment from the ray's origin over its length meets the box's
+// world extent grown by the margin. A box it misses can neither hold the
+// origin nor be hit within the length, so its six exact face tests are
+// skipped; the margin covers the rounding of those tests, which thus decide
+// every box they could accept, and every result keeps its bits.
+bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin) {
+  const PVector3& low = box.GetMin();
+  const PVector3& high = box.GetMax();
+  float enter = 0;
+  float leave = ray.length;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = (&ray.origin.x)[axis];
+    const float d = (&ray.direction.x)[axis];
+    const float lo = (&low.x)[axis] - margin;
+    const float hi = (&high.x)[axis] + margin;
+    if (d == 0) {
+      if (o < lo || o > hi) {
+        return false;
+      }
+      continue;
+    }
+    float t1 = (lo - o) / d;
+    float t2 = (hi - o) / d;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+    }
+    // Written so that a NaN rejects nothing.
+    if (t1 > enter) {
+      enter = t1;
+    }
+    if (t2 < leave) {
+      leave = t2;
+    }
+    if (enter > leave) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The margin of SegmentMeetsExtent: far above float rounding at the ray's
+// coordinates (a few units in the last place of the largest).
+float ExtentMargin(const CPRay& ray) {
+  const float scale =
+      std::max({std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)}) +
+      std::fabs(ray.length);
+  return 1e-3f + 1e-4f * scale;
 }
 
 void SendToScript(const CPSmartPtr<CPLuaScript>& script, const char* command,
@@ -437,7 +487,11 @@ bool CPGameObject::RayTest(CPRay& ray) {
     return false;
   }
   bool hit = false;
+  const float margin = ExtentMargin(ray);
   for (const CPBoundingBox& box : m_collisionBoxes) {
+    if (!SegmentMeetsExtent(box, ray, margin)) {
+      continue;
+    }
     if (BoxContains(box, ray.origin)) {
       ray.length = 0;
       hit = true;
