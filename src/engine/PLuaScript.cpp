@@ -496,18 +496,16 @@ void CPLuaScript::ReleaseAll() {
 
 namespace {
 
-// What a queued command holds, as the budget counts it.
+// What a queued command holds, as the budget counts it; the split list is not
+// counted, as it comes and goes while the record is queued.
 size_t CommandBytes(const CPScriptCommand& record) {
-  size_t bytes = sizeof(CPScriptCommand) + record.command.size();
-  for (const std::string& param : record.params) {
-    bytes += sizeof(std::string) + param.size();
-  }
-  return bytes;
+  return sizeof(CPScriptCommand) + record.command.size() + record.paramText.size();
 }
 
 // What a record keeps allocated.
 size_t RecordCapacity(const CPScriptCommand& record) {
-  size_t bytes = record.command.capacity() + record.params.capacity() * sizeof(std::string);
+  size_t bytes = record.command.capacity() + record.paramText.capacity() +
+                 record.params.capacity() * sizeof(std::string);
   for (const std::string& param : record.params) {
     bytes += param.capacity();
   }
@@ -588,8 +586,7 @@ void CPLuaScript::DropOldest() {
 
 void CPLuaScript::PushCommand(const CPScriptCommand& command) {
   CPScriptCommand& record = NewCommand();
-  record.command = command.command;
-  record.params = command.params;
+  record.Assign(command.command, command.paramText);
   AdmitNewest();
 }
 

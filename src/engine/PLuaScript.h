@@ -87,14 +87,22 @@ class CPLuaScript : public CPTask {
   // whole budget is dropped itself. Drops are logged, the first at once, then
   // counted in one line a second at most.
   void PushCommand(const CPScriptCommand& command);
-  // The same for a command built from its name and parameter string (split as
-  // CPScriptCommand does), written into a recycled record.
+  // The same for a command built from its name and parameter string, written
+  // into a recycled record.
   void PushCommand(std::string_view command, std::string_view params);
   // Drops the current command and makes the oldest queued one current; false
   // (and no current command) when there is none.
   bool NextCommand();
-  // The command being handled, or null.
+  // The command being handled, its parameters split, or null.
   const CPScriptCommand* GetCurrentCommand() const {
+    if (!m_hasCurrent) {
+      return nullptr;
+    }
+    m_queue[m_oldest]->Split();
+    return m_queue[m_oldest].get();
+  }
+  // The same with its parameters perhaps still unsplit (in paramText).
+  const CPScriptCommand* GetCurrentRecord() const {
     return m_hasCurrent ? m_queue[m_oldest].get() : nullptr;
   }
   size_t GetQueueSize() const { return m_queued; }

@@ -8,5 +8,14 @@ CPScriptCommand::CPScriptCommand(std::string_view name, std::string_view paramet
 
 void CPScriptCommand::Assign(std::string_view name, std::string_view parameters) {
   command.assign(name);
-  SplitFields(parameters, ",", true, params);
+  paramText.assign(parameters);
+  split = false;
+}
+
+const std::vector<std::string>& CPScriptCommand::Split() {
+  if (!split) {
+    SplitFields(paramText, ",", true, params);
+    split = true;
+  }
+  return params;
 }
