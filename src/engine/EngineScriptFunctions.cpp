@@ -151,20 +151,24 @@ int GetCurrentParams(lua_State* L) {
   }
   constexpr const char* kTooMany = "too many command parameters";
   const std::string_view text = TrimmedView(current->paramText);
-  if (text.size() <= kStackBytes && text.find('"') == std::string_view::npos) {
-    // Split as SplitFields splits, into slices of one copy of the text.
-    char bytes[kStackBytes];
-    std::memcpy(bytes, text.data(), text.size());
+  if (text.size() <= kStackBytes) {
+    // Split as SplitFields splits, into slices of one copy of the text; the
+    // slices are found before anything is pushed.
     TextSlice fields[kStackTexts];
     size_t count = 0;
     bool fits = true;
-    ForEachPlainField(std::string_view(bytes, text.size()), ',', [&](std::string_view field) {
+    const bool plain = ForEachPlainField(text, ',', true, [&](std::string_view field) {
       fits = fits && count < kStackTexts;
       if (fits) {
         fields[count++] = {field.data(), field.size()};
       }
     });
-    if (fits) {
+    if (plain && fits) {
+      char bytes[kStackBytes];
+      std::memcpy(bytes, text.data(), text.size());
+      for (size_t i = 0; i < count; ++i) {
+        fields[i].data = bytes + (fields[i].data - text.data());
+      }
       return PushCopiedTexts(L, fields, count, kTooMany);
     }
   }

@@ -184,12 +184,7 @@ CPLuaScript& ScriptOf(lua_State* L) {
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
 CPLuaScript* CPLuaScript::s_running = nullptr;
 
-CPLuaScript* CPLuaScript::OfState(lua_State* L) {
-  // The script functions ask this at every call, mostly from the running
-  // script's own thread.
-  if (s_running && L == s_running->m_thread) {
-    return s_running;
-  }
+CPLuaScript* CPLuaScript::OfOtherState(lua_State* L) {
   void* script = nullptr;
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }

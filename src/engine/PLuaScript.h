@@ -119,7 +119,11 @@ class CPLuaScript : public CPTask {
   // (ScriptFileAccess.h; logged the first time).
   bool TakeWrittenBytes(size_t bytes);
   // The script whose state or thread L is; null for a state of other code.
-  static CPLuaScript* OfState(lua_State* L);
+  static CPLuaScript* OfState(lua_State* L) {
+    // The script functions ask this at every call, mostly from the running
+    // script's own thread.
+    return s_running && L == s_running->m_thread ? s_running : OfOtherState(L);
+  }
 
   // A slice that runs longer than kSliceGraceMs asks this check, every few
   // thousand Lua instructions, whether the program should quit (window closed,
@@ -132,6 +136,9 @@ class CPLuaScript : public CPTask {
 
  private:
   enum class ECoroutine { kRunnable, kEnded, kFailed };
+
+  // OfState for a thread other than the running script's.
+  static CPLuaScript* OfOtherState(lua_State* L);
 
   // Builds the state in protected mode; false (reported, no state) when it
   // cannot be built.

@@ -7,8 +7,12 @@ CPScriptCommand::CPScriptCommand(std::string_view name, std::string_view paramet
 }
 
 void CPScriptCommand::Assign(std::string_view name, std::string_view parameters) {
-  command.assign(name);
-  paramText.assign(parameters);
+  // Appending to an emptied string within its room skips assign's checks for
+  // overlap: the texts never lie in this record.
+  command.clear();
+  command.append(name);
+  paramText.clear();
+  paramText.append(parameters);
   split = false;
 }
 

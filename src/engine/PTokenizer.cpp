@@ -78,17 +78,18 @@ void SplitFields(std::string_view text, std::string_view delimiter, bool quotes,
   text = TrimmedView(text);
   size_t count = 0;
   size_t position = 0;
-  if (delimiter.size() == 1 && !(quotes && text.find('"') != std::string_view::npos)) {
-    // The common case, cut as NextField cuts it without its general checks.
-    ForEachPlainField(text, delimiter[0], [&](std::string_view field) {
-      if (count == fields.size()) {
-        fields.emplace_back();
-      }
-      fields[count++].assign(field);
-    });
+  // The common case, cut as NextField cuts it without its general checks.
+  if (delimiter.size() == 1 &&
+      ForEachPlainField(text, delimiter[0], quotes, [&](std::string_view field) {
+        if (count == fields.size()) {
+          fields.emplace_back();
+        }
+        fields[count++].assign(field);
+      })) {
     fields.resize(count);
     return;
   }
+  count = 0;
   while (true) {
     if (count == fields.size()) {
       fields.emplace_back();

@@ -40,19 +40,24 @@ bool NextField(std::string_view text, std::string_view delimiter, bool quotes, s
                std::string& field);
 
 // The fields of an already trimmed text split at a one-character delimiter,
-// without quotes, each handed to `take` as a slice of the text: no copy, so
-// the command parameters reach scripts straight from their text.
+// each handed to `take` as a slice of the text: no copy, so the command
+// parameters reach scripts straight from their text. With `quotes`, it stops
+// at the first double quote and answers false: such a text is split by
+// SplitFields' general rules.
 template <class Take>
-void ForEachPlainField(std::string_view text, char delimiter, Take&& take) {
+bool ForEachPlainField(std::string_view text, char delimiter, bool quotes, Take&& take) {
   const char* data = text.data();
   const size_t size = text.size();
   size_t start = 0;
-  // Parameters are short: a plain loop beats a call to memchr.
+  // Parameters are short: one plain pass beats calls to memchr.
   for (size_t at = 0; at < size; ++at) {
-    if (data[at] == delimiter) {
+    const char c = data[at];
+    if (c == delimiter) {
       const std::string_view raw(data + start, at - start);
       take(raw == " " ? raw : TrimmedView(raw));
       start = at + 1;
+    } else if (quotes && c == '"') {
+      return false;
     }
   }
   // A trailing delimiter gives no trailing field.
@@ -60,6 +65,7 @@ void ForEachPlainField(std::string_view text, char delimiter, Take&& take) {
     const std::string_view raw(data + start, size - start);
     take(raw == " " ? raw : TrimmedView(raw));
   }
+  return true;
 }
 
 // Every field of the text (trimmed first) into `fields`, reusing the storage of
