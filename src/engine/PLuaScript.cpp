@@ -477,8 +477,11 @@ void CPLuaScript::Update() {
   if (status == 0) {
     m_coroutine = ECoroutine::kEnded;
   }
-  // lua_tonumber gives 0 for an empty stack or a value that is no number.
-  m_finished = std::trunc(lua_tonumber(m_thread, 1)) != kContinue;
+  // lua_tonumber gives 0 for an empty stack or a value that is no number. The
+  // integer part is 7 exactly when the value lies in [7, 8): a compare is
+  // cheaper than trunc at every slice, and NaN fails it as it fails trunc's.
+  const double yielded = lua_tonumber(m_thread, 1);
+  m_finished = !(yielded >= kContinue && yielded < kContinue + 1);
   lua_settop(m_thread, 0);
 }
 
