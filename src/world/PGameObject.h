@@ -132,6 +132,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // holds no spare capacity (a ground part holds hundreds of boxes).
   void ReserveCollisionBoxes(size_t count) { m_collisionBoxes.reserve(count); }
   void ClearCollisionBoxes() { m_collisionBoxes.clear(); }
+  // Frees the collision boxes of the object and its descendants; their query
+  // boxes stay as they were until the next update.
+  void ReleaseCollisionBoxes();
   const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return m_collisionBoxes; }
   // World box of the collision boxes of the object and its descendants.
   const CPAxisBox& GetQueryBox() const { return m_queryBox; }
@@ -307,6 +310,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   PMatrix m_localMatrix;
   PVector3 m_position;
   bool m_dirty = true;
+  // The pose or the animation matrix changed since the local matrix was made.
+  bool m_localStale = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
