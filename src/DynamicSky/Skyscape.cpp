@@ -212,6 +212,7 @@ bool Skyscape::ReadSkyLayer(SkyTextFile& file, const std::string& effect0,
 void Skyscape::BuildDome(float radius, int slices, const PVector3& centre, float verticalScale) {
   m_domeRadius = radius;
   m_slices = slices;
+  m_domeColoured = false;
   m_domeCentre = centre;
   m_domeVerticalScale = verticalScale;
   if (slices <= 0 || slices > kMaxSlices) {

@@ -123,7 +123,9 @@ class Skyscape : public VertexObject, public CPSky {
   // horizon, where the scenery ends short of the rim, the sky's colours go
   // on from the rim without an edge.
   void DrawMirroredDome(float keyframeStep);
-  void ColourDome();
+  // False when the colours come from the same bands, sun and alpha as the
+  // last time: the dome's vertices already hold them.
+  bool ColourDome();
   void DrawLayers(float keyframeStep);
 
   float m_domeRadius = 0;
@@ -155,6 +157,11 @@ class Skyscape : public VertexObject, public CPSky {
   // Band colours of the dome this frame, reused.
   std::vector<PVector3> m_bandSteps;
   std::vector<PVector3> m_working;
+  // What the dome's vertices were last coloured from.
+  std::vector<PVector3> m_colouredBands;
+  PVector3 m_colouredSun;
+  uint32_t m_colouredAlpha = 0;
+  bool m_domeColoured = false;
 };
 
 // The scene's ambient colour, channels 0..255 (each taken modulo 256).

@@ -136,12 +136,12 @@ void Skyscape::MoveValues(float keyframeStep) {
   }
 }
 
-void Skyscape::ColourDome() {
+bool Skyscape::ColourDome() {
   const int bands = m_bandCount;
   const int rows = m_slices / 4 + 1;
   const size_t ringSize = size_t(m_slices) + 1;
   if (bands < 2 || m_rowsPerBand < 1 || m_source.size() < size_t(rows) * ringSize) {
-    return;
+    return false;
   }
   m_working.resize(size_t(bands));
   m_bandSteps.resize(size_t(bands));
@@ -149,12 +149,26 @@ void Skyscape::ColourDome() {
     m_working[size_t(i)] =
         Mix(m_current.bandColours[size_t(i)], m_overcastTarget.bandColours[size_t(i)]);
   }
+  const PVector3 sun = Vec3Normalize(g_SunPosition);
+  const uint32_t alpha = uint32_t(Clamp255(m_current.domeAlpha)) << 24;
+  // Between keyframes the sky often stands still: colouring and uploading
+  // the same dome again would change nothing on screen.
+  const auto same = [](const PVector3& a, const PVector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  if (m_domeColoured && alpha == m_colouredAlpha && same(sun, m_colouredSun) &&
+      std::equal(m_working.begin(), m_working.end(), m_colouredBands.begin(), m_colouredBands.end(),
+                 same)) {
+    return false;
+  }
+  m_colouredBands = m_working;
+  m_colouredSun = sun;
+  m_colouredAlpha = alpha;
+  m_domeColoured = true;
   for (int i = 0; i + 1 < bands; ++i) {
     m_bandSteps[size_t(i)] =
         (m_working[size_t(i) + 1] - m_working[size_t(i)]) * (1.0f / float(m_rowsPerBand));
   }
-  const PVector3 sun = Vec3Normalize(g_SunPosition);
-  const uint32_t alpha = uint32_t(Clamp255(m_current.domeAlpha)) << 24;
   for (int i = 0; i + 1 < bands; ++i) {
     const int first = i * m_rowsPerBand;
     const int last = std::min((i + 1) * m_rowsPerBand + (i + 2 == bands ? 1 : 0), rows);
@@ -172,6 +186,7 @@ void Skyscape::ColourDome() {
       }
     }
   }
+  return true;
 }
 
 void Skyscape::DrawLayers(float keyframeStep) {
@@ -211,14 +226,18 @@ void Skyscape::Advance(float weatherStep, float keyframeStep) {
   const float ks = SafeStep(keyframeStep);
   MoveValues(ks);
   FillBackground();
-  ColourDome();
+  const bool recoloured = ColourDome();
   m_timeInKeyframe += ks;
   m_weatherClock += ws;
   const PVector3 ambient = Mix(m_current.ambientColour, m_overcastTarget.ambientColour);
   SetSkyAmbient(ambient.x, ambient.y, ambient.z);
 
   SetSecondEffect(false);
-  SetGeometry(m_source, m_indices, false);
+  // Without buffers (no device when the dome was built) the upload is tried
+  // again.
+  if (recoloured || !GetVertexBuffer()) {
+    SetGeometry(m_source, m_indices, false);
+  }
   Draw(ks);
   DrawMirroredDome(ks);
   DrawLayers(ks);

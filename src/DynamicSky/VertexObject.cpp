@@ -93,7 +93,8 @@ GfxResult VertexObject::CreateBuffers() {
   return hr;
 }
 
-GfxResult VertexObject::Upload() {
+GfxResult VertexObject::Upload(bool indicesChanged) {
+  const bool fresh = !m_vertexBuffer || !m_indexBuffer;
   GfxResult hr = CreateBuffers();
   if (GfxFailed(hr)) {
     return hr;
@@ -108,7 +109,7 @@ GfxResult VertexObject::Upload() {
     std::memcpy(data, m_drawn.data(), bytes);
     m_vertexBuffer->Unlock();
   }
-  if (!m_indices.empty()) {
+  if ((indicesChanged || fresh) && !m_indices.empty()) {
     const uint32_t bytes = uint32_t(m_indices.size() * sizeof(uint16_t));
     hr = m_indexBuffer->Lock(0, bytes, &data, 0);
     if (GfxFailed(hr)) {
@@ -140,7 +141,7 @@ GfxResult VertexObject::SetGeometry(const std::vector<CPVertex>& vertices,
   if (&indices != &m_indices) {
     m_indices = indices;
   }
-  return Upload();
+  return Upload(true);
 }
 
 void VertexObject::TransformVertices(const PMatrix& matrix) {
@@ -175,7 +176,7 @@ void VertexObject::OnResetDevice() {
     }
   }
   if (!m_drawn.empty() || !m_indices.empty()) {
-    Upload();
+    Upload(true);
   }
 }
 

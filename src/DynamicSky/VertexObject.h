@@ -72,13 +72,17 @@ class VertexObject : public CPDeviceObject {
   void OnResetDevice() override;
 
  protected:
+  // Uploads the drawn vertices as they stand, and the indices when they
+  // changed or the buffers are new; the caller keeps both within the
+  // capacities.
+  GfxResult Upload(bool indicesChanged);
+
   std::vector<CPVertex> m_drawn;
   std::vector<CPVertex> m_source;
   std::vector<uint16_t> m_indices;
 
  private:
   GfxResult CreateBuffers();
-  GfxResult Upload();
 
   std::unique_ptr<IGfxTexture> m_texture;
   std::unique_ptr<IGfxEffect> m_effect;

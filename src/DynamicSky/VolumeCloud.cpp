@@ -23,20 +23,31 @@ void VolumeCloud::Fill() {
     return da < db || (da == db && a < b);
   });
   const size_t count = std::min(m_order.size(), kMaxQuads);
-  m_vertices.resize(count * 4);
-  m_indexArray.resize(count * 6);
+  // Written straight into the drawn vertices: no copy between arrays before
+  // the upload.
+  m_drawn.resize(count * 4);
   for (size_t q = 0; q < count; ++q) {
     const Quad& quad = m_quads[m_order[count - 1 - q]];
-    std::copy(quad.vertices.begin(), quad.vertices.end(), m_vertices.begin() + ptrdiff_t(q * 4));
+    std::copy(quad.vertices.begin(), quad.vertices.end(), m_drawn.begin() + ptrdiff_t(q * 4));
+  }
+  // A quad's indices depend only on its place, so they change only with
+  // the count.
+  const size_t had = m_indices.size() / 6;
+  m_indicesChanged = m_indicesChanged || had != count;
+  m_indices.resize(count * 6);
+  for (size_t q = had; q < count; ++q) {
     const uint16_t d = uint16_t(q * 4);
     const uint16_t indices[6] = {d, uint16_t(d + 2), uint16_t(d + 1),
                                  d, uint16_t(d + 3), uint16_t(d + 2)};
-    std::copy(std::begin(indices), std::end(indices), m_indexArray.begin() + ptrdiff_t(q * 6));
+    std::copy(std::begin(indices), std::end(indices), m_indices.begin() + ptrdiff_t(q * 6));
   }
 }
 
 void VolumeCloud::Draw(float step) {
   Fill();
-  SetGeometry(m_vertices, m_indexArray, false);
+  // A failed upload is tried again with the next frame's.
+  if (!GfxFailed(Upload(m_indicesChanged))) {
+    m_indicesChanged = false;
+  }
   VertexObject::Draw(step);
 }

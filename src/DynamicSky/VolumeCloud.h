@@ -29,7 +29,7 @@ class VolumeCloud : public VertexObject {
   // Puts the quads, sorted, into the vertex and index arrays (Draw's first
   // half; the benchmark and the tests call it on its own).
   void Fill();
-  const std::vector<CPVertex>& GetSortedVertices() const { return m_vertices; }
+  const std::vector<CPVertex>& GetSortedVertices() const { return m_drawn; }
 
  private:
   struct Quad {
@@ -38,6 +38,6 @@ class VolumeCloud : public VertexObject {
   };
   std::vector<Quad> m_quads;
   std::vector<uint32_t> m_order;
-  std::vector<CPVertex> m_vertices;
-  std::vector<uint16_t> m_indexArray;
+  // Set by Fill when the count of quads changed; cleared by an upload.
+  bool m_indicesChanged = true;
 };

@@ -118,6 +118,19 @@ void CPParticleType::SetAtlas(int columns, int rows) {
 void CPParticleType::SetKeyframes(const std::vector<CPParticleKeyframe>& keyframes) {
   m_keyframes.insert(m_keyframes.end(), keyframes.begin(), keyframes.end());
   m_hasKeyframes = !m_keyframes.empty();
+  // What every quad's colour would otherwise work out again: where each span
+  // starts and how far its values move.
+  m_spanStarts.clear();
+  m_spanSteps.clear();
+  const size_t n = m_keyframes.size();
+  const float spans = float(n - 1);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const CPParticleKeyframe& a = m_keyframes[i];
+    const CPParticleKeyframe& b = m_keyframes[i + 1];
+    m_spanStarts.push_back(float(i) / spans);
+    m_spanSteps.push_back(
+        {b.alpha - a.alpha, b.red - a.red, b.green - a.green, b.blue - a.blue, b.size - a.size});
+  }
 }
 
 void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) const {
@@ -137,14 +150,14 @@ void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) co
   } else {
     const float spans = float(n - 1);
     const size_t i = std::min(size_t(spans * t), n - 2);
-    const float f = (t - float(i) / spans) * spans;
+    const float f = (t - m_spanStarts[i]) * spans;
     const CPParticleKeyframe& a = m_keyframes[i];
-    const CPParticleKeyframe& b = m_keyframes[i + 1];
-    value.alpha = a.alpha + f * (b.alpha - a.alpha);
-    value.red = a.red + f * (b.red - a.red);
-    value.green = a.green + f * (b.green - a.green);
-    value.blue = a.blue + f * (b.blue - a.blue);
-    value.size = a.size + f * (b.size - a.size);
+    const CPParticleKeyframe& step = m_spanSteps[i];
+    value.alpha = a.alpha + f * step.alpha;
+    value.red = a.red + f * step.red;
+    value.green = a.green + f * step.green;
+    value.blue = a.blue + f * step.blue;
+    value.size = a.size + f * step.size;
   }
   *color = ChannelByte(value.alpha) << 24 | ChannelByte(value.red) << 16 |
            ChannelByte(value.green) << 8 | ChannelByte(value.blue);

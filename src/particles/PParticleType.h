@@ -149,6 +149,10 @@ class CPParticleType : public CPRenderObject {
   bool m_clearedInUpdate = false;
   std::list<CPParticle>::iterator m_visiting;
   std::vector<CPParticleKeyframe> m_keyframes;
+  // Per span between keyframes: its start as a fraction of the life, and
+  // the second keyframe minus the first.
+  std::vector<float> m_spanStarts;
+  std::vector<CPParticleKeyframe> m_spanSteps;
   bool m_atlas = false;
   int32_t m_atlasRows = 1;
   int32_t m_atlasColumns = 1;

@@ -143,6 +143,55 @@ TEST_F(CloudTest, DrawsAtMostTheNearestQuadsThatFit) {
   EXPECT_EQ(draw.primCount, VolumeCloud::kMaxQuads * 2);
 }
 
+TEST_F(CloudTest, TheBuffersHoldEachFramesQuads) {
+  Device()->BeginScene();
+  VolumeCloud volume;
+  struct Frame {
+    size_t quads;
+    bool loseDevice;      // the buffers are released before the frame
+    bool failIndexLock;   // the frame's index upload fails
+    bool indicesWritten;  // the frame writes the index buffer
+  };
+  const Frame frames[] = {{3, false, false, true},  {5, false, false, true},
+                          {5, false, false, false}, {2, false, false, true},
+                          {2, true, false, true},   {4, false, true, true},
+                          {4, false, false, true},  {4, false, false, false},
+                          {0, false, false, false}, {1, false, false, true}};
+  std::array<CPVertex, 4> quad{};
+  for (size_t f = 0; f < std::size(frames); ++f) {
+    const Frame& frame = frames[f];
+    SCOPED_TRACE(f);
+    if (frame.loseDevice) {
+      volume.OnLostDevice();
+    }
+    volume.Clear();
+    for (size_t i = 0; i < frame.quads; ++i) {
+      quad[0].tu1 = float(100 * f + i);  // marks the quad
+      volume.AddQuad(float(i + 1), quad);
+    }
+    if (frame.failIndexLock) {
+      Device()->FailBufferLocks(1, 1);
+    }
+    const size_t before = LocksOf(volume.GetIndexBuffer());
+    volume.Draw(0);
+    EXPECT_EQ(LocksOf(volume.GetIndexBuffer()) > before || frame.loseDevice, frame.indicesWritten);
+    ASSERT_EQ(volume.GetIndices().size(), frame.quads * 6);
+    for (size_t q = 0; q < frame.quads; ++q) {
+      const uint16_t d = uint16_t(4 * q);
+      const std::vector<uint16_t> expected = {d, uint16_t(d + 2), uint16_t(d + 1),
+                                              d, uint16_t(d + 3), uint16_t(d + 2)};
+      EXPECT_TRUE(
+          std::equal(expected.begin(), expected.end(), volume.GetIndices().begin() + 6 * q));
+    }
+    if (!frame.failIndexLock) {
+      EXPECT_TRUE(BuffersHoldTheGeometry(volume));
+      if (frame.quads > 0) {
+        EXPECT_EQ(volume.GetDrawnVertices()[0].tu1, float(100 * f + frame.quads - 1));
+      }
+    }
+  }
+}
+
 struct WrapCase {
   const char* what;
   float x;      // the cloud's offset from the wrap centre

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,6 +64,31 @@ class SkyTest : public ::testing::Test {
   }
 
   CNullDevice* Device() const { return m_system->lastDevice; }
+
+  // Whether the object's buffers hold its drawn vertices and its indices.
+  static bool BuffersHoldTheGeometry(VertexObject& object) {
+    const auto holds = [](auto* buffer, const void* expected, size_t bytes) {
+      void* data = nullptr;
+      if (!buffer || GfxFailed(buffer->Lock(0, uint32_t(bytes), &data, 0))) {
+        return false;
+      }
+      const bool same = std::memcmp(data, expected, bytes) == 0;
+      buffer->Unlock();
+      return same;
+    };
+    const auto& vertices = object.GetDrawnVertices();
+    const auto& indices = object.GetIndices();
+    return holds(object.GetVertexBuffer(), vertices.data(), vertices.size() * sizeof(CPVertex)) &&
+           holds(object.GetIndexBuffer(), indices.data(), indices.size() * sizeof(uint16_t));
+  }
+  // Locks the device recorded of the buffer.
+  size_t LocksOf(const void* buffer) const {
+    size_t count = 0;
+    for (const PNullLock& lock : Device()->Locks()) {
+      count += lock.buffer == buffer ? 1 : 0;
+    }
+    return count;
+  }
 
   // The demo file's lines.
   static std::vector<std::string> Lines(const std::string& name) {

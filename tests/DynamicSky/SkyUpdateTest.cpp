@@ -122,6 +122,47 @@ TEST_F(SkyUpdateTest, DomeColoursAndGlow) {
   EXPECT_EQ(sky->GetDrawnVertices()[0].diffuse, horizon) << "normal across the sun: no glow";
 }
 
+TEST_F(SkyUpdateTest, TheDomeIsWrittenWhenItsColoursChange) {
+  auto sky = LoadSky("skyscape0.txt");
+  // The first frames place the sun; then the held keyframe stands still.
+  for (int frame = 0; frame < 3; ++frame) {
+    sky->Update(0);
+  }
+  const std::vector<CPVertex> standing = sky->GetDrawnVertices();
+  const auto colours = [&] {
+    std::vector<uint32_t> out;
+    for (const CPVertex& v : sky->GetDrawnVertices()) {
+      out.push_back(v.diffuse);
+    }
+    return out;
+  };
+  const std::vector<uint32_t> standingColours = colours();
+  const size_t locks = LocksOf(sky->GetVertexBuffer());
+  sky->Update(0);
+  EXPECT_EQ(LocksOf(sky->GetVertexBuffer()), locks) << "the same colours are not written again";
+  EXPECT_TRUE(BuffersHoldTheGeometry(*sky));
+
+  // A sun elsewhere for one frame, then the sky's own sun again.
+  g_SunPosition = PVector3(0, 0, -1000);
+  sky->Update(0);
+  EXPECT_NE(colours(), standingColours);
+  EXPECT_TRUE(BuffersHoldTheGeometry(*sky));
+  sky->Update(0);
+  EXPECT_EQ(colours(), standingColours);
+  EXPECT_TRUE(BuffersHoldTheGeometry(*sky));
+
+  // Released buffers are made and written again.
+  sky->OnLostDevice();
+  sky->Update(0);
+  EXPECT_TRUE(BuffersHoldTheGeometry(*sky));
+
+  // The keyframe clock moves the bands.
+  sky->Advance(0, 1000);
+  EXPECT_NE(colours(), standingColours);
+  EXPECT_TRUE(BuffersHoldTheGeometry(*sky));
+  EXPECT_EQ(sky->GetDrawnVertices().size(), standing.size());
+}
+
 TEST_F(SkyUpdateTest, NoSkyLayerStillAppliesTheFramesLights) {
   WriteKeyframeSky({10});
   auto sky = LoadSky("k.txt");

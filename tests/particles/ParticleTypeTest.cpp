@@ -1,6 +1,8 @@
 // Particle and spot types: keyframes, atlas cells, fading, stretching, the
 // update's order of steps, and fills that stay finite and inside their space.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "particles/ParticlesFixture.h"
@@ -67,6 +69,58 @@ TEST(ParticleKeyframes, InterpolatedByTable) {
     type.EvaluateKeyframes(c.t, &color, &size);
     EXPECT_EQ(color, c.color) << "t = " << c.t;
     EXPECT_FLOAT_EQ(size, c.size) << "t = " << c.t;
+  }
+}
+
+// The colour and size worked out from the two keyframes around t, as plainly
+// as possible: the type's tables must give the same bits.
+namespace {
+
+void PlainKeyframes(const std::vector<CPParticleKeyframe>& keys, float t, uint32_t* color,
+                    float* size) {
+  const auto byte = [](float v) { return !(v > 0.0f) ? 0u : uint32_t(std::min(v, 1.0f) * 255.0f); };
+  const size_t n = keys.size();
+  CPParticleKeyframe value = t <= 0.0f || n == 1 ? keys.front() : keys.back();
+  if (t > 0.0f && t < 1.0f && n > 1) {
+    const float spans = float(n - 1);
+    const size_t i = std::min(size_t(spans * t), n - 2);
+    const float f = (t - float(i) / spans) * spans;
+    const CPParticleKeyframe& a = keys[i];
+    const CPParticleKeyframe& b = keys[i + 1];
+    value = {a.alpha + f * (b.alpha - a.alpha), a.red + f * (b.red - a.red),
+             a.green + f * (b.green - a.green), a.blue + f * (b.blue - a.blue),
+             a.size + f * (b.size - a.size)};
+  }
+  *color =
+      byte(value.alpha) << 24 | byte(value.red) << 16 | byte(value.green) << 8 | byte(value.blue);
+  *size = value.size;
+}
+
+}  // namespace
+
+TEST(ParticleKeyframes, SameBitsAsThePlainInterpolation) {
+  const std::vector<CPParticleKeyframe> first = {
+      {1, 0.9f, 0.1f, 0.3f, 0.5f}, {0.7f, 0.2f, 0.8f, 0.6f, 2.5f}, {0.1f, 0.05f, 0.3f, 1, 7}};
+  // Appended in a second call: the spans run on across both.
+  const std::vector<CPParticleKeyframe> second = {{0.33f, 0.6f, 0.0f, 0.45f, 1.25f},
+                                                  {0, 1, 1, 1, 0.1f}};
+  CPParticleType type;
+  type.SetKeyframes(first);
+  std::vector<CPParticleKeyframe> all = first;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = -3; k <= 1003; ++k) {
+      const float t = float(k) / 1000.0f;
+      uint32_t color = 0;
+      uint32_t expectedColor = 0;
+      float size = 0;
+      float expectedSize = 0;
+      type.EvaluateKeyframes(t, &color, &size);
+      PlainKeyframes(all, t, &expectedColor, &expectedSize);
+      ASSERT_EQ(color, expectedColor) << "t = " << t << ", round " << round;
+      ASSERT_EQ(std::memcmp(&size, &expectedSize, sizeof(float)), 0) << "t = " << t;
+    }
+    type.SetKeyframes(second);
+    all.insert(all.end(), second.begin(), second.end());
   }
 }
 
