@@ -231,6 +231,20 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
 // a step: the pass is skipped.
 constexpr float kStillSpeedRatio = 1.0f / 256.0f;
 
+int32_t CPBloom::TrailMixTechnique() const {
+  IGfxEffect* effect = GetMotionBlurEffect();
+  if (!m_mixTarget || !EffectOf(m_trailGlowEffect) || (!GetBloomEffect() && !GetBloom2Effect())) {
+    return -1;
+  }
+  for (int32_t t = effect->FindNextValidTechnique(-1); t >= 0;
+       t = effect->FindNextValidTechnique(t)) {
+    if (effect->GetTechniqueName(uint32_t(t)) == "trail_mix") {
+      return t;
+    }
+  }
+  return -1;
+}
+
 void CPBloom::RenderMotionBlur() {
   m_pictureInBlurTexture = false;
   IGfxEffect* effect = GetMotionBlurEffect();
@@ -248,7 +262,17 @@ void CPBloom::RenderMotionBlur() {
   }
   BeginScreenStates();
   m_device->StretchBackBuffer(m_targetA.get());
-  m_device->SetRenderTarget(m_targetB.get());
+  // The bloom follows: the trail is laid over the small picture here, the
+  // bloom starts from that mix, and the trail goes over the back buffer with
+  // the glow in one full-screen pass, without a second copy of the back
+  // buffer.
+  const int32_t mixTechnique = TrailMixTechnique();
+  const bool withGlow = mixTechnique >= 0;
+  m_device->SetRenderTarget(withGlow ? m_mixTarget.get() : m_targetB.get());
+  const int32_t technique = effect->GetCurrentTechnique();
+  if (withGlow) {
+    effect->SetTechnique(mixTechnique);
+  }
   // The first frame after the targets were made has no earlier picture: it
   // blurs with itself.
   IGfxTexture* previous = m_blurTextureFilled ? m_blurTexture.get() : m_targetA.get();
@@ -265,18 +289,8 @@ void CPBloom::RenderMotionBlur() {
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
     effect->End();
   }
-  if (m_mixTarget && EffectOf(m_trailGlowEffect) && (GetBloomEffect() || GetBloom2Effect())) {
-    // The bloom follows: it starts from the small picture with its trail,
-    // and the trail goes over the back buffer with the glow, in one
-    // full-screen pass instead of two and without a second copy of the
-    // back buffer.
-    m_device->SetRenderTarget(m_mixTarget.get());
-    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
-    DrawComposite(m_targetA.get(), m_smallQuad);
-    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
-    m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
-    DrawComposite(m_targetB.get(), m_smallQuad);
+  if (withGlow) {
+    effect->SetTechnique(technique);
     m_device->SetRenderTarget(nullptr);
     m_trailPending = true;
   } else {
@@ -309,17 +323,17 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
   IGfxEffect* effect = EffectOf(m_trailGlowEffect);
   uint32_t passes = 0;
   if (!effect || GfxFailed(effect->Begin(&passes))) {
-    LayTrail();
+    // The trail exists only in the mix: the glow alone.
     LayGlow(glow);
     return;
   }
   // Trail and glow are put together at the small size, so that the pass
   // over the whole screen reads one texture, as standing.
-  IGfxTexture* together = glow == m_targetA.get() ? m_mixTarget.get() : m_targetA.get();
+  IGfxTexture* together = glow == m_targetA.get() ? m_targetB.get() : m_targetA.get();
   m_device->SetRenderTarget(together);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
-  IGfxTexture* inputs[] = {m_targetB.get(), glow};
-  for (size_t i = 0; i < m_trailGlowTextures.size() && i < 2; ++i) {
+  IGfxTexture* inputs[] = {m_mixTarget.get(), glow, m_blurTexture.get()};
+  for (size_t i = 0; i < m_trailGlowTextures.size() && i < std::size(inputs); ++i) {
     effect->SetTexture(m_trailGlowTextures[i], inputs[i]);
   }
   DrawPasses(*effect, passes, m_smallQuad);
@@ -329,7 +343,7 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
   effect->End();
   m_device->SetRenderTarget(nullptr);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  // The trail comes premultiplied by its alpha, the glow adds.
+  // The trail comes premultiplied by its share, the glow adds.
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
   m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
   DrawComposite(together, m_screenQuad);
@@ -347,12 +361,10 @@ void CPBloom::RenderBloom() {
   }
   BeginScreenStates();
   IGfxTexture* source = m_blurTexture.get();
-  // Target B holds the trail until the end: the passes take turns in A and
-  // the mix target, starting from the mix.
-  IGfxTexture* turns = m_targetB.get();
+  // While the car moves, the passes start from the mix, which is kept for
+  // the trail; the current small picture waits in the blur texture.
   if (trailPending) {
     source = m_mixTarget.get();
-    turns = m_mixTarget.get();
   } else if (!pictureInBlurTexture || !source) {
     // Standing, the motion blur left the back buffer as it was and its copy
     // in the blur texture: the bloom reads that copy rather than making the
@@ -361,10 +373,10 @@ void CPBloom::RenderBloom() {
     source = m_targetA.get();
   }
   if (first) {
-    source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), turns);
+    source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), m_targetB.get());
   }
   if (second) {
-    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), turns);
+    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get());
   }
   if (trailPending) {
     LayTrailAndGlow(source);

@@ -132,6 +132,7 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     const PNullDraw* firstBloom = nullptr;
     for (const PNullDraw& draw : Device()->Draws()) {
       EXPECT_NE(draw.effectTechnique, "trail") << speed;
+      EXPECT_NE(draw.effectTechnique, "trail_mix") << speed;
       if (!firstBloom && draw.effectTechnique == "t") {
         firstBloom = &draw;
       }
@@ -157,13 +158,14 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
         EXPECT_NE(texture, draw.renderTarget) << "frame " << frame << ", pass " << draw.effectPass;
       }
     }
-    EXPECT_EQ(intoTargets, 1 + 2 + 4 + 1)
-        << "the trail once, its mix twice, bloom 2 x 2 passes, trail and glow together";
+    EXPECT_EQ(intoTargets, 1 + 4 + 1)
+        << "the trail laid over the small picture, bloom 2 x 2 passes, trail and glow together";
     const auto& draws = Device()->Draws();
     const auto trail = std::find_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
-      return d.effectTechnique == "trail";
+      return d.effectTechnique == "trail_mix";
     });
     ASSERT_NE(trail, draws.end());
+    EXPECT_EQ(trail->renderTarget, bloom.GetMixTarget());
     // Each bloom pass read what the one before wrote, the first the picture
     // with its trail; nothing drew over the trail before the composite.
     std::vector<const PNullDraw*> bloomDraws;
@@ -188,6 +190,8 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     ASSERT_NE(together->renderTarget, nullptr);
     EXPECT_EQ(together->state.textures[0], trail->renderTarget);
     EXPECT_EQ(together->state.textures[1], bloomDraws.back()->renderTarget);
+    EXPECT_EQ(together->state.textures[2], trail->state.textures[0])
+        << "the small picture the trail was laid over";
     EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
     const auto overBackBuffer = std::count_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
       return !d.renderTarget && d.state.fvf == kScreenVertexFormat;
