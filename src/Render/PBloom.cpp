@@ -23,6 +23,17 @@ std::array<CPScreenVertex, 4> Quad(float right, float bottom) {
   }};
 }
 
+// The valid technique of the effect with the name; -1 without one.
+int32_t TechniqueNamed(const IGfxEffect& effect, const char* name) {
+  for (int32_t t = effect.FindNextValidTechnique(-1); t >= 0;
+       t = effect.FindNextValidTechnique(t)) {
+    if (effect.GetTechniqueName(uint32_t(t)) == name) {
+      return t;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 CPCarForwardQuery CPBloom::s_carForward = nullptr;
@@ -199,7 +210,10 @@ void CPBloom::DrawComposite(IGfxTexture* texture, const std::array<CPScreenVerte
 }
 
 IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                                  IGfxTexture* source, IGfxTexture* first, IGfxTexture* second) {
+                                  IGfxTexture* source, IGfxTexture* first, IGfxTexture* second,
+                                  bool withTrail) {
+  const PEffectHandle mixed = withTrail ? effect.GetParameterByName("tex1") : kNoParameter;
+  const PEffectHandle picture = withTrail ? effect.GetParameterByName("tex2") : kNoParameter;
   uint32_t passes = 0;
   if (GfxFailed(effect.Begin(&passes))) {
     return source;
@@ -210,6 +224,10 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
     m_device->SetRenderTarget(destination);
     for (PEffectHandle handle : textures) {
       effect.SetTexture(handle, source);
+    }
+    if (withTrail) {
+      effect.SetTexture(mixed, m_mixTarget.get());
+      effect.SetTexture(picture, m_blurTexture.get());
     }
     if (GfxFailed(effect.BeginPass(pass))) {
       continue;
@@ -232,17 +250,10 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
 constexpr float kStillSpeedRatio = 1.0f / 256.0f;
 
 int32_t CPBloom::TrailMixTechnique() const {
-  IGfxEffect* effect = GetMotionBlurEffect();
   if (!m_mixTarget || !EffectOf(m_trailGlowEffect) || (!GetBloomEffect() && !GetBloom2Effect())) {
     return -1;
   }
-  for (int32_t t = effect->FindNextValidTechnique(-1); t >= 0;
-       t = effect->FindNextValidTechnique(t)) {
-    if (effect->GetTechniqueName(uint32_t(t)) == "trail_mix") {
-      return t;
-    }
-  }
-  return -1;
+  return TechniqueNamed(*GetMotionBlurEffect(), "trail_mix");
 }
 
 void CPBloom::RenderMotionBlur() {
@@ -341,6 +352,10 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
     effect->SetTexture(handle, nullptr);
   }
   effect->End();
+  LayTrailWithGlow(together);
+}
+
+void CPBloom::LayTrailWithGlow(IGfxTexture* together) {
   m_device->SetRenderTarget(nullptr);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
   // The trail comes premultiplied by its share, the glow adds.
@@ -375,13 +390,24 @@ void CPBloom::RenderBloom() {
   if (first) {
     source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), m_targetB.get());
   }
-  if (second) {
-    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get());
-  }
-  if (trailPending) {
-    LayTrailAndGlow(source);
+  // The second step may add the trail itself: a small pass fewer.
+  const int32_t columnsTrail =
+      trailPending && second ? TechniqueNamed(*second, "columns_trail") : -1;
+  if (columnsTrail >= 0) {
+    const int32_t technique = second->GetCurrentTechnique();
+    second->SetTechnique(columnsTrail);
+    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get(), true);
+    second->SetTechnique(technique);
+    LayTrailWithGlow(source);
   } else {
-    LayGlow(source);
+    if (second) {
+      source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get());
+    }
+    if (trailPending) {
+      LayTrailAndGlow(source);
+    } else {
+      LayGlow(source);
+    }
   }
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);

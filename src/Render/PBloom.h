@@ -10,8 +10,9 @@
 // and the frame time ("motion_blur.fx"). Both lay their result over the back buffer with
 // "post_composite.fx"; when both run, the motion blur lays the trail over the
 // small picture itself (its technique "trail_mix"), the bloom starts from that
-// mix, "post_trail_glow.fx" puts the trail and the glow together at the small
-// size and one pass lays them over the back buffer. The effects come from the effect
+// mix, "bloom2.fx" (its technique "columns_trail") or else "post_trail_glow.fx"
+// puts the trail and the glow together at the small size and one pass lays
+// them over the back buffer. The effects come from the effect
 // manager and fall back as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and
 // reset. Main thread only.
@@ -84,9 +85,11 @@ class CPBloom {
   // Runs every pass of the effect over a small target: each pass reads the
   // source through every texture parameter and draws into whichever of
   // targets `first` and `second` it is not; returns the target that holds the
-  // result.
+  // result. With the trail, "tex1" reads the mix target and "tex2" the small
+  // picture alone instead.
   IGfxTexture* RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                           IGfxTexture* source, IGfxTexture* first, IGfxTexture* second);
+                           IGfxTexture* source, IGfxTexture* first, IGfxTexture* second,
+                           bool withTrail = false);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
   // Every pass of the begun effect over the quad; a pass that fails to begin
   // is left out.
@@ -105,6 +108,9 @@ class CPBloom {
   // together in a small target by "post_trail_glow.fx" and laid over the
   // back buffer in one pass; the glow alone without the effect.
   void LayTrailAndGlow(IGfxTexture* glow);
+  // The small target holding the trail premultiplied by its share, with the
+  // glow added, laid over the back buffer.
+  void LayTrailWithGlow(IGfxTexture* together);
 
   static CPCarForwardQuery s_carForward;
 

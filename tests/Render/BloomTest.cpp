@@ -204,6 +204,46 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
   }
 }
 
+TEST_F(BloomTest, WhileTheCarMovesTheDemosEffectsDrawThreeSmallPassesAndOneOverTheScreen) {
+  UseDemoEffects();
+  CPBloom& bloom = m_render->GetBloom();
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(10, 0, 0, 0);
+    return true;
+  });
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    Frame();
+    std::vector<const PNullDraw*> small;
+    const PNullDraw* composite = nullptr;
+    for (const PNullDraw& draw : Device()->Draws()) {
+      if (draw.renderTarget) {
+        small.push_back(&draw);
+        for (IGfxTexture* texture : draw.state.textures) {
+          EXPECT_NE(texture, draw.renderTarget) << draw.effectTechnique;
+        }
+      } else if (draw.state.fvf == kScreenVertexFormat) {
+        EXPECT_EQ(composite, nullptr) << "one pass over the back buffer";
+        composite = &draw;
+      }
+    }
+    // The trail laid over the small picture, the rows, the columns with the
+    // trail taken back from the mix.
+    ASSERT_EQ(small.size(), 3u);
+    EXPECT_EQ(small[0]->effectTechnique, "trail_mix");
+    EXPECT_EQ(small[0]->renderTarget, bloom.GetMixTarget());
+    EXPECT_EQ(small[1]->state.textures[0], bloom.GetMixTarget());
+    EXPECT_EQ(small[2]->effectTechnique, "columns_trail");
+    EXPECT_EQ(small[2]->state.textures[0], small[1]->renderTarget);
+    EXPECT_EQ(small[2]->state.textures[1], bloom.GetMixTarget());
+    EXPECT_EQ(small[2]->state.textures[2], small[0]->state.textures[0]);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->state.textures[0], small[2]->renderTarget);
+    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
+    Device()->ClearRecord();
+  }
+}
+
 TEST_F(BloomTest, MissingEffectsFallBackAndNoEffectAtAllSkipsThePass) {
   // No post-effect file: each falls back to "simple.fx", as every effect does.
   Frame();
