@@ -396,9 +396,16 @@ void CPBloom::RenderBloom() {
   if (columnsTrail >= 0) {
     const int32_t technique = second->GetCurrentTechnique();
     second->SetTechnique(columnsTrail);
-    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get(), true);
+    IGfxTexture* together =
+        RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get(), true);
     second->SetTechnique(technique);
-    LayTrailWithGlow(source);
+    if (together != source) {
+      LayTrailWithGlow(together);
+    } else if (first) {
+      // No pass ran: what the first step drew is glow alone (the mix itself
+      // is no glow to add).
+      LayGlow(source);
+    }
   } else {
     if (second) {
       source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get());
