@@ -4,6 +4,8 @@
 // over (tex1, the share in its alpha) less (1 - share) x the small picture
 // alone (tex2). The frame lays the result over the back buffer blended
 // one, inverse source alpha: (1 - share) x picture + share x trail + glow.
+// tex1 and tex2 are the size of the target: each pixel reads its own texel,
+// which point sampling gives for less.
 parameter texture tex0
 parameter texture tex1
 parameter texture tex2
@@ -57,6 +59,10 @@ technique glow
 technique columns_trail
   pass columns
     fragment columns_trail
+    sampler 1 minfilter point
+    sampler 1 magfilter point
+    sampler 2 minfilter point
+    sampler 2 magfilter point
     lighting false
     fogenable false
     zenable false

@@ -9,7 +9,8 @@
 // taken smeared outwards from the centre, up to a little enlarged, so that
 // at speed the edges streak. tex0 holds the current picture. The technique
 // "trail_mix" lays the trail over tex0 itself, for the bloom to start from,
-// and keeps the trail's share in the alpha.
+// and keeps the trail's share in the alpha; tex0 is the size of the target,
+// so each pixel reads its own texel and point sampling gives it for less.
 parameter texture tex0
 parameter texture tex1
 parameter float SpeedRatio 0
@@ -61,6 +62,8 @@ technique trail
 technique trail_mix
   pass p0
     fragment trail_mix
+    sampler 0 minfilter point
+    sampler 0 magfilter point
     lighting false
     fogenable false
     zenable false

@@ -5,7 +5,8 @@
 // the mix less (1 - a) x the picture. The frame lays that over the back
 // buffer in one pass, blended one, inverse source alpha, so the picture
 // becomes (1 - a) x picture + a x trail + glow, as the trail laid over by its
-// alpha and then the glow added would make it.
+// alpha and then the glow added would make it. Every input is the size of the
+// target: each pixel reads its own texel, which point sampling gives for less.
 parameter texture tex0
 parameter texture tex1
 parameter texture tex2
@@ -21,6 +22,12 @@ end
 technique trail_and_glow
   pass p0
     fragment trail_and_glow
+    sampler 0 minfilter point
+    sampler 0 magfilter point
+    sampler 1 minfilter point
+    sampler 1 magfilter point
+    sampler 2 minfilter point
+    sampler 2 magfilter point
     lighting false
     fogenable false
     zenable false
