@@ -11,7 +11,9 @@
 // just before). Printed: the busy frame, each part in it and alone, the sum
 // of the parts alone, the frame over that sum, and whether the frame meets
 // its goal: 1 ms with 200 projectiles, 1.5 ms with 800. Times are this
-// thread's processor time.
+// thread's processor time. The null device's record of every call, a test
+// double's work that no game frame does, is off while timing; the draws are
+// counted in a pass of their own.
 //
 // The cars are driven by the physics world alone on fixed inputs (full
 // throttle forward, then back, by turns of two seconds), not by computer-car
@@ -113,6 +115,7 @@ class BusyScene {
       m_others.push_back(car);
     }
     Settle(120);
+    m_shots.scene.Device().SetRecording(false);
     MakeScripts();
     m_projectiles = std::make_unique<MixedProjectiles>(*m_player, m_projectileCount,
                                                        DemoLevelScene::kFrameSeconds);
@@ -144,7 +147,6 @@ class BusyScene {
       spans[size_t(part)] += now - t;
       t = now;
     }
-    m_draws = m_shots.scene.Device().Draws().size();
     m_liveShots = m_shots.weapons.GetLiveShots().size();
     m_shots.weapons.ClearShots();
     m_shots.scene.EndPass();
@@ -176,11 +178,25 @@ class BusyScene {
     return t1 - t0;
   }
 
+  // The draws of a busy pass's frame, from a pass made with the device's
+  // record on, untimed.
+  size_t CountDraws() {
+    CNullDevice& device = m_shots.scene.Device();
+    device.SetRecording(true);
+    BeginPass(true);
+    for (int part = 0; part < kPartCount; ++part) {
+      Run(Part(part));
+    }
+    const size_t draws = device.Draws().size();
+    m_shots.weapons.ClearShots();
+    m_shots.scene.EndPass();
+    device.SetRecording(false);
+    return draws;
+  }
+
   // The particles of the last busy pass: the standing ones and what its
   // shots emitted.
   size_t GetParticleCount() const { return m_particleCount; }
-  // The draws of the last busy pass's frame.
-  size_t GetDraws() const { return m_draws; }
   // The projectiles still flying at the end of the last busy pass.
   size_t GetLiveShots() const { return m_liveShots; }
   float GetPlayerSpeed() const { return m_level->GetPlayerSpeed(); }
@@ -314,7 +330,6 @@ class BusyScene {
   std::vector<CPVehicle*> m_others;
   int m_projectileCount;
   std::unique_ptr<MixedProjectiles> m_projectiles;
-  size_t m_draws = 0;
   size_t m_liveShots = 0;
   size_t m_particleCount = 0;
 };
@@ -364,7 +379,7 @@ void BM_BusyFrameBesideItsParts(benchmark::State& state) {
       SideBySide::LastFigureMicros() < kShotLoads[load].goalMicroseconds ? 1 : 0;
   state.counters["live_shots"] = double(scene.GetLiveShots());
   state.counters["particles"] = double(scene.GetParticleCount());
-  state.counters["draws"] = double(scene.GetDraws());
+  state.counters["draws"] = double(scene.CountDraws());
   state.counters["top_speed"] = fastest;
   // The physics world is fed twice the frame time.
   state.counters["physics_steps"] =

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "Render/PRenderNode.h"
@@ -104,7 +106,19 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   vertices.clear();
   indices.clear();
   mesh->GetWorldVertices().clear();
-  std::vector<std::array<int32_t, 3>> emitted;
+  // The valid triangles in the order found; a repeat of a corner set already
+  // found (in any order of its corners) is dropped. Repeats are found by
+  // sorting, not by searching every earlier one: a car stands on hundreds.
+  // The lists are kept from call to call: every car's shadow is remade each
+  // frame.
+  struct Found {
+    std::array<int32_t, 3> key;
+    std::array<int32_t, 3> corners;
+  };
+  static thread_local std::vector<Found> found;
+  static thread_local std::vector<uint32_t> byKey;
+  static thread_local std::vector<uint8_t> repeat;
+  found.clear();
   const size_t triangleCount = terrain.GetTerrainTriangleCount();
   const size_t vertexCount = terrain.GetTerrainVertexCount();
   for (const int32_t triangle : terrain.GetTrianglesUnder(physicData)) {
@@ -116,13 +130,46 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
                     [&](int32_t c) { return c < 0 || size_t(c) >= vertexCount; })) {
       continue;
     }
+    // The corners in ascending order, by three exchanges.
     std::array<int32_t, 3> key = corners;
-    std::sort(key.begin(), key.end());
-    if (std::find(emitted.begin(), emitted.end(), key) != emitted.end()) {
+    if (key[0] > key[1]) {
+      std::swap(key[0], key[1]);
+    }
+    if (key[1] > key[2]) {
+      std::swap(key[1], key[2]);
+    }
+    if (key[0] > key[1]) {
+      std::swap(key[0], key[1]);
+    }
+    found.push_back({key, corners});
+  }
+  byKey.resize(found.size());
+  std::iota(byKey.begin(), byKey.end(), 0u);
+  // By corner set, and within one set in the order found.
+  std::sort(byKey.begin(), byKey.end(), [](uint32_t a, uint32_t b) {
+    const std::array<int32_t, 3>& ka = found[a].key;
+    const std::array<int32_t, 3>& kb = found[b].key;
+    if (ka[0] != kb[0]) {
+      return ka[0] < kb[0];
+    }
+    if (ka[1] != kb[1]) {
+      return ka[1] < kb[1];
+    }
+    return ka[2] != kb[2] ? ka[2] < kb[2] : a < b;
+  });
+  repeat.assign(found.size(), 0);
+  for (size_t i = 1; i < byKey.size(); ++i) {
+    const std::array<int32_t, 3>& key = found[byKey[i]].key;
+    const std::array<int32_t, 3>& before = found[byKey[i - 1]].key;
+    repeat[byKey[i]] = key[0] == before[0] && key[1] == before[1] && key[2] == before[2] ? 1 : 0;
+  }
+  vertices.reserve(found.size() * 3);
+  indices.reserve(found.size() * 3);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (repeat[i]) {
       continue;
     }
-    emitted.push_back(key);
-    for (int32_t c : corners) {
+    for (int32_t c : found[i].corners) {
       const PVector3 p = terrain.GetTerrainVertex(size_t(c));
       CPVertex v;
       v.x = p.x;

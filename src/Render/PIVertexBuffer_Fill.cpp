@@ -1,5 +1,7 @@
 // Writing render-block batches into the ring.
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <utility>
 
 #include "Render/PIVertexBuffer.h"
@@ -12,34 +14,55 @@ namespace {
 constexpr int kMaxVertices = 0x10000;
 constexpr int kMaxIndices = 0x40000;
 
-using StaticGroups = std::vector<std::pair<CPStaticMesh*, std::vector<CPSmartPtr<CPRenderObject>>>>;
+// A renderable drawn from a shared static mesh, as the batch found it.
+struct StaticFound {
+  CPStaticMesh* mesh;
+  CPRenderObject* object;
+};
+using StaticList = std::vector<StaticFound>;
 
-// Files a renderable drawn from a shared static mesh under its mesh; false for
-// any other renderable.
-bool GroupByStaticMesh(CPRenderable* renderable, StaticGroups* groups) {
+// Notes a renderable drawn from a shared static mesh; false for any other
+// renderable.
+bool CollectStatic(CPRenderable* renderable, StaticList* found) {
   if (!renderable->IsStatic()) {
     return false;
   }
   auto* object = dynamic_cast<CPRenderObject*>(renderable);
   if (object && object->GetStaticMesh()) {
-    const auto mesh = std::find_if(groups->begin(), groups->end(), [&](const auto& entry) {
-      return entry.first == object->GetStaticMesh();
-    });
-    if (mesh == groups->end()) {
-      groups->push_back({object->GetStaticMesh(), {object}});
-    } else {
-      mesh->second.push_back(object);
-    }
+    found->push_back({object->GetStaticMesh(), object});
   }
   return true;
 }
 
-// The batch's static-mesh list, mesh by mesh.
-void SetStaticObjects(const StaticGroups& groups,
+// The batch's static-mesh list, mesh by mesh in the order each mesh was first
+// found, each mesh's objects in the order found. Grouped by sorting, not by
+// searching the groups for every object: a batch may hold hundreds of meshes.
+void SetStaticObjects(const StaticList& found,
                       std::vector<CPSmartPtr<CPRenderObject>>* staticObjects) {
   staticObjects->clear();
-  for (const auto& [mesh, objects] : groups) {
-    staticObjects->insert(staticObjects->end(), objects.begin(), objects.end());
+  if (found.empty()) {
+    return;
+  }
+  std::vector<uint32_t> byMesh(found.size());
+  std::iota(byMesh.begin(), byMesh.end(), 0u);
+  std::sort(byMesh.begin(), byMesh.end(), [&](uint32_t a, uint32_t b) {
+    return std::less<>()(found[a].mesh, found[b].mesh) || (found[a].mesh == found[b].mesh && a < b);
+  });
+  // Each mesh's run in byMesh starts with its first object.
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // (start in byMesh, end)
+  for (uint32_t i = 0; i < byMesh.size(); ++i) {
+    if (i == 0 || found[byMesh[i]].mesh != found[byMesh[i - 1]].mesh) {
+      runs.emplace_back(i, i);
+    }
+    runs.back().second = i + 1;
+  }
+  std::sort(runs.begin(), runs.end(),
+            [&](const auto& a, const auto& b) { return byMesh[a.first] < byMesh[b.first]; });
+  staticObjects->reserve(found.size());
+  for (const auto& [first, last] : runs) {
+    for (uint32_t i = first; i < last; ++i) {
+      staticObjects->emplace_back(found[byMesh[i]].object);
+    }
   }
 }
 
@@ -92,7 +115,7 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   batch.m_ranges.clear();
   int totalVertices = 0;
   int totalIndices = 0;
-  StaticGroups statics;
+  StaticList statics;
   CPBatchRange range = openRange();
   for (const CPSmartPtr<CPRenderable>& held : batch.m_renderables) {
     // One lookup of the smart pointer, not one per call.
@@ -100,7 +123,7 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
     if (!renderable) {
       continue;  // deleted since it was submitted
     }
-    if (GroupByStaticMesh(renderable, &statics)) {
+    if (CollectStatic(renderable, &statics)) {
       continue;
     }
     const int ic = renderable->GetIndexCount();
@@ -189,13 +212,15 @@ bool CPIVertexBuffer::FillStaticBlock(CPIVBlock& batch) {
   if (batch.m_renderables.empty()) {
     return false;
   }
-  StaticGroups statics;
+  StaticList statics;
   std::vector<CPStaticPlace> places;
+  places.reserve(batch.m_renderables.size());
   for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
-    if (!renderable || GroupByStaticMesh(renderable.Get(), &statics)) {
+    CPRenderable* held = renderable.Get();
+    if (!held || CollectStatic(held, &statics)) {
       continue;
     }
-    if (const CPStaticPlace* place = FindStatic(renderable.Get())) {
+    if (const CPStaticPlace* place = FindStatic(held)) {
       places.push_back(*place);
     }
   }

@@ -204,12 +204,15 @@ void CPQuadTree::Draw(const CPPerspectiveCamera& camera, CPRenderBlock* block) c
   VisitVisibleLeaves(camera, [&](const CPQuadTree& leaf) {
     // As the level's tree draws a leaf: moving objects first, then each
     // static one at its level of detail.
-    for (const auto& object : leaf.m_objects) {
+    // One look-up of each held pointer, not one per use.
+    for (const auto& held : leaf.m_objects) {
+      CPRenderNode* object = held.Get();
       if (object && !object->IsStatic()) {
-        block->AddObjectTree(object.Get());
+        block->AddObjectTree(object);
       }
     }
-    for (const auto& object : leaf.m_objects) {
+    for (const auto& held : leaf.m_objects) {
+      CPRenderNode* object = held.Get();
       if (object && object->IsStatic()) {
         if (CPRenderNode* chosen = object->ChooseDetail(eye, limitSquared)) {
           block->AddObjectTree(chosen);

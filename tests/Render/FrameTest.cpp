@@ -120,6 +120,29 @@ TEST_F(FrameTest, StaticMeshesDrawWithTheirOwnMatrixAndTheLayerMatrixComesBack) 
   EXPECT_EQ(draws[2].state.world, layerWorld) << "restored for the next batch";
 }
 
+TEST_F(FrameTest, StaticMeshesDrawMeshByMeshInTheOrderEachWasFirstSubmitted) {
+  // Objects of three shared meshes in one material, submitted as rock, sign,
+  // rock, post, sign, rock: drawn rocks first, then signs, then the post,
+  // each mesh's objects in the order submitted (told apart by their x).
+  const auto red = Material(20, "red.fx");
+  const char* const meshes[] = {"rock", "sign", "rock", "post", "sign", "rock"};
+  std::vector<CPGameObject*> objects;
+  for (size_t i = 0; i < std::size(meshes); ++i) {
+    CPGameObject* object = Mesh(meshes[i], red);
+    auto& mesh = *static_cast<CPRenderObject*>(object->GetRenderObject());
+    mesh.SetStaticMesh(meshes[i]);
+    mesh.SetWorldMatrix(MatrixTranslation(float(i), 0, 0));
+    objects.push_back(object);
+  }
+  Frame(objects);
+  const auto draws = BatchDraws();
+  const float expected[] = {0, 2, 5, 1, 4, 3};
+  ASSERT_EQ(draws.size(), std::size(expected));
+  for (size_t i = 0; i < draws.size(); ++i) {
+    EXPECT_EQ(draws[i].state.world, MatrixTranslation(expected[i], 0, 0)) << "draw " << i;
+  }
+}
+
 TEST_F(FrameTest, LinesDrawAfterLayerTwentyUnderTheOneCamera) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
@@ -156,4 +157,58 @@ TEST_F(GroundShadowTest, BodyWithoutFoundTrianglesLeavesAnEmptyShadow) {
   BuildGroundShadow(m_shadow.get(), PMatrix(), &other, m_terrain);
   EXPECT_TRUE(m_mesh->GetLocalVertices().empty());
   EXPECT_TRUE(m_mesh->GetWorldVertices().empty());
+}
+
+TEST_F(GroundShadowTest, ManyRepeatsKeepEachTriangleOnceInTheOrderFirstFound) {
+  // A 5 x 5 grid of vertices under the car, each cell two triangles, every
+  // triangle listed again with its corners turned; the list found is a
+  // scrambled run over all of them with many repeats.
+  Terrain grid;
+  constexpr int kSide = 5;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      grid.Vertex(float(x) - 2, float(y) - 2, 5);
+    }
+  }
+  for (int y = 0; y + 1 < kSide; ++y) {
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const int32_t a = y * kSide + x;
+      grid.Triangle(a, a + 1, a + kSide + 1);
+      grid.Triangle(a, a + kSide + 1, a + kSide);
+    }
+  }
+  const size_t distinct = grid.triangles.size();
+  for (size_t t = 0; t < distinct; ++t) {
+    const auto [a, b, c] = grid.triangles[t];
+    grid.Triangle(c, a, b);
+  }
+  uint32_t seed = 7;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    grid.found.push_back(int32_t((seed >> 8) % grid.triangles.size()));
+  }
+  grid.body = &m_body;
+
+  // Each corner set once, at its first place in the list, corners as listed.
+  std::vector<std::array<int32_t, 3>> expected;
+  std::vector<std::array<int32_t, 3>> seen;
+  for (int32_t t : grid.found) {
+    std::array<int32_t, 3> key = grid.triangles[size_t(t)];
+    std::sort(key.begin(), key.end());
+    if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+      seen.push_back(key);
+      expected.push_back(grid.triangles[size_t(t)]);
+    }
+  }
+  ASSERT_GT(grid.found.size(), 2 * expected.size()) << "the list must repeat";
+
+  BuildGroundShadow(m_shadow.get(), PMatrix(), &m_body, grid);
+  const auto& v = m_mesh->GetLocalVertices();
+  ASSERT_EQ(v.size(), expected.size() * 3);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const PVector3 corner = grid.vertices[size_t(expected[i / 3][i % 3])];
+    EXPECT_EQ(v[i].x, corner.x) << i;
+    EXPECT_EQ(v[i].y, corner.y) << i;
+    EXPECT_EQ(m_mesh->GetIndices()[i], i);
+  }
 }

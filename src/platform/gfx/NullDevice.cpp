@@ -303,10 +303,11 @@ GfxResult CNullDevice::Clear(uint32_t flags, uint32_t color, float z) {
   return kGfxOk;
 }
 
+GfxResult CNullDevice::UnrecordedDraw() const {
+  return m_inScene ? kGfxOk : kGfxInvalidCall;
+}
+
 GfxResult CNullDevice::RecordDraw(PNullDraw draw) {
-  if (!*m_recording) {
-    return m_inScene ? kGfxOk : kGfxInvalidCall;
-  }
   Record(draw.call + " " + std::to_string(static_cast<uint32_t>(draw.type)) + " " +
          std::to_string(draw.primCount));
   if (!m_inScene) {
@@ -326,6 +327,9 @@ GfxResult CNullDevice::DrawPrimitive(PPrimitive type, uint32_t startVertex, uint
   if (!m_state.stream) {
     Record("DrawPrimitive (no stream)");
     return kGfxInvalidCall;
+  }
+  if (!*m_recording) {
+    return UnrecordedDraw();
   }
   PNullDraw draw;
   draw.call = "DrawPrimitive";
@@ -348,6 +352,9 @@ GfxResult CNullDevice::DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex,
     Record("DrawIndexedPrimitive (indices out of range)");
     return kGfxInvalidCall;
   }
+  if (!*m_recording) {
+    return UnrecordedDraw();
+  }
   PNullDraw draw;
   draw.call = "DrawIndexedPrimitive";
   draw.type = type;
@@ -362,19 +369,22 @@ GfxResult CNullDevice::DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex,
 
 GfxResult CNullDevice::DrawPrimitiveUP(PPrimitive type, uint32_t primCount, const void* vertices,
                                        uint32_t stride) {
+  const size_t bytes = size_t(PrimitiveVertexCount(type, primCount)) * stride;
+  if (!vertices && bytes) {
+    return kGfxInvalidCall;
+  }
+  // A user-memory draw leaves no stream bound, as on the real device.
+  m_state.stream = nullptr;
+  if (!*m_recording) {
+    return UnrecordedDraw();
+  }
   PNullDraw draw;
   draw.call = "DrawPrimitiveUP";
   draw.type = type;
   draw.primCount = primCount;
   draw.stride = stride;
-  const size_t bytes = size_t(PrimitiveVertexCount(type, primCount)) * stride;
-  if (!vertices && bytes) {
-    return kGfxInvalidCall;
-  }
   draw.vertices.assign(static_cast<const uint8_t*>(vertices),
                        static_cast<const uint8_t*>(vertices) + bytes);
-  // A user-memory draw leaves no stream bound, as on the real device.
-  m_state.stream = nullptr;
   return RecordDraw(std::move(draw));
 }
 

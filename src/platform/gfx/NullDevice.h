@@ -103,6 +103,8 @@ class CNullDevice : public CGfxDeviceBase {
  private:
   void Record(const std::string& line);
   GfxResult RecordDraw(PNullDraw draw);
+  // A draw's answer with the record off: no record is built.
+  GfxResult UnrecordedDraw() const;
 
   PPresentParameters m_parameters;
   std::vector<std::string> m_calls;

@@ -111,6 +111,63 @@ TEST(NullDevice, RecordsDrawsWithTheirStateAndVertices) {
   EXPECT_GE(device.FindCall("SetRenderState 14 0"), 0);
 }
 
+TEST(NullDevice, EveryDrawAnswersTheSameWithAndWithoutItsRecord) {
+  struct Case {
+    const char* name;
+    bool buffers;
+    bool inScene;
+    int kind;  // 0: indexed, 1: from the stream, 2: from user memory
+    uint32_t startIndex;
+    bool vertices;
+  };
+  const Case cases[] = {
+      {"indexed", true, true, 0, 0, true},
+      {"indexed past the indices", true, true, 0, 4, true},
+      {"indexed without buffers", false, true, 0, 0, true},
+      {"indexed outside a scene", true, false, 0, 0, true},
+      {"from the stream", true, true, 1, 0, true},
+      {"from no stream", false, true, 1, 0, true},
+      {"from user memory", true, true, 2, 0, true},
+      {"from no user memory", true, true, 2, 0, false},
+      {"from user memory outside a scene", true, false, 2, 0, true},
+  };
+  const float vertices[3][7] = {};
+  for (const Case& c : cases) {
+    GfxResult answers[2];
+    for (const bool recording : {true, false}) {
+      CNullDevice device(Windowed());
+      device.SetRecording(recording);
+      std::unique_ptr<IGfxVertexBuffer> stream;
+      std::unique_ptr<IGfxIndexBuffer> indices;
+      ASSERT_EQ(device.CreateVertexBuffer(96, 0, 0x2D2, &stream), kGfxOk);
+      ASSERT_EQ(device.CreateIndexBuffer(12, 0, &indices), kGfxOk);
+      if (c.buffers) {
+        device.SetStreamSource(stream.get(), 0, 28);
+        device.SetIndices(indices.get());
+      }
+      if (c.inScene) {
+        device.BeginScene();
+      }
+      GfxResult& answer = answers[recording ? 0 : 1];
+      switch (c.kind) {
+        case 0:
+          answer = device.DrawIndexedPrimitive(PPrimitive::TriangleList, 0, 0, 3, c.startIndex, 1);
+          break;
+        case 1:
+          answer = device.DrawPrimitive(PPrimitive::TriangleList, 0, 1);
+          break;
+        default:
+          answer = device.DrawPrimitiveUP(PPrimitive::TriangleList, 1,
+                                          c.vertices ? vertices : nullptr, 28);
+          EXPECT_EQ(device.GetState().stream == nullptr, c.vertices) << c.name;
+          break;
+      }
+      EXPECT_EQ(device.Draws().size(), recording && answer == kGfxOk ? 1u : 0u) << c.name;
+    }
+    EXPECT_EQ(answers[0], answers[1]) << c.name;
+  }
+}
+
 TEST(NullDevice, WithoutItsRecordKeepsTheStateAndAnswersAsBefore) {
   CNullDevice device(Windowed());
   device.SetRecording(false);
