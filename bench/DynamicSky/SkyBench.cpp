@@ -20,6 +20,7 @@
 #include "Render/PRender.h"
 #include "engine/PLog.h"
 #include "platform/gfx/NullDevice.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -42,7 +43,7 @@ class SkyScene {
     });
     for (const char* folder : {"Clouds", "Effects"}) {
       for (const auto& entry :
-           std::filesystem::directory_iterator(std::filesystem::path(MUD_DATA_DIR) / folder)) {
+           std::filesystem::directory_iterator(std::filesystem::path(SourceDataDir()) / folder)) {
         TempDir::WriteFile("data/" + std::string(folder) + "/" + entry.path().filename().string(),
                            ReadText(entry.path()));
       }

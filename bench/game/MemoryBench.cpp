@@ -39,6 +39,7 @@
 #include "DemoLevelScene.h"
 #include "GLProgram.h"
 #include "MinimalGLFrame.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "ui/PFont.h"
 #include "weapons/PWeaponsSystem.h"
@@ -246,7 +247,7 @@ LoadedBytes DemoLevelBytes() {
 // A game directory whose data is the demo's and whose main script loads the
 // demo level and lets the loop run kFrames passes.
 void WriteGame() {
-  const std::filesystem::path data = std::filesystem::path(MUD_GAME_DIR) / "Data";
+  const std::filesystem::path data = std::filesystem::path(BuiltGameDir()) / "Data";
   std::filesystem::create_directories("Data");
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     if (entry.path().filename() != "Scripts") {
@@ -293,7 +294,7 @@ void PeakResidentMemory(benchmark::State& state) {
   for (auto _ : state) {
     TempDir dir;
     WriteGame();
-    game = PeakOfChild({MUDCRUSHER_PATH});
+    game = PeakOfChild({BuiltProgram()});
     reference = PeakOfChild({g_self, "--reference"});
     minimal = PeakOfChild({g_self, "--minimal-reference"});
   }

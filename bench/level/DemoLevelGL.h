@@ -28,6 +28,7 @@
 #include "level/PVehicleFactory.h"
 #include "platform/AppWindow.h"
 #include "profile/PProfile.h"
+#include "support/BuildPaths.h"
 #include "support/FakeClock.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -53,7 +54,7 @@ inline double WallSeconds() {
 class DemoLevel {
  public:
   bool Open(std::string* problem) {
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     m_config.Load("config.cfg");
     g_Settings.screenWidth = kWidth;
     g_Settings.screenHeight = kHeight;

@@ -25,6 +25,7 @@
 #include "particles/PParticlesManager.h"
 #include "platform/gfx/NullDevice.h"
 #include "profile/PProfile.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PPhysics.h"
 #include "world/PGameData.h"
 #include "world/PObjectLoader.h"
@@ -34,7 +35,7 @@ class DemoLevelScene {
   static constexpr float kFrameSeconds = 1.0f / 60;
   static constexpr const char* kDemoCarName = "gaz_3110_main";
 
-  explicit DemoLevelScene(const std::filesystem::path& gameDir = MUD_GAME_DIR) {
+  explicit DemoLevelScene(const std::filesystem::path& gameDir = BuiltGameDir()) {
     CPLog::Instance().SetEchoToStderr(false);
     std::filesystem::current_path(gameDir);
     g_Settings = CPSettings();

@@ -25,6 +25,7 @@
 #include "DemoLevelScene.h"
 #include "ThreadClock.h"
 #include "levelgen/LevelWriter.h"
+#include "support/BuildPaths.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class PropLevelsDir {
  public:
   PropLevelsDir()
       : m_root(fs::temp_directory_path() / ("mud_prop_levels_" + std::to_string(getpid()))) {
-    const fs::path game = MUD_GAME_DIR;
+    const fs::path game = BuiltGameDir();
     fs::remove_all(m_root);
     fs::create_directories(m_root / "Data" / "Levels");
     fs::copy(game / "config.cfg", m_root / "config.cfg");
@@ -84,7 +85,7 @@ class PropLevelsDir {
   }
   ~PropLevelsDir() {
     std::error_code ignored;
-    fs::current_path(MUD_GAME_DIR, ignored);
+    fs::current_path(BuiltGameDir(), ignored);
     fs::remove_all(m_root, ignored);
   }
   PropLevelsDir(const PropLevelsDir&) = delete;

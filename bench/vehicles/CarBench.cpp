@@ -16,6 +16,7 @@
 #include "ThreadClock.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
+#include "support/BuildPaths.h"
 #include "support/BulletReferenceWorld.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
@@ -47,7 +48,7 @@ std::unique_ptr<CPGameObject> MakeDemoCar() {
     wheel->SetPosition(wheels[i]);
     car->AddChild(wheel);
   }
-  std::ifstream file(std::string(MUD_DATA_DIR) + "/Descriptions/car.xml");
+  std::ifstream file(std::string(SourceDataDir()) + "/Descriptions/car.xml");
   std::stringstream text;
   text << file.rdbuf();
   car->GetDescription().Parse(text.str().c_str());

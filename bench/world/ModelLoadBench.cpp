@@ -17,6 +17,7 @@
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
 #include "platform/gfx/NullDevice.h"
+#include "support/BuildPaths.h"
 #include "world/PObjectLoader.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int kLoads = 100;
 
 void BM_LoadCar(benchmark::State& state) {
   CPLog::Instance().SetEchoToStderr(false);
-  std::filesystem::current_path(MUD_GAME_DIR);
+  std::filesystem::current_path(BuiltGameDir());
   SetGfxSystemFactory([] { return std::make_unique<CNullGfxSystem>(); });
   g_Settings = CPSettings();
   auto materials = std::make_unique<CPMaterialManager>();

@@ -240,7 +240,7 @@ void CPCar::SetBrake(bool on) {
 
 // ---- wheels ----
 
-int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
+int32_t CPCar::FindContactSensor(const CPCarWheel& wheel, PSensorResult* hit) const {
   const std::array<PBodyHandle, 4> tunnels =
       m_level ? m_level->GetTunnelBodies() : std::array<PBodyHandle, 4>{};
   // An empty tunnel slot names no body: the terrain (no body either) and
@@ -249,9 +249,9 @@ int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
     return body != 0 && std::find(tunnels.begin(), tunnels.end(), body) != tunnels.end();
   };
   for (int32_t k = 0; k < kWheelSensors; ++k) {
-    const PSensorResult hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(k)]);
-    if (hit.depth > 0 && hit.depth <= m_tuning.sensorLength && !isTunnel(hit.rigidBody) &&
-        !isTunnel(hit.animatedBody)) {
+    *hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(k)]);
+    if (hit->depth > 0 && hit->depth <= m_tuning.sensorLength && !isTunnel(hit->rigidBody) &&
+        !isTunnel(hit->animatedBody)) {
       return k;
     }
   }
@@ -260,11 +260,11 @@ int32_t CPCar::FindContactSensor(const CPCarWheel& wheel) const {
 
 int32_t CPCar::UpdateWheel(int32_t index, PVector3& force, PVector3& torque) {
   CPCarWheel& wheel = m_wheels[size_t(index)];
-  const int32_t sensor = FindContactSensor(wheel);
+  PSensorResult hit;
+  const int32_t sensor = FindContactSensor(wheel, &hit);
   if (sensor < 0) {
     return 0;
   }
-  const PSensorResult hit = m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(sensor)]);
   wheel.contactPoint = hit.contactPoint;
   wheel.touching = true;
   const bool front = index < 2;
@@ -273,7 +273,9 @@ int32_t CPCar::UpdateWheel(int32_t index, PVector3& force, PVector3& torque) {
     wheel.visualHeight = m_tuning.wheelRadius - m_tuning.sensorLength;
   } else {
     const PSensorResult down =
-        m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(kWheelHeightSensor)]);
+        sensor == kWheelHeightSensor
+            ? hit
+            : m_simulator->GetSensorResult(m_body, wheel.sensors[size_t(kWheelHeightSensor)]);
     wheel.visualHeight = m_tuning.wheelRadius - (m_tuning.sensorLength - down.depth);
     if (m_tuning.fixedMin || wheel.visualHeight > minRadius) {
       wheel.visualHeight = minRadius;
@@ -337,13 +339,22 @@ void CPCar::UpdateWheelVisuals(int32_t index, float step) {
       Emit(m_dustName, wheel.contactPoint, {}, {0, 0, lift}, 0.5f, 2.0f, 3.0f);
     }
   }
-  if (!wheel.model) {
+}
+
+void CPCar::PlaceWheelModels() {
+  if (!m_wheelsStepped) {
     return;
   }
-  const PQuaternion spin = QuaternionRotationAxis(PVector3(1, 0, 0), wheel.spin);
-  const PVector3 position(wheel.origin.x, wheel.origin.y, wheel.visualHeight);
-  wheel.model->SetOrientation(spin);
-  wheel.model->SetPosition(position);
+  m_wheelsStepped = false;
+  for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
+    const CPCarWheel& wheel = m_wheels[size_t(i)];
+    CPGameObject* model = wheel.model.Get();
+    if (!model) {
+      continue;
+    }
+    model->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), wheel.spin));
+    model->SetPosition(PVector3(wheel.origin.x, wheel.origin.y, wheel.visualHeight));
+  }
 }
 
 // ---- the step ----
@@ -381,6 +392,7 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
   for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
     UpdateWheelVisuals(i, step);
   }
+  m_wheelsStepped = true;
 
   // Heading keeper: the car is turned back towards the track's +x.
   const PVector2 heading(-t.axisY.x, -t.axisY.y);

@@ -102,7 +102,14 @@ class CPCar : public CPCarBase, public IPhysicsController {
   void OnControl(IPhysicsControllerContext& context, float step) override;
   // 1 when the wheel touches and drives, else 0; adds its forces and torques.
   int32_t UpdateWheel(int32_t wheel, PVector3& force, PVector3& torque);
+  // Spins the wheel and raises its dust; the model is placed by
+  // PlaceWheelModels.
   void UpdateWheelVisuals(int32_t wheel, float step);
+  // Poses the wheel models as the last step left them: the physics world
+  // calls it once a frame before it copies the body poses, since a frame
+  // sees only its last step's wheels. Nothing when no step ran since the
+  // last call.
+  void PlaceWheelModels();
 
   const CPCarTuning& GetTuning() const { return m_tuning; }
   // The tuning aid's script functions step values here.
@@ -147,8 +154,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
                    const PVector3& acceleration, float size, float growth, float lifetime);
 
  private:
-  // The sensor that carries the wheel, or -1.
-  int32_t FindContactSensor(const CPCarWheel& wheel) const;
+  // The sensor that carries the wheel, or -1; `hit` gets its result.
+  int32_t FindContactSensor(const CPCarWheel& wheel, PSensorResult* hit) const;
   static IPhysicsSimulator* WorldSimulator();
   void StuntTurn();
   void AirTime(float step, bool bothPairsInAir);
@@ -184,6 +191,8 @@ class CPCar : public CPCarBase, public IPhysicsController {
   float m_sparkTimer = 0;
   float m_enginePitch = 0;
   int32_t m_lastFrame = -1;
+  // A step moved the wheels since their models were last placed.
+  bool m_wheelsStepped = false;
 
   std::array<CPCarWheel, kMaxCarWheels> m_wheels;
   CPSmartPtr<CPGameObject> m_stopLights, m_stopLights2, m_backLights, m_backLights2;

@@ -245,6 +245,9 @@ void CPPhysics::SyncObjects() {
     return;
   }
   for (CPGameObject* object : m_registered) {
+    if (auto* car = dynamic_cast<CPCar*>(object->GetCar())) {
+      car->PlaceWheelModels();
+    }
     CPPhysicData* data = object->GetPhysicData();
     // Animated bodies follow their objects, not the reverse.
     const PBodyHandle body = data ? data->GetRigidBody() : 0;

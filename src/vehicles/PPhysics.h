@@ -123,7 +123,8 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   void RegisterObject(CPGameObject* object) override;
   void UnregisterObject(CPGameObject* object) override;
   bool IsRegistered(CPGameObject* object) const { return m_registered.count(object) != 0; }
-  // Copies each registered object's rigid-body pose to the object.
+  // Places each registered car's wheel models as its last step left them,
+  // and copies each registered object's rigid-body pose to the object.
   void SyncObjects();
 
   // Makes the object a car: a new driving model (replacing the object's

@@ -1,6 +1,7 @@
 #include "world/PGameObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 
@@ -31,6 +32,55 @@ bool BoxContains(const CPBoundingBox& box, const PVector3& point) {
     }
   }
   return true;
+}
+
+// Whether the segment from the ray's origin over its length meets the box's
+// world extent grown by the margin. A box it misses can neither hold the
+// origin nor be hit within the length, so its six exact face tests are
+// skipped; the margin covers the rounding of those tests, which thus decide
+// every box they could accept, and every result keeps its bits.
+bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin) {
+  const PVector3& low = box.GetMin();
+  const PVector3& high = box.GetMax();
+  float enter = 0;
+  float leave = ray.length;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = (&ray.origin.x)[axis];
+    const float d = (&ray.direction.x)[axis];
+    const float lo = (&low.x)[axis] - margin;
+    const float hi = (&high.x)[axis] + margin;
+    if (d == 0) {
+      if (o < lo || o > hi) {
+        return false;
+      }
+      continue;
+    }
+    float t1 = (lo - o) / d;
+    float t2 = (hi - o) / d;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+    }
+    // Written so that a NaN rejects nothing.
+    if (t1 > enter) {
+      enter = t1;
+    }
+    if (t2 < leave) {
+      leave = t2;
+    }
+    if (enter > leave) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The margin of SegmentMeetsExtent: far above float rounding at the ray's
+// coordinates (a few units in the last place of the largest).
+float ExtentMargin(const CPRay& ray) {
+  const float scale =
+      std::max({std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)}) +
+      std::fabs(ray.length);
+  return 1e-3f + 1e-4f * scale;
 }
 
 void SendToScript(const CPSmartPtr<CPLuaScript>& script, const char* command,
@@ -154,6 +204,7 @@ void CPGameObject::SetPosition(const PVector3& position) {
     }
   }
   m_position = position;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
   if (m_physicData) {
@@ -168,6 +219,7 @@ void CPGameObject::SetOrientation(const PQuaternion& orientation) {
     }
   }
   m_orientation = orientation;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
   if (m_physicData) {
@@ -219,12 +271,16 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   // The rotation followed by the translation: the rotation with the position
   // as its translation row. Products with identity matrices (roots, boxes
-  // placed at the object's origin) are exact and skipped.
+  // placed at the object's origin) are exact and skipped. A child carried by
+  // a moving parent keeps its local matrix.
   static const PMatrix kIdentity;
-  m_localMatrix = MatrixRotationQuaternion(m_orientation);
-  m_localMatrix.SetTranslation(m_position);
-  if (!(m_animationMatrix == kIdentity)) {
-    m_localMatrix = m_animationMatrix * m_localMatrix;
+  if (m_localStale) {
+    m_localMatrix = MatrixRotationQuaternion(m_orientation);
+    m_localMatrix.SetTranslation(m_position);
+    if (!(m_animationMatrix == kIdentity)) {
+      m_localMatrix = m_animationMatrix * m_localMatrix;
+    }
+    m_localStale = false;
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
@@ -431,7 +487,11 @@ bool CPGameObject::RayTest(CPRay& ray) {
     return false;
   }
   bool hit = false;
+  const float margin = ExtentMargin(ray);
   for (const CPBoundingBox& box : m_collisionBoxes) {
+    if (!SegmentMeetsExtent(box, ray, margin)) {
+      continue;
+    }
     if (BoxContains(box, ray.origin)) {
       ray.length = 0;
       hit = true;
@@ -523,6 +583,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   m_castsShadow = source.m_castsShadow;
   m_script = source.m_script;
   m_animationMatrix = source.m_animationMatrix;
+  m_localStale = true;
   for (const auto& [name, animation] : source.m_animations) {
     if (animation) {
       auto* copy = new CPPartAnimation();
@@ -658,6 +719,7 @@ void CPGameObject::OnAnimationEnd() {
 
 void CPGameObject::SetAnimationMatrix(const PMatrix& matrix) {
   m_animationMatrix = matrix;
+  m_localStale = true;
   m_matrixChanged = false;
   m_dirty = true;
 }

@@ -307,6 +307,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   PMatrix m_localMatrix;
   PVector3 m_position;
   bool m_dirty = true;
+  // The pose or the animation matrix changed since the local matrix was made.
+  bool m_localStale = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;

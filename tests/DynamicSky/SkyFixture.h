@@ -19,6 +19,7 @@
 #include "engine/PConfig.h"
 #include "platform/Random.h"
 #include "platform/gfx/NullDevice.h"
+#include "support/BuildPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -43,7 +44,7 @@ class SkyTest : public ::testing::Test {
       return system;
     });
     for (const char* folder : {"Clouds", "Effects"}) {
-      const std::filesystem::path source = std::filesystem::path(MUD_DATA_DIR) / folder;
+      const std::filesystem::path source = std::filesystem::path(SourceDataDir()) / folder;
       for (const auto& entry : std::filesystem::directory_iterator(source)) {
         TempDir::WriteFile("data/" + std::string(folder) + "/" + entry.path().filename().string(),
                            ReadText(entry.path()));
@@ -66,7 +67,7 @@ class SkyTest : public ::testing::Test {
   // The demo file's lines.
   static std::vector<std::string> Lines(const std::string& name) {
     std::vector<std::string> lines;
-    std::istringstream in(ReadText(std::filesystem::path(MUD_DATA_DIR) / "Clouds" / name));
+    std::istringstream in(ReadText(std::filesystem::path(SourceDataDir()) / "Clouds" / name));
     for (std::string line; std::getline(in, line);) {
       lines.push_back(line);
     }

@@ -10,6 +10,7 @@
 
 #include "DynamicSky/SkyGlobals.h"
 #include "DynamicSky/Skyscape.h"
+#include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"
 
 namespace {
@@ -27,7 +28,7 @@ class SkyGLTest : public GLSceneTest {
     // The built game directory's sky: its text files, effects and textures.
     std::filesystem::create_directories("data");
     for (const char* folder : {"Clouds", "Effects", "Textures"}) {
-      std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data" / folder,
+      std::filesystem::copy(std::filesystem::path(BuiltGameDir()) / "Data" / folder,
                             std::filesystem::path("data") / folder,
                             std::filesystem::copy_options::recursive);
     }

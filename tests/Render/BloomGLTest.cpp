@@ -12,6 +12,7 @@
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "platform/gfx/ImageWriter.h"
+#include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"
 #include "world/PGameObject.h"
 
@@ -21,7 +22,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
 std::string ReadDemoEffect(const std::string& name) {
-  std::ifstream file(std::string(MUD_DATA_DIR) + "/Effects/" + name);
+  std::ifstream file(std::string(SourceDataDir()) + "/Effects/" + name);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

@@ -9,11 +9,12 @@
 
 #include "Render/PBloom.h"
 #include "Render/SceneFixture.h"
+#include "support/BuildPaths.h"
 
 namespace {
 
 std::string ReadDemoEffect(const std::string& name) {
-  std::ifstream file(std::string(MUD_DATA_DIR) + "/Effects/" + name);
+  std::ifstream file(std::string(SourceDataDir()) + "/Effects/" + name);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

@@ -12,6 +12,7 @@
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "platform/AppWindow.h"
+#include "support/BuildPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TextureFiles.h"
@@ -217,7 +218,7 @@ technique t
 TEST_F(RenderGLTest, DemoEffectsCompileWithoutFallingBack) {
   namespace fs = std::filesystem;
   fs::create_directories("data/effects");
-  for (const auto& entry : fs::directory_iterator(fs::path(MUD_DATA_DIR) / "Effects")) {
+  for (const auto& entry : fs::directory_iterator(fs::path(SourceDataDir()) / "Effects")) {
     fs::copy_file(entry.path(), fs::path("data/effects") / entry.path().filename());
   }
   CPRender render;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sounds/WaveWriter.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(ApplicationEndToEnd, LoadsTheSoundTableAndPlaysMusicFromMain) {
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
   TempDir::WriteFile("Actions.cfg", "");
 
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = std::string("timeout 60 ") + BuiltProgram() + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/BuildPaths.h"
 #include "support/FontFiles.h"
 #include "support/TempDir.h"
 
@@ -47,7 +48,7 @@ TEST(ApplicationEndToEnd, RunsMainUntilItEndsTheLoopAndWritesTheConfigurationBac
   const std::string actions = "fire;Fire;LCtrl;false\r\nnitro;Nitro;7;true\r\n";
   TempDir::WriteFile("Actions.cfg", actions);
 
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = std::string("timeout 60 ") + BuiltProgram() + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
@@ -110,7 +111,7 @@ TEST(ApplicationEndToEnd, ScreensDrawInTheFontsAndGoAtTheEnd) {
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
   TempDir::WriteFile("Actions.cfg", "fire;Fire;LCtrl;false\r\n");
 
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = std::string("timeout 60 ") + BuiltProgram() + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << TempDir::ReadFile("output.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
@@ -128,7 +129,7 @@ TEST(ApplicationEndToEnd, WithoutBindingsThereIsNoMainLoopButBothFilesAreWritten
   TempDir::WriteFile("Data/Scripts/main.lua", "while true do Update() end\n");
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
 
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = std::string("timeout 60 ") + BuiltProgram() + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << TempDir::ReadFile("output.txt");
@@ -152,7 +153,7 @@ void WriteEndlessGame(const std::string& config) {
 // when it did not exit normally. Under the sanitizer run a leak report, or
 // any other report, makes the exit code non-zero.
 int RunGame(const std::string& environment) {
-  const std::string command = environment + " timeout 120 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = environment + " timeout 120 " + BuiltProgram() + " >output.txt 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -183,7 +184,7 @@ TEST(ApplicationEndToEnd, LeavingFromTheStartDialogWritesNothingAndLeaksNothing)
     const int out = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    execl(MUDCRUSHER_PATH, MUDCRUSHER_PATH, static_cast<char*>(nullptr));
+    execl(BuiltProgram(), BuiltProgram(), static_cast<char*>(nullptr));
     _exit(127);
   }
   // The window system turns SIGTERM into a request to close, once it has set

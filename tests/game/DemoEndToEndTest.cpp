@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "support/GLTestWindow.h"
 #include "support/TempDir.h"
 
@@ -77,9 +78,10 @@ constexpr char kSmallWindow[] = "startmenu = 0\r\nscreenWidth = 320\r\nscreenHei
 // directory. The key bindings are the demo's own: the game directory may keep
 // an older file.
 void CopyDemoGame(const std::string& config = kSmallWindow) {
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+  std::filesystem::copy(std::filesystem::path(BuiltGameDir()) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
-  TempDir::WriteFile("Actions.cfg", TempDir::ReadFile(std::string(MUD_DATA_DIR) + "/Actions.cfg"));
+  TempDir::WriteFile("Actions.cfg",
+                     TempDir::ReadFile(std::string(SourceDataDir()) + "/Actions.cfg"));
   TempDir::WriteFile("config.cfg", config);
 }
 
@@ -94,7 +96,7 @@ void ProbeTheMainScript(const std::string& probe) {
 // program from outliving the test: reaching it fails the test (status 124).
 int RunDemo(const std::string& environment) {
   const std::string command =
-      environment + " timeout -k 10 300 " + MUDCRUSHER_PATH + " >output.txt 2>&1";
+      environment + " timeout -k 10 300 " + BuiltProgram() + " >output.txt 2>&1";
   return std::system(command.c_str());
 }
 

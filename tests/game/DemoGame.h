@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 // The built game folder's data and bindings at 320x240 without the start
 // dialog, copied into the current directory.
 inline void CopyDemoGame() {
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+  std::filesystem::copy(std::filesystem::path(BuiltGameDir()) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(std::filesystem::path(MUD_GAME_DIR) / "Actions.cfg", "Actions.cfg");
+  std::filesystem::copy_file(std::filesystem::path(BuiltGameDir()) / "Actions.cfg", "Actions.cfg");
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 320\r\nscreenHeight = 240\r\n");
 }
 
@@ -27,7 +28,7 @@ inline void CopyDemoGame() {
 // only keeps a hung program from outliving the test: reaching it fails the
 // test (status 124).
 inline std::string DemoCommand() {
-  return std::string("timeout -k 10 300 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  return std::string("timeout -k 10 300 ") + BuiltProgram() + " >output.txt 2>&1";
 }
 
 // Runs the program with the environment settings given and waits for it.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -46,7 +47,7 @@ void WriteGame(const std::string& main, const std::string& config) {
 // answers its exit status, -1 when it did not exit normally.
 int RunGame(const std::string& prefix = "") {
   const std::string command =
-      prefix + " timeout 60 " + MUDCRUSHER_PATH + " >stdout.txt 2>stderr.txt";
+      prefix + " timeout 60 " + BuiltProgram() + " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -214,7 +215,7 @@ TEST(FirstRunEndToEnd, AScriptThatNeverGivesBackItsFrameEndsOnSigterm) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = MUDCRUSHER_PATH;
+  std::string program = BuiltProgram();
   char* argv[] = {program.data(), nullptr};
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
@@ -329,7 +330,7 @@ TEST(FirstRunEndToEnd, StartedOutsideItsFolderItSaysWhereAndLeavesNothing) {
   game.Signal(SIGTERM);  // closes the message
   EXPECT_EQ(game.WaitForExit(), 1);
   const std::string err = TempDir::ReadFile("stderr.txt");
-  const std::string folder = std::filesystem::path(MUDCRUSHER_PATH).parent_path().string();
+  const std::string folder = std::filesystem::path(BuiltProgram()).parent_path().string();
   EXPECT_TRUE(Has(err, "the game was started outside its folder. Start it in " + folder)) << err;
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {

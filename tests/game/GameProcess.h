@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -40,7 +41,7 @@ class GameProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = MUDCRUSHER_PATH;
+    std::string program = BuiltProgram();
     char* argv[] = {program.data(), nullptr};
     if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
       m_pid = -1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 inline void WriteHeadlessGame(const std::string& mainPrologue = "") {
@@ -25,6 +26,6 @@ inline void WriteHeadlessGame(const std::string& mainPrologue = "") {
 
 // The program's exit status as std::system gives it.
 inline int RunHeadlessGame() {
-  const std::string command = std::string("timeout 60 ") + MUDCRUSHER_PATH + " >output.txt 2>&1";
+  const std::string command = std::string("timeout 60 ") + BuiltProgram() + " >output.txt 2>&1";
   return std::system(command.c_str());
 }

@@ -21,6 +21,7 @@
 #include "level/PVehicleFactory.h"
 #include "platform/physics/PhysicsKit.h"
 #include "profile/PProfile.h"
+#include "support/BuildPaths.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "vehicles/PPhysics.h"
@@ -39,7 +40,7 @@ class DemoLevelDriveTest : public ::testing::TestWithParam<int> {
     g_Settings = CPSettings();
     g_Settings.weight_div = 1;
     g_FrameTime = 0;
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     CPLevel::ResetObstaclePasses();
     m_physics.SetSimulatorFactory(
         [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });

@@ -15,6 +15,7 @@
 #include "LevelFixture.h"
 #include "engine/PScriptManager.h"
 #include "level/PVehicleFactory.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PGibShot.h"
 #include "weapons/PTrasserShot.h"
@@ -31,12 +32,12 @@ class DemoWeaponsTest : public LevelTestBase {
   void SetUp() override {
     LevelTestBase::SetUp();
     g_Settings.weight_div = 1;
-    const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
+    const std::filesystem::path game = std::filesystem::path(BuiltGameDir()) / "Data";
     const auto copy = [&game](const std::string& from, const std::string& to) {
       std::filesystem::copy_file(game / from, to,
                                  std::filesystem::copy_options::overwrite_existing);
     };
-    CopyDemoCar(MUD_GAME_DIR);
+    CopyDemoCar(BuiltGameDir());
     // The demo's road and hills (whole and in chunks): their boxes reach
     // from the ground to the highest hill, so a shot fired above the road
     // must fly on.

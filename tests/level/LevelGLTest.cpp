@@ -20,6 +20,7 @@
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "platform/physics/PhysicsKit.h"
+#include "support/BuildPaths.h"
 #include "support/FakeClock.h"
 #include "support/GLSceneTest.h"
 #include "ui/PLensFlare.h"
@@ -41,7 +42,7 @@ class LevelGLTest : public GLSceneTest {
   void SetUp() override {
     ResetSettings();
     g_Settings.distance = 400;
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     ASSERT_NO_FATAL_FAILURE(StartRenderer());
     RegisterDynamicSky();
     m_physics.SetSimulatorFactory(

@@ -11,6 +11,7 @@
 #include "engine/PGlobalTimer.h"
 #include "level/PVehicleFactory.h"
 #include "profile/PProfile.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -25,7 +26,7 @@ class OpponentsTest : public LevelTestBase {
     LevelTestBase::SetUp();
     g_Settings.weight_div = 1;
     g_GameTime = 0;
-    CopyDemoCar(MUD_GAME_DIR);
+    CopyDemoCar(BuiltGameDir());
     // The player's car and the computer cars are all the demo car.
     for (const char* model :
          {"gaz_3110_main", "gaz_3110_main_enemy", "audi_tt_enemy", "uaz_enemy"}) {

@@ -8,6 +8,7 @@
 
 #include "LevelFixture.h"
 #include "level/PVehicleFactory.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PVehicle.h"
 #include "world/PGameData.h"
@@ -23,7 +24,7 @@ class PlayerVehicleTest : public LevelTestBase {
     g_Settings.weight_div = 1;
     // The demo car, its shadow and its description replace the fixture's
     // stand-in car.
-    CopyDemoCar(MUD_GAME_DIR);
+    CopyDemoCar(BuiltGameDir());
     CPLevel::SetPlayerFactory(&m_factory);
   }
   void TearDown() override {

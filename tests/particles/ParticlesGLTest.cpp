@@ -15,6 +15,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Random.h"
 #include "platform/gfx/ImageWriter.h"
+#include "support/BuildPaths.h"
 #include "support/GLTestWindow.h"
 #include "support/TestPicture.h"
 
@@ -66,7 +67,7 @@ TEST_F(ParticlesTest, SparkFountainLightsTheSkyAboveTheEmitterOnly) {
   kernel.SetWindow(&window);
   TempDir::WriteFile("data/textures/spark.tga", GlowTga());
   TempDir::WriteFile("data/effects/particle_add.fx",
-                     ReadSource(std::string(MUD_DATA_DIR) + "/Effects/particle_add.fx"));
+                     ReadSource(std::string(SourceDataDir()) + "/Effects/particle_add.fx"));
   ParticleTables tables;
   tables.particles =
       "spark spark.tga particle_add.fx 1 1 0 0 3 1:1:0.9:0.6:0.15,0:1:0.5:0.1:0.08\n";

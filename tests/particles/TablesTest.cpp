@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "particles/ParticlesFixture.h"
+#include "support/BuildPaths.h"
 
 TEST_F(ParticlesTest, GoodLinesOfEveryTable) {
   ParticleTables tables;
@@ -141,7 +142,7 @@ TEST_F(ParticlesTest, DemoTablesLoadWithoutASkippedLine) {
   std::string* texts[] = {&demo.particles, &demo.spots, &demo.emitters, &demo.flames};
   const char* names[] = {"particles", "spots", "particlesystems", "flames"};
   for (int i = 0; i < 4; ++i) {
-    std::ifstream in(std::string(MUD_DATA_DIR) + "/" + names[i] + ".dat", std::ios::binary);
+    std::ifstream in(std::string(SourceDataDir()) + "/" + names[i] + ".dat", std::ios::binary);
     ASSERT_TRUE(in) << names[i];
     texts[i]->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

@@ -9,11 +9,12 @@
 
 #include "Render/PRenderBlock.h"
 #include "ScriptApiFixture.h"
+#include "support/BuildPaths.h"
 #include "ui/PFont.h"
 #include "ui/PInterface.h"
 
 TEST_F(ScriptApiTest, DemoMessageScreenShowsARaceMessageForThreeSeconds) {
-  std::filesystem::copy(std::filesystem::path(MUD_GAME_DIR) / "Data", "Data",
+  std::filesystem::copy(std::filesystem::path(BuiltGameDir()) / "Data", "Data",
                         std::filesystem::copy_options::recursive);
   g_Settings.screenWidth = 640;
   g_Settings.screenHeight = 480;

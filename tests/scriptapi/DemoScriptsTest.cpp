@@ -11,6 +11,7 @@
 
 #include "GameWorldFixture.h"
 #include "level/PCamera.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PCar.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PPartAnimation.h"
@@ -25,10 +26,11 @@ class DemoScripts : public GameWorldTest {
     // mission.
     WriteTone("data/sounds/car_main.wav", 4000);
     TempDir::WriteFile("data/levels/level1.txt",
-                       TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Levels/level1.txt"));
+                       TempDir::ReadFile(std::string(BuiltGameDir()) + "/Data/Levels/level1.txt"));
     // The car's script loads the roadside's from the game directory.
-    TempDir::WriteFile("data/scripts/roadside.lua",
-                       TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/roadside.lua"));
+    TempDir::WriteFile(
+        "data/scripts/roadside.lua",
+        TempDir::ReadFile(std::string(BuiltGameDir()) + "/Data/Scripts/roadside.lua"));
     ASSERT_NE(StartFixtureLevel(), nullptr);
     ASSERT_NE(Player(), nullptr);
     ASSERT_NE(Player()->GetCar(), nullptr);
@@ -41,7 +43,7 @@ class DemoScripts : public GameWorldTest {
   // Loads the demo's script of that name and hands it an object as the level
   // does ("add_object" with the object's handle).
   void LoadDemoScript(const char* name, const CPObject* object) {
-    Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/" + name + ".lua"));
+    Load(TempDir::ReadFile(std::string(BuiltGameDir()) + "/Data/Scripts/" + name + ".lua"));
     m_script->PushCommand("add_object", HandleToString(GetObjectHandle(object)));
   }
   // What the main script tells the car's script once the player starts the
@@ -289,7 +291,7 @@ TEST_F(DemoScripts, TheRaceEndsWithAMedalOrWhenItsTimeIsUp) {
 // once the race runs it fires bursts (0.4 s of every 2.5 s) while the car is
 // ahead of it (along the track) within reach, and holds its fire otherwise.
 TEST_F(DemoScripts, ComputerCarsFireBurstsWhileTheCarIsAheadWithinReach) {
-  const std::filesystem::path game = std::filesystem::path(MUD_GAME_DIR) / "Data";
+  const std::filesystem::path game = std::filesystem::path(BuiltGameDir()) / "Data";
   for (const char* file : {"catalogue.txt", "player.dat"}) {
     std::filesystem::copy_file(game / file, std::string("data/") + file,
                                std::filesystem::copy_options::overwrite_existing);

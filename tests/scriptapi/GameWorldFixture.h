@@ -18,6 +18,7 @@
 #include "level/LevelFixture.h"
 #include "level/PVehicleFactory.h"
 #include "profile/PProfile.h"
+#include "support/BuildPaths.h"
 #include "support/FakeClock.h"
 #include "support/FakeInputDevice.h"
 #include "vehicles/PVehicle.h"
@@ -33,7 +34,7 @@ class GameWorldTest : public ScriptApiTest {
     g_Settings.weight_div = 1;
     CPLevel::ResetObstaclePasses();
     levelfixture::WriteModels();
-    levelfixture::CopyDemoCar(MUD_GAME_DIR);
+    levelfixture::CopyDemoCar(BuiltGameDir());
     levelfixture::WriteLevel("fixture", levelfixture::EveryKind());
     WriteTone("data/sounds/tone.wav", 4000);
     TempDir::WriteFile("data/sounds/sounds.dat", "tone;tone.wav\n");

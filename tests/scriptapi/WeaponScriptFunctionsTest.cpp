@@ -10,6 +10,7 @@
 
 #include "HostileArgumentWalk.h"
 #include "VehicleScriptFixture.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PLightningShot.h"
 #include "weapons/PTrasserShot.h"
@@ -352,7 +353,7 @@ TEST_F(WeaponScriptFunctions, EveryWeaponFunctionWithHostileArguments) {
 TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
   CPVehicle* car = LoadPlayer();
   ASSERT_NE(car, nullptr);
-  Load(TempDir::ReadFile(std::string(MUD_GAME_DIR) + "/Data/Scripts/weapons.lua"));
+  Load(TempDir::ReadFile(std::string(BuiltGameDir()) + "/Data/Scripts/weapons.lua"));
   m_script->PushCommand("player_car", HandleToString(GetObjectHandle(car)));
   Run();
   ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();

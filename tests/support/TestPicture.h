@@ -1,7 +1,6 @@
 // Writes a frame read back from a GL test as a TGA picture for people to look
 // at after the tests; the tests' checks never read it. Pictures go to the test
-// program's folder in the build tree (MUD_TEST_PICTURES, set for every test
-// program), wherever the program was started from.
+// program's folder in the build tree, wherever the program was started from.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,8 @@
 // pixels: 0xAARRGGBB words, top row first, width x height of them.
 inline void SaveTestPicture(const std::vector<uint32_t>& pixels, int width, int height,
                             const std::string& name) {
-  const std::filesystem::path file = std::filesystem::path(MUD_TEST_PICTURES) / name;
+  const std::filesystem::path file =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
   PImageLevel shot;
   shot.width = width;
   shot.height = height;

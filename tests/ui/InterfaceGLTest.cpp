@@ -13,6 +13,7 @@
 #include "engine/PFileReader.h"
 #include "engine/PScriptManager.h"
 #include "platform/gfx/Image.h"
+#include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"
 #include "ui/PFont.h"
 #include "ui/PInterface.h"
@@ -31,7 +32,7 @@ class InterfaceGLTest : public GLSceneTest {
     ResetSettings();
     // The log opened in the temporary directory; the data comes from the
     // game directory the build made.
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetFogColor(0);
     m_render->SetDefaultStates();

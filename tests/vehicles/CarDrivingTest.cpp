@@ -65,6 +65,37 @@ TEST(CarDrivingTest, FullThrottleReachesTheDescribedSpeedAndDrivesStraight) {
   EXPECT_GE(scene.TouchingWheels(car), 4);
 }
 
+// The wheel models are placed once a frame, as the frame's last step left
+// them: dropped and then driven, each frame shows every wheel at its rest
+// height, turned by its spin, carried by the car's world matrix.
+TEST(CarDrivingTest, EachFrameShowsTheWheelsAsItsLastStepLeftThem) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 1.5f});
+  const CPGameObject* owner = car->GetOwner();
+  float firstSpin = 0;
+  for (int frame = 0; frame < 90; ++frame) {
+    scene.Frame(car, frame < 30 ? 0.0f : 1.0f, 0);
+    for (int32_t i = 0; i < 4; ++i) {
+      const CPCarWheel& wheel = car->GetWheel(i);
+      const CPGameObject* model = wheel.model.Get();
+      ASSERT_TRUE(model);
+      const PQuaternion spin = QuaternionRotationAxis(PVector3(1, 0, 0), wheel.spin);
+      const PVector3 at(wheel.origin.x, wheel.origin.y, wheel.visualHeight);
+      ASSERT_EQ(model->GetOrientation(), spin) << "frame " << frame << " wheel " << i;
+      ASSERT_EQ(model->GetPosition(), at) << "frame " << frame << " wheel " << i;
+      PMatrix local = MatrixRotationQuaternion(spin);
+      local.SetTranslation(at);
+      ASSERT_EQ(model->GetWorldMatrix(), local * owner->GetWorldMatrix())
+          << "frame " << frame << " wheel " << i;
+    }
+    if (frame == 30) {
+      firstSpin = car->GetWheel(0).spin;
+    }
+  }
+  EXPECT_GT(std::fabs(car->GetWheel(0).spin - firstSpin), 1.0f) << "the wheels turned";
+}
+
 TEST(CarDrivingTest, ReverseThrottleBacksUp) {
   CarScene scene;
   scene.StartLevel();

@@ -18,6 +18,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/Random.h"
+#include "support/BuildPaths.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
 #include "vehicles/PVehicle.h"
@@ -32,7 +33,7 @@ inline PQuaternion TrackFacing() {
 }
 
 inline std::string DemoCarDescription() {
-  std::ifstream file(std::string(MUD_DATA_DIR) + "/Descriptions/car.xml");
+  std::ifstream file(std::string(SourceDataDir()) + "/Descriptions/car.xml");
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

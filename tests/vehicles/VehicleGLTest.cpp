@@ -9,6 +9,7 @@
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
 #include "RoadMesh.h"
+#include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"
 #include "support/TestSun.h"
 #include "vehicles/PCar.h"
@@ -30,7 +31,7 @@ class VehicleGLTest : public GLSceneTest {
   void SetUp() override {
     ResetSettings();
     g_Settings.weight_div = 1;
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetAmbient(0xFF404040, 0.25f, 0.25f, 0.25f);
     m_render->SetDefaultStates();

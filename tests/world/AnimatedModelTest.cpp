@@ -12,6 +12,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PScriptManager.h"
+#include "support/BuildPaths.h"
 #include "support/ScriptTestSupport.h"
 #include "world/ModelFiles.h"
 #include "world/PObjectLoader.h"
@@ -278,7 +279,7 @@ TEST_F(AnimatedPlayTest, CopiesGetAnimatedVisualsOfTheirOwn) {
 TEST(DemoAnimationsTest, DemoModelsCarryTheirAnimationsByName) {
   LogCapture log;
   const std::filesystem::path start = std::filesystem::current_path();
-  std::filesystem::current_path(MUD_GAME_DIR);
+  std::filesystem::current_path(BuiltGameDir());
   {
     CPAnimationManager manager;
     CPObjectLoader loader;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Render/PAnimation.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "world/PObjectLoader.h"
 #include "world/PPhysicData.h"
@@ -19,7 +20,7 @@ constexpr float kSlack = 0.05f;
 
 TEST(DemoModelBodies, EachBodyBoxLiesWithinTheDrawnModel) {
   TempDir dir;
-  std::filesystem::current_path(MUD_GAME_DIR);
+  std::filesystem::current_path(BuiltGameDir());
   CPAnimationManager animations;
   CPObjectLoader loader;
   for (const char* model : {"barrel.rdf", "crate.rdf", "crate_piece.rdf", "barrel_piece.rdf",

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "world/PGameData.h"
@@ -40,7 +41,7 @@ CPGameData& Loaded(CPGameData& data, const std::string& text, bool expectGood = 
 }
 
 std::string ReadGameFile(const std::string& relative) {
-  std::ifstream in(std::string(MUD_GAME_DIR) + "/" + relative, std::ios::binary);
+  std::ifstream in(std::string(BuiltGameDir()) + "/" + relative, std::ios::binary);
   EXPECT_TRUE(in) << relative;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

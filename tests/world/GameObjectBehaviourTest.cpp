@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,105 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
   CPRay off = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
   EXPECT_FALSE(root.RayTest(off));
   EXPECT_FALSE(off.hitObject);
+}
+
+namespace {
+
+// Every box's exact tests, as a ray test made them before boxes away from the
+// segment were passed over: the start inside, else the six faces.
+bool EveryBoxExactly(const CPGameObject& object, CPRay& ray) {
+  if (!object.GetQueryBox().IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+    return false;
+  }
+  bool hit = false;
+  for (const CPBoundingBox& box : object.GetCollisionBoxes()) {
+    bool inside = true;
+    for (const PPlane& plane : box.GetPlanes()) {
+      inside = inside && PlaneDotCoord(plane, ray.origin) <= 0;
+    }
+    if (inside) {
+      ray.length = 0;
+      hit = true;
+    } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheBit) {
+  SRand(11);
+  const auto random = [](float low, float high) {
+    return low + (high - low) * float(Rand()) / float(kRandMax);
+  };
+  // Turned boxes, some flat as a road's, far from the origin where floats
+  // are coarse.
+  CPGameObject object("terrain");
+  object.SetPosition(PVector3(1500, -800, 30));
+  for (int i = 0; i < 60; ++i) {
+    CPBoundingBox box(PVector3(random(-40, 40), random(-40, 40), random(-5, 5)),
+                      PVector3(random(0.5f, 4), random(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
+    box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(0, 6.3f), random(-0.3f, 0.3f), 0));
+    object.AddCollisionBox(box);
+  }
+  object.UpdateTransform();
+  const auto& boxes = object.GetCollisionBoxes();
+
+  // Rays from anywhere, along faces and edges, from corners and inside
+  // boxes, ending before, at and past what they reach.
+  int hits = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const CPBoundingBox& box = boxes[size_t(Rand()) % boxes.size()];
+    const auto& corners = box.GetCorners();
+    const PVector3& a = corners[size_t(Rand()) % 8];
+    const PVector3& b = corners[size_t(Rand()) % 8];
+    PVector3 origin;
+    PVector3 direction;
+    switch (i % 5) {
+      case 0:  // from anywhere near, at a corner
+        origin =
+            PVector3(1500, -800, 30) + PVector3(random(-50, 50), random(-50, 50), random(-8, 8));
+        direction = a - origin;
+        break;
+      case 1:  // along an edge or a face diagonal, from a corner
+        origin = a;
+        direction = b - a;
+        break;
+      case 2:  // from inside, anywhere
+        origin = (a + b) * 0.5f;
+        direction = PVector3(random(-1, 1), random(-1, 1), random(-1, 1));
+        break;
+      case 3:  // from afar, just past a corner
+        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
+        direction = b + PVector3(random(-0.01f, 0.01f), random(-0.01f, 0.01f), 0) - origin;
+        break;
+      default:  // from afar, through the box's middle
+        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
+        direction = (a + b) * 0.5f - origin;
+        break;
+    }
+    if (Vec3LengthSq(direction) == 0) {
+      continue;
+    }
+    direction = Vec3Normalize(direction);
+    const float length = Vec3Length(a - origin) * random(0.5f, 1.5f) + random(0, 2);
+    CPRay exact = Ray(origin, direction, length);
+    CPRay ray = exact;
+    const bool expected = EveryBoxExactly(object, exact);
+    ASSERT_EQ(object.RayTest(ray), expected) << "ray " << i;
+    ASSERT_TRUE(SameBits(ray.length, exact.length)) << "ray " << i;
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(SameBits((&ray.plane.a)[k], (&exact.plane.a)[k])) << "ray " << i;
+    }
+    hits += expected ? 1 : 0;
+  }
+  EXPECT_GT(hits, 5000) << "the rays reach boxes";
 }
 
 TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {

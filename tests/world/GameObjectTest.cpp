@@ -108,6 +108,47 @@ TEST_F(GameObjectTest, TransformUpdateWalksTheTreeAndMergesBoxes) {
   ExpectNear(arm->GetWorldMatrix().GetTranslation(), PVector3(0, 5, 0));
 }
 
+// A child carried by a moving parent keeps its local matrix; each way of
+// changing the child's own pose shows at the next update, to the bit of a
+// child built fresh with the same pose.
+TEST_F(GameObjectTest, AChildsOwnPoseChangeShowsWhileItsParentMoves) {
+  const PQuaternion turn = QuaternionRotationAxis(PVector3(0.3f, 0.4f, 0.866f), 0.7f);
+  const PMatrix lift = MatrixTranslation(0, 0, 0.25f);
+  const struct {
+    const char* name;
+    void (*change)(CPGameObject&);
+  } kChanges[] = {
+      {"position", [](CPGameObject& o) { o.SetPosition(PVector3(1.5f, -2, 0.5f)); }},
+      {"orientation",
+       [](CPGameObject& o) { o.SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 1.1f)); }},
+      {"animation matrix", [](CPGameObject& o) { o.SetAnimationMatrix(MatrixRotationX(0.4f)); }},
+  };
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    CPGameObject* root = Make("root");
+    CPGameObject* child = Make("child");
+    root->AddChild(child);
+    child->SetPosition(PVector3(0.5f, 1, 2));
+    child->SetOrientation(turn);
+    child->SetAnimationMatrix(lift);
+    CPGameObject* fresh = Make("fresh");
+    for (int frame = 0; frame < 4; ++frame) {
+      root->SetPosition(PVector3(float(frame) * 3.1f, 0.2f, 1));
+      root->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), float(frame) * 0.3f));
+      if (frame == 2) {
+        change.change(*child);
+      }
+      root->UpdateTransform();
+      fresh->SetPosition(child->GetPosition());
+      fresh->SetOrientation(child->GetOrientation());
+      fresh->SetAnimationMatrix(child->GetAnimationMatrix());
+      fresh->SetParentMatrix(root->GetWorldMatrix());
+      fresh->UpdateTransform();
+      EXPECT_EQ(child->GetWorldMatrix(), fresh->GetWorldMatrix()) << "frame " << frame;
+    }
+  }
+}
+
 TEST_F(GameObjectTest, ShadowCasterCullBoxCoversItsShadow) {
   g_ShadowMatrix = MatrixShadow(PVector4(0, 0, -1, 0), PPlane(0, 0, -1, 0));
   CPGameObject* object = Make("pole");

@@ -10,6 +10,7 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PRenderBlock.h"
+#include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"
 #include "support/TestSun.h"
 #include "world/PObjectLoader.h"
@@ -28,7 +29,7 @@ class ModelsGLTest : public GLSceneTest {
     ResetSettings();
     // The log opened in the temporary directory; the data comes from the
     // game directory the build made.
-    std::filesystem::current_path(MUD_GAME_DIR);
+    std::filesystem::current_path(BuiltGameDir());
     ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_render->SetAmbient(0xFF202020, 0.125f, 0.125f, 0.125f);
     m_render->SetDefaultStates();

@@ -73,6 +73,18 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapA,
 
 // ---- terrain ----
 
+namespace {
+
+// Bullet's box test, the same comparisons, but leaving at the first axis that
+// parts them: y first, across the track, where a wheel's lines hardly spread.
+bool BoxesMeet(const btVector3& min1, const btVector3& max1, const btVector3& min2,
+               const btVector3& max2) {
+  return !(min1.y() > max2.y() || max1.y() < min2.y() || min1.x() > max2.x() ||
+           max1.x() < min2.x() || min1.z() > max2.z() || max1.z() < min2.z());
+}
+
+}  // namespace
+
 TerrainShape::TerrainShape(BulletSimulator* simulator) : m_simulator(simulator) {
   m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
 }
@@ -122,14 +134,18 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
   const std::vector<TriangleBounds>& bounds = BoundsOf(answer);
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
     const int32_t t = answer.candidates[i];
-    if (t < 0 || t >= m_terrainTriangleCount || m_triangleStamp[size_t(t)] == m_stamp) {
+    if (t < 0 || t >= m_terrainTriangleCount) {
+      continue;
+    }
+    // Most candidates miss the box; a repeat of one that meets it meets it
+    // again, so only those are looked up among the ones already handed over.
+    const TriangleBounds& box = bounds[size_t(t)];
+    if (!box.valid || !BoxesMeet(box.min, box.max, aabbMin, aabbMax) ||
+        m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
     m_triangleStamp[size_t(t)] = m_stamp;
-    const TriangleBounds& box = bounds[size_t(t)];
-    if (box.valid && TestAabbAgainstAabb2(box.min, box.max, aabbMin, aabbMax)) {
-      found->push_back(t);
-    }
+    found->push_back(t);
   }
   return answer;
 }

@@ -58,6 +58,8 @@ struct Controller {
 struct Sensor {
   btVector3 start{0, 0, 0};
   btVector3 line{0, 0, 0};
+  // The line's length, kept with the line.
+  btScalar length = 0;
   PSensorResult result;
   bool used = true;
 };
@@ -91,6 +93,10 @@ struct Body {
   uint64_t createdAtStep = 0;
   std::vector<Controller> controllers;
   std::vector<Sensor> sensors;
+  // Where each run of sensors sharing a start ends; made again when a sensor
+  // is added, removed or set.
+  std::vector<size_t> sensorGroupEnds;
+  bool sensorGroupsStale = true;
 
   // Animated bodies and rigid bodies of mass 0.
   bool IsImmovable() const { return type == EBodyType::kAnimated || mass <= 0; }
@@ -230,6 +236,8 @@ class BulletSimulator final : public IPhysicsSimulator {
                         const btCollisionObject* b, int32_t indexB) const;
 
  private:
+  // A driver asks many things of one body in a row: the last body found is
+  // kept (and forgotten when it is freed).
   Body* Find(PBodyHandle handle) const;
   Geometry* FindGeometry(PBodyHandle handle, int32_t geometry, Body** owner = nullptr);
   PBodyHandle CreateBody(EBodyType type, bool particle);
@@ -248,6 +256,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   // together: one terrain query and one broadphase query for the box of
   // their lines, then each line against what those found.
   void RunSensors();
+  static void GroupSensors(Body& body);
   void SenseGroup(Body& body, const btTransform& transform, size_t first, size_t end);
   // The terrain query's answer for the box, and in `found` its triangles that
   // meet the box, each once, in the answer's order.
@@ -264,6 +273,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::unique_ptr<KitWorld> m_world;
 
   std::unordered_map<PBodyHandle, std::unique_ptr<Body>> m_bodies;
+  mutable Body* m_lastFound = nullptr;
   // Creation order, for a deterministic walk.
   std::vector<Body*> m_order;
   // In creation order too: the bodies that ever had a controller, a force or
@@ -314,6 +324,8 @@ class BulletSimulator final : public IPhysicsSimulator {
   };
   std::vector<int32_t> m_sensedIndices;
   std::vector<SensedTriangle> m_sensedTriangles;
+  // Each line's end in world space.
+  std::vector<btVector3> m_sensedEnds;
   std::vector<const btCollisionObject*> m_sensedObjects;
 
   bool m_inStep = false;

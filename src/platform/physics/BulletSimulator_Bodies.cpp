@@ -28,8 +28,15 @@ void BulletSimulator::List(std::vector<Body*>* list, Body* body) {
 }
 
 Body* BulletSimulator::Find(PBodyHandle handle) const {
+  if (m_lastFound && m_lastFound->handle == handle) {
+    return m_lastFound;
+  }
   const auto found = m_bodies.find(handle);
-  return found != m_bodies.end() ? found->second.get() : nullptr;
+  if (found == m_bodies.end()) {
+    return nullptr;
+  }
+  m_lastFound = found->second.get();
+  return m_lastFound;
 }
 
 Geometry* BulletSimulator::FindGeometry(PBodyHandle handle, int32_t geometry, Body** owner) {
@@ -95,6 +102,9 @@ void BulletSimulator::FreeRigidBody(PBodyHandle handle) {
   }
   std::unique_ptr<Body> body = std::move(found->second);
   m_bodies.erase(found);
+  if (m_lastFound == body.get()) {
+    m_lastFound = nullptr;
+  }
   std::erase(m_pending, handle);
   body->doomed = true;
   if (m_inStep) {
@@ -478,6 +488,7 @@ int32_t BulletSimulator::AddSensor(PBodyHandle handle) {
   if (!body) {
     return -1;
   }
+  body->sensorGroupsStale = true;
   for (size_t i = 0; i < body->sensors.size(); ++i) {
     if (!body->sensors[i].used) {
       body->sensors[i] = Sensor{};
@@ -497,6 +508,7 @@ void BulletSimulator::RemoveSensor(PBodyHandle handle, int32_t sensor) {
   // A line of no length is skipped by the sensor pass.
   body->sensors[size_t(sensor)] = Sensor{};
   body->sensors[size_t(sensor)].used = false;
+  body->sensorGroupsStale = true;
 }
 
 void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PVector3& start,
@@ -506,8 +518,11 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
       !body->sensors[size_t(sensor)].used) {
     return;
   }
-  body->sensors[size_t(sensor)].start = ToBt(start);
-  body->sensors[size_t(sensor)].line = ToBt(line);
+  Sensor& set = body->sensors[size_t(sensor)];
+  set.start = ToBt(start);
+  set.line = ToBt(line);
+  set.length = set.line.length();
+  body->sensorGroupsStale = true;
 }
 
 PSensorResult BulletSimulator::GetSensorResult(PBodyHandle handle, int32_t sensor) const {

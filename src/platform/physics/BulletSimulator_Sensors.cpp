@@ -75,17 +75,31 @@ void BulletSimulator::RunSensors() {
     if (body->doomed) {
       continue;
     }
+    GroupSensors(*body);
     const btTransform& transform = body->rigid->getWorldTransform();
-    const std::vector<Sensor>& sensors = body->sensors;
-    for (size_t first = 0; first < sensors.size();) {
-      size_t end = first + 1;
-      while (end < sensors.size() && sensors[end].start == sensors[first].start) {
-        ++end;
-      }
+    size_t first = 0;
+    for (const size_t end : body->sensorGroupEnds) {
       SenseGroup(*body, transform, first, end);
       first = end;
     }
   }
+}
+
+void BulletSimulator::GroupSensors(Body& body) {
+  if (!body.sensorGroupsStale) {
+    return;
+  }
+  const std::vector<Sensor>& sensors = body.sensors;
+  body.sensorGroupEnds.clear();
+  for (size_t first = 0; first < sensors.size();) {
+    size_t end = first + 1;
+    while (end < sensors.size() && sensors[end].start == sensors[first].start) {
+      ++end;
+    }
+    body.sensorGroupEnds.push_back(end);
+    first = end;
+  }
+  body.sensorGroupsStale = false;
 }
 
 void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t first,
@@ -94,10 +108,11 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
   const btVector3 from = transform * body.sensors[first].start;
   btVector3 boxMin = from, boxMax = from;
   bool casts = false;
+  m_sensedEnds.clear();
   for (size_t i = first; i < end; ++i) {
     const Sensor& sensor = body.sensors[i];
+    const btVector3& to = m_sensedEnds.emplace_back(transform * (sensor.start + sensor.line));
     if (body.inWorld && !sensor.line.fuzzyZero()) {
-      const btVector3 to = transform * (sensor.start + sensor.line);
       boxMin.setMin(to);
       boxMax.setMax(to);
       casts = true;
@@ -117,46 +132,48 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
     m_broadphase->aabbTest(boxMin, boxMax, neighbours);
   }
+  const PVector3 linePos = FromBt(from);
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    PSensorResult result;
-    const btVector3 to = transform * (sensor.start + sensor.line);
-    result.linePos = FromBt(from);
-    if (body.inWorld && !sensor.line.fuzzyZero()) {
-      SensorRay ray(from, to, self);
-      if (m_terrainObject) {
-        btVector3 rayMin = from, rayMax = from;
-        rayMin.setMin(to);
-        rayMax.setMax(to);
-        TerrainRay terrainRay(from, to, &ray, m_terrainObject.get());
-        for (SensedTriangle& triangle : m_sensedTriangles) {
-          if (TestAabbAgainstAabb2(triangle.min, triangle.max, rayMin, rayMax)) {
-            terrainRay.processTriangle(triangle.corners, 0, triangle.index);
-          }
-        }
-      }
-      const btTransform fromPose(btMatrix3x3::getIdentity(), from);
-      const btTransform toPose(btMatrix3x3::getIdentity(), to);
-      for (const btCollisionObject* object : m_sensedObjects) {
-        btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(object),
-                                        object->getCollisionShape(), object->getWorldTransform(),
-                                        ray);
-      }
-      if (ray.hasHit()) {
-        btVector3 normal = ray.m_hitNormalWorld.normalized();
-        if (normal.dot(to - from) > 0) {
-          normal = -normal;
-        }
-        result.depth = float(sensor.line.length() * (1 - ray.m_closestHitFraction));
-        result.normal = FromBt(normal);
-        result.contactPoint = FromBt(ray.m_hitPointWorld);
-        if (const Body* hit = OwnerOf(ray.m_collisionObject)->body) {
-          (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) =
-              hit->handle;
+    PSensorResult& result = sensor.result;
+    result = PSensorResult();
+    result.linePos = linePos;
+    if (!body.inWorld || sensor.line.fuzzyZero()) {
+      continue;
+    }
+    const btVector3& to = m_sensedEnds[i - first];
+    SensorRay ray(from, to, self);
+    if (m_terrainObject) {
+      btVector3 rayMin = from, rayMax = from;
+      rayMin.setMin(to);
+      rayMax.setMax(to);
+      TerrainRay terrainRay(from, to, &ray, m_terrainObject.get());
+      for (SensedTriangle& triangle : m_sensedTriangles) {
+        if (TestAabbAgainstAabb2(triangle.min, triangle.max, rayMin, rayMax)) {
+          terrainRay.processTriangle(triangle.corners, 0, triangle.index);
         }
       }
     }
-    sensor.result = result;
+    const btTransform fromPose(btMatrix3x3::getIdentity(), from);
+    const btTransform toPose(btMatrix3x3::getIdentity(), to);
+    for (const btCollisionObject* object : m_sensedObjects) {
+      btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(object),
+                                      object->getCollisionShape(), object->getWorldTransform(),
+                                      ray);
+    }
+    if (!ray.hasHit()) {
+      continue;
+    }
+    btVector3 normal = ray.m_hitNormalWorld.normalized();
+    if (normal.dot(to - from) > 0) {
+      normal = -normal;
+    }
+    result.depth = float(sensor.length * (1 - ray.m_closestHitFraction));
+    result.normal = FromBt(normal);
+    result.contactPoint = FromBt(ray.m_hitPointWorld);
+    if (const Body* hit = OwnerOf(ray.m_collisionObject)->body) {
+      (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) = hit->handle;
+    }
   }
 }
 

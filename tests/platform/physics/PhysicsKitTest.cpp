@@ -173,6 +173,55 @@ TEST(PhysicsKit, RemovedSensorStopsSensingAndItsSlotIsReused) {
   simulator->RemoveSensor(0, 0);
 }
 
+// Sensors changed between steps sense as set: a line moved off its fan's
+// start, a line added to a fan, a line removed from it. The probe stands 5
+// above the ground and 2 above a box beside it.
+TEST(PhysicsKit, SensorsChangedBetweenStepsSenseAsSet) {
+  struct Change {
+    const char* name;
+    void (*apply)(IPhysicsSimulator&, PBodyHandle, int32_t* sensors);
+    float depths[3];
+  };
+  const Change changes[] = {
+      {"moved over the box",
+       [](IPhysicsSimulator& s, PBodyHandle probe, int32_t* sensors) {
+         s.SetLineSensor(probe, sensors[1], {3, 0, 0}, {0, 0, -10});
+       },
+       {5, 8, 5}},
+      {"added over the box",
+       [](IPhysicsSimulator& s, PBodyHandle probe, int32_t* sensors) {
+         sensors[2] = s.AddSensor(probe);
+         s.SetLineSensor(probe, sensors[2], {3, 0, 0}, {0, 0, -10});
+       },
+       {5, 5, 8}},
+      {"removed",
+       [](IPhysicsSimulator& s, PBodyHandle probe, int32_t* sensors) {
+         s.RemoveSensor(probe, sensors[0]);
+       },
+       {0, 5, 5}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    TestTerrain terrain;
+    terrain.AddPlane(50);
+    auto simulator = MakeTestSimulator(&terrain);
+    MakeBox(*simulator, {2, 2, 6}, 0, {3, 0, 0});
+    const PBodyHandle probe = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 5});
+    int32_t sensors[3] = {};
+    for (int32_t& sensor : sensors) {
+      sensor = simulator->AddSensor(probe);
+      simulator->SetLineSensor(probe, sensor, {0, 0, 0}, {0, 0, -10});
+    }
+    Steps(*simulator, 1);
+    change.apply(*simulator, probe, sensors);
+    Steps(*simulator, 1);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(simulator->GetSensorResult(probe, sensors[i]).depth, change.depths[i], 1e-3f)
+          << "sensor " << i;
+    }
+  }
+}
+
 // ---- inactive bodies ----
 
 TEST(PhysicsKit, InactiveBodyNeitherMovesNorCollidesNorIsSensed) {

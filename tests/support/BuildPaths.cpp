@@ -1,0 +1,13 @@
+#include "support/BuildPaths.h"
+
+const char* BuiltGameDir() {
+  return MUD_BUILT_GAME_DIR;
+}
+
+const char* BuiltProgram() {
+  return MUD_BUILT_PROGRAM;
+}
+
+const char* SourceDataDir() {
+  return MUD_SOURCE_DATA_DIR;
+}
