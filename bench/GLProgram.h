@@ -30,6 +30,8 @@ inline GLuint LinkGLProgram(const std::string& vertexText, const std::string& fr
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
   glLinkProgram(program);
+  glDetachShader(program, vertex);
+  glDetachShader(program, fragment);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint linked = 0;

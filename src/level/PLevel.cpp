@@ -670,6 +670,9 @@ void CPLevel::LoadRoadPhysics() {
     if (physics) {
       physics->BuildTerrainGrid(road);
     }
+    // The physics road takes no ray test (shots strike the drawn ground's
+    // parts), yet its mesh brings as many boxes as the ground: megabytes.
+    road->ReleaseCollisionBoxes();
   }
   // The world starts even without a road, so later attachments find it.
   if (physics) {

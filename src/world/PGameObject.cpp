@@ -343,6 +343,15 @@ void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_collisionBoxes.push_back(box);
 }
 
+void CPGameObject::ReleaseCollisionBoxes() {
+  std::vector<CPBoundingBox>().swap(m_collisionBoxes);
+  for (const auto& child : m_children) {
+    if (child) {
+      child->ReleaseCollisionBoxes();
+    }
+  }
+}
+
 void CPGameObject::SetStatic(bool isStatic) {
   m_isStatic = isStatic;
   for (size_t i = 1; i < m_lodList.size(); ++i) {

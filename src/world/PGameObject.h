@@ -132,6 +132,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // holds no spare capacity (a ground part holds hundreds of boxes).
   void ReserveCollisionBoxes(size_t count) { m_collisionBoxes.reserve(count); }
   void ClearCollisionBoxes() { m_collisionBoxes.clear(); }
+  // Frees the collision boxes of the object and its descendants; their query
+  // boxes stay as they were until the next update.
+  void ReleaseCollisionBoxes();
   const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return m_collisionBoxes; }
   // World box of the collision boxes of the object and its descendants.
   const CPAxisBox& GetQueryBox() const { return m_queryBox; }

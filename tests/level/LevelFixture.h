@@ -96,6 +96,7 @@ inline void WriteModels() {
   meshgen::Node road;
   road.name = "road";
   road.AddGrid(0, 0, 0, 200, 200, 8, 0xFF404040);
+  road.boxes.push_back({{0, 0, -0.5f}, {100, 100, 0.5f}});
   meshgen::MeshFile roadFile;
   roadFile.p3d = false;
   roadFile.roots.push_back(road);

@@ -154,6 +154,8 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
   ASSERT_NE(level->GetRoadPhysics(), nullptr);
   EXPECT_TRUE(m_physics.IsRunning());
   EXPECT_GT(m_physics.GetTerrainTriangles().size(), 0u);
+  // Its mesh's boxes are let go: no ray test reads them.
+  EXPECT_TRUE(level->GetRoadPhysics()->GetCollisionBoxes().empty());
 
   // Camera settings: degrees become radians; a divisor of 0 keeps 1.
   const auto& camera = level->GetCameraSettings(kCameraSettings1);

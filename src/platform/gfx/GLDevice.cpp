@@ -168,6 +168,10 @@ bool CGLDevice::Initialise(std::string* error) {
     *error = "the built-in program does not compile:\n" + programError;
     return false;
   }
+  // Built as the check of the built-in stages; draws use its variants, and
+  // it is built again only for a variant that does not build.
+  ReleaseProgram(m_fixedProgram);
+  m_fixedProgram = 0;
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   if (!CreateBackBuffer(error)) {
     return false;
@@ -258,8 +262,15 @@ GLuint CGLDevice::FixedVariant() {
     std::string error;
     found = m_fixedVariants.emplace(key, BuildProgram({}, {}, "", "", &error, &key)).first;
   }
+  if (found->second) {
+    return found->second;
+  }
   // A variant that did not build leaves the program reading the block in use.
-  return found->second ? found->second : m_fixedProgram;
+  if (m_fixedProgram == 0) {
+    std::string error;
+    m_fixedProgram = BuildProgram({}, {}, "", "", &error);
+  }
+  return m_fixedProgram;
 }
 
 // ---------------------------------------------------------------------------

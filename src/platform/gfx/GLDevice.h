@@ -263,8 +263,9 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   GLuint m_fixedBuffer = 0;
-  // The built-in program reading the switches from the block, and its
-  // variants by key (0 where one did not build).
+  // The built-in program reading the switches from the block (built only
+  // while a variant does not build), and its variants by key (0 where one
+  // did not build).
   GLuint m_fixedProgram = 0;
   std::map<PGLProgramKey, GLuint> m_fixedVariants;
   GLuint m_fixedVariant = 0;

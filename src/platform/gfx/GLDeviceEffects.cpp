@@ -306,6 +306,10 @@ GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSourc
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
+  // Detached, the shaders are freed now: an attached one keeps its compiled
+  // code and source in the driver as long as the program lives.
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;

@@ -551,6 +551,41 @@ TEST_F(GLDeviceTest, ProgramsBuiltAfterAPresentHandedTheCompilerBackDrawTheSame)
   }
 }
 
+// Each program the driver keeps costs about a megabyte: after a built-in draw
+// and an effect's draw, the device holds just the two programs they drew
+// with (not the ones checked at creation), and no shader object stays behind.
+TEST_F(GLDeviceTest, TheDriverKeepsOnlyTheProgramsDrawnWithAndNoShaders) {
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
+  std::unique_ptr<IGfxEffect> effect;
+  std::string messages;
+  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+  ASSERT_EQ(effect->SetTechnique(effect->FindNextValidTechnique(-1)), kGfxOk);
+  m_device->BeginScene();
+  ScreenStates(*m_device);
+  DrawRect(*m_device, 0, 0, 8, 8, 0xFFFFFFFF);
+  uint32_t passes = 0;
+  ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+  ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+  DrawRect(*m_device, 8, 0, 16, 8, 0xFFFFFFFF);
+  EXPECT_EQ(effect->EndPass(), kGfxOk);
+  EXPECT_EQ(effect->End(), kGfxOk);
+  m_device->EndScene();
+  // Programs and shaders share one name space, given out from 1 on.
+  int programs = 0;
+  for (GLuint name = 1; name < 1000; ++name) {
+    EXPECT_FALSE(glIsShader(name)) << name;
+    if (glIsProgram(name)) {
+      ++programs;
+      GLint attached = -1;
+      glGetProgramiv(name, GL_ATTACHED_SHADERS, &attached);
+      EXPECT_EQ(attached, 0) << name;
+    }
+  }
+  EXPECT_EQ(programs, 2);
+}
+
 TEST_F(GLDeviceTest, EffectKeepsTheAlphaTestAndItsParametersWhateverStateComesFirst) {
   // An effect draws through a copy of its program built for the alpha test's
   // states; switching within a pass must keep both the test and the
