@@ -87,60 +87,99 @@ int SetNextCommand(lua_State* L) {
 
 const CPScriptCommand* CurrentCommand(lua_State* L) {
   CPLuaScript* script = CommandScript(L);
-  return script ? script->GetCurrentCommand() : nullptr;
+  return script ? script->GetCurrentRecord() : nullptr;
 }
 
-// Pushes texts of the queue's record. A push can collect garbage, whose
-// finalizers may change the queue, so the texts are copied before anything
-// is pushed: short ones onto this frame's stack, which holds nothing that
-// needs destroying when a push raises Lua's memory error past it; longer ones
-// into strings pushed in protected mode.
-int PushRecordTexts(lua_State* L, const std::string* texts, size_t count, const char* tooMany) {
-  constexpr size_t kBytes = 512;
-  constexpr size_t kTexts = 32;
-  char bytes[kBytes];
-  size_t ends[kTexts];
-  size_t total = 0;
-  bool fits = count <= kTexts;
-  for (size_t i = 0; fits && i < count; ++i) {
-    fits = texts[i].size() <= kBytes - total;
-    if (fits) {
-      std::memcpy(bytes + total, texts[i].data(), texts[i].size());
-      total += texts[i].size();
-      ends[i] = total;
-    }
-  }
-  if (!fits) {
-    int pushed = 0;
-    {
-      // Gone before lua_error leaves this frame.
-      const std::vector<std::string> copies(texts, texts + count);
-      pushed = ScriptPushStrings(L, copies, tooMany);
-    }
-    return pushed < 0 ? lua_error(L) : pushed;
-  }
+// The most bytes and texts copied onto a native function's own stack.
+constexpr size_t kStackBytes = 512;
+constexpr size_t kStackTexts = 32;
+
+// Pushes texts copied out of the queue's record, the copy made before
+// anything is pushed: a push can collect garbage, whose finalizers may change
+// the queue. The copy, on this frame's stack, holds nothing that needs
+// destroying when a push raises Lua's memory error past the frame.
+// Left uninitialised on the stack, unlike a string_view.
+struct TextSlice {
+  const char* data;
+  size_t size;
+};
+
+int PushCopiedTexts(lua_State* L, const TextSlice* texts, size_t count, const char* tooMany) {
   // A native function starts with LUA_MINSTACK free slots, and nothing was
   // pushed yet.
   if (count > LUA_MINSTACK && !lua_checkstack(L, int(count))) {
     return luaL_error(L, "%s", tooMany);
   }
   for (size_t i = 0; i < count; ++i) {
-    const size_t begin = i == 0 ? 0 : ends[i - 1];
-    lua_pushlstring(L, bytes + begin, ends[i] - begin);
+    lua_pushlstring(L, texts[i].data, texts[i].size);
   }
   return int(count);
 }
 
+// Texts too many or too long for the stack: the strings `make` gives, pushed in
+// protected mode, and gone before the error is raised.
+template <class Make>
+int PushMadeStrings(lua_State* L, Make&& make, const char* tooMany) {
+  int pushed = 0;
+  {
+    const std::vector<std::string> texts = make();
+    pushed = ScriptPushStrings(L, texts, tooMany);
+  }
+  return pushed < 0 ? lua_error(L) : pushed;
+}
+
 int GetCurrentCommand(lua_State* L) {
   const CPScriptCommand* current = CurrentCommand(L);
-  return current ? PushRecordTexts(L, &current->command, 1, "too many results") : 0;
+  if (!current) {
+    return 0;
+  }
+  const std::string& name = current->command;
+  if (name.size() > kStackBytes) {
+    return PushMadeStrings(
+        L, [&name] { return std::vector<std::string>{name}; }, "too many results");
+  }
+  char bytes[kStackBytes];
+  std::memcpy(bytes, name.data(), name.size());
+  const TextSlice copy{bytes, name.size()};
+  return PushCopiedTexts(L, &copy, 1, "too many results");
 }
 
 int GetCurrentParams(lua_State* L) {
   const CPScriptCommand* current = CurrentCommand(L);
-  return current ? PushRecordTexts(L, current->params.data(), current->params.size(),
-                                   "too many command parameters")
-                 : 0;
+  if (!current) {
+    return 0;
+  }
+  constexpr const char* kTooMany = "too many command parameters";
+  const std::string_view text = TrimmedView(current->paramText);
+  if (text.size() <= kStackBytes) {
+    // Split as SplitFields splits, into slices of one copy of the text; the
+    // slices are found before anything is pushed.
+    TextSlice fields[kStackTexts];
+    size_t count = 0;
+    bool fits = true;
+    const bool plain = ForEachPlainField(text, ',', true, [&](std::string_view field) {
+      fits = fits && count < kStackTexts;
+      if (fits) {
+        fields[count++] = {field.data(), field.size()};
+      }
+    });
+    if (plain && fits) {
+      char bytes[kStackBytes];
+      std::memcpy(bytes, text.data(), text.size());
+      for (size_t i = 0; i < count; ++i) {
+        fields[i].data = bytes + (fields[i].data - text.data());
+      }
+      return PushCopiedTexts(L, fields, count, kTooMany);
+    }
+  }
+  return PushMadeStrings(
+      L,
+      [current] {
+        std::vector<std::string> params;
+        SplitFields(current->paramText, ",", true, params);
+        return params;
+      },
+      kTooMany);
 }
 
 int PointerToString(lua_State* L) {

@@ -184,12 +184,7 @@ CPLuaScript& ScriptOf(lua_State* L) {
 CPLuaScript::InterruptCheck CPLuaScript::s_interruptCheck = nullptr;
 CPLuaScript* CPLuaScript::s_running = nullptr;
 
-CPLuaScript* CPLuaScript::OfState(lua_State* L) {
-  // The script functions ask this at every call, mostly from the running
-  // script's own thread.
-  if (s_running && L == s_running->m_thread) {
-    return s_running;
-  }
+CPLuaScript* CPLuaScript::OfOtherState(lua_State* L) {
   void* script = nullptr;
   return lua_getallocf(L, &script) == &Allocate ? static_cast<CPLuaScript*>(script) : nullptr;
 }
@@ -482,8 +477,11 @@ void CPLuaScript::Update() {
   if (status == 0) {
     m_coroutine = ECoroutine::kEnded;
   }
-  // lua_tonumber gives 0 for an empty stack or a value that is no number.
-  m_finished = std::trunc(lua_tonumber(m_thread, 1)) != kContinue;
+  // lua_tonumber gives 0 for an empty stack or a value that is no number. The
+  // integer part is 7 exactly when the value lies in [7, 8): a compare is
+  // cheaper than trunc at every slice, and NaN fails it as it fails trunc's.
+  const double yielded = lua_tonumber(m_thread, 1);
+  m_finished = !(yielded >= kContinue && yielded < kContinue + 1);
   lua_settop(m_thread, 0);
 }
 
@@ -496,18 +494,16 @@ void CPLuaScript::ReleaseAll() {
 
 namespace {
 
-// What a queued command holds, as the budget counts it.
+// What a queued command holds, as the budget counts it; the split list is not
+// counted, as it comes and goes while the record is queued.
 size_t CommandBytes(const CPScriptCommand& record) {
-  size_t bytes = sizeof(CPScriptCommand) + record.command.size();
-  for (const std::string& param : record.params) {
-    bytes += sizeof(std::string) + param.size();
-  }
-  return bytes;
+  return sizeof(CPScriptCommand) + record.command.size() + record.paramText.size();
 }
 
 // What a record keeps allocated.
 size_t RecordCapacity(const CPScriptCommand& record) {
-  size_t bytes = record.command.capacity() + record.params.capacity() * sizeof(std::string);
+  size_t bytes = record.command.capacity() + record.paramText.capacity() +
+                 record.params.capacity() * sizeof(std::string);
   for (const std::string& param : record.params) {
     bytes += param.capacity();
   }
@@ -588,8 +584,7 @@ void CPLuaScript::DropOldest() {
 
 void CPLuaScript::PushCommand(const CPScriptCommand& command) {
   CPScriptCommand& record = NewCommand();
-  record.command = command.command;
-  record.params = command.params;
+  record.Assign(command.command, command.paramText);
   AdmitNewest();
 }
 

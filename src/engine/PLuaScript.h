@@ -87,14 +87,22 @@ class CPLuaScript : public CPTask {
   // whole budget is dropped itself. Drops are logged, the first at once, then
   // counted in one line a second at most.
   void PushCommand(const CPScriptCommand& command);
-  // The same for a command built from its name and parameter string (split as
-  // CPScriptCommand does), written into a recycled record.
+  // The same for a command built from its name and parameter string, written
+  // into a recycled record.
   void PushCommand(std::string_view command, std::string_view params);
   // Drops the current command and makes the oldest queued one current; false
   // (and no current command) when there is none.
   bool NextCommand();
-  // The command being handled, or null.
+  // The command being handled, its parameters split, or null.
   const CPScriptCommand* GetCurrentCommand() const {
+    if (!m_hasCurrent) {
+      return nullptr;
+    }
+    m_queue[m_oldest]->Split();
+    return m_queue[m_oldest].get();
+  }
+  // The same with its parameters perhaps still unsplit (in paramText).
+  const CPScriptCommand* GetCurrentRecord() const {
     return m_hasCurrent ? m_queue[m_oldest].get() : nullptr;
   }
   size_t GetQueueSize() const { return m_queued; }
@@ -111,7 +119,11 @@ class CPLuaScript : public CPTask {
   // (ScriptFileAccess.h; logged the first time).
   bool TakeWrittenBytes(size_t bytes);
   // The script whose state or thread L is; null for a state of other code.
-  static CPLuaScript* OfState(lua_State* L);
+  static CPLuaScript* OfState(lua_State* L) {
+    // The script functions ask this at every call, mostly from the running
+    // script's own thread.
+    return s_running && L == s_running->m_thread ? s_running : OfOtherState(L);
+  }
 
   // A slice that runs longer than kSliceGraceMs asks this check, every few
   // thousand Lua instructions, whether the program should quit (window closed,
@@ -124,6 +136,9 @@ class CPLuaScript : public CPTask {
 
  private:
   enum class ECoroutine { kRunnable, kEnded, kFailed };
+
+  // OfState for a thread other than the running script's.
+  static CPLuaScript* OfOtherState(lua_State* L);
 
   // Builds the state in protected mode; false (reported, no state) when it
   // cannot be built.

@@ -7,6 +7,19 @@ CPScriptCommand::CPScriptCommand(std::string_view name, std::string_view paramet
 }
 
 void CPScriptCommand::Assign(std::string_view name, std::string_view parameters) {
-  command.assign(name);
-  SplitFields(parameters, ",", true, params);
+  // Appending to an emptied string within its room skips assign's checks for
+  // overlap: the texts never lie in this record.
+  command.clear();
+  command.append(name);
+  paramText.clear();
+  paramText.append(parameters);
+  split = false;
+}
+
+const std::vector<std::string>& CPScriptCommand::Split() {
+  if (!split) {
+    SplitFields(paramText, ",", true, params);
+    split = true;
+  }
+  return params;
 }

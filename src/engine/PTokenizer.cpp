@@ -2,27 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-// IsSpace, inline for the per-command splitting.
-inline bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-}  // namespace
-
-std::string_view TrimmedView(std::string_view text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && IsBlank(text[first])) {
-    ++first;
-  }
-  while (last > first && IsBlank(text[last - 1])) {
-    --last;
-  }
-  return text.substr(first, last - first);
-}
-
 bool NextField(std::string_view text, std::string_view delimiter, bool quotes, size_t& position,
                std::string& field) {
   field.clear();
@@ -99,23 +78,18 @@ void SplitFields(std::string_view text, std::string_view delimiter, bool quotes,
   text = TrimmedView(text);
   size_t count = 0;
   size_t position = 0;
-  if (delimiter.size() == 1 && !(quotes && text.find('"') != std::string_view::npos)) {
-    // The common case, cut as NextField cuts it without its general checks.
-    const char* data = text.data();
-    const size_t size = text.size();
-    while (position < size) {
-      const void* found = std::memchr(data + position, delimiter[0], size - position);
-      const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
-      const std::string_view raw(data + position, end - position);
-      if (count == fields.size()) {
-        fields.emplace_back();
-      }
-      fields[count++].assign(raw == " " ? raw : TrimmedView(raw));
-      position = found ? end + 1 : size;
-    }
+  // The common case, cut as NextField cuts it without its general checks.
+  if (delimiter.size() == 1 &&
+      ForEachPlainField(text, delimiter[0], quotes, [&](std::string_view field) {
+        if (count == fields.size()) {
+          fields.emplace_back();
+        }
+        fields[count++].assign(field);
+      })) {
     fields.resize(count);
     return;
   }
+  count = 0;
   while (true) {
     if (count == fields.size()) {
       fields.emplace_back();

@@ -244,6 +244,52 @@ TEST(EngineScriptFunctions, EveryParameterComesBackAsAResult) {
   }
 }
 
+// A script takes its parameters straight from the command's text; they must be
+// the list native code gets by splitting it, through every way of splitting:
+// blanks, empty and blank fields, quotes, texts past the copy on the stack and
+// more fields than it holds.
+TEST(EngineScriptFunctions, ScriptsGetTheParametersTheSplitListHolds) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) {
+    many += (i ? "," : "") + std::to_string(i);
+  }
+  const std::string longField(600, 'q');
+  const std::string params[] = {"",
+                                "   ",
+                                "320,240",
+                                " a , b ,c ",
+                                "x,,y",
+                                "a, ,b",
+                                ",",
+                                "a,",
+                                ",a",
+                                "\ta\t,\r\nb",
+                                "\"b, c\", d",
+                                "\"say \"\"hi\"\"\",  \" padded \" ",
+                                many,
+                                longField + "," + longField,
+                                "  " + longField + ",\"q\""};
+  for (const std::string& text : params) {
+    SCOPED_TRACE("[" + text + "]");
+    auto script = LoadChunk(
+        "SetNextCommand(globalObject) "
+        "local got = {GetCurrentParams(globalObject)} "
+        "n = #got out = table.concat(got, '|')");
+    script->PushCommand("cmd", text);
+    script->Update();
+    ASSERT_FALSE(script->IsKilled());
+    CPScriptCommand record("cmd", text);
+    const std::vector<std::string>& expected = record.Split();
+    std::string joined;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      joined += (i ? "|" : "") + expected[i];
+    }
+    EXPECT_EQ(Global(*script, "n"), std::to_string(expected.size()));
+    EXPECT_EQ(Global(*script, "out"), joined);
+    EXPECT_EQ(script->GetCurrentCommand()->params, expected);
+  }
+}
+
 namespace {
 
 CPLuaScript* g_nestedScript = nullptr;

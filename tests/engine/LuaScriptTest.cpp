@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                       YieldCase{"TheString7", "'7'", true}, YieldCase{"Nothing", "", false},
                       YieldCase{"Six", "6", false}, YieldCase{"MinusSeven", "-7", false},
                       YieldCase{"AWord", "'seven'", false},
-                      YieldCase{"NilThenSeven", "nil, 7", false}, YieldCase{"ATable", "{}", false}),
+                      YieldCase{"NilThenSeven", "nil, 7", false}, YieldCase{"ATable", "{}", false},
+                      YieldCase{"JustBelowEight", "7.999999", true},
+                      YieldCase{"JustBelowSeven", "6.999999", false},
+                      YieldCase{"Eight", "8", false}, YieldCase{"NotANumber", "0/0", false},
+                      YieldCase{"Infinity", "1/0", false}),
     [](const ::testing::TestParamInfo<YieldCase>& info) { return std::string(info.param.name); });
 
 TEST(LuaScript, UpdateLoopIsResumedOncePerKernelPass) {
