@@ -7,7 +7,10 @@
 // car and the road stood a long way off: it is laid over with almost nothing,
 // never as a second, sharp copy. With Forward on, the previous picture is
 // taken smeared outwards from the centre, up to a little enlarged, so that
-// at speed the edges streak. tex0 holds the current picture.
+// at speed the edges streak. tex0 holds the current picture. The technique
+// "trail_mix" lays the trail over tex0 itself, for the bloom to start from,
+// and keeps the trail's share in the alpha; tex0 is the size of the target,
+// so each pixel reads its own texel and point sampling gives it for less.
 parameter texture tex0
 parameter texture tex1
 parameter float SpeedRatio 0
@@ -29,9 +32,38 @@ void main() {
 }
 end
 
+glsl fragment trail_mix
+void main() {
+  float reach = Forward != 0 ? 0.02 * SpeedRatio : 0.0;
+  vec2 d = mud_vTex0 - vec2(0.5);
+  vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
+  float perSixtieth = clamp(0.45 * SpeedRatio, 0.0, 1.0);
+  float alpha = pow(perSixtieth, max(FrameTime, 1.0 / 60.0) * 60.0);
+  mud_FragColor = vec4(mix(texture(tex0, mud_vTex0).rgb, previous, alpha), alpha);
+}
+end
+
 technique trail
   pass p0
     fragment trail
+    lighting false
+    fogenable false
+    zenable false
+    zwriteenable false
+    alphablendenable false
+    cullmode none
+    sampler 1 addressu clamp
+    sampler 1 addressv clamp
+    sampler 1 minfilter linear
+    sampler 1 magfilter linear
+
+technique trail_mix
+  pass p0
+    fragment trail_mix
+    sampler 0 minfilter point
+    sampler 0 magfilter point
     lighting false
     fogenable false
     zenable false

@@ -23,6 +23,17 @@ std::array<CPScreenVertex, 4> Quad(float right, float bottom) {
   }};
 }
 
+// The valid technique of the effect with the name; -1 without one.
+int32_t TechniqueNamed(const IGfxEffect& effect, const char* name) {
+  for (int32_t t = effect.FindNextValidTechnique(-1); t >= 0;
+       t = effect.FindNextValidTechnique(t)) {
+    if (effect.GetTechniqueName(uint32_t(t)) == name) {
+      return t;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 CPCarForwardQuery CPBloom::s_carForward = nullptr;
@@ -199,7 +210,10 @@ void CPBloom::DrawComposite(IGfxTexture* texture, const std::array<CPScreenVerte
 }
 
 IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                                  IGfxTexture* source, IGfxTexture* first, IGfxTexture* second) {
+                                  IGfxTexture* source, IGfxTexture* first, IGfxTexture* second,
+                                  bool withTrail) {
+  const PEffectHandle mixed = withTrail ? effect.GetParameterByName("tex1") : kNoParameter;
+  const PEffectHandle picture = withTrail ? effect.GetParameterByName("tex2") : kNoParameter;
   uint32_t passes = 0;
   if (GfxFailed(effect.Begin(&passes))) {
     return source;
@@ -210,6 +224,10 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
     m_device->SetRenderTarget(destination);
     for (PEffectHandle handle : textures) {
       effect.SetTexture(handle, source);
+    }
+    if (withTrail) {
+      effect.SetTexture(mixed, m_mixTarget.get());
+      effect.SetTexture(picture, m_blurTexture.get());
     }
     if (GfxFailed(effect.BeginPass(pass))) {
       continue;
@@ -231,6 +249,13 @@ IGfxTexture* CPBloom::RunPingPong(IGfxEffect& effect, const std::vector<PEffectH
 // a step: the pass is skipped.
 constexpr float kStillSpeedRatio = 1.0f / 256.0f;
 
+int32_t CPBloom::TrailMixTechnique() const {
+  if (!m_mixTarget || !EffectOf(m_trailGlowEffect) || (!GetBloomEffect() && !GetBloom2Effect())) {
+    return -1;
+  }
+  return TechniqueNamed(*GetMotionBlurEffect(), "trail_mix");
+}
+
 void CPBloom::RenderMotionBlur() {
   m_pictureInBlurTexture = false;
   IGfxEffect* effect = GetMotionBlurEffect();
@@ -248,7 +273,17 @@ void CPBloom::RenderMotionBlur() {
   }
   BeginScreenStates();
   m_device->StretchBackBuffer(m_targetA.get());
-  m_device->SetRenderTarget(m_targetB.get());
+  // The bloom follows: the trail is laid over the small picture here, the
+  // bloom starts from that mix, and the trail goes over the back buffer with
+  // the glow in one full-screen pass, without a second copy of the back
+  // buffer.
+  const int32_t mixTechnique = TrailMixTechnique();
+  const bool withGlow = mixTechnique >= 0;
+  m_device->SetRenderTarget(withGlow ? m_mixTarget.get() : m_targetB.get());
+  const int32_t technique = effect->GetCurrentTechnique();
+  if (withGlow) {
+    effect->SetTechnique(mixTechnique);
+  }
   // The first frame after the targets were made has no earlier picture: it
   // blurs with itself.
   IGfxTexture* previous = m_blurTextureFilled ? m_blurTexture.get() : m_targetA.get();
@@ -265,18 +300,8 @@ void CPBloom::RenderMotionBlur() {
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
     effect->End();
   }
-  if (m_mixTarget && EffectOf(m_trailGlowEffect) && (GetBloomEffect() || GetBloom2Effect())) {
-    // The bloom follows: it starts from the small picture with its trail,
-    // and the trail goes over the back buffer with the glow, in one
-    // full-screen pass instead of two and without a second copy of the
-    // back buffer.
-    m_device->SetRenderTarget(m_mixTarget.get());
-    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
-    DrawComposite(m_targetA.get(), m_smallQuad);
-    m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-    m_device->SetRenderState(PRenderState::SrcBlend, BLEND_SRCALPHA);
-    m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
-    DrawComposite(m_targetB.get(), m_smallQuad);
+  if (withGlow) {
+    effect->SetTechnique(technique);
     m_device->SetRenderTarget(nullptr);
     m_trailPending = true;
   } else {
@@ -309,17 +334,17 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
   IGfxEffect* effect = EffectOf(m_trailGlowEffect);
   uint32_t passes = 0;
   if (!effect || GfxFailed(effect->Begin(&passes))) {
-    LayTrail();
+    // The trail exists only in the mix: the glow alone.
     LayGlow(glow);
     return;
   }
   // Trail and glow are put together at the small size, so that the pass
   // over the whole screen reads one texture, as standing.
-  IGfxTexture* together = glow == m_targetA.get() ? m_mixTarget.get() : m_targetA.get();
+  IGfxTexture* together = glow == m_targetA.get() ? m_targetB.get() : m_targetA.get();
   m_device->SetRenderTarget(together);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
-  IGfxTexture* inputs[] = {m_targetB.get(), glow};
-  for (size_t i = 0; i < m_trailGlowTextures.size() && i < 2; ++i) {
+  IGfxTexture* inputs[] = {m_mixTarget.get(), glow, m_blurTexture.get()};
+  for (size_t i = 0; i < m_trailGlowTextures.size() && i < std::size(inputs); ++i) {
     effect->SetTexture(m_trailGlowTextures[i], inputs[i]);
   }
   DrawPasses(*effect, passes, m_smallQuad);
@@ -327,9 +352,13 @@ void CPBloom::LayTrailAndGlow(IGfxTexture* glow) {
     effect->SetTexture(handle, nullptr);
   }
   effect->End();
+  LayTrailWithGlow(together);
+}
+
+void CPBloom::LayTrailWithGlow(IGfxTexture* together) {
   m_device->SetRenderTarget(nullptr);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);
-  // The trail comes premultiplied by its alpha, the glow adds.
+  // The trail comes premultiplied by its share, the glow adds.
   m_device->SetRenderState(PRenderState::SrcBlend, BLEND_ONE);
   m_device->SetRenderState(PRenderState::DestBlend, BLEND_INVSRCALPHA);
   DrawComposite(together, m_screenQuad);
@@ -347,12 +376,10 @@ void CPBloom::RenderBloom() {
   }
   BeginScreenStates();
   IGfxTexture* source = m_blurTexture.get();
-  // Target B holds the trail until the end: the passes take turns in A and
-  // the mix target, starting from the mix.
-  IGfxTexture* turns = m_targetB.get();
+  // While the car moves, the passes start from the mix, which is kept for
+  // the trail; the current small picture waits in the blur texture.
   if (trailPending) {
     source = m_mixTarget.get();
-    turns = m_mixTarget.get();
   } else if (!pictureInBlurTexture || !source) {
     // Standing, the motion blur left the back buffer as it was and its copy
     // in the blur texture: the bloom reads that copy rather than making the
@@ -361,15 +388,33 @@ void CPBloom::RenderBloom() {
     source = m_targetA.get();
   }
   if (first) {
-    source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), turns);
+    source = RunPingPong(*first, m_bloomTextures, source, m_targetA.get(), m_targetB.get());
   }
-  if (second) {
-    source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), turns);
-  }
-  if (trailPending) {
-    LayTrailAndGlow(source);
+  // The second step may add the trail itself: a small pass fewer.
+  const int32_t columnsTrail =
+      trailPending && second ? TechniqueNamed(*second, "columns_trail") : -1;
+  if (columnsTrail >= 0) {
+    const int32_t technique = second->GetCurrentTechnique();
+    second->SetTechnique(columnsTrail);
+    IGfxTexture* together =
+        RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get(), true);
+    second->SetTechnique(technique);
+    if (together != source) {
+      LayTrailWithGlow(together);
+    } else if (first) {
+      // No pass ran: what the first step drew is glow alone (the mix itself
+      // is no glow to add).
+      LayGlow(source);
+    }
   } else {
-    LayGlow(source);
+    if (second) {
+      source = RunPingPong(*second, m_bloom2Textures, source, m_targetA.get(), m_targetB.get());
+    }
+    if (trailPending) {
+      LayTrailAndGlow(source);
+    } else {
+      LayGlow(source);
+    }
   }
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 0);
   m_device->SetRenderState(PRenderState::AlphaBlendEnable, 1);

@@ -8,9 +8,11 @@
 // take turns), so no pass samples the target it draws into. Motion blur lays
 // the previous frame's picture over the current one by the player's speed
 // and the frame time ("motion_blur.fx"). Both lay their result over the back buffer with
-// "post_composite.fx"; when both ran, the bloom starts from the small picture
-// with its trail, "post_trail_glow.fx" puts the trail and the glow together at
-// the small size and one pass lays them over the back buffer. The effects come from the effect
+// "post_composite.fx"; when both run, the motion blur lays the trail over the
+// small picture itself (its technique "trail_mix"), the bloom starts from that
+// mix, "bloom2.fx" (its technique "columns_trail") or else "post_trail_glow.fx"
+// puts the trail and the glow together at the small size and one pass lays
+// them over the back buffer. The effects come from the effect
 // manager and fall back as every effect does; a pass whose effect could not be made at all is left
 // out. Embedded in the renderer; the targets follow the device's loss and
 // reset. Main thread only.
@@ -83,9 +85,11 @@ class CPBloom {
   // Runs every pass of the effect over a small target: each pass reads the
   // source through every texture parameter and draws into whichever of
   // targets `first` and `second` it is not; returns the target that holds the
-  // result.
+  // result. With the trail, "tex1" reads the mix target and "tex2" the small
+  // picture alone instead.
   IGfxTexture* RunPingPong(IGfxEffect& effect, const std::vector<PEffectHandle>& textures,
-                           IGfxTexture* source, IGfxTexture* first, IGfxTexture* second);
+                           IGfxTexture* source, IGfxTexture* first, IGfxTexture* second,
+                           bool withTrail = false);
   void DrawQuad(const std::array<CPScreenVertex, 4>& quad);
   // Every pass of the begun effect over the quad; a pass that fails to begin
   // is left out.
@@ -93,14 +97,20 @@ class CPBloom {
   // The quad with the texture, blended as the device is set; through the
   // composite effect when there is one, else the texture stage.
   void DrawComposite(IGfxTexture* texture, const std::array<CPScreenVertex, 4>& quad);
+  // The motion blur's technique that lays the trail over the small picture,
+  // when the bloom follows to lay it on with the glow; -1 otherwise.
+  int32_t TrailMixTechnique() const;
   // The trail waiting in target B laid over the back buffer by its alpha.
   void LayTrail();
   // The glow added over the back buffer.
   void LayGlow(IGfxTexture* glow);
-  // The trail and the glow put together in a small target by
-  // "post_trail_glow.fx" and laid over the back buffer in one pass; the two
-  // passes of LayTrail and the glow's composite without the effect.
+  // The trail, taken from the mix and the small picture, and the glow put
+  // together in a small target by "post_trail_glow.fx" and laid over the
+  // back buffer in one pass; the glow alone without the effect.
   void LayTrailAndGlow(IGfxTexture* glow);
+  // The small target holding the trail premultiplied by its share, with the
+  // glow added, laid over the back buffer.
+  void LayTrailWithGlow(IGfxTexture* together);
 
   static CPCarForwardQuery s_carForward;
 
@@ -111,14 +121,14 @@ class CPBloom {
   std::unique_ptr<IGfxTexture> m_blurTexture;
   // Whether the blur texture holds a frame yet.
   bool m_blurTextureFilled = false;
-  // This frame's small picture with its trail laid over: the bloom's source
-  // while the trail waits in target B.
+  // This frame's small picture with its trail laid over, the trail's share in
+  // its alpha: the bloom's source, kept for the trail.
   std::unique_ptr<IGfxTexture> m_mixTarget;
   // Whether this frame's motion blur copied the untouched back buffer into
   // the blur texture, so that the bloom can start from it.
   bool m_pictureInBlurTexture = false;
-  // Whether this frame's trail waits in target B, not yet over the back
-  // buffer, and its mix in the mix target.
+  // Whether this frame's trail waits in the mix target, not yet over the back
+  // buffer, with the small picture alone in the blur texture.
   bool m_trailPending = false;
   CPSmartPtr<CPEffect> m_bloomEffect;
   CPSmartPtr<CPEffect> m_bloom2Effect;

@@ -45,7 +45,7 @@ class BloomGLTest : public GLSceneTest {
     TempDir::WriteFile("data/textures/white.tga", WhiteTga());
     for (const char* name :
          {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx", "post_trail_glow.fx"}) {
-      TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
+      TempDir::WriteFile(std::string("data/effects/") + name, Effect(name));
     }
     TempDir::WriteFile("data/effects/flat.fx",
                        "parameter texture tex0\ntechnique t\n  pass p\n    lighting false\n"
@@ -63,6 +63,8 @@ class BloomGLTest : public GLSceneTest {
   }
 
   void ReleaseScene() override { m_objects.clear(); }
+
+  virtual std::string Effect(const std::string& name) const { return ReadDemoEffect(name); }
 
   // An unlit white square facing the camera.
   void Square(float half) {
@@ -146,7 +148,38 @@ TEST_F(BloomGLTest, BrightSquareGlowsIntoItsNeighboursOnlyWithBloom) {
   EXPECT_EQ(Red(At(on, kWidth / 2, y)), 0xFF);
 }
 
-TEST_F(BloomGLTest, WhileTheCarMovesTheGlowAndTheTrailAreBothLaidOver) {
+// While the car moves, the trail and the glow reach the picture by one of
+// three ways, each the fallback of the one before: the second bloom step adds
+// the trail, "post_trail_glow.fx" puts them together, or each is laid over
+// by itself. The picture is the same every way.
+struct TrailWay {
+  const char* file;       // the demo effect left without the technique
+  const char* technique;  // nullptr: the demo's files as they are
+};
+
+class BloomWaysGLTest : public BloomGLTest, public testing::WithParamInterface<TrailWay> {
+ protected:
+  std::string Effect(const std::string& name) const override {
+    std::string text = ReadDemoEffect(name);
+    if (GetParam().technique && name == GetParam().file) {
+      const size_t at = text.find(std::string("\ntechnique ") + GetParam().technique);
+      EXPECT_NE(at, std::string::npos) << name;
+      text.erase(std::min(at, text.size()));
+    }
+    return text;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, BloomWaysGLTest,
+                         testing::Values(TrailWay{"", nullptr},
+                                         TrailWay{"bloom2.fx", "columns_trail"},
+                                         TrailWay{"motion_blur.fx", "trail_mix"}),
+                         [](const testing::TestParamInfo<TrailWay>& info) {
+                           return std::string(info.param.technique ? "Without_" : "Demo") +
+                                  (info.param.technique ? info.param.technique : "");
+                         });
+
+TEST_P(BloomWaysGLTest, WhileTheCarMovesTheGlowAndTheTrailAreBothLaidOver) {
   // A bright square that stays where it was: its trail lies on itself, so
   // the picture is the standing one, glow included.
   constexpr uint32_t kDark = 0xFF101010;
@@ -173,7 +206,7 @@ TEST_F(BloomGLTest, WhileTheCarMovesTheGlowAndTheTrailAreBothLaidOver) {
   }
 }
 
-TEST_F(BloomGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
+TEST_P(BloomWaysGLTest, MotionBlurMixesThePreviousFrameByTheSpeed) {
   g_Settings.bloom = 1;
   g_Settings.blur = 1;
   static float speed = 0;

@@ -133,6 +133,7 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     const PNullDraw* firstBloom = nullptr;
     for (const PNullDraw& draw : Device()->Draws()) {
       EXPECT_NE(draw.effectTechnique, "trail") << speed;
+      EXPECT_NE(draw.effectTechnique, "trail_mix") << speed;
       if (!firstBloom && draw.effectTechnique == "t") {
         firstBloom = &draw;
       }
@@ -158,13 +159,14 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
         EXPECT_NE(texture, draw.renderTarget) << "frame " << frame << ", pass " << draw.effectPass;
       }
     }
-    EXPECT_EQ(intoTargets, 1 + 2 + 4 + 1)
-        << "the trail once, its mix twice, bloom 2 x 2 passes, trail and glow together";
+    EXPECT_EQ(intoTargets, 1 + 4 + 1)
+        << "the trail laid over the small picture, bloom 2 x 2 passes, trail and glow together";
     const auto& draws = Device()->Draws();
     const auto trail = std::find_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
-      return d.effectTechnique == "trail";
+      return d.effectTechnique == "trail_mix";
     });
     ASSERT_NE(trail, draws.end());
+    EXPECT_EQ(trail->renderTarget, bloom.GetMixTarget());
     // Each bloom pass read what the one before wrote, the first the picture
     // with its trail; nothing drew over the trail before the composite.
     std::vector<const PNullDraw*> bloomDraws;
@@ -189,6 +191,8 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     ASSERT_NE(together->renderTarget, nullptr);
     EXPECT_EQ(together->state.textures[0], trail->renderTarget);
     EXPECT_EQ(together->state.textures[1], bloomDraws.back()->renderTarget);
+    EXPECT_EQ(together->state.textures[2], trail->state.textures[0])
+        << "the small picture the trail was laid over";
     EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
     const auto overBackBuffer = std::count_if(draws.begin(), draws.end(), [](const PNullDraw& d) {
       return !d.renderTarget && d.state.fvf == kScreenVertexFormat;
@@ -197,6 +201,46 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
     const PNullDraw& composite = draws[draws.size() - 2];
     EXPECT_EQ(composite.renderTarget, nullptr);
     EXPECT_EQ(composite.state.textures[0], together->renderTarget);
+    Device()->ClearRecord();
+  }
+}
+
+TEST_F(BloomTest, WhileTheCarMovesTheDemosEffectsDrawThreeSmallPassesAndOneOverTheScreen) {
+  UseDemoEffects();
+  CPBloom& bloom = m_render->GetBloom();
+  CPBloom::SetCarForwardQuery([](PVector4* forward) {
+    *forward = PVector4(10, 0, 0, 0);
+    return true;
+  });
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    Frame();
+    std::vector<const PNullDraw*> small;
+    const PNullDraw* composite = nullptr;
+    for (const PNullDraw& draw : Device()->Draws()) {
+      if (draw.renderTarget) {
+        small.push_back(&draw);
+        for (IGfxTexture* texture : draw.state.textures) {
+          EXPECT_NE(texture, draw.renderTarget) << draw.effectTechnique;
+        }
+      } else if (draw.state.fvf == kScreenVertexFormat) {
+        EXPECT_EQ(composite, nullptr) << "one pass over the back buffer";
+        composite = &draw;
+      }
+    }
+    // The trail laid over the small picture, the rows, the columns with the
+    // trail taken back from the mix.
+    ASSERT_EQ(small.size(), 3u);
+    EXPECT_EQ(small[0]->effectTechnique, "trail_mix");
+    EXPECT_EQ(small[0]->renderTarget, bloom.GetMixTarget());
+    EXPECT_EQ(small[1]->state.textures[0], bloom.GetMixTarget());
+    EXPECT_EQ(small[2]->effectTechnique, "columns_trail");
+    EXPECT_EQ(small[2]->state.textures[0], small[1]->renderTarget);
+    EXPECT_EQ(small[2]->state.textures[1], bloom.GetMixTarget());
+    EXPECT_EQ(small[2]->state.textures[2], small[0]->state.textures[0]);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->state.textures[0], small[2]->renderTarget);
+    EXPECT_EQ(Device()->CountCalls("StretchBackBuffer"), 1u);
     Device()->ClearRecord();
   }
 }
