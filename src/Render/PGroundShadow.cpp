@@ -147,21 +147,11 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   std::iota(byKey.begin(), byKey.end(), 0u);
   // By corner set, and within one set in the order found.
   std::sort(byKey.begin(), byKey.end(), [](uint32_t a, uint32_t b) {
-    const std::array<int32_t, 3>& ka = found[a].key;
-    const std::array<int32_t, 3>& kb = found[b].key;
-    if (ka[0] != kb[0]) {
-      return ka[0] < kb[0];
-    }
-    if (ka[1] != kb[1]) {
-      return ka[1] < kb[1];
-    }
-    return ka[2] != kb[2] ? ka[2] < kb[2] : a < b;
+    return found[a].key != found[b].key ? found[a].key < found[b].key : a < b;
   });
   repeat.assign(found.size(), 0);
   for (size_t i = 1; i < byKey.size(); ++i) {
-    const std::array<int32_t, 3>& key = found[byKey[i]].key;
-    const std::array<int32_t, 3>& before = found[byKey[i - 1]].key;
-    repeat[byKey[i]] = key[0] == before[0] && key[1] == before[1] && key[2] == before[2] ? 1 : 0;
+    repeat[byKey[i]] = found[byKey[i]].key == found[byKey[i - 1]].key ? 1 : 0;
   }
   vertices.reserve(found.size() * 3);
   indices.reserve(found.size() * 3);
