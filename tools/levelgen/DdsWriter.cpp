@@ -66,6 +66,25 @@ void Put(PImageLevel& level, uint32_t x, uint32_t y, float r, float g, float b) 
   p[3] = 255;
 }
 
+struct Rgb {
+  float r, g, b;
+};
+
+// A square picture of `size` pixels, each the colour paint(x, y) gives.
+template <class Paint>
+PImageLevel PaintSquare(int size, Paint&& paint) {
+  PImageLevel level;
+  level.width = level.height = uint32_t(size);
+  level.pixels.resize(size_t(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const Rgb c = paint(x, y);
+      Put(level, uint32_t(x), uint32_t(y), c.r, c.g, c.b);
+    }
+  }
+  return level;
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteDdsTexture(const PImageLevel& picture, DdsFormat format, bool mips) {
@@ -88,103 +107,73 @@ std::vector<uint8_t> WriteDdsTexture(const PImageLevel& picture, DdsFormat forma
 
 PImageLevel MakeTerrainColour(int size, float extent, float bandStartX, float bandEndX,
                               float bandWidth) {
-  PImageLevel level;
-  level.width = level.height = uint32_t(size);
-  level.pixels.resize(size_t(size) * size * 4);
   const float metresPerPixel = extent / float(size);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      // Texture row 0 is the terrain quad's -y edge (its first texture
-      // coordinates run (0, 0) at (-W/2, -H/2)).
-      const float wx = (float(x) + 0.5f) * metresPerPixel - extent / 2;
-      const float wy = (float(y) + 0.5f) * metresPerPixel - extent / 2;
-      const float n = SmoothNoise(float(x), float(y), 24, 1) * 0.6f +
-                      SmoothNoise(float(x), float(y), 5, 2) * 0.4f;
-      float r = 0.28f + 0.12f * n, g = 0.45f + 0.15f * n, b = 0.18f + 0.06f * n;
-      // A worn earth band under the road.
-      if (bandEndX > bandStartX && wx >= bandStartX && wx <= bandEndX) {
-        const float d = std::fabs(wy);
-        if (d < bandWidth) {
-          const float t = d / bandWidth;
-          r = r * t + 0.45f * (1 - t);
-          g = g * t + 0.38f * (1 - t);
-          b = b * t + 0.28f * (1 - t);
-        }
+  return PaintSquare(size, [&](int x, int y) -> Rgb {
+    // Texture row 0 is the terrain quad's -y edge (its first texture
+    // coordinates run (0, 0) at (-W/2, -H/2)).
+    const float wx = (float(x) + 0.5f) * metresPerPixel - extent / 2;
+    const float wy = (float(y) + 0.5f) * metresPerPixel - extent / 2;
+    const float n = SmoothNoise(float(x), float(y), 24, 1) * 0.6f +
+                    SmoothNoise(float(x), float(y), 5, 2) * 0.4f;
+    float r = 0.28f + 0.12f * n, g = 0.45f + 0.15f * n, b = 0.18f + 0.06f * n;
+    // A worn earth band under the road.
+    if (bandEndX > bandStartX && wx >= bandStartX && wx <= bandEndX) {
+      const float d = std::fabs(wy);
+      if (d < bandWidth) {
+        const float t = d / bandWidth;
+        r = r * t + 0.45f * (1 - t);
+        g = g * t + 0.38f * (1 - t);
+        b = b * t + 0.28f * (1 - t);
       }
-      Put(level, uint32_t(x), uint32_t(y), r, g, b);
     }
-  }
-  return level;
+    return {r, g, b};
+  });
 }
 
 PImageLevel MakeTerrainDetail(int size) {
-  PImageLevel level;
-  level.width = level.height = uint32_t(size);
-  level.pixels.resize(size_t(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      // Around mid grey, so that a doubled blend keeps the colour's level.
-      const float n = 0.5f + 0.12f * (SmoothNoise(float(x), float(y), 8, 3, size / 8) - 0.5f) +
-                      0.1f * (Noise(x, y, 4) - 0.5f);
-      Put(level, uint32_t(x), uint32_t(y), n, n, n);
-    }
-  }
-  return level;
+  return PaintSquare(size, [&](int x, int y) -> Rgb {
+    // Around mid grey, so that a doubled blend keeps the colour's level.
+    const float n = 0.5f + 0.12f * (SmoothNoise(float(x), float(y), 8, 3, size / 8) - 0.5f) +
+                    0.1f * (Noise(x, y, 4) - 0.5f);
+    return {n, n, n};
+  });
 }
 
 PImageLevel MakeGrass(int size) {
-  PImageLevel level;
-  level.width = level.height = uint32_t(size);
-  level.pixels.resize(size_t(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const float n =
-          SmoothNoise(float(x), float(y), 16, 5, size / 16) * 0.6f + Noise(x, y, 6) * 0.4f;
-      Put(level, uint32_t(x), uint32_t(y), 0.25f + 0.15f * n, 0.45f + 0.25f * n, 0.15f + 0.08f * n);
-    }
-  }
-  return level;
+  return PaintSquare(size, [&](int x, int y) -> Rgb {
+    const float n =
+        SmoothNoise(float(x), float(y), 16, 5, size / 16) * 0.6f + Noise(x, y, 6) * 0.4f;
+    return {0.25f + 0.15f * n, 0.45f + 0.25f * n, 0.15f + 0.08f * n};
+  });
 }
 
 PImageLevel MakeAsphalt(int size) {
-  PImageLevel level;
-  level.width = level.height = uint32_t(size);
-  level.pixels.resize(size_t(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      float n =
-          0.36f + 0.08f * Noise(x, y, 7) + 0.06f * SmoothNoise(float(x), float(y), 8, 8, size / 8);
-      // A white line along each edge.
-      const float u = (float(x) + 0.5f) / float(size);
-      if (u < 0.04f || u > 0.96f) {
-        n = 0.85f;
-      }
-      Put(level, uint32_t(x), uint32_t(y), n, n, n * 0.95f);
+  return PaintSquare(size, [&](int x, int y) -> Rgb {
+    float n =
+        0.36f + 0.08f * Noise(x, y, 7) + 0.06f * SmoothNoise(float(x), float(y), 8, 8, size / 8);
+    // A white line along each edge.
+    const float u = (float(x) + 0.5f) / float(size);
+    if (u < 0.04f || u > 0.96f) {
+      n = 0.85f;
     }
-  }
-  return level;
+    return {n, n, n * 0.95f};
+  });
 }
 
 PImageLevel MakeKerb(int size) {
-  PImageLevel level;
-  level.width = level.height = uint32_t(size);
-  level.pixels.resize(size_t(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const float n = 0.06f * Noise(x, y, 11);
-      const float u = (float(x) + 0.5f) / float(size);
-      const float v = (float(y) + 0.5f) / float(size);
-      if (u >= kKerbFaceU) {
-        const float grey = 0.62f + n;
-        Put(level, uint32_t(x), uint32_t(y), grey, grey, grey * 0.96f);
-      } else if (v < 0.5f) {
-        Put(level, uint32_t(x), uint32_t(y), 0.78f + n, 0.1f + n, 0.08f + n);
-      } else {
-        Put(level, uint32_t(x), uint32_t(y), 0.9f + n, 0.9f + n, 0.88f + n);
-      }
+  return PaintSquare(size, [&](int x, int y) -> Rgb {
+    const float n = 0.06f * Noise(x, y, 11);
+    const float u = (float(x) + 0.5f) / float(size);
+    const float v = (float(y) + 0.5f) / float(size);
+    if (u >= kKerbFaceU) {
+      const float grey = 0.62f + n;
+      return {grey, grey, grey * 0.96f};
     }
-  }
-  return level;
+    if (v < 0.5f) {
+      return {0.78f + n, 0.1f + n, 0.08f + n};
+    }
+    return {0.9f + n, 0.9f + n, 0.88f + n};
+  });
 }
 
 }  // namespace levelgen
