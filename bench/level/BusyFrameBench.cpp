@@ -133,8 +133,9 @@ class BusyScene {
   }
 
   // A pass of every part; each part's span is added to `spans`, and the
-  // whole returned.
-  double BusyPass(std::array<double, kPartCount>& spans) {
+  // whole returned. A function of its own, so that a profiler can count the
+  // busy pass alone (valgrind --toggle-collect='*BusyPass*').
+  [[gnu::noinline]] double BusyPass(std::array<double, kPartCount>& spans) {
     BeginPass(true);
     const double start = ThreadCpuMicroseconds();
     double t = start;

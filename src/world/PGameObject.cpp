@@ -284,8 +284,8 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
-    box.SetWorldMatrix(box.GetLocalMatrix() == kIdentity ? m_worldMatrix
-                                                         : box.GetLocalMatrix() * m_worldMatrix);
+    box.SetWorldMatrix(box.IsLocalIdentity() ? m_worldMatrix
+                                             : box.GetLocalMatrix() * m_worldMatrix);
     box.Update();
   };
   for (CPBoundingBox& box : m_collisionBoxes) {
