@@ -114,6 +114,8 @@ CPGameObject::~CPGameObject() {
   if (m_parent) {
     auto& siblings = m_parent->m_children;
     std::erase_if(siblings, [this](const auto& child) { return child.Get() == this; });
+    std::erase_if(m_parent->m_childObjects,
+                  [this](const CPGameObject* child) { return child == this; });
     std::erase_if(m_parent->m_childMap,
                   [this](const auto& entry) { return entry.second.Get() == this; });
     m_parent = nullptr;
@@ -131,6 +133,7 @@ CPGameObject::~CPGameObject() {
     }
   }
   m_children.clear();
+  m_childObjects.clear();
   m_childMap.clear();
   m_lodList.clear();
   std::unordered_set<CPGameObject*> deleted;
@@ -177,6 +180,7 @@ void CPGameObject::AddChild(const CPSmartPtr<CPGameObject>& child) {
   }
   child->m_parent = this;
   m_children.push_back(child);
+  m_childObjects.push_back(child.Get());
   m_childMap[child->GetName()] = child;
 }
 
@@ -294,8 +298,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
   place(m_ownBox);
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
-  for (const auto& held : m_children) {
-    // One lookup of the smart pointer, not one per field.
+  for (CPGameObject* held : m_childObjects) {
     CPGameObject& child = *held;
     child.m_matrixChanged = false;
     child.m_parentMatrix = m_worldMatrix;
@@ -489,10 +492,11 @@ void CPGameObject::OnAnimationReport() {
 }
 
 bool CPGameObject::RayTest(CPRay& ray) {
+  // The box first: most objects a ray is tested against lie away from it.
   if (!m_collision || &*this == ray.ignore ||
+      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length) ||
       (ray.ignoreSerials && std::find(ray.ignoreSerials->begin(), ray.ignoreSerials->end(),
-                                      GetSerial()) != ray.ignoreSerials->end()) ||
-      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+                                      GetSerial()) != ray.ignoreSerials->end())) {
     return false;
   }
   bool hit = false;
@@ -512,7 +516,7 @@ bool CPGameObject::RayTest(CPRay& ray) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
-  for (const auto& child : m_children) {
+  for (CPGameObject* child : m_childObjects) {
     hit = child->RayTest(ray) || hit;
   }
   return hit;
@@ -576,6 +580,7 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
     copy->m_parent = this;
     copy->CopyFrom(*child);
     m_children.push_back(copy);
+    m_childObjects.push_back(copy.Get());
     m_childMap[copy->GetName()] = copy;
   }
   m_shadowMaterial = source.m_shadowMaterial;

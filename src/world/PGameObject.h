@@ -313,6 +313,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // The pose or the animation matrix changed since the local matrix was made.
   bool m_localStale = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
+  // The same children, in the same order, as plain pointers: a child leaves
+  // both lists when it is deleted, so the walks of every frame (transforms,
+  // ray tests) need no look-up of each child.
+  std::vector<CPGameObject*> m_childObjects;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
   std::string m_name;

@@ -169,6 +169,38 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
   EXPECT_FALSE(off.hitObject);
 }
 
+// The frame's walks over the children (transforms, ray tests) follow every
+// change of the children: added, copied with their parent, deleted on their
+// own.
+TEST(GameObjectRayTest, TheWalksFollowChildrenAddedCopiedAndDeleted) {
+  CPGameObject root("root");
+  auto* near = new CPGameObject("near");
+  auto* far = new CPGameObject("far");
+  root.AddChild(near);
+  root.AddChild(far);
+  near->AddCollisionBox(Box(PVector3(0, 0, 0), 1));
+  far->AddCollisionBox(Box(PVector3(10, 0, 0), 1));
+  root.UpdateTransform();
+
+  CPGameObject copy("copy");
+  copy.CopyFrom(root);
+  copy.SetPosition(PVector3(0, 5, 0));
+  copy.UpdateTransform();
+  CPRay copied = Ray(PVector3(-5, 5, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(copy.RayTest(copied));
+  EXPECT_FLOAT_EQ(copied.length, 4);
+  EXPECT_EQ(copied.hitObject, copy.GetChild("near").Get()) << "the copy's own child";
+
+  delete near;
+  CPRay ray = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(root.RayTest(ray));
+  EXPECT_FLOAT_EQ(ray.length, 14) << "the deleted child is passed over";
+  EXPECT_EQ(ray.hitObject, far);
+  root.SetPosition(PVector3(0, 0, 2));
+  root.UpdateTransform();
+  EXPECT_EQ(far->GetQueryBox().centre, PVector3(10, 0, 2)) << "the remaining child moved";
+}
+
 namespace {
 
 // Every box's exact tests, as a ray test made them before boxes away from the
