@@ -516,7 +516,19 @@ bool CPGameObject::RayTest(CPRay& ray) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
+  // A child whose query box lies clear of the segment's extent (by the
+  // margin) would refuse the ray at its own box test; it is passed over
+  // before the call. Hits only shorten the ray, so the extent at the start
+  // covers every later one.
+  const PVector3 end = ray.origin + ray.direction * ray.length;
+  const PVector3 low = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
+  const PVector3 high = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
   for (CPGameObject* child : m_childObjects) {
+    const CPAxisBox& box = child->m_queryBox;
+    if (box.min.x > high.x || box.max.x < low.x || box.min.y > high.y || box.max.y < low.y ||
+        box.min.z > high.z || box.max.z < low.z) {
+      continue;
+    }
     hit = child->RayTest(ray) || hit;
   }
   return hit;

@@ -1,6 +1,9 @@
 // Scene objects with their scripts and tasks, ray tests and copies.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -443,4 +446,61 @@ TEST(GameObjectEnemyTest, TheRandomGibsModeFollowsTheParityOfRandAndDrawsNothing
   EXPECT_EQ(calls, expected);
   EXPECT_FALSE(expected.empty());
   EXPECT_LT(expected.size(), 8u);
+}
+
+// Children passed over by their query boxes before their calls leave every
+// result as testing each child in turn leaves it: the length to the bit, the
+// object hit and the face's plane. Children as a road's pieces, each a
+// turned box, some touching the segments' ends.
+TEST(GameObjectRayTest, PassingOverChildrenAwayFromTheSegmentKeepsEveryResultToTheBit) {
+  SRand(23);
+  const auto random = [](float low, float high) {
+    return low + (high - low) * float(Rand()) / float(kRandMax);
+  };
+  CPGameObject road("road");
+  road.SetPosition(PVector3(2400, -600, 12));
+  for (int i = 0; i < 40; ++i) {
+    auto* piece = new CPGameObject("piece");
+    CPBoundingBox box(PVector3(float(i) * 6 - 120, random(-4, 4), random(-1, 1)),
+                      PVector3(random(1, 4), random(1, 6), i % 2 == 0 ? 0.001f : 0.5f));
+    box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(-0.4f, 0.4f), random(-0.1f, 0.1f), 0));
+    piece->AddCollisionBox(box);
+    road.AddChild(piece);
+  }
+  // Parts without boxes, as a model's, between them.
+  road.AddChild(new CPGameObject("empty"));
+  road.UpdateTransform();
+
+  int hits = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const CPGameObject& piece = *road.GetChildren()[size_t(Rand()) % 40];
+    const auto& corners = piece.GetCollisionBoxes().front().GetCorners();
+    const PVector3& target = corners[size_t(Rand()) % 8];
+    const PVector3 origin = i % 2 == 0
+                                ? target + PVector3(random(-20, 20), random(-20, 20), random(-3, 3))
+                                : corners[size_t(Rand()) % 8];
+    PVector3 direction = target - origin;
+    const float reach = Vec3Length(direction);
+    if (!(reach > 0)) {
+      continue;
+    }
+    direction = direction / reach;
+    const float length = reach * (i % 3 == 0 ? 1.0f : random(0.5f, 1.5f));
+    CPRay walked = Ray(origin, direction, length);
+    CPRay each = walked;
+    const bool hit = road.RayTest(walked);
+    bool eachHit = false;
+    if (road.GetQueryBox().IntersectsSegment(each.origin, each.direction, each.length)) {
+      for (const auto& child : road.GetChildren()) {
+        eachHit = child->RayTest(each) || eachHit;
+      }
+    }
+    ASSERT_EQ(hit, eachHit) << "ray " << i;
+    ASSERT_EQ(std::bit_cast<uint32_t>(walked.length), std::bit_cast<uint32_t>(each.length))
+        << "ray " << i;
+    ASSERT_EQ(walked.hitObject, each.hitObject) << "ray " << i;
+    ASSERT_EQ(walked.plane, each.plane) << "ray " << i;
+    hits += hit ? 1 : 0;
+  }
+  EXPECT_GT(hits, 1000) << "most rays reach a piece";
 }
