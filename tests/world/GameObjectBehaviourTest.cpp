@@ -268,6 +268,123 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
   EXPECT_GT(hits, 5000) << "the rays reach boxes";
 }
 
+namespace {
+
+// The ray test of an object and every descendant, each child tested in turn
+// as before runs of children were passed over.
+bool EveryChildExactly(CPGameObject& object, CPRay& ray) {
+  if (!object.GetCollision() || &object == ray.ignore) {
+    return false;
+  }
+  const float before = ray.length;
+  bool hit = EveryBoxExactly(object, ray);
+  if (hit) {
+    ray.hitObject = &object;
+    ray.scriptOwner = object.GetScriptOwner();
+  }
+  if (!object.GetQueryBox().IntersectsSegment(ray.origin, ray.direction, before)) {
+    return hit;
+  }
+  for (const auto& child : object.GetChildren()) {
+    hit = EveryChildExactly(*child, ray) || hit;
+  }
+  return hit;
+}
+
+// A road of `parts` parts along x far from the origin, each a few turned
+// boxes; every fifth part holds two small parts of its own.
+void AddRoadParts(CPGameObject& road, int parts) {
+  const auto random = [](float low, float high) {
+    return low + (high - low) * float(Rand()) / float(kRandMax);
+  };
+  for (int i = 0; i < parts; ++i) {
+    auto* part = new CPGameObject("part" + std::to_string(i));
+    for (int k = 0; k < 3; ++k) {
+      CPBoundingBox box(PVector3(10 * float(i) + random(-4, 4), random(-6, 6), random(-1, 1)),
+                        PVector3(random(0.5f, 5), random(0.5f, 3), k == 0 ? 0.001f : 1));
+      box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(-0.2f, 0.2f), random(-0.1f, 0.1f), 0));
+      part->AddCollisionBox(box);
+    }
+    for (int k = 0; i % 5 == 0 && k < 2; ++k) {
+      auto* post = new CPGameObject("post");
+      post->AddCollisionBox(CPBoundingBox(PVector3(10 * float(i) + random(-4, 4), random(-8, 8), 2),
+                                          PVector3(0.2f, 0.2f, 2)));
+      part->AddChild(post);
+    }
+    road.AddChild(part);
+  }
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, PassingOverRunsOfChildrenKeepsEveryResultToTheBit) {
+  SRand(23);
+  const auto random = [](float low, float high) {
+    return low + (high - low) * float(Rand()) / float(kRandMax);
+  };
+  // Enough parts for runs, a part holding runs of its own, a road too short
+  // for runs.
+  CPGameObject road("road");
+  road.SetPosition(PVector3(-2000, 700, 40));
+  AddRoadParts(road, 61);
+  AddRoadParts(*road.GetChildren()[3], 20);
+  CPGameObject shortRoad("short");
+  AddRoadParts(shortRoad, int(CPGameObject::kChildRunsFrom) - 1);
+  road.UpdateTransform();
+  shortRoad.UpdateTransform();
+
+  // Rays along and across the road, from above and within it; then again
+  // after a part moved and was updated alone (the road's boxes left as they
+  // were) and after a part was added without an update.
+  const auto castRays = [&](CPGameObject& object, const PVector3& at, float span, int count) {
+    int hits = 0;
+    for (int i = 0; i < count; ++i) {
+      const PVector3 origin = at + PVector3(random(-20, span + 20), random(-12, 12), random(-3, 6));
+      PVector3 direction(random(-1, 1), random(-1, 1), random(-0.5f, 0.2f));
+      if (i % 3 == 0) {
+        direction.x = 8 * direction.x;
+      } else if (i % 3 == 1) {
+        // At a part, somewhere about its middle.
+        const auto& parts = object.GetChildren();
+        const CPAxisBox& box = parts[size_t(Rand()) % parts.size()]->GetQueryBox();
+        direction = box.centre + PVector3(random(-4, 4), random(-4, 4), random(-1, 1)) - origin;
+      }
+      if (Vec3LengthSq(direction) == 0) {
+        continue;
+      }
+      const float length =
+          i % 3 == 1 ? Vec3Length(direction) * random(0.9f, 1.3f) : random(0.5f, 120);
+      CPRay exact = Ray(origin, Vec3Normalize(direction), length);
+      if (i % 7 == 0) {
+        exact.ignore = object.GetChildren()[size_t(Rand()) % object.GetChildren().size()].Get();
+      }
+      CPRay ray = exact;
+      const bool expected = EveryChildExactly(object, exact);
+      EXPECT_EQ(object.RayTest(ray), expected) << object.GetName() << " ray " << i;
+      EXPECT_TRUE(SameBits(ray.length, exact.length)) << object.GetName() << " ray " << i;
+      EXPECT_EQ(ray.hitObject, exact.hitObject) << object.GetName() << " ray " << i;
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(SameBits((&ray.plane.a)[k], (&exact.plane.a)[k]))
+            << object.GetName() << " ray " << i;
+      }
+      hits += expected ? 1 : 0;
+    }
+    return hits;
+  };
+  const PVector3 roadStart(-2000, 700, 40);
+  EXPECT_GT(castRays(road, roadStart, 600, 4000), 600) << "the rays reach parts";
+  EXPECT_GT(castRays(shortRoad, PVector3(), 150, 600), 80);
+
+  CPGameObject& moved = *road.GetChildren()[40];
+  moved.SetPosition(PVector3(-150, 3, 1));
+  moved.UpdateTransform();
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "a part moved on its own";
+  road.UpdateTransform();
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "the road updated again";
+  AddRoadParts(road, 1);
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "a part added";
+}
+
 TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {
   auto* source = new CPGameObject("crate");
   auto* mesh = new CPRenderObject(source);
