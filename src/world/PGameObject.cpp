@@ -561,6 +561,11 @@ bool CPGameObject::RayTest(CPRay& ray) {
 }
 
 void CPGameObject::CopyFrom(const CPGameObject& source) {
+  CopyTree(source);
+  UpdateTransform();
+}
+
+void CPGameObject::CopyTree(const CPGameObject& source) {
   m_ownBox = source.m_ownBox;
   m_cullBox = source.m_cullBox;
   m_description = source.m_description;
@@ -616,7 +621,8 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   for (const auto& child : source.m_children) {
     CPSmartPtr<CPGameObject> copy = new CPGameObject(child->GetName());
     copy->m_parent = this;
-    copy->CopyFrom(*child);
+    // Placed by the update that ends CopyFrom, with the rest of the tree.
+    copy->CopyTree(*child);
     m_children.push_back(copy);
     m_childRunsValid = false;
     m_childMap[copy->GetName()] = copy;
@@ -651,7 +657,6 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
     data->CopyDescription(*source.m_physicData);
     SetPhysicData(data);
   }
-  UpdateTransform();
 }
 
 void CPGameObject::ApplyMaterialOverride() {

@@ -298,6 +298,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
+  // CopyFrom without the transform update; children copied this way are
+  // placed by their new parent's update.
+  void CopyTree(const CPGameObject& source);
+
   std::vector<CPAttachment> m_lodList;
   CPXmlDocument m_description;
   int32_t m_flameType = -1;

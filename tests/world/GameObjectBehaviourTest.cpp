@@ -385,6 +385,48 @@ TEST(GameObjectRayTest, PassingOverRunsOfChildrenKeepsEveryResultToTheBit) {
   EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "a part added";
 }
 
+TEST(GameObjectCopyTest, ACopiedTreeIsPlacedToTheBitAsItsSource) {
+  // Turned parts two deep, with boxes, under a turned root far out.
+  CPGameObject source("rocket");
+  source.SetPosition(PVector3(1234.5f, -678.25f, 9.75f));
+  source.SetOrientation(QuaternionRotationYawPitchRoll(0.7f, -0.2f, 0.1f));
+  source.AddCollisionBox(Box(PVector3(0, 0, 1), 0.5f));
+  CPGameObject* parent = &source;
+  for (int depth = 0; depth < 2; ++depth) {
+    for (int i = 0; i < 3; ++i) {
+      auto* part = new CPGameObject("part");
+      part->SetPosition(PVector3(0.3f * float(i), -1.7f, 0.1f * float(depth)));
+      part->SetOrientation(QuaternionRotationYawPitchRoll(0.3f * float(i), 0.11f, -0.4f));
+      part->AddCollisionBox(Box(PVector3(0.2f, 0, 0), 0.25f + 0.1f * float(i)));
+      parent->AddChild(part);
+    }
+    parent = parent->GetChildren().back().Get();
+  }
+  source.UpdateTransform();
+  CPGameObject copy("copy");
+  copy.CopyFrom(source);
+
+  std::vector<CPSmartPtr<CPGameObject>> from;
+  std::vector<CPSmartPtr<CPGameObject>> to;
+  source.CollectObjects(from);
+  copy.CollectObjects(to);
+  ASSERT_EQ(to.size(), from.size());
+  for (size_t i = 0; i < from.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&to[i]->GetWorldMatrix(), &from[i]->GetWorldMatrix(), sizeof(PMatrix)), 0)
+        << "object " << i;
+    EXPECT_EQ(std::memcmp(&to[i]->GetQueryBox(), &from[i]->GetQueryBox(), sizeof(CPAxisBox)), 0)
+        << "object " << i;
+    EXPECT_EQ(std::memcmp(&to[i]->GetCullBox(), &from[i]->GetCullBox(), sizeof(CPAxisBox)), 0)
+        << "object " << i;
+    ASSERT_EQ(to[i]->GetCollisionBoxes().size(), 1u);
+    EXPECT_EQ(
+        std::memcmp(to[i]->GetCollisionBoxes()[0].GetCorners().data(),
+                    from[i]->GetCollisionBoxes()[0].GetCorners().data(), sizeof(PVector3) * 8),
+        0)
+        << "object " << i;
+  }
+}
+
 TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {
   auto* source = new CPGameObject("crate");
   auto* mesh = new CPRenderObject(source);
