@@ -132,7 +132,8 @@ void CPSExplosionShot::BuildSprites(const std::string& glowTexture) {
 
 void CPSExplosionShot::CopyTo(CPSExplosionShot& clone) const {
   CopySoundTo(clone);
-  clone.CopyFrom(*this);
+  // Placed by its first update, after its launch has moved it.
+  clone.CopyTree(*this);
   clone.m_secondaryNames = m_secondaryNames;
   clone.m_secondaryImpulse = m_secondaryImpulse;
   clone.m_blastImpulse = m_blastImpulse;

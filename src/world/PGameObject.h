@@ -235,6 +235,13 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // description name, cable data and the level-of-detail list are not copied.
   virtual void CopyFrom(const CPGameObject& source);
 
+ protected:
+  // CopyFrom without the transform update, for a copy that is placed
+  // (UpdateTransform) before anything reads its matrices or boxes: children
+  // copied this way are placed by their new parent's update.
+  void CopyTree(const CPGameObject& source);
+
+ public:
   // Hands the override material (when set) to a mesh's visual, then the same
   // for every child.
   void ApplyMaterialOverride();
@@ -298,10 +305,6 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
-  // CopyFrom without the transform update; children copied this way are
-  // placed by their new parent's update.
-  void CopyTree(const CPGameObject& source);
-
   std::vector<CPAttachment> m_lodList;
   CPXmlDocument m_description;
   int32_t m_flameType = -1;
