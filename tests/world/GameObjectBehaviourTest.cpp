@@ -197,21 +197,25 @@ bool SameBits(float a, float b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
+// A number between the two from the game's random sequence.
+float RandomBetween(float low, float high) {
+  return low + (high - low) * float(Rand()) / float(kRandMax);
+}
+
 }  // namespace
 
 TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheBit) {
   SRand(11);
-  const auto random = [](float low, float high) {
-    return low + (high - low) * float(Rand()) / float(kRandMax);
-  };
   // Turned boxes, some flat as a road's, far from the origin where floats
   // are coarse.
   CPGameObject object("terrain");
   object.SetPosition(PVector3(1500, -800, 30));
   for (int i = 0; i < 60; ++i) {
-    CPBoundingBox box(PVector3(random(-40, 40), random(-40, 40), random(-5, 5)),
-                      PVector3(random(0.5f, 4), random(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
-    box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(0, 6.3f), random(-0.3f, 0.3f), 0));
+    CPBoundingBox box(
+        PVector3(RandomBetween(-40, 40), RandomBetween(-40, 40), RandomBetween(-5, 5)),
+        PVector3(RandomBetween(0.5f, 4), RandomBetween(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
+    box.SetLocalMatrix(
+        MatrixRotationYawPitchRoll(RandomBetween(0, 6.3f), RandomBetween(-0.3f, 0.3f), 0));
     object.AddCollisionBox(box);
   }
   object.UpdateTransform();
@@ -229,8 +233,8 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
     PVector3 direction;
     switch (i % 5) {
       case 0:  // from anywhere near, at a corner
-        origin =
-            PVector3(1500, -800, 30) + PVector3(random(-50, 50), random(-50, 50), random(-8, 8));
+        origin = PVector3(1500, -800, 30) +
+                 PVector3(RandomBetween(-50, 50), RandomBetween(-50, 50), RandomBetween(-8, 8));
         direction = a - origin;
         break;
       case 1:  // along an edge or a face diagonal, from a corner
@@ -239,14 +243,15 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
         break;
       case 2:  // from inside, anywhere
         origin = (a + b) * 0.5f;
-        direction = PVector3(random(-1, 1), random(-1, 1), random(-1, 1));
+        direction = PVector3(RandomBetween(-1, 1), RandomBetween(-1, 1), RandomBetween(-1, 1));
         break;
       case 3:  // from afar, just past a corner
-        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
-        direction = b + PVector3(random(-0.01f, 0.01f), random(-0.01f, 0.01f), 0) - origin;
+        origin = a + PVector3(RandomBetween(-30, 30), RandomBetween(-30, 30), RandomBetween(-3, 3));
+        direction =
+            b + PVector3(RandomBetween(-0.01f, 0.01f), RandomBetween(-0.01f, 0.01f), 0) - origin;
         break;
       default:  // from afar, through the box's middle
-        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
+        origin = a + PVector3(RandomBetween(-30, 30), RandomBetween(-30, 30), RandomBetween(-3, 3));
         direction = (a + b) * 0.5f - origin;
         break;
     }
@@ -254,7 +259,7 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
       continue;
     }
     direction = Vec3Normalize(direction);
-    const float length = Vec3Length(a - origin) * random(0.5f, 1.5f) + random(0, 2);
+    const float length = Vec3Length(a - origin) * RandomBetween(0.5f, 1.5f) + RandomBetween(0, 2);
     CPRay exact = Ray(origin, direction, length);
     CPRay ray = exact;
     const bool expected = EveryBoxExactly(object, exact);
@@ -294,21 +299,22 @@ bool EveryChildExactly(CPGameObject& object, CPRay& ray) {
 // A road of `parts` parts along x far from the origin, each a few turned
 // boxes; every fifth part holds two small parts of its own.
 void AddRoadParts(CPGameObject& road, int parts) {
-  const auto random = [](float low, float high) {
-    return low + (high - low) * float(Rand()) / float(kRandMax);
-  };
   for (int i = 0; i < parts; ++i) {
     auto* part = new CPGameObject("part" + std::to_string(i));
     for (int k = 0; k < 3; ++k) {
-      CPBoundingBox box(PVector3(10 * float(i) + random(-4, 4), random(-6, 6), random(-1, 1)),
-                        PVector3(random(0.5f, 5), random(0.5f, 3), k == 0 ? 0.001f : 1));
-      box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(-0.2f, 0.2f), random(-0.1f, 0.1f), 0));
+      CPBoundingBox box(
+          PVector3(10 * float(i) + RandomBetween(-4, 4), RandomBetween(-6, 6),
+                   RandomBetween(-1, 1)),
+          PVector3(RandomBetween(0.5f, 5), RandomBetween(0.5f, 3), k == 0 ? 0.001f : 1));
+      box.SetLocalMatrix(
+          MatrixRotationYawPitchRoll(RandomBetween(-0.2f, 0.2f), RandomBetween(-0.1f, 0.1f), 0));
       part->AddCollisionBox(box);
     }
     for (int k = 0; i % 5 == 0 && k < 2; ++k) {
       auto* post = new CPGameObject("post");
-      post->AddCollisionBox(CPBoundingBox(PVector3(10 * float(i) + random(-4, 4), random(-8, 8), 2),
-                                          PVector3(0.2f, 0.2f, 2)));
+      post->AddCollisionBox(
+          CPBoundingBox(PVector3(10 * float(i) + RandomBetween(-4, 4), RandomBetween(-8, 8), 2),
+                        PVector3(0.2f, 0.2f, 2)));
       part->AddChild(post);
     }
     road.AddChild(part);
@@ -319,9 +325,6 @@ void AddRoadParts(CPGameObject& road, int parts) {
 
 TEST(GameObjectRayTest, PassingOverRunsOfChildrenKeepsEveryResultToTheBit) {
   SRand(23);
-  const auto random = [](float low, float high) {
-    return low + (high - low) * float(Rand()) / float(kRandMax);
-  };
   // Enough parts for runs, a part holding runs of its own, a road too short
   // for runs.
   CPGameObject road("road");
@@ -339,21 +342,24 @@ TEST(GameObjectRayTest, PassingOverRunsOfChildrenKeepsEveryResultToTheBit) {
   const auto castRays = [&](CPGameObject& object, const PVector3& at, float span, int count) {
     int hits = 0;
     for (int i = 0; i < count; ++i) {
-      const PVector3 origin = at + PVector3(random(-20, span + 20), random(-12, 12), random(-3, 6));
-      PVector3 direction(random(-1, 1), random(-1, 1), random(-0.5f, 0.2f));
+      const PVector3 origin = at + PVector3(RandomBetween(-20, span + 20), RandomBetween(-12, 12),
+                                            RandomBetween(-3, 6));
+      PVector3 direction(RandomBetween(-1, 1), RandomBetween(-1, 1), RandomBetween(-0.5f, 0.2f));
       if (i % 3 == 0) {
         direction.x = 8 * direction.x;
       } else if (i % 3 == 1) {
         // At a part, somewhere about its middle.
         const auto& parts = object.GetChildren();
         const CPAxisBox& box = parts[size_t(Rand()) % parts.size()]->GetQueryBox();
-        direction = box.centre + PVector3(random(-4, 4), random(-4, 4), random(-1, 1)) - origin;
+        direction = box.centre +
+                    PVector3(RandomBetween(-4, 4), RandomBetween(-4, 4), RandomBetween(-1, 1)) -
+                    origin;
       }
       if (Vec3LengthSq(direction) == 0) {
         continue;
       }
       const float length =
-          i % 3 == 1 ? Vec3Length(direction) * random(0.9f, 1.3f) : random(0.5f, 120);
+          i % 3 == 1 ? Vec3Length(direction) * RandomBetween(0.9f, 1.3f) : RandomBetween(0.5f, 120);
       CPRay exact = Ray(origin, Vec3Normalize(direction), length);
       if (i % 7 == 0) {
         exact.ignore = object.GetChildren()[size_t(Rand()) % object.GetChildren().size()].Get();
