@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/PLight.h"
@@ -131,8 +132,10 @@ TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   Commands();
 }
 
-TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
-  CPGameObject root("root");
+namespace {
+
+// Two children of the root, each a box of side 2 on the x axis: at 0 and at 10.
+std::pair<CPGameObject*, CPGameObject*> NearAndFar(CPGameObject& root) {
   auto* near = new CPGameObject("near");
   auto* far = new CPGameObject("far");
   root.AddChild(near);
@@ -140,6 +143,14 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
   near->AddCollisionBox(Box(PVector3(0, 0, 0), 1));
   far->AddCollisionBox(Box(PVector3(10, 0, 0), 1));
   root.UpdateTransform();
+  return {near, far};
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
+  CPGameObject root("root");
+  const auto [near, far] = NearAndFar(root);
 
   CPRay ray = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
   EXPECT_TRUE(root.RayTest(ray));
@@ -177,13 +188,7 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
 // own.
 TEST(GameObjectRayTest, TheWalksFollowChildrenAddedCopiedAndDeleted) {
   CPGameObject root("root");
-  auto* near = new CPGameObject("near");
-  auto* far = new CPGameObject("far");
-  root.AddChild(near);
-  root.AddChild(far);
-  near->AddCollisionBox(Box(PVector3(0, 0, 0), 1));
-  far->AddCollisionBox(Box(PVector3(10, 0, 0), 1));
-  root.UpdateTransform();
+  const auto [near, far] = NearAndFar(root);
 
   CPGameObject copy("copy");
   copy.CopyFrom(root);
