@@ -13,19 +13,17 @@ const char kSource[] = "Render\\PRender";
 
 CPStaticMesh::CPStaticMesh(const CPVertex* vertices, int vertexCount, const uint16_t* indices,
                            int indexCount)
-    : m_vertexCount(std::max(vertexCount, 0)),
-      m_triangleCount(std::max(indexCount, 0) / 3),
-      m_vertices(vertices, vertices + m_vertexCount),
-      m_indices(indices, indices + std::max(indexCount, 0)) {
-  CreateBuffers();
+    : m_vertexCount(std::max(vertexCount, 0)), m_triangleCount(std::max(indexCount, 0) / 3) {
+  CreateBuffers(vertices, indices, std::max(indexCount, 0));
 }
 
-void CPStaticMesh::CreateBuffers() {
-  if (!g_Device || m_vertices.empty() || m_indices.empty()) {
+void CPStaticMesh::CreateBuffers(const CPVertex* vertices, const uint16_t* indices,
+                                 int indexCount) {
+  if (!g_Device || m_vertexCount == 0 || indexCount == 0 || !vertices || !indices) {
     return;
   }
-  const uint32_t vertexBytes = uint32_t(m_vertices.size() * sizeof(CPVertex));
-  const uint32_t indexBytes = uint32_t(m_indices.size() * sizeof(uint16_t));
+  const uint32_t vertexBytes = uint32_t(size_t(m_vertexCount) * sizeof(CPVertex));
+  const uint32_t indexBytes = uint32_t(size_t(indexCount) * sizeof(uint16_t));
   GfxResult hr =
       g_Device->CreateVertexBuffer(vertexBytes, USAGE_WRITEONLY, kVertexFormat, &m_vertexBuffer);
   if (GfxFailed(hr)) {
@@ -40,26 +38,17 @@ void CPStaticMesh::CreateBuffers() {
   }
   void* data = nullptr;
   if (GfxFailed(m_vertexBuffer->Lock(0, 0, &data, 0))) {
-    OnLostDevice();
+    m_vertexBuffer.reset();
+    m_indexBuffer.reset();
     return;
   }
-  std::memcpy(data, m_vertices.data(), vertexBytes);
+  std::memcpy(data, vertices, vertexBytes);
   m_vertexBuffer->Unlock();
   if (GfxFailed(m_indexBuffer->Lock(0, 0, &data, 0))) {
-    OnLostDevice();
+    m_vertexBuffer.reset();
+    m_indexBuffer.reset();
     return;
   }
-  std::memcpy(data, m_indices.data(), indexBytes);
+  std::memcpy(data, indices, indexBytes);
   m_indexBuffer->Unlock();
-}
-
-void CPStaticMesh::OnLostDevice() {
-  m_vertexBuffer.reset();
-  m_indexBuffer.reset();
-}
-
-void CPStaticMesh::OnResetDevice() {
-  if (!m_vertexBuffer) {
-    CreateBuffers();
-  }
 }

@@ -98,11 +98,11 @@ size_t CPParticlesManager::GetParticleCount() const {
 }
 
 void CPParticlesManager::AddParticle(const CPParticleEmitInfo& request) {
-  if (!IsStarted()) {
-    return;
-  }
-  CPParticleType* type = FindType(request.typeName);
-  if (!type) {
+  AddParticle(FindType(request.typeName), request);
+}
+
+void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitInfo& request) {
+  if (!IsStarted() || !type) {
     return;
   }
   // A type keeps no more live particles than one fill draws: an emitter that

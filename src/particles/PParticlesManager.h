@@ -59,6 +59,9 @@ class CPParticlesManager : public CPTask {
   // request for a type that holds its draw limit of live particles (logged
   // once per type).
   void AddParticle(const CPParticleEmitInfo& request);
+  // The same for the request's type as FindType answered it, for a burst of
+  // one type that looks its name up once.
+  void AddParticle(CPParticleType* type, const CPParticleEmitInfo& request);
   // Clears every type and empties the active list. Safe from a particle
   // callback during the update.
   void ClearAll();

@@ -132,7 +132,8 @@ void CPSExplosionShot::BuildSprites(const std::string& glowTexture) {
 
 void CPSExplosionShot::CopyTo(CPSExplosionShot& clone) const {
   CopySoundTo(clone);
-  clone.CopyFrom(*this);
+  // Placed by its first update, after its launch has moved it.
+  clone.CopyTree(*this);
   clone.m_secondaryNames = m_secondaryNames;
   clone.m_secondaryImpulse = m_secondaryImpulse;
   clone.m_blastImpulse = m_blastImpulse;
@@ -204,6 +205,7 @@ void CPSExplosionShot::Burst() const {
   const PVector3& centre = m_launchPosition;
   CPParticleEmitInfo info;
   info.typeName = m_firstType;
+  CPParticleType* type = particles->FindType(info.typeName);
   for (int32_t i = 0; i < m_firstCount; ++i) {
     info.position = centre + TurnedRandomly(PVector3(0, 0, 0.9f * m_radius));
     const PVector3 r = ShotRandomVector01();
@@ -211,9 +213,10 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 0.1f;
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
-    particles->AddParticle(info);
+    particles->AddParticle(type, info);
   }
   info.typeName = m_secondType;
+  type = particles->FindType(info.typeName);
   info.acceleration = PVector3(0, 0, -2);
   for (int32_t i = 0; i < m_secondCount; ++i) {
     const PVector3 spread = ShotRandomVector01();
@@ -223,7 +226,7 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 2.7f;
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
-    particles->AddParticle(info);
+    particles->AddParticle(type, info);
   }
 }
 

@@ -67,6 +67,7 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
   info.acceleration = PVector3(0, 0, -kFall);
   info.startSize = m_size;
   info.fade = m_fade;
+  CPParticleType* type = particles->FindType(info.typeName);
   for (int32_t i = 0; i < m_count; ++i) {
     const float yaw = float(Rand() % 360) * kDegrees;
     const float pitch = ShotRandom01() * m_coneHalfAngle * kDegrees;
@@ -75,7 +76,7 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
                      std::cos(pitch));
     info.velocity = Vec3TransformCoord(v * speed, turn);
     info.lifetime = (1 + kSpread * ShotRandom01()) * m_lifetime;
-    particles->AddParticle(info);
+    particles->AddParticle(type, info);
   }
   if (m_count > 0) {
     CountEvent("struck");

@@ -39,9 +39,7 @@ bool BoxContains(const CPBoundingBox& box, const PVector3& point) {
 // origin nor be hit within the length, so its six exact face tests are
 // skipped; the margin covers the rounding of those tests, which thus decide
 // every box they could accept, and every result keeps its bits.
-bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin) {
-  const PVector3& low = box.GetMin();
-  const PVector3& high = box.GetMax();
+bool SegmentMeetsExtent(const PVector3& low, const PVector3& high, const CPRay& ray, float margin) {
   float enter = 0;
   float leave = ray.length;
   for (int axis = 0; axis < 3; ++axis) {
@@ -72,6 +70,10 @@ bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin
     }
   }
   return true;
+}
+
+bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin) {
+  return SegmentMeetsExtent(box.GetMin(), box.GetMax(), ray, margin);
 }
 
 // The margin of SegmentMeetsExtent: far above float rounding at the ray's
@@ -114,6 +116,7 @@ CPGameObject::~CPGameObject() {
   if (m_parent) {
     auto& siblings = m_parent->m_children;
     std::erase_if(siblings, [this](const auto& child) { return child.Get() == this; });
+    m_parent->m_childRunsValid = false;
     std::erase_if(m_parent->m_childMap,
                   [this](const auto& entry) { return entry.second.Get() == this; });
     m_parent = nullptr;
@@ -177,6 +180,7 @@ void CPGameObject::AddChild(const CPSmartPtr<CPGameObject>& child) {
   }
   child->m_parent = this;
   m_children.push_back(child);
+  m_childRunsValid = false;
   m_childMap[child->GetName()] = child;
 }
 
@@ -294,15 +298,39 @@ CPRenderKind CPGameObject::UpdateTransform() {
   place(m_ownBox);
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
-  for (const auto& held : m_children) {
+  const bool runs = m_children.size() >= kChildRunsFrom;
+  m_childRuns.clear();
+  for (size_t i = 0; i < m_children.size(); ++i) {
     // One lookup of the smart pointer, not one per field.
-    CPGameObject& child = *held;
+    CPGameObject& child = *m_children[i];
     child.m_matrixChanged = false;
     child.m_parentMatrix = m_worldMatrix;
     child.m_dirty = true;
     child.UpdateTransform();
     m_queryBox.Union(child.m_queryBox);
     m_cullBox.Union(child.m_cullBox);
+    if (runs) {
+      if (i % kChildRun == 0) {
+        m_childRuns.push_back({child.m_queryBox.min, child.m_queryBox.max});
+      }
+      CChildRun& run = m_childRuns.back();
+      run.low = Vec3Minimize(run.low, child.m_queryBox.min);
+      run.high = Vec3Maximize(run.high, child.m_queryBox.max);
+    }
+  }
+  for (CChildRun& run : m_childRuns) {
+    // Room for the rounding of the children's own tests at the run's
+    // coordinates, which may lie farther out than the ray's.
+    const float scale =
+        std::max({std::fabs(run.low.x), std::fabs(run.low.y), std::fabs(run.low.z),
+                  std::fabs(run.high.x), std::fabs(run.high.y), std::fabs(run.high.z)});
+    const PVector3 grow(1e-4f * scale, 1e-4f * scale, 1e-4f * scale);
+    run.low = run.low - grow;
+    run.high = run.high + grow;
+  }
+  m_childRunsValid = runs;
+  if (m_parent) {
+    m_parent->m_childRunsValid = false;
   }
   if (m_castsShadow) {
     m_cullBox.Transform();
@@ -512,13 +540,32 @@ bool CPGameObject::RayTest(CPRay& ray) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
-  for (const auto& child : m_children) {
-    hit = child->RayTest(ray) || hit;
+  if (!m_childRunsValid) {
+    for (const auto& child : m_children) {
+      hit = child->RayTest(ray) || hit;
+    }
+    return hit;
+  }
+  // A child whose query box the segment misses answers false and changes
+  // nothing: the runs only pass over such children, in the same order.
+  for (size_t run = 0; run < m_childRuns.size(); ++run) {
+    if (!SegmentMeetsExtent(m_childRuns[run].low, m_childRuns[run].high, ray, margin)) {
+      continue;
+    }
+    const size_t end = std::min(m_children.size(), (run + 1) * kChildRun);
+    for (size_t i = run * kChildRun; i < end; ++i) {
+      hit = m_children[i]->RayTest(ray) || hit;
+    }
   }
   return hit;
 }
 
 void CPGameObject::CopyFrom(const CPGameObject& source) {
+  CopyTree(source);
+  UpdateTransform();
+}
+
+void CPGameObject::CopyTree(const CPGameObject& source) {
   m_ownBox = source.m_ownBox;
   m_cullBox = source.m_cullBox;
   m_description = source.m_description;
@@ -574,8 +621,10 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
   for (const auto& child : source.m_children) {
     CPSmartPtr<CPGameObject> copy = new CPGameObject(child->GetName());
     copy->m_parent = this;
-    copy->CopyFrom(*child);
+    // Placed by the update that ends CopyFrom, with the rest of the tree.
+    copy->CopyTree(*child);
     m_children.push_back(copy);
+    m_childRunsValid = false;
     m_childMap[copy->GetName()] = copy;
   }
   m_shadowMaterial = source.m_shadowMaterial;
@@ -608,7 +657,6 @@ void CPGameObject::CopyFrom(const CPGameObject& source) {
     data->CopyDescription(*source.m_physicData);
     SetPhysicData(data);
   }
-  UpdateTransform();
 }
 
 void CPGameObject::ApplyMaterialOverride() {

@@ -220,6 +220,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // length 0; otherwise the nearest face hit shortens the length. A hit makes
   // this the ray's hit object. True when this object or a descendant was hit.
   bool RayTest(CPRay& ray);
+  // Children are grouped in runs of this many for the ray test, once an
+  // object has kChildRunsFrom of them.
+  static constexpr size_t kChildRun = 8;
+  static constexpr size_t kChildRunsFrom = 16;
 
   // Copies another object into this one (the base of every clone): boxes,
   // render kind, description, a fresh visual of the source's kind (an
@@ -231,6 +235,13 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // description name, cable data and the level-of-detail list are not copied.
   virtual void CopyFrom(const CPGameObject& source);
 
+ protected:
+  // CopyFrom without the transform update, for a copy that is placed
+  // (UpdateTransform) before anything reads its matrices or boxes: children
+  // copied this way are placed by their new parent's update.
+  void CopyTree(const CPGameObject& source);
+
+ public:
   // Hands the override material (when set) to a mesh's visual, then the same
   // for every child.
   void ApplyMaterialOverride();
@@ -313,6 +324,17 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // The pose or the animation matrix changed since the local matrix was made.
   bool m_localStale = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
+  // The extent of each run of kChildRun children's query boxes, grown by its
+  // rounding margin: a ray test passes over the runs its segment cannot
+  // reach (a road of a hundred parts, most far from the ray). Made by
+  // UpdateTransform; set aside while a child's box changed on its own or the
+  // children changed, until the next update.
+  struct CChildRun {
+    PVector3 low;
+    PVector3 high;
+  };
+  std::vector<CChildRun> m_childRuns;
+  bool m_childRunsValid = false;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
   CPGameObject* m_parent = nullptr;
   std::string m_name;

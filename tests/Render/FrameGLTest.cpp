@@ -181,3 +181,15 @@ TEST_F(FrameGLTest, KnownSceneReadBack) {
   pixels = ReadFrame();
   EXPECT_EQ(At(pixels, PVector3(3, 0, 0)), 0u);
 }
+
+TEST_F(FrameGLTest, AStaticMeshDrawsTheSameAfterADeviceReset) {
+  CPGameObject* square = Square(PVector3(0, 0, -3), 1, "flat.fx", 21, true, 0xFF00FF00);
+  auto* mesh = dynamic_cast<CPRenderObject*>(square->GetRenderObject());
+  ASSERT_NE(mesh, nullptr);
+  mesh->SetStaticMesh("green-square");
+  Frame();
+  ASSERT_EQ(At(ReadFrame(), PVector3(0, 0, -3)), 0x00FF00u);
+  m_render->ResetDevice();
+  Frame();
+  EXPECT_EQ(At(ReadFrame(), PVector3(0, 0, -3)), 0x00FF00u) << "the buffers outlive the reset";
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Render/PLight.h"
 #include "Render/PSprite.h"
@@ -115,12 +116,16 @@ TEST_F(RenderObjectTest, StaticOrEmptyObjectsWriteNothing) {
   EXPECT_EQ(m_render->GetStaticMesh("ROCK", other, none, 2, 3), shared);
   EXPECT_EQ(shared->GetVertexCount(), 4);
   EXPECT_EQ(shared->GetTriangleCount(), 2);
-  ASSERT_NE(shared->GetVertexBuffer(), nullptr);
-  // A device reset takes the buffers away and makes them again.
-  CPDeviceObject::NotifyLostDevice();
-  EXPECT_EQ(shared->GetVertexBuffer(), nullptr);
-  CPDeviceObject::NotifyResetDevice();
-  EXPECT_NE(shared->GetVertexBuffer(), nullptr);
+  IGfxVertexBuffer* buffer = shared->GetVertexBuffer();
+  ASSERT_NE(buffer, nullptr);
+  // A device reset keeps the buffers and their bytes: they are the mesh's
+  // only copy of its data.
+  m_render->ResetDevice();
+  EXPECT_EQ(shared->GetVertexBuffer(), buffer);
+  void* data = nullptr;
+  ASSERT_FALSE(GfxFailed(buffer->Lock(0, 0, &data, 0)));
+  EXPECT_EQ(std::memcmp(data, mesh.GetLocalVertices().data(), 4 * sizeof(CPVertex)), 0);
+  buffer->Unlock();
   // Nothing to draw makes no buffers.
   EXPECT_EQ(m_render->GetStaticMesh("empty", nullptr, nullptr, 0, 0)->GetVertexBuffer(), nullptr);
 }

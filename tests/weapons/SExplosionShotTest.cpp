@@ -1,10 +1,12 @@
 // The explosion: its secondary shots, the blast by distance and variant, the
 // glow sprites, the turn towards the viewer from every side, the flash and the
-// light over time, and a pooled explosion launched again.
+// light over time, and a pooled explosion launched again beside a fresh one.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Render/PSprite.h"
 #include "ShotScene.h"
@@ -220,6 +222,42 @@ TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStar
   EXPECT_EQ(boom->GetFrameIndex(), 0);
   EXPECT_FLOAT_EQ(boom->GetLight().diffuse.r, 1);
   EXPECT_TRUE(boom->GetFlash()->IsVisible());
+}
+
+TEST(SExplosionShotTest, AFreshCopyAndAPooledOneLaunchedAtOnePlaceStandTheSameToTheBit) {
+  ShotScene scene;
+  scene.Load(Line());
+  scene.level.eye = {10, -20, 5};
+  ASSERT_NE(Launch(scene, {0, 0, 2}, {0, 0, 2}), nullptr);
+  for (int i = 0; i < 5; ++i) {
+    scene.Frame(0.1f);
+  }
+  ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
+  // The first comes from the pool, the second is a fresh copy of the
+  // prototype.
+  const PVector3 at(123.25f, -45.5f, 6.75f);
+  scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
+  scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
+  std::vector<CPShot*> booms;
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    if (shot->GetPrototypeName() == "boom") {
+      booms.push_back(shot.Get());
+    }
+  }
+  ASSERT_EQ(booms.size(), 2u);
+  scene.Frame(0.01f);
+  std::vector<CPSmartPtr<CPGameObject>> pooled;
+  std::vector<CPSmartPtr<CPGameObject>> fresh;
+  booms[0]->CollectObjects(pooled);
+  booms[1]->CollectObjects(fresh);
+  ASSERT_EQ(fresh.size(), pooled.size());
+  for (size_t i = 0; i < pooled.size(); ++i) {
+    EXPECT_EQ(
+        std::memcmp(&fresh[i]->GetWorldMatrix(), &pooled[i]->GetWorldMatrix(), sizeof(PMatrix)), 0)
+        << "object " << i;
+    EXPECT_EQ(std::memcmp(&fresh[i]->GetCullBox(), &pooled[i]->GetCullBox(), sizeof(CPAxisBox)), 0)
+        << "object " << i;
+  }
 }
 
 TEST(SExplosionShotTest, ParametersThatDoNotFitAreRefusedWithTheReason) {

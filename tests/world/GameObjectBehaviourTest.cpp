@@ -197,21 +197,25 @@ bool SameBits(float a, float b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
+// A number between the two from the game's random sequence.
+float RandomBetween(float low, float high) {
+  return low + (high - low) * float(Rand()) / float(kRandMax);
+}
+
 }  // namespace
 
 TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheBit) {
   SRand(11);
-  const auto random = [](float low, float high) {
-    return low + (high - low) * float(Rand()) / float(kRandMax);
-  };
   // Turned boxes, some flat as a road's, far from the origin where floats
   // are coarse.
   CPGameObject object("terrain");
   object.SetPosition(PVector3(1500, -800, 30));
   for (int i = 0; i < 60; ++i) {
-    CPBoundingBox box(PVector3(random(-40, 40), random(-40, 40), random(-5, 5)),
-                      PVector3(random(0.5f, 4), random(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
-    box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(0, 6.3f), random(-0.3f, 0.3f), 0));
+    CPBoundingBox box(
+        PVector3(RandomBetween(-40, 40), RandomBetween(-40, 40), RandomBetween(-5, 5)),
+        PVector3(RandomBetween(0.5f, 4), RandomBetween(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
+    box.SetLocalMatrix(
+        MatrixRotationYawPitchRoll(RandomBetween(0, 6.3f), RandomBetween(-0.3f, 0.3f), 0));
     object.AddCollisionBox(box);
   }
   object.UpdateTransform();
@@ -229,8 +233,8 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
     PVector3 direction;
     switch (i % 5) {
       case 0:  // from anywhere near, at a corner
-        origin =
-            PVector3(1500, -800, 30) + PVector3(random(-50, 50), random(-50, 50), random(-8, 8));
+        origin = PVector3(1500, -800, 30) +
+                 PVector3(RandomBetween(-50, 50), RandomBetween(-50, 50), RandomBetween(-8, 8));
         direction = a - origin;
         break;
       case 1:  // along an edge or a face diagonal, from a corner
@@ -239,14 +243,15 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
         break;
       case 2:  // from inside, anywhere
         origin = (a + b) * 0.5f;
-        direction = PVector3(random(-1, 1), random(-1, 1), random(-1, 1));
+        direction = PVector3(RandomBetween(-1, 1), RandomBetween(-1, 1), RandomBetween(-1, 1));
         break;
       case 3:  // from afar, just past a corner
-        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
-        direction = b + PVector3(random(-0.01f, 0.01f), random(-0.01f, 0.01f), 0) - origin;
+        origin = a + PVector3(RandomBetween(-30, 30), RandomBetween(-30, 30), RandomBetween(-3, 3));
+        direction =
+            b + PVector3(RandomBetween(-0.01f, 0.01f), RandomBetween(-0.01f, 0.01f), 0) - origin;
         break;
       default:  // from afar, through the box's middle
-        origin = a + PVector3(random(-30, 30), random(-30, 30), random(-3, 3));
+        origin = a + PVector3(RandomBetween(-30, 30), RandomBetween(-30, 30), RandomBetween(-3, 3));
         direction = (a + b) * 0.5f - origin;
         break;
     }
@@ -254,7 +259,7 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
       continue;
     }
     direction = Vec3Normalize(direction);
-    const float length = Vec3Length(a - origin) * random(0.5f, 1.5f) + random(0, 2);
+    const float length = Vec3Length(a - origin) * RandomBetween(0.5f, 1.5f) + RandomBetween(0, 2);
     CPRay exact = Ray(origin, direction, length);
     CPRay ray = exact;
     const bool expected = EveryBoxExactly(object, exact);
@@ -266,6 +271,166 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
     hits += expected ? 1 : 0;
   }
   EXPECT_GT(hits, 5000) << "the rays reach boxes";
+}
+
+namespace {
+
+// The ray test of an object and every descendant, each child tested in turn
+// as before runs of children were passed over.
+bool EveryChildExactly(CPGameObject& object, CPRay& ray) {
+  if (!object.GetCollision() || &object == ray.ignore) {
+    return false;
+  }
+  const float before = ray.length;
+  bool hit = EveryBoxExactly(object, ray);
+  if (hit) {
+    ray.hitObject = &object;
+    ray.scriptOwner = object.GetScriptOwner();
+  }
+  if (!object.GetQueryBox().IntersectsSegment(ray.origin, ray.direction, before)) {
+    return hit;
+  }
+  for (const auto& child : object.GetChildren()) {
+    hit = EveryChildExactly(*child, ray) || hit;
+  }
+  return hit;
+}
+
+// A road of `parts` parts along x far from the origin, each a few turned
+// boxes; every fifth part holds two small parts of its own.
+void AddRoadParts(CPGameObject& road, int parts) {
+  for (int i = 0; i < parts; ++i) {
+    auto* part = new CPGameObject("part" + std::to_string(i));
+    for (int k = 0; k < 3; ++k) {
+      CPBoundingBox box(
+          PVector3(10 * float(i) + RandomBetween(-4, 4), RandomBetween(-6, 6),
+                   RandomBetween(-1, 1)),
+          PVector3(RandomBetween(0.5f, 5), RandomBetween(0.5f, 3), k == 0 ? 0.001f : 1));
+      box.SetLocalMatrix(
+          MatrixRotationYawPitchRoll(RandomBetween(-0.2f, 0.2f), RandomBetween(-0.1f, 0.1f), 0));
+      part->AddCollisionBox(box);
+    }
+    for (int k = 0; i % 5 == 0 && k < 2; ++k) {
+      auto* post = new CPGameObject("post");
+      post->AddCollisionBox(
+          CPBoundingBox(PVector3(10 * float(i) + RandomBetween(-4, 4), RandomBetween(-8, 8), 2),
+                        PVector3(0.2f, 0.2f, 2)));
+      part->AddChild(post);
+    }
+    road.AddChild(part);
+  }
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, PassingOverRunsOfChildrenKeepsEveryResultToTheBit) {
+  SRand(23);
+  // Enough parts for runs, a part holding runs of its own, a road too short
+  // for runs.
+  CPGameObject road("road");
+  road.SetPosition(PVector3(-2000, 700, 40));
+  AddRoadParts(road, 61);
+  AddRoadParts(*road.GetChildren()[3], 20);
+  CPGameObject shortRoad("short");
+  AddRoadParts(shortRoad, int(CPGameObject::kChildRunsFrom) - 1);
+  road.UpdateTransform();
+  shortRoad.UpdateTransform();
+
+  // Rays along and across the road, from above and within it; then again
+  // after a part moved and was updated alone (the road's boxes left as they
+  // were) and after a part was added without an update.
+  const auto castRays = [&](CPGameObject& object, const PVector3& at, float span, int count) {
+    int hits = 0;
+    for (int i = 0; i < count; ++i) {
+      const PVector3 origin = at + PVector3(RandomBetween(-20, span + 20), RandomBetween(-12, 12),
+                                            RandomBetween(-3, 6));
+      PVector3 direction(RandomBetween(-1, 1), RandomBetween(-1, 1), RandomBetween(-0.5f, 0.2f));
+      if (i % 3 == 0) {
+        direction.x = 8 * direction.x;
+      } else if (i % 3 == 1) {
+        // At a part, somewhere about its middle.
+        const auto& parts = object.GetChildren();
+        const CPAxisBox& box = parts[size_t(Rand()) % parts.size()]->GetQueryBox();
+        direction = box.centre +
+                    PVector3(RandomBetween(-4, 4), RandomBetween(-4, 4), RandomBetween(-1, 1)) -
+                    origin;
+      }
+      if (Vec3LengthSq(direction) == 0) {
+        continue;
+      }
+      const float length =
+          i % 3 == 1 ? Vec3Length(direction) * RandomBetween(0.9f, 1.3f) : RandomBetween(0.5f, 120);
+      CPRay exact = Ray(origin, Vec3Normalize(direction), length);
+      if (i % 7 == 0) {
+        exact.ignore = object.GetChildren()[size_t(Rand()) % object.GetChildren().size()].Get();
+      }
+      CPRay ray = exact;
+      const bool expected = EveryChildExactly(object, exact);
+      EXPECT_EQ(object.RayTest(ray), expected) << object.GetName() << " ray " << i;
+      EXPECT_TRUE(SameBits(ray.length, exact.length)) << object.GetName() << " ray " << i;
+      EXPECT_EQ(ray.hitObject, exact.hitObject) << object.GetName() << " ray " << i;
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(SameBits((&ray.plane.a)[k], (&exact.plane.a)[k]))
+            << object.GetName() << " ray " << i;
+      }
+      hits += expected ? 1 : 0;
+    }
+    return hits;
+  };
+  const PVector3 roadStart(-2000, 700, 40);
+  EXPECT_GT(castRays(road, roadStart, 600, 4000), 600) << "the rays reach parts";
+  EXPECT_GT(castRays(shortRoad, PVector3(), 150, 600), 80);
+
+  CPGameObject& moved = *road.GetChildren()[40];
+  moved.SetPosition(PVector3(-150, 3, 1));
+  moved.UpdateTransform();
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "a part moved on its own";
+  road.UpdateTransform();
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "the road updated again";
+  AddRoadParts(road, 1);
+  EXPECT_GT(castRays(road, roadStart, 600, 2000), 300) << "a part added";
+}
+
+TEST(GameObjectCopyTest, ACopiedTreeIsPlacedToTheBitAsItsSource) {
+  // Turned parts two deep, with boxes, under a turned root far out.
+  CPGameObject source("rocket");
+  source.SetPosition(PVector3(1234.5f, -678.25f, 9.75f));
+  source.SetOrientation(QuaternionRotationYawPitchRoll(0.7f, -0.2f, 0.1f));
+  source.AddCollisionBox(Box(PVector3(0, 0, 1), 0.5f));
+  CPGameObject* parent = &source;
+  for (int depth = 0; depth < 2; ++depth) {
+    for (int i = 0; i < 3; ++i) {
+      auto* part = new CPGameObject("part");
+      part->SetPosition(PVector3(0.3f * float(i), -1.7f, 0.1f * float(depth)));
+      part->SetOrientation(QuaternionRotationYawPitchRoll(0.3f * float(i), 0.11f, -0.4f));
+      part->AddCollisionBox(Box(PVector3(0.2f, 0, 0), 0.25f + 0.1f * float(i)));
+      parent->AddChild(part);
+    }
+    parent = parent->GetChildren().back().Get();
+  }
+  source.UpdateTransform();
+  CPGameObject copy("copy");
+  copy.CopyFrom(source);
+
+  std::vector<CPSmartPtr<CPGameObject>> from;
+  std::vector<CPSmartPtr<CPGameObject>> to;
+  source.CollectObjects(from);
+  copy.CollectObjects(to);
+  ASSERT_EQ(to.size(), from.size());
+  for (size_t i = 0; i < from.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&to[i]->GetWorldMatrix(), &from[i]->GetWorldMatrix(), sizeof(PMatrix)), 0)
+        << "object " << i;
+    EXPECT_EQ(std::memcmp(&to[i]->GetQueryBox(), &from[i]->GetQueryBox(), sizeof(CPAxisBox)), 0)
+        << "object " << i;
+    EXPECT_EQ(std::memcmp(&to[i]->GetCullBox(), &from[i]->GetCullBox(), sizeof(CPAxisBox)), 0)
+        << "object " << i;
+    ASSERT_EQ(to[i]->GetCollisionBoxes().size(), 1u);
+    EXPECT_EQ(
+        std::memcmp(to[i]->GetCollisionBoxes()[0].GetCorners().data(),
+                    from[i]->GetCollisionBoxes()[0].GetCorners().data(), sizeof(PVector3) * 8),
+        0)
+        << "object " << i;
+  }
 }
 
 TEST(GameObjectCopyTest, CopiesVisualsChildrenBoxesAndPhysics) {

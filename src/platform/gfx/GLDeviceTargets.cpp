@@ -2,6 +2,8 @@
 // and the copy into the window.
 #include "platform/gfx/GLDevice.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -79,9 +81,14 @@ GfxResult CGLDevice::Present() {
   SDL_GL_SwapWindow(m_window);
   // Programs are built in bursts (a level's effects, the first frames'
   // variants): the compiler's tables, several megabytes, are handed back
-  // after the frame that built one and made again by the next build.
-  if (m_builtSincePresent && m_canReleaseCompiler) {
-    glReleaseShaderCompiler();
+  // after the frame that built one and made again by the next build. The
+  // pages the compiler freed go back to the system too: nothing else would
+  // fill them soon.
+  if (m_builtSincePresent) {
+    if (m_canReleaseCompiler) {
+      glReleaseShaderCompiler();
+    }
+    malloc_trim(0);
   }
   m_builtSincePresent = false;
   BindTarget();
