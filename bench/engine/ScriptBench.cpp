@@ -1,9 +1,13 @@
 // The cost of the script host per frame, each figure beside a reference
 // measured in the same kernel pass:
 // - 50 scripts each taking one command of two parameters, against the same
-//   handler code on stub functions that hand each script one command and do
-//   nothing else, run by bare lua_resume calls from C outside the host, and
-//   against fifty bare lua_resume calls of coroutines that only yield;
+//   handler code run by bare lua_resume calls from C outside the host, first
+//   on plain functions that deliver each command as the host must (sent by
+//   the script's name into its own queue, its parameter text split at the
+//   commas when asked for: "handled/delivered", the fair figure), then on
+//   stubs that hand every script one constant command and deliver nothing
+//   ("handled/stubbed"), and against fifty bare lua_resume calls of
+//   coroutines that only yield;
 // - 50 idle scripts (only "Update") against fifty bare lua_resume calls.
 // Run with --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
@@ -12,8 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "CommandHandlerScript.h"
@@ -124,6 +131,100 @@ class BareResumes : public CPTask {
   std::vector<lua_State*> m_threads;
 };
 
+// The reference's own delivery of a script's commands: a plain queue of
+// command and parameter text, and the command being handled.
+struct PlainInbox {
+  std::deque<std::pair<std::string, std::string>> queue;
+  std::pair<std::string, std::string> current;
+};
+
+PlainInbox& InboxOf(lua_State* L) {
+  return *static_cast<PlainInbox*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+int PlainSetNextCommand(lua_State* L) {
+  PlainInbox& inbox = InboxOf(L);
+  const bool next = !inbox.queue.empty();
+  if (next) {
+    inbox.current = std::move(inbox.queue.front());
+    inbox.queue.pop_front();
+  }
+  lua_pushboolean(L, next);
+  return 1;
+}
+
+int PlainGetCurrentCommand(lua_State* L) {
+  const std::string& command = InboxOf(L).current.first;
+  lua_pushlstring(L, command.data(), command.size());
+  return 1;
+}
+
+int PlainGetCurrentParams(lua_State* L) {
+  const std::string& params = InboxOf(L).current.second;
+  int count = 0;
+  for (size_t start = 0;; ++count) {
+    const size_t comma = params.find(',', start);
+    const size_t end = comma == std::string::npos ? params.size() : comma;
+    lua_pushlstring(L, params.data() + start, end - start);
+    if (comma == std::string::npos) {
+      return count + 1;
+    }
+    start = comma + 1;
+  }
+}
+
+// Fifty coroutines of the handler script on the plain delivery: each pass
+// sends every one its command by name, then resumes them in turn.
+class PlainDelivery : public CPTask {
+ public:
+  PlainDelivery(int priority, const std::vector<std::string>& names) : m_inboxes(names.size()) {
+    SetPriority(priority);
+    for (size_t i = 0; i < names.size(); ++i) {
+      lua_State* state = luaL_newstate();
+      luaL_openlibs(state);
+      lua_register(state, "Update", BareYield);
+      for (const luaL_Reg& plain : {luaL_Reg{"SetNextCommand", PlainSetNextCommand},
+                                    luaL_Reg{"GetCurrentCommand", PlainGetCurrentCommand},
+                                    luaL_Reg{"GetCurrentParams", PlainGetCurrentParams}}) {
+        lua_pushlightuserdata(state, &m_inboxes[i]);
+        lua_pushcclosure(state, plain.func, 1);
+        lua_setglobal(state, plain.name);
+      }
+      lua_State* thread = lua_newthread(state);
+      luaL_ref(state, LUA_REGISTRYINDEX);
+      luaL_loadstring(thread, kCommandHandlerScript);
+      m_states.push_back(state);
+      m_threads.push_back(thread);
+      m_byName.emplace(names[i], &m_inboxes[i]);
+    }
+    m_names = names;
+  }
+  ~PlainDelivery() override {
+    for (lua_State* state : m_states) {
+      lua_close(state);
+    }
+  }
+  void Update() override {
+    for (const std::string& name : m_names) {
+      m_byName.find(name)->second->queue.emplace_back("mouse_move", "320,240");
+    }
+    for (lua_State* thread : m_threads) {
+      lua_resume(thread, 0);
+      lua_settop(thread, 0);
+    }
+  }
+  int32_t GetTaskType() const override { return TASK_SYSTEM; }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "PlainDelivery"; }
+
+ private:
+  std::vector<PlainInbox> m_inboxes;
+  std::unordered_map<std::string, PlainInbox*> m_byName;
+  std::vector<std::string> m_names;
+  std::vector<lua_State*> m_states;
+  std::vector<lua_State*> m_threads;
+};
+
 // Sends each handler script its command, and ends the loop when the benchmark
 // has run enough passes.
 class Driver : public CPTask {
@@ -151,7 +252,8 @@ class Driver : public CPTask {
 };
 
 // One kernel pass: stamp, send and 50 handler scripts, stamp, 50 handlers on
-// stubs resumed from C, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp.
+// stubs resumed from C, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp,
+// 50 handlers on the plain delivery, stamp.
 void KernelPassWithFiftyScripts(benchmark::State& state) {
   TempDir dir;
   std::string list;
@@ -181,27 +283,28 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
     idle.push_back(owned.back().get());
   }
 
-  std::vector<Clock::time_point> stamps(5);
+  std::vector<Clock::time_point> stamps(6);
   Stamp s0(1, stamps, 0), s1(30, stamps, 1), s2(50, stamps, 2), s3(70, stamps, 3),
-      s4(90, stamps, 4);
+      s4(90, stamps, 4), s5(95, stamps, 5);
   Driver driver(10, state, names);
   BareResumes stubbed(40, kCommandHandlerScript, kStubs);
   BareResumes bare(60, kIdle);
-  double handled = 0, stubs = 0, bares = 0, idles = 0;
+  PlainDelivery delivered(92, names);
+  double handled = 0, stubs = 0, bares = 0, idles = 0, deliveries = 0;
   int passes = -1;  // the first pass warms up
   // Adds up the spans after the last stamp of each pass.
   class Totals : public CPTask {
    public:
-    Totals(std::vector<Clock::time_point>& t, double* sums[4], int& passes)
+    Totals(std::vector<Clock::time_point>& t, double* sums[5], int& passes)
         : m_t(t), m_passes(passes) {
       SetPriority(100);
-      std::copy(sums, sums + 4, m_sums);
+      std::copy(sums, sums + 5, m_sums);
     }
     void Update() override {
       if (++m_passes <= 0) {
         return;
       }
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 5; ++i) {
         *m_sums[i] += std::chrono::duration<double, std::micro>(m_t[i + 1] - m_t[i]).count();
       }
     }
@@ -211,13 +314,13 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
 
    private:
     std::vector<Clock::time_point>& m_t;
-    double* m_sums[4];
+    double* m_sums[5];
     int& m_passes;
   };
-  double* sums[4] = {&handled, &stubs, &bares, &idles};
+  double* sums[5] = {&handled, &stubs, &bares, &idles, &deliveries};
   Totals totals(stamps, sums, passes);
-  for (CPTask* task :
-       std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &driver, &stubbed, &bare, &totals}) {
+  for (CPTask* task : std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &s5, &driver,
+                                                     &stubbed, &bare, &delivered, &totals}) {
     kernel.AddTask(task);
   }
   for (const auto& list : {handlers, idle}) {
@@ -229,8 +332,10 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
   if (passes > 0) {
     state.counters["handled_us"] = handled / passes;
     state.counters["stubbed_us"] = stubs / passes;
+    state.counters["delivered_us"] = deliveries / passes;
     state.counters["bare_us"] = bares / passes;
     state.counters["idle_us"] = idles / passes;
+    state.counters["handled/delivered"] = handled / deliveries;
     state.counters["handled/stubbed"] = handled / stubs;
     state.counters["handled/bare"] = handled / bares;
     state.counters["idle/bare"] = idles / bares;

@@ -24,8 +24,9 @@ class CPCountedLogLine {
   void Flush(bool now = false);
 
  private:
-  std::string m_text;
+  // First what Flush reads each time it is called.
   size_t m_unwritten = 0;
   double m_lastWritten = 0;
   bool m_written = false;
+  std::string m_text;
 };

@@ -20,6 +20,12 @@ CPKernel::CPKernel() : m_visit(m_running.end()) {
 }
 
 CPKernel::~CPKernel() {
+  for (const Entry& entry : m_suspended) {
+    Drop(entry);
+  }
+  for (const auto& [key, entry] : m_running) {
+    Drop(entry);
+  }
   m_suspendedBySerial.clear();
   m_suspended.clear();
   m_runningBySerial.clear();
@@ -29,14 +35,44 @@ CPKernel::~CPKernel() {
   }
 }
 
+CPKernel::Entry CPKernel::Take(CPTask* task) {
+  if (CPKernel* other = task->m_listing.kernel; other && other != this) {
+    other->RemoveTask(task);
+  }
+  task->AddRef();
+  task->m_listing.kernel = this;
+  return Entry{task, task->GetSerial()};
+}
+
+void CPKernel::Drop(const Entry& entry) {
+  if (entry.task) {
+    entry.task->m_listing.kernel = nullptr;
+    entry.task->Release();
+  }
+}
+
+void CPKernel::ForgetDeleted(const CPTask& task) {
+  if (const auto found = m_runningBySerial.find(task.GetSerial());
+      found != m_runningBySerial.end()) {
+    found->second->second.task = nullptr;
+    // The visit's order holds the task's pointer: it is made again.
+    ++m_runningChanges;
+  }
+  if (const auto found = m_suspendedBySerial.find(task.GetSerial());
+      found != m_suspendedBySerial.end()) {
+    found->second->task = nullptr;
+  }
+}
+
 void CPKernel::InsertRunning(CPTask* task) {
-  const uint64_t serial = task->GetSerial();
   const RunningKey key{task->GetPriority(), ++m_insertions};
-  m_runningBySerial[serial] = m_running.emplace(key, Entry{task, serial}).first;
+  const Entry entry = Take(task);
+  m_runningBySerial[entry.serial] = m_running.emplace(key, entry).first;
   ++m_runningChanges;
 }
 
 void CPKernel::EraseRunning(RunningList::iterator it) {
+  Drop(it->second);
   m_runningBySerial.erase(it->second.serial);
   if (m_visiting && it == m_visit) {
     m_visit = m_running.erase(it);
@@ -55,6 +91,7 @@ void CPKernel::EraseFromRunning(uint64_t serial) {
 
 void CPKernel::EraseFromSuspended(uint64_t serial) {
   if (const auto found = m_suspendedBySerial.find(serial); found != m_suspendedBySerial.end()) {
+    Drop(*found->second);
     m_suspended.erase(found->second);
     m_suspendedBySerial.erase(found);
   }
@@ -92,7 +129,7 @@ void CPKernel::SuspendTask(const CPSmartPtr<CPTask>& task) {
   suspended->OnSuspend();
   EraseFromRunning(serial);
   EraseFromSuspended(serial);
-  m_suspended.push_back(Entry{suspended, serial});
+  m_suspended.push_back(Take(suspended));
   m_suspendedBySerial[serial] = std::prev(m_suspended.end());
 }
 
@@ -109,8 +146,8 @@ void CPKernel::ResumeTask(const CPSmartPtr<CPTask>& task) {
 
 void CPKernel::KillAllTasks() {
   for (auto& [key, entry] : m_running) {
-    if (CPTask* task = entry.task.Get()) {
-      task->SetKill(true);
+    if (entry.task) {
+      entry.task->SetKill(true);
     }
   }
 }
@@ -119,7 +156,7 @@ CPKernel::TaskList CPKernel::GetRunningTasks() const {
   TaskList tasks;
   tasks.reserve(m_running.size());
   for (const auto& [key, entry] : m_running) {
-    tasks.push_back(entry.task.Get());
+    tasks.push_back(entry.task);
   }
   return tasks;
 }
@@ -128,7 +165,7 @@ CPKernel::TaskList CPKernel::GetSuspendedTasks() const {
   TaskList tasks;
   tasks.reserve(m_suspended.size());
   for (const Entry& entry : m_suspended) {
-    tasks.push_back(entry.task.Get());
+    tasks.push_back(entry.task);
   }
   return tasks;
 }
@@ -137,7 +174,7 @@ void CPKernel::VisitRunning(bool update) {
   if (m_orderChanges != m_runningChanges) {
     m_order.clear();
     for (auto it = m_running.begin(); it != m_running.end(); ++it) {
-      m_order.push_back(it);
+      m_order.push_back({it, it->second.task});
     }
     m_orderChanges = m_runningChanges;
   }
@@ -148,17 +185,20 @@ void CPKernel::VisitRunning(bool update) {
   m_visiting = true;
   m_visit = m_running.begin();
   for (;;) {
+    CPTask* task = nullptr;
     if (ordered) {
       if (next == m_order.size()) {
         break;
       }
-      m_visit = m_order[next++];
+      m_visit = m_order[next].entry;
+      task = m_order[next++].task;
     } else if (m_visit == m_running.end()) {
       break;
+    } else {
+      task = m_visit->second.task;
     }
     m_visitMoved = false;
     const uint64_t changes = m_runningChanges;
-    CPTask* task = m_visit->second.task.Get();
     if (!task) {
       // Deleted by its owner while listed: only the entry is left to remove.
       EraseRunning(m_visit);

@@ -5,7 +5,9 @@
 // it was inserted (SetPriority on a listed task takes effect when it is next
 // inserted). Adding, suspending, resuming and removing a task cost O(log n) in
 // the number of listed tasks. The kernel only holds references: it never
-// deletes a task. Main thread only.
+// deletes a task. A task deleted while listed tells its kernel, so a visit
+// reads each task through a plain pointer. A task is listed by one kernel at
+// a time: another kernel adding it takes it from the first. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -68,15 +70,25 @@ class CPKernel {
     uint64_t insertion;
     auto operator<=>(const RunningKey&) const = default;
   };
-  // The serial stays readable after the task is deleted, so the entry can
-  // still be found in the index and dropped.
+  // A reference to the task (AddRef when listed, Release when dropped), null
+  // once the task is deleted. The serial stays readable after that, so the
+  // entry can still be found in the index and dropped.
   struct Entry {
-    CPSmartPtr<CPTask> task;
+    CPTask* task;
     uint64_t serial;
   };
   using RunningList = std::map<RunningKey, Entry>;
   using SuspendedList = std::list<Entry>;
 
+  friend class CPTask;
+  // Called by a listed task's destructor: its entry reads null from now on.
+  void ForgetDeleted(const CPTask& task);
+
+  // The entry for a task being listed: takes its reference and marks it as
+  // listed here, out of any other kernel's lists.
+  Entry Take(CPTask* task);
+  // An entry leaves its list: its task, if alive, is released and unlisted.
+  static void Drop(const Entry& entry);
   void InsertRunning(CPTask* task);
   void EraseRunning(RunningList::iterator it);
   void EraseFromRunning(uint64_t serial);
@@ -101,9 +113,13 @@ class CPKernel {
   bool m_visitMoved = false;
   // Counts the running list's changes.
   uint64_t m_runningChanges = 0;
-  // The running list's entries in order as of m_orderChanges, walked by a
-  // visit without the tree's pointer chase.
-  std::vector<RunningList::iterator> m_order;
+  // The running list's entries and their tasks in order as of
+  // m_orderChanges, walked by a visit without the tree's pointer chase.
+  struct Ordered {
+    RunningList::iterator entry;
+    CPTask* task;
+  };
+  std::vector<Ordered> m_order;
   uint64_t m_orderChanges = 0;
 };
 

@@ -203,9 +203,8 @@ void* CPLuaScript::Allocate(void* self, void* block, size_t oldSize, size_t newS
   if (newSize > held) {
     const size_t limit = MemoryLimit();
     const size_t growth = newSize - held;
-    if (!script.m_stopReason.empty() || newSize > limit ||
-        script.m_allocated - held > limit - newSize) {
-      script.m_collectAfterRefusal = script.m_stopReason.empty();
+    if (script.m_stopReason || newSize > limit || script.m_allocated - held > limit - newSize) {
+      script.m_collectAfterRefusal = !script.m_stopReason;
       return nullptr;
     }
     const size_t allLimit = AllScriptsLimit();
@@ -260,7 +259,7 @@ int CPLuaScript::Panic(lua_State* L) {
 }
 
 void CPLuaScript::StopSlice(lua_State* L, CPLuaScript& script, const char* reason) {
-  if (script.m_stopReason.empty()) {
+  if (!script.m_stopReason) {
     script.m_stopReason = reason;
   }
   // The hook of this thread now runs before every instruction.
@@ -276,7 +275,7 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
   if (!script.m_inSlice) {
     return;
   }
-  if (!script.m_stopReason.empty()) {
+  if (script.m_stopReason) {
     StopSlice(L, script, nullptr);
     return;
   }
@@ -461,9 +460,9 @@ void CPLuaScript::Update() {
   const int status = lua_resume(m_thread, 0);
   s_running = outer;
   m_inSlice = false;
-  if (!m_stopReason.empty()) {
-    const std::string reason = std::move(m_stopReason);
-    m_stopReason.clear();
+  if (m_stopReason) {
+    const char* const reason = m_stopReason;
+    m_stopReason = nullptr;
     lua_settop(m_thread, 0);
     Fail(reason);
     return;

@@ -33,7 +33,7 @@
 
 struct lua_State;
 
-class CPLuaScript : public CPTask {
+class alignas(64) CPLuaScript : public CPTask {
  public:
   CPLuaScript();
   // Closes the Lua state. The script manager deletes the scripts it made.
@@ -135,7 +135,7 @@ class CPLuaScript : public CPTask {
   static constexpr int kSliceGraceMs = 100;
 
  private:
-  enum class ECoroutine { kRunnable, kEnded, kFailed };
+  enum class ECoroutine : uint8_t { kRunnable, kEnded, kFailed };
 
   // OfState for a thread other than the running script's.
   static CPLuaScript* OfOtherState(lua_State* L);
@@ -196,39 +196,45 @@ class CPLuaScript : public CPTask {
   // its storage go.
   void Retire(CPScriptCommand& record);
 
+  // First the fields every slice and every command reads, together behind
+  // the task's own and in as few cache lines as the class's alignment gives:
+  // fifty scripts a pass each touch two or three lines rather than fields spread
+  // over the whole object.
+  lua_State* m_thread = nullptr;
+  // Set while a slice runs: when it began and how long it may run (seconds).
+  double m_sliceStart = 0;
+  double m_sliceLimit = 0;
+  bool m_inSlice = false;
+  bool m_finished = true;
+  ECoroutine m_coroutine = ECoroutine::kRunnable;
+  bool m_hasCurrent = false;
+  // A growth was refused at the limit: the hook collects garbage once, as
+  // Lua 5.1 does not, so that memory the script let go becomes usable.
+  bool m_collectAfterRefusal = false;
+  // Why the running slice was stopped (a text of the program's own); null
+  // while it runs on.
+  const char* m_stopReason = nullptr;
+  // Its count of drops is read at every slice.
+  CPCountedLogLine m_drops;
+  // A ring of records: m_queued of them from m_oldest on are queued, the
+  // oldest being the current command when m_hasCurrent is set. Records are
+  // held by pointer so that the current one stays put when the ring grows.
+  size_t m_oldest = 0;
+  size_t m_queued = 0;
+  size_t m_queuedBytes = 0;
+  std::vector<std::unique_ptr<CPScriptCommand>> m_queue;
+  // Bytes the state holds.
+  size_t m_allocated = 0;
+
   int32_t m_kind = 0;
   std::string m_name;
   std::string m_className = "CPLuaScript-";
   lua_State* m_state = nullptr;
-  lua_State* m_thread = nullptr;
   std::vector<char> m_text;
-  bool m_finished = true;
-  ECoroutine m_coroutine = ECoroutine::kRunnable;
-  // A ring of records: m_queued of them from m_oldest on are queued, the
-  // oldest being the current command when m_hasCurrent is set. Records are
-  // held by pointer so that the current one stays put when the ring grows.
-  std::vector<std::unique_ptr<CPScriptCommand>> m_queue;
-  size_t m_oldest = 0;
-  size_t m_queued = 0;
-  size_t m_queuedBytes = 0;
-  bool m_hasCurrent = false;
-  CPCountedLogLine m_drops;
-
-  // Bytes the state holds.
-  size_t m_allocated = 0;
   bool m_allScriptsLimitLogged = false;
   // Bytes the state's scripts wrote to files.
   size_t m_writtenBytes = 0;
   bool m_writeBoundLogged = false;
-  // Set while a slice runs: when it began and how long it may run (seconds).
-  bool m_inSlice = false;
-  double m_sliceStart = 0;
-  double m_sliceLimit = 0;
-  // Why the running slice was stopped; empty while it runs on.
-  std::string m_stopReason;
-  // A growth was refused at the limit: the hook collects garbage once, as
-  // Lua 5.1 does not, so that memory the script let go becomes usable.
-  bool m_collectAfterRefusal = false;
   // The error that ended the script, as ReportFailure logged it.
   std::string m_error;
 };

@@ -1,5 +1,13 @@
 #include "engine/PTask.h"
 
+#include "engine/PKernel.h"
+
+CPTask::~CPTask() {
+  if (m_listing.kernel) {
+    m_listing.kernel->ForgetDeleted(*this);
+  }
+}
+
 bool CPTask::Start() {
   if (m_started) {
     return false;

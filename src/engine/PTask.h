@@ -14,8 +14,14 @@ enum ETaskType : int32_t {
 
 constexpr int32_t kDefaultTaskPriority = 5000;
 
+class CPKernel;
+
 class CPTask : public CPObject {
  public:
+  // A task deleted while a kernel lists it tells that kernel, whose entry then
+  // reads null: the kernel's visit needs no liveness lookup.
+  ~CPTask() override;
+
   // Fails (and changes nothing) when the task is already started; otherwise
   // clears the kill flag and marks the task started.
   virtual bool Start();
@@ -41,7 +47,19 @@ class CPTask : public CPObject {
   void SetStarted(bool started) { m_started = started; }
 
  private:
+  friend class CPKernel;
+
+  // The kernel whose running or suspended list holds the task; a copy is in
+  // no list.
+  struct Listing {
+    Listing() = default;
+    Listing(const Listing&) {}
+    Listing& operator=(const Listing&) { return *this; }
+    CPKernel* kernel = nullptr;
+  };
+
   bool m_started = false;
   bool m_kill = false;
   int32_t m_priority = kDefaultTaskPriority;
+  Listing m_listing;
 };

@@ -330,6 +330,54 @@ TEST_F(KernelTest, TaskDeletedWhileListedNeverRunsAndItsEntryGoes) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "a", "c"}));
 }
 
+// Deleting tasks the kernel lists, during a pass and between passes, running
+// or suspended: the deleted never run and the others keep their order.
+TEST_F(KernelTest, TasksDeletedDuringAPassOrWhileSuspendedLeaveTheOthersInOrder) {
+  auto* a = Make("a", 1);
+  auto* b = Make("b", 2);
+  auto* c = Make("c", 3);
+  auto* d = Make("d", 4);
+  auto* e = Make("e", 5);
+  for (auto* task : {a, b, c, d, e}) {
+    kernel.AddTask(task);
+  }
+  kernel.SuspendTask(e);
+  // The one before it and one after it (resetting them again changes nothing).
+  b->onUpdate = [this] {
+    tasks[0].reset();
+    tasks[3].reset();
+  };
+  tasks[4].reset();
+  EXPECT_EQ(kernel.GetSuspendedTasks(), (CPKernel::TaskList{nullptr}));
+  RunPasses(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"e:suspend", "a", "b", "c", "b", "c"}));
+}
+
+// A copy of a listed task is listed nowhere, and another kernel adding a task
+// takes it from the first: deleting either task afterwards leaves each
+// kernel's list to its own.
+TEST_F(KernelTest, ACopyIsNotListedAndASecondKernelTakesTheTask) {
+  auto* a = Make("a", 1);
+  auto* b = Make("b", 2);
+  kernel.AddTask(a);
+  kernel.AddTask(b);
+  tasks.push_back(std::make_unique<RecordingTask>(*a));
+  tasks.back().reset();
+  EXPECT_EQ(kernel.GetRunningTasks(), (CPKernel::TaskList{a, b}));
+  {
+    CPKernel other;
+    b->Stop();
+    ASSERT_TRUE(other.AddTask(b));
+    EXPECT_EQ(kernel.GetRunningTasks(), (CPKernel::TaskList{a}));
+    EXPECT_EQ(other.GetRunningTasks(), (CPKernel::TaskList{b}));
+  }
+  // The other kernel is gone, and b no longer listed anywhere.
+  tasks[1].reset();
+  EXPECT_EQ(kernel.GetRunningTasks(), (CPKernel::TaskList{a}));
+  RunPasses(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+}
+
 namespace {
 
 // The kernel's rules over plain lists, walked from the front for every
