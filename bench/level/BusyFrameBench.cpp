@@ -136,21 +136,11 @@ class BusyScene {
   // whole returned.
   double BusyPass(std::array<double, kPartCount>& spans) {
     BeginPass(true);
-    const double start = ThreadCpuMicroseconds();
-    double t = start;
-    for (int part = 0; part < kPartCount; ++part) {
-      Run(Part(part));
-      if (Part(part) == Part::kParticles) {
-        m_particleCount = GetParticlesManager()->GetParticleCount();
-      }
-      const double now = ThreadCpuMicroseconds();
-      spans[size_t(part)] += now - t;
-      t = now;
-    }
+    const double frame = TimedParts(spans);
     m_liveShots = m_shots.weapons.GetLiveShots().size();
     m_shots.weapons.ClearShots();
     m_shots.scene.EndPass();
-    return t - start;
+    return frame;
   }
 
   // A pass in which only the part is timed. The renderer draws the same
@@ -202,6 +192,24 @@ class BusyScene {
   float GetPlayerSpeed() const { return m_level->GetPlayerSpeed(); }
 
  private:
+  // The busy pass's timed parts, in the kernel's order. A function of its
+  // own, so that a profiler can count the busy frame alone
+  // (valgrind --toggle-collect='*TimedParts*').
+  [[gnu::noinline]] double TimedParts(std::array<double, kPartCount>& spans) {
+    const double start = ThreadCpuMicroseconds();
+    double t = start;
+    for (int part = 0; part < kPartCount; ++part) {
+      Run(Part(part));
+      if (Part(part) == Part::kParticles) {
+        m_particleCount = GetParticlesManager()->GetParticleCount();
+      }
+      const double now = ThreadCpuMicroseconds();
+      spans[size_t(part)] += now - t;
+      t = now;
+    }
+    return t - start;
+  }
+
   // Every pass starts from the same particles: the standing ones alone (what
   // earlier passes' shots emitted is gone, or the shots launched in three
   // passes out of seven would pile up several times the particles of a

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/Helpers.h"
 
@@ -12,45 +14,77 @@ namespace {
 constexpr float kMinHalf = 0.001f;
 constexpr float kEmptyExtent = 1000000.0f;
 
-// The sides of the centre each corner lies on, in the corners' order (PBoundingBox.h).
-constexpr int kCornerSigns[8][3] = {
-    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
-};
-
-std::array<PVector3, 8> LocalCorners(const PVector3& centre, const PVector3& half) {
-  std::array<PVector3, 8> corners;
-  for (int i = 0; i < 8; ++i) {
-    corners[i] = PVector3(centre.x + float(kCornerSigns[i][0]) * half.x,
-                          centre.y + float(kCornerSigns[i][1]) * half.y,
-                          centre.z + float(kCornerSigns[i][2]) * half.z);
-  }
-  return corners;
-}
-
 // Whether (x, y, z, 1) * M keeps w at exactly 1, as every rigid placement does.
 inline bool KeepsW(const PMatrix& matrix) {
   const auto& m = matrix.m;
   return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
 }
 
-// Vec3TransformCoord written out where boxes are placed every frame; with w
-// kept at 1 the divisions by it change no bit and are left out.
-inline PVector3 TransformPoint(const PVector3& v, const PMatrix& matrix, bool keepsW) {
-  const auto& m = matrix.m;
-  const float x = v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0];
-  const float y = v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1];
-  const float z = v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2];
-  if (keepsW) {
-    return {x, y, z};
-  }
-  const float w = v.x * m[0][3] + v.y * m[1][3] + v.z * m[2][3] + m[3][3];
-  return {x / w, y / w, z / w};
+// Four floats in one register: x, y, z and w.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+Lanes RowOf(const PMatrix& matrix, int row) {
+  Lanes lanes;
+  std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
+  return lanes;
+}
+Lanes LanesOf(const PVector3& v) {
+  return Lanes{v.x, v.y, v.z, 0};
+}
+PVector3 PointOf(const Lanes& lanes) {
+  return {lanes[0], lanes[1], lanes[2]};
 }
 
-inline void Grow(PVector3& low, PVector3& high, const PVector3& p) {
-  low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-  high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+// Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
+// and signed zeros keep what they kept.
+void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
+  const auto select = [](LaneMask take, Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>((take & reinterpret_cast<LaneMask>(a)) |
+                                   (~take & reinterpret_cast<LaneMask>(b)));
+  };
+  low = select(p < low, p, low);
+  high = select(high < p, p, high);
+}
+
+// The corners of the box (centre, half) through the matrix, in the corners'
+// order (PBoundingBox.h), each as Vec3TransformCoord gives it in lanes x, y
+// and z. Every coordinate sums one of two products per local axis (the centre
+// less or plus the half), so the products are made once, a matrix row at a
+// time, and every sum keeps Vec3TransformCoord's order and bits. With w kept
+// at 1 the divisions by it change no bit and are left out.
+template <bool kKeepsW>
+void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
+                  Lanes (&corners)[8]) {
+  const Lanes rowX = RowOf(matrix, 0), rowY = RowOf(matrix, 1), rowZ = RowOf(matrix, 2);
+  const Lanes t = RowOf(matrix, 3);
+  const Lanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
+  const Lanes y0 = (centre.y - half.y) * rowY, y1 = (centre.y + half.y) * rowY;
+  const Lanes z0 = (centre.z - half.z) * rowZ, z1 = (centre.z + half.z) * rowZ;
+  const auto corner = [&t](const Lanes& x, const Lanes& y, const Lanes& z) {
+    const Lanes p = x + y + z + t;
+    if constexpr (kKeepsW) {
+      return p;
+    }
+    return p / p[3];
+  };
+  corners[0] = corner(x0, y0, z0);
+  corners[1] = corner(x1, y0, z0);
+  corners[2] = corner(x1, y1, z0);
+  corners[3] = corner(x0, y1, z0);
+  corners[4] = corner(x0, y0, z1);
+  corners[5] = corner(x1, y0, z1);
+  corners[6] = corner(x1, y1, z1);
+  corners[7] = corner(x0, y1, z1);
+}
+
+void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
+                  Lanes (&corners)[8]) {
+  if (KeepsW(matrix)) {
+    PlaceCorners<true>(centre, half, matrix, corners);
+  } else {
+    PlaceCorners<false>(centre, half, matrix, corners);
+  }
 }
 
 // The three corners each plane is made from.
@@ -73,47 +107,17 @@ void CPBoundingBox::Update() {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
-  if (KeepsW(m_world)) {
-    PlaceRigidCorners();
-  } else {
-    const auto local = LocalCorners(m_centre, m_half);
-    for (int i = 0; i < 8; ++i) {
-      m_corners[i] = TransformPoint(local[i], m_world, false);
-    }
+  Lanes placed[8];
+  PlaceCorners(m_centre, m_half, m_world, placed);
+  Lanes low = placed[0];
+  Lanes high = low;
+  for (int i = 0; i < 8; ++i) {
+    m_corners[size_t(i)] = PointOf(placed[i]);
+    GrowLanes(low, high, placed[i]);
   }
-  m_min = m_max = m_corners[0];
-  for (const PVector3& c : m_corners) {
-    Grow(m_min, m_max, c);
-  }
+  m_min = PointOf(low);
+  m_max = PointOf(high);
   m_planesStale = true;
-}
-
-void CPBoundingBox::PlaceRigidCorners() {
-  // Each corner coordinate sums one of two products per local axis (the
-  // centre less or plus the half): 18 products instead of 72, each sum in
-  // TransformPoint's order, so that every bit stays.
-  const auto& m = m_world.m;
-  const auto products = [&m](float low, float high, int row, PVector3* lowRow, PVector3* highRow) {
-    *lowRow = {low * m[row][0], low * m[row][1], low * m[row][2]};
-    *highRow = {high * m[row][0], high * m[row][1], high * m[row][2]};
-  };
-  PVector3 x0, x1, y0, y1, z0, z1;
-  products(m_centre.x - m_half.x, m_centre.x + m_half.x, 0, &x0, &x1);
-  products(m_centre.y - m_half.y, m_centre.y + m_half.y, 1, &y0, &y1);
-  products(m_centre.z - m_half.z, m_centre.z + m_half.z, 2, &z0, &z1);
-  const PVector3 t(m[3][0], m[3][1], m[3][2]);
-  const auto corner = [&t](const PVector3& x, const PVector3& y, const PVector3& z) {
-    return PVector3(x.x + y.x + z.x + t.x, x.y + y.y + z.y + t.y, x.z + y.z + z.z + t.z);
-  };
-  // In the corners' order (kCornerSigns).
-  m_corners[0] = corner(x0, y0, z0);
-  m_corners[1] = corner(x1, y0, z0);
-  m_corners[2] = corner(x1, y1, z0);
-  m_corners[3] = corner(x0, y1, z0);
-  m_corners[4] = corner(x0, y0, z1);
-  m_corners[5] = corner(x1, y0, z1);
-  m_corners[6] = corner(x1, y1, z1);
-  m_corners[7] = corner(x0, y1, z1);
 }
 
 void CPBoundingBox::BuildPlanes() const {
@@ -227,8 +231,13 @@ bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& directi
 }
 
 void CPAxisBox::Transform() {
-  const bool keepsW = KeepsW(g_ShadowMatrix);
-  for (const PVector3& corner : LocalCorners(centre, half)) {
-    Grow(min, max, TransformPoint(corner, g_ShadowMatrix, keepsW));
+  Lanes placed[8];
+  PlaceCorners(centre, half, g_ShadowMatrix, placed);
+  Lanes low = LanesOf(min);
+  Lanes high = LanesOf(max);
+  for (const Lanes& corner : placed) {
+    GrowLanes(low, high, corner);
   }
+  min = PointOf(low);
+  max = PointOf(high);
 }

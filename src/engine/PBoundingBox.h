@@ -62,11 +62,15 @@ class CPBoundingBox {
   // Placement relative to the owner: the owner sets the world matrix to the
   // local matrix times its own world matrix before Update.
   const PMatrix& GetLocalMatrix() const { return m_local; }
-  void SetLocalMatrix(const PMatrix& local) { m_local = local; }
+  void SetLocalMatrix(const PMatrix& local) {
+    m_local = local;
+    m_localIsIdentity = local == PMatrix();
+  }
+  // The local matrix equals the identity: the owner places the box by its own
+  // world matrix alone.
+  bool IsLocalIdentity() const { return m_localIsIdentity; }
 
  private:
-  // The corners through a world matrix that keeps w at 1.
-  void PlaceRigidCorners();
   void BuildPlanes() const;
 
   PVector3 m_centre;
@@ -79,6 +83,7 @@ class CPBoundingBox {
   PVector3 m_max;
   PMatrix m_world;
   PMatrix m_local;
+  bool m_localIsIdentity = true;
 };
 
 struct CPAxisBox {

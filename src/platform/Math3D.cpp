@@ -1,6 +1,7 @@
 #include "platform/Math3D.h"
 
 #include <algorithm>
+#include <cstring>
 
 float Vec3Dot(const PVector3& a, const PVector3& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -27,14 +28,6 @@ PVector3 Vec3Normalize(const PVector3& v) {
 
 PVector3 Vec3Lerp(const PVector3& a, const PVector3& b, float t) {
   return a + (b - a) * t;
-}
-
-PVector3 Vec3Minimize(const PVector3& a, const PVector3& b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-}
-
-PVector3 Vec3Maximize(const PVector3& a, const PVector3& b) {
-  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
 }
 
 PVector4 Vec3Transform(const PVector3& v, const PMatrix& m) {
@@ -76,13 +69,28 @@ PVector4 Vec4Transform(const PVector4& v, const PMatrix& m) {
   return r;
 }
 
+namespace {
+
+// Four floats in one register; a matrix row loaded from anywhere.
+using Lanes = float __attribute__((vector_size(16), aligned(4)));
+
+Lanes LoadRow(const float* row) {
+  Lanes lanes;
+  std::memcpy(&lanes, row, sizeof(lanes));
+  return lanes;
+}
+
+}  // namespace
+
 PMatrix operator*(const PMatrix& a, const PMatrix& b) {
+  // Each row of the product is a's row weighting b's rows: every element sums
+  // its four products in the written order, a row at a time.
+  const Lanes b0 = LoadRow(b.m[0]), b1 = LoadRow(b.m[1]), b2 = LoadRow(b.m[2]),
+              b3 = LoadRow(b.m[3]);
   PMatrix r;
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
-    }
+    const Lanes row = a.m[i][0] * b0 + a.m[i][1] * b1 + a.m[i][2] * b2 + a.m[i][3] * b3;
+    std::memcpy(r.m[i], &row, sizeof(row));
   }
   return r;
 }

@@ -5,6 +5,7 @@
 // quaternion gives zero. Angles are radians.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 struct PVector2 {
@@ -92,8 +93,13 @@ float Vec3Length(const PVector3& v);
 float Vec3LengthSq(const PVector3& v);
 PVector3 Vec3Normalize(const PVector3& v);  // zero stays zero
 PVector3 Vec3Lerp(const PVector3& a, const PVector3& b, float t);
-PVector3 Vec3Minimize(const PVector3& a, const PVector3& b);
-PVector3 Vec3Maximize(const PVector3& a, const PVector3& b);
+// Inline: boxes are merged with them every frame.
+inline PVector3 Vec3Minimize(const PVector3& a, const PVector3& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+inline PVector3 Vec3Maximize(const PVector3& a, const PVector3& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
 // (x, y, z, 1) * M divided by the resulting w.
 PVector3 Vec3TransformCoord(const PVector3& v, const PMatrix& m);
 // (x, y, z, 0) * M: directions and normals, no translation.

@@ -116,6 +116,8 @@ CPGameObject::~CPGameObject() {
   if (m_parent) {
     auto& siblings = m_parent->m_children;
     std::erase_if(siblings, [this](const auto& child) { return child.Get() == this; });
+    std::erase_if(m_parent->m_childObjects,
+                  [this](const CPGameObject* child) { return child == this; });
     m_parent->m_childRunsValid = false;
     std::erase_if(m_parent->m_childMap,
                   [this](const auto& entry) { return entry.second.Get() == this; });
@@ -134,6 +136,7 @@ CPGameObject::~CPGameObject() {
     }
   }
   m_children.clear();
+  m_childObjects.clear();
   m_childMap.clear();
   m_lodList.clear();
   std::unordered_set<CPGameObject*> deleted;
@@ -180,6 +183,7 @@ void CPGameObject::AddChild(const CPSmartPtr<CPGameObject>& child) {
   }
   child->m_parent = this;
   m_children.push_back(child);
+  m_childObjects.push_back(child.Get());
   m_childRunsValid = false;
   m_childMap[child->GetName()] = child;
 }
@@ -288,8 +292,8 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
-    box.SetWorldMatrix(box.GetLocalMatrix() == kIdentity ? m_worldMatrix
-                                                         : box.GetLocalMatrix() * m_worldMatrix);
+    box.SetWorldMatrix(box.IsLocalIdentity() ? m_worldMatrix
+                                             : box.GetLocalMatrix() * m_worldMatrix);
     box.Update();
   };
   for (CPBoundingBox& box : m_collisionBoxes) {
@@ -301,8 +305,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
   for (size_t i = 0; i < m_children.size(); ++i) {
-    // One lookup of the smart pointer, not one per field.
-    CPGameObject& child = *m_children[i];
+    CPGameObject& child = *m_childObjects[i];
     child.m_matrixChanged = false;
     child.m_parentMatrix = m_worldMatrix;
     child.m_dirty = true;
@@ -517,10 +520,11 @@ void CPGameObject::OnAnimationReport() {
 }
 
 bool CPGameObject::RayTest(CPRay& ray) {
+  // The box first: most objects a ray is tested against lie away from it.
   if (!m_collision || &*this == ray.ignore ||
+      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length) ||
       (ray.ignoreSerials && std::find(ray.ignoreSerials->begin(), ray.ignoreSerials->end(),
-                                      GetSerial()) != ray.ignoreSerials->end()) ||
-      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+                                      GetSerial()) != ray.ignoreSerials->end())) {
     return false;
   }
   bool hit = false;
@@ -540,9 +544,24 @@ bool CPGameObject::RayTest(CPRay& ray) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
+  // A child whose query box lies clear of the segment's extent (by the
+  // margin) would refuse the ray at its own box test; it is passed over
+  // before the call. Hits only shorten the ray, so the extent at the start
+  // covers every later one.
+  const PVector3 end = ray.origin + ray.direction * ray.length;
+  const PVector3 low = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
+  const PVector3 high = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
+  const auto test = [&](CPGameObject* child) {
+    const CPAxisBox& box = child->m_queryBox;
+    if (box.min.x > high.x || box.max.x < low.x || box.min.y > high.y || box.max.y < low.y ||
+        box.min.z > high.z || box.max.z < low.z) {
+      return;
+    }
+    hit = child->RayTest(ray) || hit;
+  };
   if (!m_childRunsValid) {
-    for (const auto& child : m_children) {
-      hit = child->RayTest(ray) || hit;
+    for (CPGameObject* child : m_childObjects) {
+      test(child);
     }
     return hit;
   }
@@ -552,9 +571,9 @@ bool CPGameObject::RayTest(CPRay& ray) {
     if (!SegmentMeetsExtent(m_childRuns[run].low, m_childRuns[run].high, ray, margin)) {
       continue;
     }
-    const size_t end = std::min(m_children.size(), (run + 1) * kChildRun);
-    for (size_t i = run * kChildRun; i < end; ++i) {
-      hit = m_children[i]->RayTest(ray) || hit;
+    const size_t last = std::min(m_childObjects.size(), (run + 1) * kChildRun);
+    for (size_t i = run * kChildRun; i < last; ++i) {
+      test(m_childObjects[i]);
     }
   }
   return hit;
@@ -624,6 +643,7 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
     // Placed by the update that ends CopyFrom, with the rest of the tree.
     copy->CopyTree(*child);
     m_children.push_back(copy);
+    m_childObjects.push_back(copy.Get());
     m_childRunsValid = false;
     m_childMap[copy->GetName()] = copy;
   }

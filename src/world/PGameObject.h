@@ -324,6 +324,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // The pose or the animation matrix changed since the local matrix was made.
   bool m_localStale = true;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
+  // The same children, in the same order, as plain pointers: a child leaves
+  // both lists when it is deleted, so the walks of every frame (transforms,
+  // ray tests) need no look-up of each child.
+  std::vector<CPGameObject*> m_childObjects;
   // The extent of each run of kChildRun children's query boxes, grown by its
   // rounding margin: a ray test passes over the runs its segment cannot
   // reach (a road of a hundred parts, most far from the ray). Made by

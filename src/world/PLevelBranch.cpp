@@ -169,8 +169,9 @@ bool CPLevelBranch::RayTest(CPRay& ray) {
     return first || second;
   }
   bool hit = false;
-  for (const auto& object : m_objects) {
-    if (object && object->RayTest(ray)) {
+  // One lookup of each held object, not one per use.
+  for (const auto& held : m_objects) {
+    if (CPGameObject* object = held.Get(); object && object->RayTest(ray)) {
       hit = true;
     }
   }
@@ -187,9 +188,10 @@ void CPLevelBranch::QueryBox(const PVector3& centre, float radius,
     m_second->QueryBox(centre, radius, result);
     return;
   }
-  for (const auto& object : m_objects) {
-    if (object && object->GetQueryBox().IntersectsSphere(centre, radius)) {
-      result.push_back(object.Get());
+  for (const auto& held : m_objects) {
+    if (CPGameObject* object = held.Get();
+        object && object->GetQueryBox().IntersectsSphere(centre, radius)) {
+      result.push_back(object);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 void ExpectVec(const PVector3& actual, const PVector3& expected, const char* what = "") {
@@ -262,5 +264,34 @@ TEST(AxisBox, TransformGrowsByTheShadowAndLeavesCentreAlone) {
   ExpectVec(box.max, PVector3(1, 1, 6));
   ExpectVec(box.centre, PVector3(0, 0, 5));
   ExpectVec(box.half, PVector3(1, 1, 1));
+  g_ShadowMatrix = saved;
+}
+
+// The growth covers exactly the eight corners through the shadow matrix, each
+// as Vec3TransformCoord gives it, for a slanting sun and a rigid matrix alike.
+TEST(AxisBox, TransformGrowsByEachCornerThroughTheShadowToTheBit) {
+  const PMatrix saved = g_ShadowMatrix;
+  const PMatrix shadows[] = {
+      MatrixShadow(PVector4(0.3f, -0.45f, -0.84f, 0), PPlane(0, 0, -1, 0.02f)),
+      MatrixShadow(PVector4(-20, 35, 60, 1), PPlane(0.1f, 0, -1, 0)),
+      MatrixRotationYawPitchRoll(0.7f, -0.3f, 1.9f) * MatrixTranslation(12.5f, -3, 0.25f),
+  };
+  for (size_t s = 0; s < std::size(shadows); ++s) {
+    g_ShadowMatrix = shadows[s];
+    CPAxisBox box;
+    box.FromBoundingBox(UnitBox(MatrixRotationZ(0.4f) * MatrixTranslation(103.7f, -8.1f, 1.3f)));
+    CPAxisBox expected = box;
+    for (int i = 0; i < 8; ++i) {
+      const PVector3 corner(box.centre.x + (i & 1 ? box.half.x : -box.half.x),
+                            box.centre.y + (i & 2 ? box.half.y : -box.half.y),
+                            box.centre.z + (i & 4 ? box.half.z : -box.half.z));
+      const PVector3 p = Vec3TransformCoord(corner, g_ShadowMatrix);
+      expected.min = Vec3Minimize(expected.min, p);
+      expected.max = Vec3Maximize(expected.max, p);
+    }
+    box.Transform();
+    EXPECT_EQ(box.min, expected.min) << "shadow " << s;
+    EXPECT_EQ(box.max, expected.max) << "shadow " << s;
+  }
   g_ShadowMatrix = saved;
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
 namespace {
 
 constexpr float kEps = 1e-5f;
@@ -113,6 +119,44 @@ TEST(Math3D, MultiplyAppliesLeftMatrixFirst) {
   ExpectNear(Vec3TransformCoord({0, 0, 0}, m), {0, 1, 0});
   ExpectNear(MatrixMultiply(MatrixScaling(2, 2, 2), MatrixTranslation(1, 2, 3)),
              PMatrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1));
+}
+
+// The product keeps the bits of the plain sum of four products per element,
+// in that order: signed zeros, infinities and rounding included.
+TEST(Math3D, MultiplyKeepsThePlainSumsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  PMatrix mixed =
+      MatrixRotationYawPitchRoll(0.7f, -0.3f, 1.9f) * MatrixTranslation(1e7f, -3e-7f, 8.9f);
+  mixed.m[0][3] = -0.0f;
+  PMatrix special(-0.0f, 0, 1, 2, inf, -0.0f, 3, 4, nan, 5, -inf, 6, 1e30f, 1e-30f, -7, 1);
+  const PMatrix cases[][2] = {
+      {PMatrix(), PMatrix()},
+      {mixed, MatrixRotationQuaternion(PQuaternion(0.1f, 0.7f, -0.2f, 0.68f))},
+      {MatrixScaling(1e20f, 1e-20f, 3) * MatrixRotationZ(2.2f), mixed},
+      {special, mixed},
+      {mixed, special},
+      {PMatrix(-0.0f, -0.0f, -0.0f, -0.0f, 0, 0, 0, 0, -0.0f, 0, -0.0f, 0, 1, -1, 0, -0.0f),
+       PMatrix(0, -0.0f, 0, -0.0f, -0.0f, 0, -0.0f, 0, 1, 1, 1, 1, -0.0f, -0.0f, 0, 0)},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const PMatrix& a = cases[c][0];
+    const PMatrix& b = cases[c][1];
+    const PMatrix product = a * b;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const float plain = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                            a.m[i][3] * b.m[3][j];
+        // A NaN's payload depends on the operands' order in hardware, not on ours.
+        if (std::isnan(plain)) {
+          EXPECT_TRUE(std::isnan(product.m[i][j])) << "case " << c << ", element " << i << "," << j;
+          continue;
+        }
+        EXPECT_EQ(std::bit_cast<uint32_t>(product.m[i][j]), std::bit_cast<uint32_t>(plain))
+            << "case " << c << ", element " << i << "," << j;
+      }
+    }
+  }
 }
 
 TEST(Math3D, InverseAndDeterminant) {

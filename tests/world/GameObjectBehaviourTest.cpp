@@ -1,10 +1,14 @@
 // Scene objects with their scripts and tasks, ray tests and copies.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Render/PLight.h"
@@ -128,8 +132,10 @@ TEST_F(ScriptedObjectTest, ActivationRegistersTasksAndTellsTheScript) {
   Commands();
 }
 
-TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
-  CPGameObject root("root");
+namespace {
+
+// Two children of the root, each a box of side 2 on the x axis: at 0 and at 10.
+std::pair<CPGameObject*, CPGameObject*> NearAndFar(CPGameObject& root) {
   auto* near = new CPGameObject("near");
   auto* far = new CPGameObject("far");
   root.AddChild(near);
@@ -137,6 +143,14 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
   near->AddCollisionBox(Box(PVector3(0, 0, 0), 1));
   far->AddCollisionBox(Box(PVector3(10, 0, 0), 1));
   root.UpdateTransform();
+  return {near, far};
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
+  CPGameObject root("root");
+  const auto [near, far] = NearAndFar(root);
 
   CPRay ray = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
   EXPECT_TRUE(root.RayTest(ray));
@@ -167,6 +181,32 @@ TEST(GameObjectRayTest, HitsShortenTheRayAndInsideIsLengthZero) {
   CPRay off = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
   EXPECT_FALSE(root.RayTest(off));
   EXPECT_FALSE(off.hitObject);
+}
+
+// The frame's walks over the children (transforms, ray tests) follow every
+// change of the children: added, copied with their parent, deleted on their
+// own.
+TEST(GameObjectRayTest, TheWalksFollowChildrenAddedCopiedAndDeleted) {
+  CPGameObject root("root");
+  const auto [near, far] = NearAndFar(root);
+
+  CPGameObject copy("copy");
+  copy.CopyFrom(root);
+  copy.SetPosition(PVector3(0, 5, 0));
+  copy.UpdateTransform();
+  CPRay copied = Ray(PVector3(-5, 5, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(copy.RayTest(copied));
+  EXPECT_FLOAT_EQ(copied.length, 4);
+  EXPECT_EQ(copied.hitObject, copy.GetChild("near").Get()) << "the copy's own child";
+
+  delete near;
+  CPRay ray = Ray(PVector3(-5, 0, 0), PVector3(1, 0, 0), 100);
+  EXPECT_TRUE(root.RayTest(ray));
+  EXPECT_FLOAT_EQ(ray.length, 14) << "the deleted child is passed over";
+  EXPECT_EQ(ray.hitObject, far);
+  root.SetPosition(PVector3(0, 0, 2));
+  root.UpdateTransform();
+  EXPECT_EQ(far->GetQueryBox().centre, PVector3(10, 0, 2)) << "the remaining child moved";
 }
 
 namespace {
@@ -576,4 +616,61 @@ TEST(GameObjectEnemyTest, TheRandomGibsModeFollowsTheParityOfRandAndDrawsNothing
   EXPECT_EQ(calls, expected);
   EXPECT_FALSE(expected.empty());
   EXPECT_LT(expected.size(), 8u);
+}
+
+// Children passed over by their query boxes before their calls leave every
+// result as testing each child in turn leaves it: the length to the bit, the
+// object hit and the face's plane. Children as a road's pieces, each a
+// turned box, some touching the segments' ends.
+TEST(GameObjectRayTest, PassingOverChildrenAwayFromTheSegmentKeepsEveryResultToTheBit) {
+  SRand(23);
+  const auto random = [](float low, float high) {
+    return low + (high - low) * float(Rand()) / float(kRandMax);
+  };
+  CPGameObject road("road");
+  road.SetPosition(PVector3(2400, -600, 12));
+  for (int i = 0; i < 40; ++i) {
+    auto* piece = new CPGameObject("piece");
+    CPBoundingBox box(PVector3(float(i) * 6 - 120, random(-4, 4), random(-1, 1)),
+                      PVector3(random(1, 4), random(1, 6), i % 2 == 0 ? 0.001f : 0.5f));
+    box.SetLocalMatrix(MatrixRotationYawPitchRoll(random(-0.4f, 0.4f), random(-0.1f, 0.1f), 0));
+    piece->AddCollisionBox(box);
+    road.AddChild(piece);
+  }
+  // Parts without boxes, as a model's, between them.
+  road.AddChild(new CPGameObject("empty"));
+  road.UpdateTransform();
+
+  int hits = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const CPGameObject& piece = *road.GetChildren()[size_t(Rand()) % 40];
+    const auto& corners = piece.GetCollisionBoxes().front().GetCorners();
+    const PVector3& target = corners[size_t(Rand()) % 8];
+    const PVector3 origin = i % 2 == 0
+                                ? target + PVector3(random(-20, 20), random(-20, 20), random(-3, 3))
+                                : corners[size_t(Rand()) % 8];
+    PVector3 direction = target - origin;
+    const float reach = Vec3Length(direction);
+    if (!(reach > 0)) {
+      continue;
+    }
+    direction = direction / reach;
+    const float length = reach * (i % 3 == 0 ? 1.0f : random(0.5f, 1.5f));
+    CPRay walked = Ray(origin, direction, length);
+    CPRay each = walked;
+    const bool hit = road.RayTest(walked);
+    bool eachHit = false;
+    if (road.GetQueryBox().IntersectsSegment(each.origin, each.direction, each.length)) {
+      for (const auto& child : road.GetChildren()) {
+        eachHit = child->RayTest(each) || eachHit;
+      }
+    }
+    ASSERT_EQ(hit, eachHit) << "ray " << i;
+    ASSERT_EQ(std::bit_cast<uint32_t>(walked.length), std::bit_cast<uint32_t>(each.length))
+        << "ray " << i;
+    ASSERT_EQ(walked.hitObject, each.hitObject) << "ray " << i;
+    ASSERT_EQ(walked.plane, each.plane) << "ray " << i;
+    hits += hit ? 1 : 0;
+  }
+  EXPECT_GT(hits, 1000) << "most rays reach a piece";
 }
