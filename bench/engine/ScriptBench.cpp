@@ -90,47 +90,6 @@ class Stamp : public CPTask {
   size_t m_index;
 };
 
-// A task calling fifty bare lua_resume on coroutines of the given code, each
-// in a state of its own as every script has; "Update" yields, and the stubs,
-// when given, stand for the engine's functions.
-class BareResumes : public CPTask {
- public:
-  BareResumes(int priority, const char* code, const luaL_Reg* stubs = nullptr) {
-    SetPriority(priority);
-    for (int i = 0; i < kScripts; ++i) {
-      lua_State* state = luaL_newstate();
-      luaL_openlibs(state);
-      lua_register(state, "Update", BareYield);
-      for (const luaL_Reg* stub = stubs; stub && stub->name; ++stub) {
-        lua_register(state, stub->name, stub->func);
-      }
-      lua_State* thread = lua_newthread(state);
-      luaL_ref(state, LUA_REGISTRYINDEX);
-      luaL_loadstring(thread, code);
-      m_states.push_back(state);
-      m_threads.push_back(thread);
-    }
-  }
-  ~BareResumes() override {
-    for (lua_State* state : m_states) {
-      lua_close(state);
-    }
-  }
-  void Update() override {
-    for (lua_State* thread : m_threads) {
-      lua_resume(thread, 0);
-      lua_settop(thread, 0);
-    }
-  }
-  int32_t GetTaskType() const override { return TASK_SYSTEM; }
-  uint32_t GetSize() const override { return sizeof(*this); }
-  const char* GetClassName() const override { return "BareResumes"; }
-
- private:
-  std::vector<lua_State*> m_states;
-  std::vector<lua_State*> m_threads;
-};
-
 // The reference's own delivery of a script's commands: a plain queue of
 // command and parameter text, and the command being handled.
 struct PlainInbox {
@@ -173,41 +132,39 @@ int PlainGetCurrentParams(lua_State* L) {
   }
 }
 
-// Fifty coroutines of the handler script on the plain delivery: each pass
-// sends every one its command by name, then resumes them in turn.
-class PlainDelivery : public CPTask {
+// A task calling fifty bare lua_resume on coroutines of the given code, each
+// in a state of its own as every script has; "Update" yields, and the stubs,
+// when given, stand for the engine's functions. With inboxes, the stubs of
+// coroutine i are closures over inboxes[i].
+class BareResumes : public CPTask {
  public:
-  PlainDelivery(int priority, const std::vector<std::string>& names) : m_inboxes(names.size()) {
+  BareResumes(int priority, const char* code, const luaL_Reg* stubs = nullptr,
+              PlainInbox* inboxes = nullptr) {
     SetPriority(priority);
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (int i = 0; i < kScripts; ++i) {
       lua_State* state = luaL_newstate();
       luaL_openlibs(state);
       lua_register(state, "Update", BareYield);
-      for (const luaL_Reg& plain : {luaL_Reg{"SetNextCommand", PlainSetNextCommand},
-                                    luaL_Reg{"GetCurrentCommand", PlainGetCurrentCommand},
-                                    luaL_Reg{"GetCurrentParams", PlainGetCurrentParams}}) {
-        lua_pushlightuserdata(state, &m_inboxes[i]);
-        lua_pushcclosure(state, plain.func, 1);
-        lua_setglobal(state, plain.name);
+      for (const luaL_Reg* stub = stubs; stub && stub->name; ++stub) {
+        if (inboxes) {
+          lua_pushlightuserdata(state, &inboxes[i]);
+        }
+        lua_pushcclosure(state, stub->func, inboxes ? 1 : 0);
+        lua_setglobal(state, stub->name);
       }
       lua_State* thread = lua_newthread(state);
       luaL_ref(state, LUA_REGISTRYINDEX);
-      luaL_loadstring(thread, kCommandHandlerScript);
+      luaL_loadstring(thread, code);
       m_states.push_back(state);
       m_threads.push_back(thread);
-      m_byName.emplace(names[i], &m_inboxes[i]);
     }
-    m_names = names;
   }
-  ~PlainDelivery() override {
+  ~BareResumes() override {
     for (lua_State* state : m_states) {
       lua_close(state);
     }
   }
   void Update() override {
-    for (const std::string& name : m_names) {
-      m_byName.find(name)->second->queue.emplace_back("mouse_move", "320,240");
-    }
     for (lua_State* thread : m_threads) {
       lua_resume(thread, 0);
       lua_settop(thread, 0);
@@ -215,14 +172,48 @@ class PlainDelivery : public CPTask {
   }
   int32_t GetTaskType() const override { return TASK_SYSTEM; }
   uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "BareResumes"; }
+
+ private:
+  std::vector<lua_State*> m_states;
+  std::vector<lua_State*> m_threads;
+};
+
+const luaL_Reg kPlain[] = {{"SetNextCommand", PlainSetNextCommand},
+                           {"GetCurrentCommand", PlainGetCurrentCommand},
+                           {"GetCurrentParams", PlainGetCurrentParams},
+                           {nullptr, nullptr}};
+
+// The inboxes of the plain delivery, made before the coroutines that use them.
+struct PlainInboxes {
+  explicit PlainInboxes(const std::vector<std::string>& names) : inboxes(names.size()) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      byName.emplace(names[i], &inboxes[i]);
+    }
+  }
+  std::vector<PlainInbox> inboxes;
+  std::unordered_map<std::string, PlainInbox*> byName;
+};
+
+// Fifty coroutines of the handler script on the plain delivery: each pass
+// sends every one its command by name, then resumes them in turn.
+class PlainDelivery : private PlainInboxes, public BareResumes {
+ public:
+  PlainDelivery(int priority, const std::vector<std::string>& names)
+      : PlainInboxes(names),
+        BareResumes(priority, kCommandHandlerScript, kPlain, inboxes.data()),
+        m_names(names) {}
+  void Update() override {
+    for (const std::string& name : m_names) {
+      byName.find(name)->second->queue.emplace_back("mouse_move", "320,240");
+    }
+    BareResumes::Update();
+  }
+  uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "PlainDelivery"; }
 
  private:
-  std::vector<PlainInbox> m_inboxes;
-  std::unordered_map<std::string, PlainInbox*> m_byName;
   std::vector<std::string> m_names;
-  std::vector<lua_State*> m_states;
-  std::vector<lua_State*> m_threads;
 };
 
 // Sends each handler script its command, and ends the loop when the benchmark
