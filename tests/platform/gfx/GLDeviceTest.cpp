@@ -427,6 +427,16 @@ PMaterial MagentaMaterial() {
   return material;
 }
 
+// Parses the tint effect and creates it on the device, keeping the
+// compiler's messages.
+void CreateTintEffect(IGfxDevice& device, std::unique_ptr<IGfxEffect>* effect,
+                      std::string* messages) {
+  PEffectDesc desc;
+  std::string error;
+  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
+  ASSERT_EQ(device.CreateEffect(desc, "tint.fx", nullptr, effect, messages), kGfxOk);
+}
+
 PLight WhiteLightAlongZ() {
   PLight light;
   light.type = LIGHT_DIRECTIONAL;
@@ -438,12 +448,9 @@ PLight WhiteLightAlongZ() {
 }  // namespace
 
 TEST_F(GLDeviceTest, EffectSkipsTechniquesThatDoNotCompileAndDrawsWithItsParameters) {
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
   std::unique_ptr<IGfxEffect> effect;
   std::string messages;
-  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+  ASSERT_NO_FATAL_FAILURE(CreateTintEffect(*m_device, &effect, &messages));
   // The compiler's message names the file, the technique and the source line.
   EXPECT_NE(messages.find("tint.fx"), std::string::npos) << messages;
   EXPECT_NE(messages.find("first"), std::string::npos) << messages;
@@ -520,16 +527,13 @@ technique t
 // A Present after a build hands the compiler's memory back: programs built
 // after it (an effect's, and the variant its draw asks for) still draw.
 TEST_F(GLDeviceTest, ProgramsBuiltAfterAPresentHandedTheCompilerBackDrawTheSame) {
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
   auto texture = MakeTexture(*m_device, 1, 1, {0xFFFFFF80});
   m_device->Present();
   for (const uint32_t tint : {0xFF00FFFFu, 0xFFFF00FFu}) {
     SCOPED_TRACE(tint);
     std::unique_ptr<IGfxEffect> effect;
     std::string messages;
-    ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+    ASSERT_NO_FATAL_FAILURE(CreateTintEffect(*m_device, &effect, &messages));
     ASSERT_EQ(effect->SetTechnique(effect->FindNextValidTechnique(-1)), kGfxOk);
     ASSERT_EQ(effect->SetTexture(effect->GetParameterByName("tex0"), texture.get()), kGfxOk);
     const PVector4 color(float((tint >> 16) & 0xFF) / 255, float((tint >> 8) & 0xFF) / 255,
@@ -555,12 +559,9 @@ TEST_F(GLDeviceTest, ProgramsBuiltAfterAPresentHandedTheCompilerBackDrawTheSame)
 // and an effect's draw, the device holds just the two programs they drew
 // with (not the ones checked at creation), and no shader object stays behind.
 TEST_F(GLDeviceTest, TheDriverKeepsOnlyTheProgramsDrawnWithAndNoShaders) {
-  PEffectDesc desc;
-  std::string error;
-  ASSERT_TRUE(ParseEffect(kTintEffect, std::strlen(kTintEffect), &desc, &error)) << error;
   std::unique_ptr<IGfxEffect> effect;
   std::string messages;
-  ASSERT_EQ(m_device->CreateEffect(desc, "tint.fx", nullptr, &effect, &messages), kGfxOk);
+  ASSERT_NO_FATAL_FAILURE(CreateTintEffect(*m_device, &effect, &messages));
   ASSERT_EQ(effect->SetTechnique(effect->FindNextValidTechnique(-1)), kGfxOk);
   m_device->BeginScene();
   ScreenStates(*m_device);
