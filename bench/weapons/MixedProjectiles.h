@@ -6,11 +6,11 @@
 // bursts would be. Rockets burst into a small explosion, charges fire a
 // plasma ball, and the others strike sparks.
 //
-// The reference of a frame of them: one bare ray cast per projectile that
-// flies against the level's tree, from its launch point along its flight for
-// the distance its kind covers in the frame (a kind that does not fly but
-// tests the level is given the tracer's), and for the charges, which test
-// nothing, the same placing of their pieces done plainly (PlainCharges.h).
+// The references of a frame of them: one ray cast per projectile that flies,
+// from its launch point along its flight for the distance its kind covers in
+// the frame (a kind that does not fly but tests the level is given the
+// tracer's), and for the charges, which test nothing, the same placing of
+// their pieces done plainly (PlainCharges.h).
 #pragma once
 
 #include <algorithm>
@@ -110,9 +110,9 @@ class MixedProjectiles {
     }
   }
 
-  // The reference of a frame just launched on the car: the number of rays
-  // that hit something, and a bound of the charges' boxes.
-  std::pair<int, float> Reference(CPLevelBranch& tree, const CPGameObject& car) {
+  // The charges' part of a frame just launched on the car: a bound of their
+  // boxes.
+  float PlaceChargesPlainly(const CPGameObject& car) {
     PlainCharges::Matrix carMatrix;
     const PMatrix& world = car.GetWorldMatrix();
     for (size_t row = 0; row < 4; ++row) {
@@ -120,27 +120,34 @@ class MixedProjectiles {
         carMatrix[row * 4 + column] = world.m[row][column];
       }
     }
-    const float extent = m_plainCharges->Frame(carMatrix, 1, kChargeFirstFrame);
-    return {CastBareRays(tree), extent};
+    return m_plainCharges->Frame(carMatrix, 1, kChargeFirstFrame);
   }
 
- private:
-  // The number of rays that hit something, of the kinds that fly.
-  int CastBareRays(CPLevelBranch& tree) const {
+  // Calls `cast(origin, direction, length)` for the segment of each launch
+  // that flies; the number of calls that answered true.
+  template <class Cast>
+  int CastRays(Cast&& cast) const {
     int hits = 0;
     for (const Launch& launch : m_launches) {
-      if (launch.kind->onCar) {
-        continue;
+      if (!launch.kind->onCar) {
+        hits += cast(launch.rayOrigin, launch.rayDirection, launch.rayLength) ? 1 : 0;
       }
-      CPRay ray;
-      ray.origin = launch.rayOrigin;
-      ray.direction = launch.rayDirection;
-      ray.length = launch.rayLength;
-      hits += tree.RayTest(ray) ? 1 : 0;
     }
     return hits;
   }
 
+  // The segments through the level's tree: the number that hit something.
+  int CastBareRays(CPLevelBranch& tree) const {
+    return CastRays([&tree](const PVector3& origin, const PVector3& direction, float length) {
+      CPRay ray;
+      ray.origin = origin;
+      ray.direction = direction;
+      ray.length = length;
+      return tree.RayTest(ray);
+    });
+  }
+
+ private:
   struct Launch {
     const Kind* kind = nullptr;
     PVector3 position;
