@@ -108,7 +108,7 @@ void CPPlazmaShot::Launch(const PVector3& position, const PVector3& direction, f
   CollectPieces();
   const std::array<float, 4>& first = m_frames.front();
   for (CPGameObject* piece : m_pieces) {
-    piece->SetPosition(Vec3TransformCoord(PVector3(0, 0, m_radius), ShotRandomTurn()));
+    piece->SetPosition(ShotRandomTurnOfUp(m_radius));
   }
   for (CPSprite* sprite : m_sprites) {
     sprite->SetTextureRect(first[0], first[1], first[2], first[3]);

@@ -36,10 +36,6 @@ float RandomAngle() {
   return ShotRandom01() * 2 * kPi;
 }
 
-PVector3 TurnedRandomly(const PVector3& v) {
-  return Vec3TransformCoord(v, ShotRandomTurn());
-}
-
 uint32_t WhiteWithAlpha(float alpha) {
   const auto a = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255);
   return a << 24 | 0x00FFFFFF;
@@ -207,7 +203,7 @@ void CPSExplosionShot::Burst() const {
   info.typeName = m_firstType;
   CPParticleType* type = particles->FindType(info.typeName);
   for (int32_t i = 0; i < m_firstCount; ++i) {
-    info.position = centre + TurnedRandomly(PVector3(0, 0, 0.9f * m_radius));
+    info.position = centre + ShotRandomTurnOfUp(0.9f * m_radius);
     const PVector3 r = ShotRandomVector01();
     info.velocity = PVector3(0.4f * r.x - 0.2f, 0.4f * r.y - 0.2f, 2.5f * r.z + 0.5f);
     info.startSize = 0.1f;
@@ -238,7 +234,7 @@ void CPSExplosionShot::LaunchSecondaryShots() const {
   const PVector3 from = m_launchPosition + PVector3(0, 0, 0.5f);
   for (const std::string& name : m_secondaryNames) {
     const float strength = (0.8f + 0.4f * ShotRandom01()) * m_secondaryImpulse * kSecondaryThrow;
-    weapons->CreateShot(name, from, TurnedRandomly(PVector3(0, 0, strength)), -1.0f, {}, 0);
+    weapons->CreateShot(name, from, ShotRandomTurnOfUp(strength), -1.0f, {}, 0);
   }
 }
 

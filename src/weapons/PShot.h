@@ -34,9 +34,13 @@ float ShotRandom01();
 // Three such numbers, drawn x first, then y, then z: C++ leaves the order of
 // draws in one argument list open, and a race must repeat on any compiler.
 PVector3 ShotRandomVector01();
-// A rotation by three angles of 2 pi r each, drawn yaw, pitch, then roll
-// (D3DX yaw-pitch-roll).
-PMatrix ShotRandomTurn();
+// The vector (0, 0, length) turned by three angles of 2 pi r each, drawn
+// yaw, pitch, then roll (a D3DX yaw-pitch-roll turn), to the bit of the full
+// turn: only the turn's z row, made of yaw and pitch, reaches the result, so
+// the roll's sine and cosine and two matrix products are spared.
+PVector3 ShotRandomTurnOfUp(float length);
+// The same for given angles (the roll cannot change the result).
+PVector3 TurnOfUp(float length, float yaw, float pitch);
 
 // The texture rectangles (left, top, right, bottom) of an atlas of the
 // columns and rows (each at least 1), rows outer and columns inner.
