@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "RandomRay.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderBlock.h"
@@ -79,11 +80,7 @@ TEST_F(LevelBranchTest, RayTestsMatchAWalkOverEveryObject) {
     std::uniform_real_distribution<float> place(-120, 120), height(-2, 12), length(5, 300);
     int hits = 0;
     for (int i = 0; i < 300; ++i) {
-      CPRay tree;
-      tree.origin = PVector3(place(random), place(random), height(random));
-      tree.direction =
-          Vec3Normalize(PVector3(place(random), place(random), height(random)) - tree.origin);
-      tree.length = length(random);
+      CPRay tree = RandomRay(random, place, height, length);
       CPRay walk = tree;
       const bool treeHit = root.RayTest(tree);
       bool walkHit = false;

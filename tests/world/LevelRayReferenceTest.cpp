@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "RandomRay.h"
 #include "engine/PConfig.h"
 #include "support/LevelRayBoxes.h"
 #include "world/PGameObject.h"
@@ -108,15 +109,11 @@ TEST_F(LevelRayReferenceTest, BulletsRaysHitWhatTheTreeHitsAtTheSameDistance) {
     std::uniform_real_distribution<float> place(-70, 70), height(-1, 8), length(1, 150);
     int hits = 0;
     for (int i = 0; i < 2000; ++i) {
-      CPRay ray;
-      ray.origin = PVector3(place(random), place(random), height(random));
-      ray.direction =
-          Vec3Normalize(PVector3(place(random), place(random), height(random)) - ray.origin);
-      ray.length = length(random);
-      const float length = ray.length;
+      CPRay ray = RandomRay(random, place, height, length);
+      const float asked = ray.length;
       const bool hit = root.RayTest(ray);
       const IReferenceBoxRays::RayHit expected =
-          reference.Rays().CastRay(ray.origin, ray.direction, length);
+          reference.Rays().CastRay(ray.origin, ray.direction, asked);
       ASSERT_EQ(hit, expected.box >= 0) << "seed " << seed << " ray " << i;
       if (!hit) {
         continue;
@@ -126,7 +123,7 @@ TEST_F(LevelRayReferenceTest, BulletsRaysHitWhatTheTreeHitsAtTheSameDistance) {
       // Two boxes met at one point to the rounding may go either way.
       const CPGameObject* owner = reference.GetOwner(expected.box);
       if (ray.hitObject != owner) {
-        EXPECT_NEAR(DistanceAlone(*owner, ray.origin, ray.direction, length), ray.length, 1e-4f)
+        EXPECT_NEAR(DistanceAlone(*owner, ray.origin, ray.direction, asked), ray.length, 1e-4f)
             << "seed " << seed << " ray " << i;
       }
     }
