@@ -212,22 +212,11 @@ bool CPAxisBox::IntersectsSphere(const PVector3& point, float radius) const {
   return squared <= radius * radius;
 }
 
-CPSegmentProbe::CPSegmentProbe(const PVector3& start, const PVector3& direction, float length)
-    : direction(direction),
-      absolute(std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)),
-      middle(start + direction * (length * 0.5f)),
-      half(length * 0.5f) {}
-
 bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& direction,
                                   float length) const {
-  return IntersectsSegment(CPSegmentProbe(start, direction, length));
-}
-
-bool CPAxisBox::IntersectsSegment(const CPSegmentProbe& segment) const {
-  const float h = segment.half;
-  const PVector3& direction = segment.direction;
-  const PVector3 d = centre - segment.middle;
-  const PVector3& a = segment.absolute;
+  const float h = length * 0.5f;
+  const PVector3 d = centre - (start + direction * h);
+  const PVector3 a(std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z));
   if (std::fabs(d.x) > half.x + a.x * h || std::fabs(d.y) > half.y + a.y * h ||
       std::fabs(d.z) > half.z + a.z * h) {
     return false;

@@ -86,17 +86,6 @@ class CPBoundingBox {
   bool m_localIsIdentity = true;
 };
 
-// A segment prepared for many box tests: what CPAxisBox::IntersectsSegment
-// works out from the start, direction and length before it looks at a box.
-struct CPSegmentProbe {
-  CPSegmentProbe(const PVector3& start, const PVector3& direction, float length);
-
-  PVector3 direction;
-  PVector3 absolute;
-  PVector3 middle;
-  float half = 0;
-};
-
 struct CPAxisBox {
   PVector3 min;
   PVector3 max;
@@ -121,8 +110,6 @@ struct CPAxisBox {
   bool IntersectsSphere(const PVector3& point, float radius) const;
   // Separating-axis test of the segment from start to start + length * direction.
   bool IntersectsSegment(const PVector3& start, const PVector3& direction, float length) const;
-  // The same test of a prepared segment, to the same answer.
-  bool IntersectsSegment(const CPSegmentProbe& segment) const;
   // Grows min and max by the eight corners of the box projected with
   // g_ShadowMatrix, so the box covers the object and its planar shadow. Centre
   // and half are left as they were.

@@ -160,24 +160,12 @@ void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& b
 }
 
 bool CPLevelBranch::RayTest(CPRay& ray) {
-  // The segment's middle and extents are worked out once for the nodes it
-  // meets, not once per node.
-  float segmentLength = ray.length;
-  CPSegmentProbe segment(ray.origin, ray.direction, segmentLength);
-  return RayTestNode(ray, segment, segmentLength);
-}
-
-bool CPLevelBranch::RayTestNode(CPRay& ray, CPSegmentProbe& segment, float& segmentLength) {
-  if (ray.length != segmentLength) {
-    segmentLength = ray.length;
-    segment = CPSegmentProbe(ray.origin, ray.direction, segmentLength);
-  }
-  if (m_objects.empty() || !m_box.IntersectsSegment(segment)) {
+  if (m_objects.empty() || !m_box.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
     return false;
   }
   if (m_first) {
-    const bool first = m_first->RayTestNode(ray, segment, segmentLength);
-    const bool second = m_second->RayTestNode(ray, segment, segmentLength);
+    const bool first = m_first->RayTest(ray);
+    const bool second = m_second->RayTest(ray);
     return first || second;
   }
   bool hit = false;

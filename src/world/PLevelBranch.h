@@ -85,9 +85,6 @@ class CPLevelBranch : public CPObject {
   static void ResetTunnelSlots() { s_tunnels.fill(0); }
 
  private:
-  // The descent: `segment` is the ray's as long as `segmentLength` is its
-  // length; a hit that shortens the ray makes it anew.
-  bool RayTestNode(CPRay& ray, CPSegmentProbe& segment, float& segmentLength);
   void RegisterObjects(const ObjectList& flattened);
   void SortObjects();
   void DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block,
