@@ -1,4 +1,6 @@
 // The manager's spawns, active list, follow-ups, callbacks and clearing.
+#include <vector>
+
 #include "particles/ParticlesFixture.h"
 
 namespace {
@@ -17,6 +19,19 @@ void CountCall(CPObject* object, CPParticle*) {
 
 void ClearEverything(CPObject*, CPParticle*) {
   GetParticlesManager()->ClearAll();
+}
+
+// Spawns one more "plain" particle beside the visited one, counts what its
+// type holds, and only then writes through the particle it was handed.
+size_t g_countInCallback = 0;
+void SpawnBesideThenGrow(CPObject*, CPParticle* particle) {
+  CPParticleEmitInfo request;
+  request.typeName = "plain";
+  request.position = particle->position + PVector3(10, 0, 0);
+  request.lifetime = 1;
+  GetParticlesManager()->AddParticle(request);
+  g_countInCallback = GetParticlesManager()->FindType("plain")->GetParticleCount();
+  particle->size = 7;
 }
 
 }  // namespace
@@ -119,6 +134,40 @@ TEST_F(ParticlesTest, ClearAllFromACallbackDuringTheWalk) {
   Spawn("atlas");
   m_manager->Update();
   EXPECT_EQ(m_manager->GetActiveTypes().size(), 1u);
+}
+
+// Particles dying in the middle of the walk leave the others in their order;
+// one spawned into the same type from a callback is counted at once, visited
+// in that walk, and leaves the particle the callback holds valid.
+TEST_F(ParticlesTest, AWalkKeepsTheOrderOfSurvivorsAndOfWhatItSpawns) {
+  ASSERT_TRUE(StartManager());
+  Probe probe;
+  const float lifetimes[] = {0.05f, 1, 0.05f, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    CPParticleEmitInfo request;
+    Request(request, "plain", PVector3(float(i), 0, 0), lifetimes[i]);
+    if (i == 3) {
+      request.callback = SpawnBesideThenGrow;
+      request.SetObject(&probe);
+    }
+    m_manager->AddParticle(request);
+  }
+  g_FrameTime = 0.1f;
+  m_manager->Update();  // every age 0 -> 0.1; the callback spawns x = 13, aged too
+  m_manager->Update();  // x = 0 and 2 end; the callback spawns another x = 13
+  // During the second walk: x = 1 kept, 3 visited, 4 and the first 13 ahead,
+  // and the one just spawned.
+  EXPECT_EQ(g_countInCallback, 5u);
+  std::vector<float> xs, ages;
+  for (const CPParticle& p : Type("plain").GetParticles()) {
+    xs.push_back(p.position.x);
+    ages.push_back(p.age);
+  }
+  EXPECT_EQ(xs, (std::vector<float>{1, 3, 4, 13, 13}));
+  EXPECT_EQ(ages, (std::vector<float>{0.2f, 0.2f, 0.2f, 0.2f, 0.1f}));
+  EXPECT_EQ(Type("plain").GetParticles()[1].size, 7);
+  EXPECT_EQ(Type("plain").GetParticles()[1].GetObject(), &probe);
+  EXPECT_EQ(Type("plain").GetParticleCount(), 5u);
 }
 
 TEST_F(ParticlesTest, ClearAllEmptiesEveryTypeAndSpot) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -255,7 +254,7 @@ TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
   PMatrix toBox;
   ASSERT_TRUE(MatrixInverse(box.GetWorldMatrix(), &toBox));
   scene.VehicleFrame(vehicle);
-  const std::list<CPParticle>& sparks = particles.FindType("iskra3blue")->GetParticles();
+  const CPParticleList& sparks = particles.FindType("iskra3blue")->GetParticles();
   ASSERT_FALSE(sparks.empty());
   for (const CPParticle& spark : sparks) {
     for (int axis = 0; axis < 3; ++axis) {
