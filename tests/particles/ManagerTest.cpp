@@ -1,4 +1,5 @@
 // The manager's spawns, active list, follow-ups, callbacks and clearing.
+#include <memory>
 #include <vector>
 
 #include "particles/ParticlesFixture.h"
@@ -112,6 +113,28 @@ TEST_F(ParticlesTest, CallbackOfADeletedObjectIsNotCalled) {
   g_FrameTime = 0.1f;
   m_manager->Update();  // would write into the deleted probe
   EXPECT_EQ(Type("plain").GetParticleCount(), 1u);
+}
+
+// Moved down over a particle that ended, a particle whose object was deleted
+// still knows it and calls nothing.
+TEST_F(ParticlesTest, ACallbackWhoseObjectWasDeletedStaysSilentAfterItsParticleMoves) {
+  ASSERT_TRUE(StartManager());
+  Spawn("plain", PVector3(), 0.05f);
+  auto probe = std::make_unique<Probe>();
+  CPParticleEmitInfo request;
+  Request(request, "plain", PVector3(), 5);
+  request.callback = CountCall;
+  request.SetObject(probe.get());
+  m_manager->AddParticle(request);
+  request.SetObject(nullptr);
+  g_FrameTime = 0.1f;
+  m_manager->Update();
+  EXPECT_EQ(probe->calls, 1);
+  probe.reset();
+  m_manager->Update();  // the first ends; the second moves down
+  m_manager->Update();  // would write into the deleted probe
+  ASSERT_EQ(Type("plain").GetParticleCount(), 1u);
+  EXPECT_TRUE(Type("plain").GetParticles().front().object.IsDangling());
 }
 
 TEST_F(ParticlesTest, ClearAllFromACallbackDuringTheWalk) {
