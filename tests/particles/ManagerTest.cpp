@@ -18,6 +18,18 @@ void CountCall(CPObject* object, CPParticle*) {
   ++static_cast<Probe*>(object)->calls;
 }
 
+// A "plain" particle living 5 s whose callback counts on the probe; only the
+// particle holds the probe.
+void SpawnCounting(Probe& probe) {
+  CPParticleEmitInfo request;
+  request.typeName = "plain";
+  request.lifetime = 5;
+  request.startSize = 1;
+  request.callback = CountCall;
+  request.SetObject(&probe);
+  GetParticlesManager()->AddParticle(request);
+}
+
 void ClearEverything(CPObject*, CPParticle*) {
   GetParticlesManager()->ClearAll();
 }
@@ -103,12 +115,7 @@ TEST_F(ParticlesTest, CallbackAndObjectGoToTheFirstParticleOnly) {
 TEST_F(ParticlesTest, CallbackOfADeletedObjectIsNotCalled) {
   ASSERT_TRUE(StartManager());
   auto probe = std::make_unique<Probe>();
-  CPParticleEmitInfo request;
-  Request(request, "plain", PVector3(), 5);
-  request.callback = CountCall;
-  request.SetObject(probe.get());
-  m_manager->AddParticle(request);
-  request.SetObject(nullptr);
+  SpawnCounting(*probe);
   probe.reset();
   g_FrameTime = 0.1f;
   m_manager->Update();  // would write into the deleted probe
@@ -121,12 +128,7 @@ TEST_F(ParticlesTest, ACallbackWhoseObjectWasDeletedStaysSilentAfterItsParticleM
   ASSERT_TRUE(StartManager());
   Spawn("plain", PVector3(), 0.05f);
   auto probe = std::make_unique<Probe>();
-  CPParticleEmitInfo request;
-  Request(request, "plain", PVector3(), 5);
-  request.callback = CountCall;
-  request.SetObject(probe.get());
-  m_manager->AddParticle(request);
-  request.SetObject(nullptr);
+  SpawnCounting(*probe);
   g_FrameTime = 0.1f;
   m_manager->Update();
   EXPECT_EQ(probe->calls, 1);
