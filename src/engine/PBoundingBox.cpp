@@ -103,12 +103,28 @@ constexpr int kFaceTriangles[6][2][3] = {
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
     : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
 
-void CPBoundingBox::Update() {
+const PMatrix& CPBoundingBox::GetLocalMatrix() const {
+  static const PMatrix kIdentity;
+  return m_local ? *m_local : kIdentity;
+}
+
+void CPBoundingBox::SetLocalMatrix(const PMatrix& local) {
+  static const PMatrix kIdentity;
+  // Compared by bits, so that a matrix with a negative zero is kept as given.
+  if (std::memcmp(&local, &kIdentity, sizeof(PMatrix)) == 0) {
+    m_local.reset();
+  } else {
+    m_local = std::make_shared<const PMatrix>(local);
+  }
+  m_localIsIdentity = local == kIdentity;
+}
+
+void CPBoundingBox::Update(const PMatrix& world) {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
   Lanes placed[8];
-  PlaceCorners(m_centre, m_half, m_world, placed);
+  PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
   for (int i = 0; i < 8; ++i) {

@@ -292,9 +292,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
-    box.SetWorldMatrix(box.IsLocalIdentity() ? m_worldMatrix
-                                             : box.GetLocalMatrix() * m_worldMatrix);
-    box.Update();
+    if (box.IsLocalIdentity()) {
+      box.Update(m_worldMatrix);
+    } else {
+      box.Update(box.GetLocalMatrix() * m_worldMatrix);
+    }
   };
   for (CPBoundingBox& box : m_collisionBoxes) {
     place(box);

@@ -253,7 +253,7 @@ TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
   // The sparks are placed before the frame's physics moves the car.
   const CPBoundingBox box = vehicle->GetBoundingBox();
   PMatrix toBox;
-  ASSERT_TRUE(MatrixInverse(box.GetWorldMatrix(), &toBox));
+  ASSERT_TRUE(MatrixInverse(box.PlacedBy(vehicle->GetWorldMatrix()), &toBox));
   scene.VehicleFrame(vehicle);
   const std::list<CPParticle>& sparks = particles.FindType("iskra3blue")->GetParticles();
   ASSERT_FALSE(sparks.empty());
