@@ -32,11 +32,10 @@ class CPBoundingBox {
   CPBoundingBox(const PVector3& centre, const PVector3& half);
 
   // Raises half extents below 0.001 to 0.001 (in place), then recomputes the
-  // world corners, the planes and min and max with the box placed by `world`
-  // (the owner passes its local matrix times its own world matrix). The
-  // matrix is not kept: a level holds boxes by the ten thousand. (The planes
-  // are made from the corners when first asked for: most boxes move every
-  // frame and few are ever hit by a ray.)
+  // world corners and min and max with the box placed by `world` (the owner
+  // passes its local matrix times its own world matrix). Neither the matrix
+  // nor the planes are kept: a level holds boxes by the ten thousand, and few
+  // are ever reached by a ray.
   void Update(const PMatrix& world);
 
   // Tests the six faces from outside: a face hit at t >= 0 and below
@@ -45,16 +44,15 @@ class CPBoundingBox {
   // among hits at the same distance the first face wins.
   bool IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
                     PPlane* plane) const;
+  // The same with the planes GetPlanes gave, for a caller that reads them too.
+  bool IntersectRay(const Planes& planes, const PVector3& origin, const PVector3& direction,
+                    float* distance, PPlane* plane) const;
 
   const PVector3& GetCentre() const { return m_centre; }
   const PVector3& GetHalf() const { return m_half; }
   const Corners& GetCorners() const { return m_corners; }
-  const Planes& GetPlanes() const {
-    if (m_planesStale) {
-      BuildPlanes();
-    }
-    return m_planes;
-  }
+  // Made from the corners at each call.
+  Planes GetPlanes() const;
   const PVector3& GetMin() const { return m_min; }
   const PVector3& GetMax() const { return m_max; }
   // Placement relative to the owner: the owner updates the box with the
@@ -72,14 +70,9 @@ class CPBoundingBox {
   }
 
  private:
-  void BuildPlanes() const;
-
   PVector3 m_centre;
   PVector3 m_half;
   Corners m_corners{};
-  mutable Planes m_planes{};
-  // The planes are not yet made from the current corners.
-  mutable bool m_planesStale = false;
   PVector3 m_min;
   PVector3 m_max;
   bool m_localIsIdentity = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -163,6 +164,38 @@ TEST(BoundingBox, AMovedBoxAnswersAsOnePlacedThereAtOnce) {
     EXPECT_EQ(movedPlane, freshPlane) << i;
     EXPECT_EQ(moving.GetPlanes(), fresh.GetPlanes()) << i;
     EXPECT_EQ(copy.GetPlanes(), fresh.GetPlanes()) << i;
+  }
+}
+
+// The local matrix is kept only when it differs from the identity, and is
+// shared by copies: each reads back exactly what was set, and a box placed
+// through it under an owner sits where the product places it.
+TEST(BoundingBox, TheLocalMatrixReadsBackToTheBitInEveryCopy) {
+  PMatrix negativeZero;
+  negativeZero.m[3][1] = -0.0f;
+  const struct {
+    const char* name;
+    PMatrix local;
+    bool identity;
+  } cases[] = {
+      {"identity", PMatrix(), true},
+      {"identity with a negative zero", negativeZero, true},
+      {"turned and moved", MatrixRotationZ(0.3f) * MatrixTranslation(1, 2, 3), false},
+  };
+  const PMatrix owner = MatrixRotationX(1.1f) * MatrixTranslation(-40, 7, 2);
+  for (const auto& c : cases) {
+    CPBoundingBox box(PVector3(0.5f, 0, 1), PVector3(1, 2, 3));
+    box.SetLocalMatrix(MatrixTranslation(9, 9, 9));
+    box.SetLocalMatrix(c.local);
+    const CPBoundingBox copy = box;
+    const CPBoundingBox* const reads[] = {&box, &copy};
+    for (const CPBoundingBox* read : reads) {
+      EXPECT_EQ(std::memcmp(&read->GetLocalMatrix(), &c.local, sizeof(PMatrix)), 0) << c.name;
+      EXPECT_EQ(read->IsLocalIdentity(), c.identity) << c.name;
+      const PMatrix placed = read->PlacedBy(owner);
+      const PMatrix expected = c.identity ? owner : c.local * owner;
+      EXPECT_EQ(std::memcmp(&placed, &expected, sizeof(PMatrix)), 0) << c.name;
+    }
   }
 }
 
