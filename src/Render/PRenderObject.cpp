@@ -141,8 +141,7 @@ void CPRenderObject::UpdateWorldVertices() {
   if (m_boxesFollow) {
     for (CPBoxRecord& record : m_boxes) {
       if (record.weight < 1.0f) {
-        record.box.SetWorldMatrix(record.box.GetLocalMatrix() * m);
-        record.box.Update();
+        record.box.Update(record.box.GetLocalMatrix() * m);
       }
     }
   }

@@ -103,12 +103,28 @@ constexpr int kFaceTriangles[6][2][3] = {
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
     : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
 
-void CPBoundingBox::Update() {
+const PMatrix& CPBoundingBox::GetLocalMatrix() const {
+  static const PMatrix kIdentity;
+  return m_local ? *m_local : kIdentity;
+}
+
+void CPBoundingBox::SetLocalMatrix(const PMatrix& local) {
+  static const PMatrix kIdentity;
+  // Compared by bits, so that a matrix with a negative zero is kept as given.
+  if (std::memcmp(&local, &kIdentity, sizeof(PMatrix)) == 0) {
+    m_local.reset();
+  } else {
+    m_local = std::make_shared<const PMatrix>(local);
+  }
+  m_localIsIdentity = local == kIdentity;
+}
+
+void CPBoundingBox::Update(const PMatrix& world) {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
   Lanes placed[8];
-  PlaceCorners(m_centre, m_half, m_world, placed);
+  PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
   for (int i = 0; i < 8; ++i) {
@@ -117,23 +133,27 @@ void CPBoundingBox::Update() {
   }
   m_min = PointOf(low);
   m_max = PointOf(high);
-  m_planesStale = true;
 }
 
-void CPBoundingBox::BuildPlanes() const {
+CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {
+  Planes planes;
   for (int i = 0; i < 6; ++i) {
     const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
     const PVector3 a = m_corners[kPlaneCorners[i][2]] - p0;
     const PVector3 b = m_corners[kPlaneCorners[i][1]] - p0;
     const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    m_planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
+    planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
-  m_planesStale = false;
+  return planes;
 }
 
 bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
                                  PPlane* plane) const {
-  const Planes& planes = GetPlanes();
+  return IntersectRay(GetPlanes(), origin, direction, distance, plane);
+}
+
+bool CPBoundingBox::IntersectRay(const Planes& planes, const PVector3& origin,
+                                 const PVector3& direction, float* distance, PPlane* plane) const {
   bool hit = false;
   for (int face = 0; face < 6; ++face) {
     const float t = RayPlaneDistance(origin, direction, planes[face]);

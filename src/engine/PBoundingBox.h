@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/Math3D.h"
@@ -26,18 +27,16 @@ class CPBoundingBox {
 
   // A point at the origin (Update makes it the smallest box).
   CPBoundingBox() : CPBoundingBox(PVector3(0, 0, 0), PVector3(0, 0, 0)) {}
-  // min and max are centre -/+ half; both matrices identity. Corners and
-  // planes exist only after Update.
+  // min and max are centre -/+ half; the local matrix is the identity.
+  // Corners and planes exist only after Update.
   CPBoundingBox(const PVector3& centre, const PVector3& half);
-  virtual ~CPBoundingBox() = default;
-  CPBoundingBox(const CPBoundingBox&) = default;
-  CPBoundingBox& operator=(const CPBoundingBox&) = default;
 
   // Raises half extents below 0.001 to 0.001 (in place), then recomputes the
-  // world corners, the planes and min and max from the world matrix. (The
-  // planes are made from the corners when first asked for: most boxes move
-  // every frame and few are ever hit by a ray.)
-  void Update();
+  // world corners and min and max with the box placed by `world` (the owner
+  // passes its local matrix times its own world matrix). Neither the matrix
+  // nor the planes are kept: a level holds boxes by the ten thousand, and few
+  // are ever reached by a ray.
+  void Update(const PMatrix& world);
 
   // Tests the six faces from outside: a face hit at t >= 0 and below
   // *distance shortens *distance to t and copies the face's plane to *plane.
@@ -45,45 +44,41 @@ class CPBoundingBox {
   // among hits at the same distance the first face wins.
   bool IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
                     PPlane* plane) const;
+  // The same with the planes GetPlanes gave, for a caller that reads them too.
+  bool IntersectRay(const Planes& planes, const PVector3& origin, const PVector3& direction,
+                    float* distance, PPlane* plane) const;
 
   const PVector3& GetCentre() const { return m_centre; }
   const PVector3& GetHalf() const { return m_half; }
   const Corners& GetCorners() const { return m_corners; }
-  const Planes& GetPlanes() const {
-    if (m_planesStale) {
-      BuildPlanes();
-    }
-    return m_planes;
-  }
+  // Made from the corners at each call.
+  Planes GetPlanes() const;
   const PVector3& GetMin() const { return m_min; }
   const PVector3& GetMax() const { return m_max; }
-  const PMatrix& GetWorldMatrix() const { return m_world; }
-  void SetWorldMatrix(const PMatrix& world) { m_world = world; }
-  // Placement relative to the owner: the owner sets the world matrix to the
-  // local matrix times its own world matrix before Update.
-  const PMatrix& GetLocalMatrix() const { return m_local; }
-  void SetLocalMatrix(const PMatrix& local) {
-    m_local = local;
-    m_localIsIdentity = local == PMatrix();
-  }
+  // Placement relative to the owner: the owner updates the box with the
+  // local matrix times its own world matrix.
+  const PMatrix& GetLocalMatrix() const;
+  void SetLocalMatrix(const PMatrix& local);
   // The local matrix equals the identity: the owner places the box by its own
   // world matrix alone.
   bool IsLocalIdentity() const { return m_localIsIdentity; }
+  // The world matrix the box is placed by under an owner placed by
+  // `ownerWorld`: the owner's own for an identity local matrix, else the
+  // product.
+  PMatrix PlacedBy(const PMatrix& ownerWorld) const {
+    return m_localIsIdentity ? ownerWorld : GetLocalMatrix() * ownerWorld;
+  }
 
  private:
-  void BuildPlanes() const;
-
   PVector3 m_centre;
   PVector3 m_half;
   Corners m_corners{};
-  mutable Planes m_planes{};
-  // The planes are not yet made from the current corners.
-  mutable bool m_planesStale = false;
   PVector3 m_min;
   PVector3 m_max;
-  PMatrix m_world;
-  PMatrix m_local;
   bool m_localIsIdentity = true;
+  // The local matrix, shared by copies; null while it is exactly the
+  // identity, as for almost every box.
+  std::shared_ptr<const PMatrix> m_local;
 };
 
 struct CPAxisBox {

@@ -36,6 +36,16 @@ class CPSmartPtr {
     return *this;
   }
   CPSmartPtr& operator=(const CPSmartPtr& other) { return *this = other.Get(); }
+  // Releases the held object and takes the other's reference over, as the
+  // move constructor does: no AddRef.
+  CPSmartPtr& operator=(CPSmartPtr&& other) noexcept {
+    if (this != &other) {
+      ReleaseHeld();
+      m_object = std::exchange(other.m_object, nullptr);
+      m_serial = std::exchange(other.m_serial, 0);
+    }
+    return *this;
+  }
   template <class U>
   CPSmartPtr& operator=(const CPSmartPtr<U>& other) {
     return *this = other.Get();

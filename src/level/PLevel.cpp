@@ -68,6 +68,21 @@ void ClearShadows(CPGameObject& object) {
   }
 }
 
+// Frees the vertices and indices that the meshes of the object's tree keep
+// on the CPU.
+void ReleaseMeshData(CPGameObject& object) {
+  if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject())) {
+    std::vector<CPVertex>().swap(mesh->GetLocalVertices());
+    std::vector<CPVertex>().swap(mesh->GetWorldVertices());
+    std::vector<uint16_t>().swap(mesh->GetIndices());
+  }
+  for (const auto& child : object.GetChildren()) {
+    if (child) {
+      ReleaseMeshData(*child);
+    }
+  }
+}
+
 // Scales a mesh and, so that culling and ray tests match what is drawn, the
 // object's own box and collision boxes; then the same for every child.
 void TransformMesh(CPGameObject& object, const PMatrix& matrix, const std::string& scaleKey) {
@@ -670,9 +685,11 @@ void CPLevel::LoadRoadPhysics() {
     if (physics) {
       physics->BuildTerrainGrid(road);
     }
-    // The physics road takes no ray test (shots strike the drawn ground's
-    // parts), yet its mesh brings as many boxes as the ground: megabytes.
+    // The physics road is neither drawn nor ray-tested (shots strike the
+    // drawn ground's parts), and the grid holds its triangles: its mesh's
+    // vertices and as many boxes as the ground has are megabytes.
     road->ReleaseCollisionBoxes();
+    ReleaseMeshData(*road);
   }
   // The world starts even without a road, so later attachments find it.
   if (physics) {

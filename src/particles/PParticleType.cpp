@@ -83,6 +83,8 @@ CPParticle::CPParticle(const CPParticle& other)
 
 CPParticle::CPParticle(CPParticle&& other) noexcept = default;
 
+CPParticle& CPParticle::operator=(CPParticle&& other) noexcept = default;
+
 CPParticle::~CPParticle() = default;
 
 void CPParticle::SetObject(CPObject* newObject) {
@@ -190,11 +192,20 @@ void CPParticleType::Add(CPParticle particle) {
   m_active = true;
 }
 
+size_t CPParticleType::GetParticleCount() const {
+  if (!m_updating) {
+    return m_particles.size();
+  }
+  // The kept ones, the one being visited, and those after it not cleared.
+  const size_t rest = std::max(m_visiting + 1, m_clearedEnd);
+  return m_kept + 1 + (m_particles.size() - std::min(rest, m_particles.size()));
+}
+
 void CPParticleType::Clear() {
-  if (m_updating && m_visiting != m_particles.end()) {
+  if (m_updating) {
     // The walk still stands on one particle: it removes that one itself.
-    m_particles.erase(m_particles.begin(), m_visiting);
-    m_particles.erase(std::next(m_visiting), m_particles.end());
+    m_kept = 0;
+    m_clearedEnd = m_particles.size();
     m_clearedInUpdate = true;
     return;
   }
@@ -205,44 +216,63 @@ void CPParticleType::Clear() {
 void CPParticleType::Update() {
   const float dt = g_FrameTime;
   m_updating = true;
+  m_kept = 0;
+  m_clearedEnd = 0;
   // Follow-ups and callbacks may append to this list while it is walked;
-  // list iterators stay valid and the new particles are visited too.
-  for (auto it = m_particles.begin(); it != m_particles.end();) {
-    m_visiting = it;
+  // appending keeps references valid, and the new particles are visited too.
+  // It does not keep iterators valid: after a spawn or a callback both are
+  // found again by index. Each kept particle moves down over the removed
+  // ones, so the order stays.
+  auto it = m_particles.begin();
+  auto out = it;
+  for (size_t i = 0; it != m_particles.end(); ++i, ++it) {
+    m_visiting = i;
     m_clearedInUpdate = false;
-    CPParticle& p = *it;
-    if (p.stretch && p.velocity.x != 0.0f && p.velocity.y != 0.0f && p.velocity.z != 0.0f) {
-      p.lastMovingVelocity = p.velocity;
-    }
-    p.velocity += p.acceleration * dt;
-    p.position += p.velocity * dt;
-    p.size += p.growthRate * dt;
-    if (p.followUp && p.age > p.lifetime * 0.5f) {
-      const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.followUp);
-      request->position += p.position;
-      if (CPParticlesManager* manager = GetParticlesManager()) {
-        manager->AddParticle(*request);
-      }
-    }
-    // An age or lifetime that is not a number ends the particle too.
-    bool remove = m_clearedInUpdate || !(p.age <= p.lifetime);
+    bool remove = i < m_clearedEnd;
     if (!remove) {
-      p.age += dt;
-      // The callback's object may have been deleted by its owner meanwhile.
-      if (p.callback && !p.object.IsDangling()) {
-        p.callback(p.GetObject(), &p);
+      CPParticle& p = *it;
+      bool called = false;
+      if (p.stretch && p.velocity.x != 0.0f && p.velocity.y != 0.0f && p.velocity.z != 0.0f) {
+        p.lastMovingVelocity = p.velocity;
       }
-      remove = m_clearedInUpdate;
+      p.velocity += p.acceleration * dt;
+      p.position += p.velocity * dt;
+      p.size += p.growthRate * dt;
+      if (p.followUp && p.age > p.lifetime * 0.5f) {
+        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.followUp);
+        request->position += p.position;
+        if (CPParticlesManager* manager = GetParticlesManager()) {
+          manager->AddParticle(*request);
+          called = true;
+        }
+      }
+      // An age or lifetime that is not a number ends the particle too.
+      remove = m_clearedInUpdate || !(p.age <= p.lifetime);
+      if (!remove) {
+        p.age += dt;
+        // The callback's object may have been deleted by its owner meanwhile.
+        if (p.callback && !p.object.IsDangling()) {
+          p.callback(p.GetObject(), &p);
+          called = true;
+        }
+        remove = m_clearedInUpdate;
+      }
+      if (called) {
+        it = m_particles.begin() + std::ptrdiff_t(i);
+        out = m_particles.begin() + std::ptrdiff_t(m_kept);
+      }
     }
-    if (remove) {
-      it = m_particles.erase(it);
-    } else {
-      ++it;
+    if (!remove) {
+      if (m_kept != i) {
+        *out = std::move(*it);
+      }
+      ++out;
+      ++m_kept;
     }
   }
+  m_particles.erase(m_particles.begin() + std::ptrdiff_t(m_kept), m_particles.end());
   m_updating = false;
   m_clearedInUpdate = false;
-  m_visiting = m_particles.end();
   if (m_particles.empty()) {
     m_active = false;
   }

@@ -11,8 +11,9 @@
 // before the limit shrank wait for a later frame. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct CPParticle {
   CPParticle(const CPParticle& other);
   CPParticle(CPParticle&& other) noexcept;
   CPParticle& operator=(const CPParticle&) = delete;
+  // Takes the other's object reference over, as the move constructor does.
+  CPParticle& operator=(CPParticle&& other) noexcept;
   ~CPParticle();
 
   // Takes a reference to the object (dropping the previous one).
@@ -66,6 +69,13 @@ struct CPParticle {
   // Read as null once its owner deleted it; the callback then stops.
   CPSmartPtr<CPObject> object;
 };
+
+// A type's particles in the order they were added. Stored in blocks rather
+// than one node each: the walks read them in order, and a list's node-by-node
+// chase missed the cache on nearly every particle of a busy frame. Appending
+// keeps references to the others valid (a callback holds its particle while
+// it spawns more).
+using CPParticleList = std::deque<CPParticle>;
 
 class CPParticleType : public CPRenderObject {
  public:
@@ -128,8 +138,10 @@ class CPParticleType : public CPRenderObject {
   const std::vector<CPParticleKeyframe>& GetKeyframes() const { return m_keyframes; }
   int32_t GetSixthField() const { return m_sixthField; }
   bool GetSeventhField() const { return m_seventhField; }
-  std::list<CPParticle>& GetParticles() { return m_particles; }
-  size_t GetParticleCount() const { return m_particles.size(); }
+  // Not during this type's own update, which compacts the list as it goes.
+  CPParticleList& GetParticles() { return m_particles; }
+  // Live particles; during this type's update, those not yet removed.
+  size_t GetParticleCount() const;
 
  protected:
   // The atlas cell shown at an age (0 when the product is not usable).
@@ -140,14 +152,18 @@ class CPParticleType : public CPRenderObject {
   void PrepareAdd(CPParticle& particle) const;
 
   bool m_active = false;
-  std::list<CPParticle> m_particles;
+  CPParticleList m_particles;
 
  private:
-  // Set while Update walks the list: a Clear then removes all but the
-  // particle being visited, which Update removes itself.
+  // Set while Update walks the list, moving each kept particle down to
+  // m_kept: a Clear then drops what was kept and what is not yet reached,
+  // all but the particle being visited, which Update removes itself.
   bool m_updating = false;
   bool m_clearedInUpdate = false;
-  std::list<CPParticle>::iterator m_visiting;
+  size_t m_visiting = 0;
+  size_t m_kept = 0;
+  // Particles before this index and after the visited one were cleared.
+  size_t m_clearedEnd = 0;
   std::vector<CPParticleKeyframe> m_keyframes;
   // Per span between keyframes: its start as a fraction of the life, and
   // the second keyframe minus the first.

@@ -1,5 +1,6 @@
 #include "particles/PSpotType.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Render/PBaseCamera.h"
@@ -35,9 +36,11 @@ void CPSpotType::Add(CPParticle particle) {
 
 void CPSpotType::Update() {
   const float dt = g_FrameTime;
-  auto quad = m_quads.begin();
-  for (auto it = m_particles.begin(); it != m_particles.end();) {
-    const PVector3& p = it->position;
+  // Kept spots and their quads move down over the removed ones, in order.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_particles.size(); ++i) {
+    CPParticle& spot = m_particles[i];
+    const PVector3& p = spot.position;
     bool remove = false;
     // Without a main camera there is no target to measure from.
     if (g_MainCamera) {
@@ -46,16 +49,19 @@ void CPSpotType::Update() {
                p.y > target.y + kKeepDistance || p.y < target.y - kKeepDistance;
     }
     // An age or lifetime that is not a number ends the spot too.
-    remove = remove || !(it->age <= it->lifetime);
+    remove = remove || !(spot.age <= spot.lifetime);
     if (remove) {
-      it = m_particles.erase(it);
-      quad = m_quads.erase(quad);
-    } else {
-      it->age += dt;
-      ++it;
-      ++quad;
+      continue;
     }
+    spot.age += dt;
+    if (kept != i) {
+      m_particles[kept] = std::move(spot);
+      m_quads[kept] = m_quads[i];
+    }
+    ++kept;
   }
+  m_particles.erase(m_particles.begin() + std::ptrdiff_t(kept), m_particles.end());
+  m_quads.erase(m_quads.begin() + std::ptrdiff_t(kept), m_quads.end());
   if (m_particles.empty()) {
     m_active = false;
   }

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <array>
-#include <list>
+#include <deque>
 
 #include "particles/PParticleType.h"
 
@@ -26,9 +26,9 @@ class CPSpotType : public CPParticleType {
   void Add(CPParticle particle) override;
   void Clear() override;
 
-  const std::list<std::array<CPVertex, 4>>& GetQuads() const { return m_quads; }
+  const std::deque<std::array<CPVertex, 4>>& GetQuads() const { return m_quads; }
 
  private:
   // One quad per spot, in the order of the particle list.
-  std::list<std::array<CPVertex, 4>> m_quads;
+  std::deque<std::array<CPVertex, 4>> m_quads;
 };

@@ -196,8 +196,8 @@ void CPVehicle::Gloom(float dt) {
       const PVector3 low = box.GetCentre() - box.GetHalf();
       const PVector3 size = box.GetHalf() * 2;
       const PVector3 local(low.x + rx * size.x, low.y + ry * size.y, low.z + rz * size.z);
-      CPCar::Emit("iskra3blue", Vec3TransformCoord(local, box.GetWorldMatrix()), {}, {}, 0.2f, 0.5f,
-                  0.1f + 0.5f * Random01());
+      CPCar::Emit("iskra3blue", Vec3TransformCoord(local, box.PlacedBy(GetWorldMatrix())), {}, {},
+                  0.2f, 0.5f, 0.1f + 0.5f * Random01());
     }
   }
   gloomTimer += dt;

@@ -24,9 +24,10 @@
 
 namespace {
 
-// Whether the point lies inside the box (on or behind all six outward faces).
-bool BoxContains(const CPBoundingBox& box, const PVector3& point) {
-  for (const PPlane& plane : box.GetPlanes()) {
+// Whether the point lies inside the box's six outward faces (on or behind
+// each).
+bool BoxContains(const CPBoundingBox::Planes& planes, const PVector3& point) {
+  for (const PPlane& plane : planes) {
     if (PlaneDotCoord(plane, point) > 0) {
       return false;
     }
@@ -292,9 +293,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
   }
   m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
   const auto place = [this](CPBoundingBox& box) {
-    box.SetWorldMatrix(box.IsLocalIdentity() ? m_worldMatrix
-                                             : box.GetLocalMatrix() * m_worldMatrix);
-    box.Update();
+    if (box.IsLocalIdentity()) {
+      box.Update(m_worldMatrix);
+    } else {
+      box.Update(box.GetLocalMatrix() * m_worldMatrix);
+    }
   };
   for (CPBoundingBox& box : m_collisionBoxes) {
     place(box);
@@ -533,10 +536,11 @@ bool CPGameObject::RayTest(CPRay& ray) {
     if (!SegmentMeetsExtent(box, ray, margin)) {
       continue;
     }
-    if (BoxContains(box, ray.origin)) {
+    const CPBoundingBox::Planes planes = box.GetPlanes();
+    if (BoxContains(planes, ray.origin)) {
       ray.length = 0;
       hit = true;
-    } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+    } else if (box.IntersectRay(planes, ray.origin, ray.direction, &ray.length, &ray.plane)) {
       hit = true;
     }
   }

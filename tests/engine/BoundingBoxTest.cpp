@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -14,8 +15,7 @@ void ExpectVec(const PVector3& actual, const PVector3& expected, const char* wha
 
 CPBoundingBox UnitBox(const PMatrix& world = PMatrix()) {
   CPBoundingBox box(PVector3(0, 0, 0), PVector3(1, 1, 1));
-  box.SetWorldMatrix(world);
-  box.Update();
+  box.Update(world);
   return box;
 }
 
@@ -27,7 +27,7 @@ float Eval(const PPlane& p, const PVector3& v) {
 
 TEST(BoundingBox, UpdateRaisesFlatHalfExtents) {
   CPBoundingBox box(PVector3(0, 0, 0), PVector3(0, 2, 0));
-  box.Update();
+  box.Update(PMatrix());
   ExpectVec(box.GetHalf(), PVector3(0.001f, 2, 0.001f));
   ExpectVec(box.GetMin(), PVector3(-0.001f, -2, -0.001f));
   ExpectVec(box.GetMax(), PVector3(0.001f, 2, 0.001f));
@@ -50,8 +50,7 @@ TEST(BoundingBox, PlanesPointOutOfTheUnitBox) {
 TEST(BoundingBox, WorldMatrixPlacesCornersAndExtent) {
   // A 2 x 4 x 6 box turned a quarter about z and moved to (10, 0, 5).
   CPBoundingBox box(PVector3(0, 0, 0), PVector3(1, 2, 3));
-  box.SetWorldMatrix(MatrixRotationZ(kPi / 2) * MatrixTranslation(10, 0, 5));
-  box.Update();
+  box.Update(MatrixRotationZ(kPi / 2) * MatrixTranslation(10, 0, 5));
   ExpectVec(box.GetMin(), PVector3(8, -1, 2));
   ExpectVec(box.GetMax(), PVector3(12, 1, 8));
   // Corner 1 (+x -y -z) = (1, -2, -3) turned to (2, 1, -3), then moved.
@@ -84,8 +83,7 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
   for (const auto& c : cases) {
     CPBoundingBox box(c.centre, c.half);
-    box.SetWorldMatrix(c.world);
-    box.Update();
+    box.Update(c.world);
     for (size_t i = 0; i < 8; ++i) {
       const PVector3 local(c.centre.x + float(kSigns[i][0]) * c.half.x,
                            c.centre.y + float(kSigns[i][1]) * c.half.y,
@@ -144,17 +142,14 @@ TEST(BoundingBox, AMovedBoxAnswersAsOnePlacedThereAtOnce) {
       MatrixTranslation(0, 20, 0),
   };
   CPBoundingBox moving(PVector3(0.5f, 0, 0), PVector3(1, 2, 0.5f));
-  moving.SetWorldMatrix(MatrixTranslation(0, -50, 0));
-  moving.Update();
+  moving.Update(MatrixTranslation(0, -50, 0));
   // Its planes read far away first: every move below must make them again.
   const CPBoundingBox::Planes first = moving.GetPlanes();
   for (size_t i = 0; i < std::size(places); ++i) {
     CPBoundingBox fresh(PVector3(0.5f, 0, 0), PVector3(1, 2, 0.5f));
-    fresh.SetWorldMatrix(places[i]);
-    fresh.Update();
+    fresh.Update(places[i]);
     ASSERT_NE(fresh.GetPlanes(), first) << i;
-    moving.SetWorldMatrix(places[i]);
-    moving.Update();
+    moving.Update(places[i]);
     // A copy taken before anything asked for its planes.
     const CPBoundingBox copy = moving;
     float movedDistance = 1000;
@@ -169,6 +164,38 @@ TEST(BoundingBox, AMovedBoxAnswersAsOnePlacedThereAtOnce) {
     EXPECT_EQ(movedPlane, freshPlane) << i;
     EXPECT_EQ(moving.GetPlanes(), fresh.GetPlanes()) << i;
     EXPECT_EQ(copy.GetPlanes(), fresh.GetPlanes()) << i;
+  }
+}
+
+// The local matrix is kept only when it differs from the identity, and is
+// shared by copies: each reads back exactly what was set, and a box placed
+// through it under an owner sits where the product places it.
+TEST(BoundingBox, TheLocalMatrixReadsBackToTheBitInEveryCopy) {
+  PMatrix negativeZero;
+  negativeZero.m[3][1] = -0.0f;
+  const struct {
+    const char* name;
+    PMatrix local;
+    bool identity;
+  } cases[] = {
+      {"identity", PMatrix(), true},
+      {"identity with a negative zero", negativeZero, true},
+      {"turned and moved", MatrixRotationZ(0.3f) * MatrixTranslation(1, 2, 3), false},
+  };
+  const PMatrix owner = MatrixRotationX(1.1f) * MatrixTranslation(-40, 7, 2);
+  for (const auto& c : cases) {
+    CPBoundingBox box(PVector3(0.5f, 0, 1), PVector3(1, 2, 3));
+    box.SetLocalMatrix(MatrixTranslation(9, 9, 9));
+    box.SetLocalMatrix(c.local);
+    const CPBoundingBox copy = box;
+    const CPBoundingBox* const reads[] = {&box, &copy};
+    for (const CPBoundingBox* read : reads) {
+      EXPECT_EQ(std::memcmp(&read->GetLocalMatrix(), &c.local, sizeof(PMatrix)), 0) << c.name;
+      EXPECT_EQ(read->IsLocalIdentity(), c.identity) << c.name;
+      const PMatrix placed = read->PlacedBy(owner);
+      const PMatrix expected = c.identity ? owner : c.local * owner;
+      EXPECT_EQ(std::memcmp(&placed, &expected, sizeof(PMatrix)), 0) << c.name;
+    }
   }
 }
 

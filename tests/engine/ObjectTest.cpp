@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/PSmartPtr.h"
@@ -168,6 +169,27 @@ TEST(Object, SmartPointerToADeletedObjectReadsAsNullAndReleasesNothing) {
   copy = copy;
   EXPECT_EQ(next->GetCounter(), 1);
   delete next;
+}
+
+// A moved pointer keeps what it held, a deleted object included, so a holder
+// moved within a container still reads as dangling.
+TEST(Object, MoveAssignmentTakesTheReferenceOverAsItStands) {
+  Thing a, b;
+  CPSmartPtr<Thing> p(&a);
+  CPSmartPtr<Thing> q(&b);
+  q = std::move(p);
+  EXPECT_EQ(q.Get(), &a);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(a.GetCounter(), 1) << "taken over, not added";
+  EXPECT_EQ(b.GetCounter(), 0) << "the held one is released";
+
+  auto* gone = new Thing;
+  CPSmartPtr<Thing> dangling(gone);
+  delete gone;
+  q = std::move(dangling);
+  EXPECT_TRUE(q.IsDangling());
+  EXPECT_FALSE(q);
+  EXPECT_EQ(a.GetCounter(), 0);
 }
 
 TEST(Object, DeletingAQueuedObjectTakesItOffTheQueue) {

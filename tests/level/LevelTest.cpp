@@ -154,8 +154,13 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
   ASSERT_NE(level->GetRoadPhysics(), nullptr);
   EXPECT_TRUE(m_physics.IsRunning());
   EXPECT_GT(m_physics.GetTerrainTriangles().size(), 0u);
-  // Its mesh's boxes are let go: no ray test reads them.
+  // Its mesh's boxes and vertices are let go: no ray test or draw reads
+  // them, and the grid holds its triangles.
   EXPECT_TRUE(level->GetRoadPhysics()->GetCollisionBoxes().empty());
+  auto* roadMesh = dynamic_cast<CPRenderObject*>(level->GetRoadPhysics()->GetRenderObject());
+  ASSERT_NE(roadMesh, nullptr);
+  EXPECT_TRUE(roadMesh->GetLocalVertices().empty());
+  EXPECT_TRUE(roadMesh->GetIndices().empty());
 
   // Camera settings: degrees become radians; a divisor of 0 keeps 1.
   const auto& camera = level->GetCameraSettings(kCameraSettings1);

@@ -1,4 +1,7 @@
 // The manager's spawns, active list, follow-ups, callbacks and clearing.
+#include <memory>
+#include <vector>
+
 #include "particles/ParticlesFixture.h"
 
 namespace {
@@ -15,8 +18,33 @@ void CountCall(CPObject* object, CPParticle*) {
   ++static_cast<Probe*>(object)->calls;
 }
 
+// A "plain" particle living 5 s whose callback counts on the probe; only the
+// particle holds the probe.
+void SpawnCounting(Probe& probe) {
+  CPParticleEmitInfo request;
+  request.typeName = "plain";
+  request.lifetime = 5;
+  request.startSize = 1;
+  request.callback = CountCall;
+  request.SetObject(&probe);
+  GetParticlesManager()->AddParticle(request);
+}
+
 void ClearEverything(CPObject*, CPParticle*) {
   GetParticlesManager()->ClearAll();
+}
+
+// Spawns one more "plain" particle beside the visited one, counts what its
+// type holds, and only then writes through the particle it was handed.
+size_t g_countInCallback = 0;
+void SpawnBesideThenGrow(CPObject*, CPParticle* particle) {
+  CPParticleEmitInfo request;
+  request.typeName = "plain";
+  request.position = particle->position + PVector3(10, 0, 0);
+  request.lifetime = 1;
+  GetParticlesManager()->AddParticle(request);
+  g_countInCallback = GetParticlesManager()->FindType("plain")->GetParticleCount();
+  particle->size = 7;
 }
 
 }  // namespace
@@ -87,16 +115,28 @@ TEST_F(ParticlesTest, CallbackAndObjectGoToTheFirstParticleOnly) {
 TEST_F(ParticlesTest, CallbackOfADeletedObjectIsNotCalled) {
   ASSERT_TRUE(StartManager());
   auto probe = std::make_unique<Probe>();
-  CPParticleEmitInfo request;
-  Request(request, "plain", PVector3(), 5);
-  request.callback = CountCall;
-  request.SetObject(probe.get());
-  m_manager->AddParticle(request);
-  request.SetObject(nullptr);
+  SpawnCounting(*probe);
   probe.reset();
   g_FrameTime = 0.1f;
   m_manager->Update();  // would write into the deleted probe
   EXPECT_EQ(Type("plain").GetParticleCount(), 1u);
+}
+
+// Moved down over a particle that ended, a particle whose object was deleted
+// still knows it and calls nothing.
+TEST_F(ParticlesTest, ACallbackWhoseObjectWasDeletedStaysSilentAfterItsParticleMoves) {
+  ASSERT_TRUE(StartManager());
+  Spawn("plain", PVector3(), 0.05f);
+  auto probe = std::make_unique<Probe>();
+  SpawnCounting(*probe);
+  g_FrameTime = 0.1f;
+  m_manager->Update();
+  EXPECT_EQ(probe->calls, 1);
+  probe.reset();
+  m_manager->Update();  // the first ends; the second moves down
+  m_manager->Update();  // would write into the deleted probe
+  ASSERT_EQ(Type("plain").GetParticleCount(), 1u);
+  EXPECT_TRUE(Type("plain").GetParticles().front().object.IsDangling());
 }
 
 TEST_F(ParticlesTest, ClearAllFromACallbackDuringTheWalk) {
@@ -119,6 +159,40 @@ TEST_F(ParticlesTest, ClearAllFromACallbackDuringTheWalk) {
   Spawn("atlas");
   m_manager->Update();
   EXPECT_EQ(m_manager->GetActiveTypes().size(), 1u);
+}
+
+// Particles dying in the middle of the walk leave the others in their order;
+// one spawned into the same type from a callback is counted at once, visited
+// in that walk, and leaves the particle the callback holds valid.
+TEST_F(ParticlesTest, AWalkKeepsTheOrderOfSurvivorsAndOfWhatItSpawns) {
+  ASSERT_TRUE(StartManager());
+  Probe probe;
+  const float lifetimes[] = {0.05f, 1, 0.05f, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    CPParticleEmitInfo request;
+    Request(request, "plain", PVector3(float(i), 0, 0), lifetimes[i]);
+    if (i == 3) {
+      request.callback = SpawnBesideThenGrow;
+      request.SetObject(&probe);
+    }
+    m_manager->AddParticle(request);
+  }
+  g_FrameTime = 0.1f;
+  m_manager->Update();  // every age 0 -> 0.1; the callback spawns x = 13, aged too
+  m_manager->Update();  // x = 0 and 2 end; the callback spawns another x = 13
+  // During the second walk: x = 1 kept, 3 visited, 4 and the first 13 ahead,
+  // and the one just spawned.
+  EXPECT_EQ(g_countInCallback, 5u);
+  std::vector<float> xs, ages;
+  for (const CPParticle& p : Type("plain").GetParticles()) {
+    xs.push_back(p.position.x);
+    ages.push_back(p.age);
+  }
+  EXPECT_EQ(xs, (std::vector<float>{1, 3, 4, 13, 13}));
+  EXPECT_EQ(ages, (std::vector<float>{0.2f, 0.2f, 0.2f, 0.2f, 0.1f}));
+  EXPECT_EQ(Type("plain").GetParticles()[1].size, 7);
+  EXPECT_EQ(Type("plain").GetParticles()[1].GetObject(), &probe);
+  EXPECT_EQ(Type("plain").GetParticleCount(), 5u);
 }
 
 TEST_F(ParticlesTest, ClearAllEmptiesEveryTypeAndSpot) {

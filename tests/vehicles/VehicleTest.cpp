@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -242,7 +241,10 @@ TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
   // A car well away from the origin, its box 2 by 4 by 1.
   CPVehicle* vehicle = scene.AddVehicle({50, 20, 0.6f});
   vehicle->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 0.5f), PVector3(1, 2, 0.5f)));
+  // Marked for the update, which places the new box at the car.
+  vehicle->SetPosition(vehicle->GetPosition());
   vehicle->UpdateTransform();
+  ASSERT_GT(vehicle->GetBoundingBox().GetMin().x, 40);
   vehicle->inGloom = true;
   SRand(2024);
   std::vector<float> draws;
@@ -253,9 +255,9 @@ TEST(VehicleTest, GloomSparksLieInTheCarsBoxEachDrawingItsPlaceXThenYThenZ) {
   // The sparks are placed before the frame's physics moves the car.
   const CPBoundingBox box = vehicle->GetBoundingBox();
   PMatrix toBox;
-  ASSERT_TRUE(MatrixInverse(box.GetWorldMatrix(), &toBox));
+  ASSERT_TRUE(MatrixInverse(box.PlacedBy(vehicle->GetWorldMatrix()), &toBox));
   scene.VehicleFrame(vehicle);
-  const std::list<CPParticle>& sparks = particles.FindType("iskra3blue")->GetParticles();
+  const CPParticleList& sparks = particles.FindType("iskra3blue")->GetParticles();
   ASSERT_FALSE(sparks.empty());
   for (const CPParticle& spark : sparks) {
     for (int axis = 0; axis < 3; ++axis) {

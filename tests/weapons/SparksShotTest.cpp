@@ -33,7 +33,7 @@ class SparksShotTest : public ::testing::Test {
     m_scene.Load("burst sparks spark;50;0.2;6;" + cone + ";" + fade + ";0.5;none\n");
     m_scene.weapons.CreateShot("burst", {1, 2, 3}, along, -1, {}, 0);
   }
-  std::list<CPParticle>& Sparks() { return m_particles.FindType("spark")->GetParticles(); }
+  CPParticleList& Sparks() { return m_particles.FindType("spark")->GetParticles(); }
 
   ShotScene m_scene;
   CPParticlesManager m_particles;

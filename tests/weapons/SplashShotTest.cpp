@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <list>
 #include <string>
 
 #include "ShotScene.h"
@@ -30,7 +29,7 @@ class SplashShotTest : public ::testing::Test {
   }
   void TearDown() override { m_particles.ClearAll(); }
 
-  std::list<CPParticle>& Splashes(const char* type = "drop") {
+  CPParticleList& Splashes(const char* type = "drop") {
     return m_particles.FindType(type)->GetParticles();
   }
 

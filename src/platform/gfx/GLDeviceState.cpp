@@ -185,34 +185,44 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[0] = rs(PRenderState::AlphaTestEnable) ? 1 : 0;
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
-  // Enabled lights in index order, in view space.
+  // Enabled lights in view space, grouped by kind so that the shader runs a
+  // loop per kind with no branch on the kind.
+  auto kind = [](const PLight& light) {
+    return light.type == LIGHT_SPOT ? 1 : light.type == LIGHT_DIRECTIONAL ? 2 : 0;
+  };
   int count = 0;
-  for (uint32_t i = 0; i < kMaxLights; ++i) {
-    if (!s.lightEnabled[i]) {
-      continue;
+  int kinds[3] = {};
+  for (int pass = 0; pass < 3; ++pass) {
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+      if (!s.lightEnabled[i] || kind(s.lights[i]) != pass) {
+        continue;
+      }
+      ++kinds[pass];
+      const PLight& light = s.lights[i];
+      PGLLight& out = b.lights[count++];
+      CopyColor(light.diffuse, out.diffuse);
+      CopyColor(light.specular, out.specular);
+      CopyColor(light.ambient, out.ambient);
+      const PVector3 position = Vec3TransformCoord(light.position, s.view);
+      const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
+      out.position[0] = position.x;
+      out.position[1] = position.y;
+      out.position[2] = position.z;
+      out.position[3] = float(light.type);
+      out.direction[0] = direction.x;
+      out.direction[1] = direction.y;
+      out.direction[2] = direction.z;
+      out.direction[3] = light.range;
+      out.attenuation[0] = light.attenuation0;
+      out.attenuation[1] = light.attenuation1;
+      out.attenuation[2] = light.attenuation2;
+      out.attenuation[3] = light.falloff;
+      out.spot[0] = std::cos(light.theta * 0.5f);
+      out.spot[1] = std::cos(light.phi * 0.5f);
     }
-    const PLight& light = s.lights[i];
-    PGLLight& out = b.lights[count++];
-    CopyColor(light.diffuse, out.diffuse);
-    CopyColor(light.specular, out.specular);
-    CopyColor(light.ambient, out.ambient);
-    const PVector3 position = Vec3TransformCoord(light.position, s.view);
-    const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
-    out.position[0] = position.x;
-    out.position[1] = position.y;
-    out.position[2] = position.z;
-    out.position[3] = float(light.type);
-    out.direction[0] = direction.x;
-    out.direction[1] = direction.y;
-    out.direction[2] = direction.z;
-    out.direction[3] = light.range;
-    out.attenuation[0] = light.attenuation0;
-    out.attenuation[1] = light.attenuation1;
-    out.attenuation[2] = light.attenuation2;
-    out.attenuation[3] = light.falloff;
-    out.spot[0] = std::cos(light.theta * 0.5f);
-    out.spot[1] = std::cos(light.phi * 0.5f);
   }
+  b.lightKinds[0] = kinds[0];
+  b.lightKinds[1] = kinds[1];
   b.misc[0] = count;
   // Only the lights in use are read: the rest of the block is neither
   // compared nor sent. An unchanged block stays where it is; a changed one

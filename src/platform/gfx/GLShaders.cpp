@@ -38,6 +38,7 @@ layout(std140) uniform MudFixed {
   ivec4 mud_StageColor[2];
   ivec4 mud_StageAlpha[2];
   ivec4 mud_AlphaTest;
+  ivec4 mud_LightKinds;
   MudLight mud_Lights[30];
 };
 
@@ -81,7 +82,46 @@ vec4 mud_Source(int source, vec4 material, vec4 diffuse, vec4 specular) {
   return material;
 }
 
-// Direct3D's fixed-function lighting in view space.
+// One light's terms added to the sums. Each call passes its kind as a
+// constant, so the compiler keeps only that kind's code: the rasteriser
+// would otherwise run every kind's code for every light.
+void mud_AddLight(int i, int type, vec3 P, vec3 N, vec3 toViewer, inout vec3 ambientSum,
+                  inout vec3 diffuseSum, inout vec3 specularSum) {
+  vec3 L;
+  float factor = 1.0;
+  if (type == 3) {
+    L = -normalize(mud_Lights[i].direction.xyz);
+  } else {
+    vec3 toLight = mud_Lights[i].position.xyz - P;
+    float d = length(toLight);
+    if (d > mud_Lights[i].direction.w) return;
+    L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, -1.0);
+    vec4 att = mud_Lights[i].attenuation;
+    float denominator = att.x + att.y * d + att.z * d * d;
+    factor = denominator > 0.0 ? 1.0 / denominator : 1.0;
+    if (type == 2) {
+      float rho = dot(-normalize(mud_Lights[i].direction.xyz), L);
+      float inner = mud_Lights[i].spot.x;
+      float outer = mud_Lights[i].spot.y;
+      if (rho <= outer) {
+        factor = 0.0;
+      } else if (rho <= inner && inner > outer) {
+        factor *= pow((rho - outer) / (inner - outer), att.w);
+      }
+    }
+  }
+  float NdotL = max(dot(N, L), 0.0);
+  ambientSum += factor * mud_Lights[i].ambient.rgb;
+  diffuseSum += factor * NdotL * mud_Lights[i].diffuse.rgb;
+  if (MUD_SPECULAR != 0 && NdotL > 0.0) {
+    vec3 H = normalize(toViewer + L);
+    specularSum += factor * pow(max(dot(N, H), 0.0), mud_MaterialPower.x) *
+                   mud_Lights[i].specular.rgb;
+  }
+}
+
+// Direct3D's fixed-function lighting in view space. The block holds the
+// lights by kind: point lights, then spot lights, then directional ones.
 void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDiffuse,
                   out vec4 outSpecular) {
   vec4 Cd = mud_Source(MUD_SOURCES.x, mud_MaterialDiffuse, vDiffuse, vSpecular);
@@ -92,39 +132,16 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
   vec3 diffuseSum = vec3(0.0);
   vec3 specularSum = vec3(0.0);
   vec3 toViewer = MUD_LOCAL_VIEWER != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
-  for (int i = 0; i < mud_Misc.x; ++i) {
-    int type = int(mud_Lights[i].position.w);
-    vec3 L;
-    float factor = 1.0;
-    if (type == 3) {
-      L = -normalize(mud_Lights[i].direction.xyz);
-    } else {
-      vec3 toLight = mud_Lights[i].position.xyz - P;
-      float d = length(toLight);
-      if (d > mud_Lights[i].direction.w) continue;
-      L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, -1.0);
-      vec4 att = mud_Lights[i].attenuation;
-      float denominator = att.x + att.y * d + att.z * d * d;
-      factor = denominator > 0.0 ? 1.0 / denominator : 1.0;
-      if (type == 2) {
-        float rho = dot(-normalize(mud_Lights[i].direction.xyz), L);
-        float inner = mud_Lights[i].spot.x;
-        float outer = mud_Lights[i].spot.y;
-        if (rho <= outer) {
-          factor = 0.0;
-        } else if (rho <= inner && inner > outer) {
-          factor *= pow((rho - outer) / (inner - outer), att.w);
-        }
-      }
-    }
-    float NdotL = max(dot(N, L), 0.0);
-    ambientSum += factor * mud_Lights[i].ambient.rgb;
-    diffuseSum += factor * NdotL * mud_Lights[i].diffuse.rgb;
-    if (MUD_SPECULAR != 0 && NdotL > 0.0) {
-      vec3 H = normalize(toViewer + L);
-      specularSum += factor * pow(max(dot(N, H), 0.0), mud_MaterialPower.x) *
-                     mud_Lights[i].specular.rgb;
-    }
+  int points = mud_LightKinds.x;
+  int spots = points + mud_LightKinds.y;
+  for (int i = 0; i < points; ++i) {
+    mud_AddLight(i, 1, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  }
+  for (int i = points; i < spots; ++i) {
+    mud_AddLight(i, 2, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  }
+  for (int i = spots; i < mud_Misc.x; ++i) {
+    mud_AddLight(i, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
   }
   vec3 color = Ce.rgb + Ca.rgb * (mud_GlobalAmbient.rgb + ambientSum) + Cd.rgb * diffuseSum;
   outDiffuse = vec4(clamp(color, 0.0, 1.0), Cd.a);

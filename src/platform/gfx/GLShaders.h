@@ -107,6 +107,9 @@ struct PGLFixedBlock {
   int stageColor[kFixedStageCount][4];  // op, arg1, arg2, stage has a 2-D texture
   int stageAlpha[kFixedStageCount][4];  // op, arg1, arg2, 0
   int alphaTest[4];                     // enabled, function, reference 0-255
+  int lightKinds[4];                    // point lights, spot lights, 0, 0
+  // The enabled lights by kind, each kind in index order: point lights (and
+  // any of no known kind), then spot lights, then directional ones.
   PGLLight lights[30];
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "GLDeviceScene.h"
 #include "GLFrameReplay.h"
 #include "platform/gfx/EffectFile.h"
 #include "platform/gfx/GfxFrameRecord.h"
@@ -24,15 +25,6 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28);
 constexpr uint32_t kScreenFvf = FVF_XYZRHW | FVF_DIFFUSE | (1 << FVF_TEXCOUNT_SHIFT);
-
-struct Vertex {
-  float x, y, z;
-  float nx, ny, nz;
-  uint32_t diffuse, specular;
-  float u0, v0, u1, v1;
-};
-static_assert(sizeof(Vertex) == 48);
-constexpr uint32_t kVertexFvf = 0x2D2;
 
 // A rectangle of pixels [x0, x1) x [y0, y1) as a pre-transformed strip, with
 // Direct3D's half-pixel placement.
@@ -113,33 +105,6 @@ void TexturedStates(IGfxDevice& device, IGfxTexture* texture) {
   device.SetSamplerState(0, PSamplerState::MinFilter, TEXF_POINT);
   device.SetSamplerState(0, PSamplerState::MagFilter, TEXF_POINT);
   device.SetTexture(0, texture);
-}
-
-// A square of the 3-D scene at depth z facing the camera, half-size s.
-void DrawSquare(IGfxDevice& device, float z, float s, uint32_t color, bool clockwise = true) {
-  Vertex v[3] = {
-      {-s, s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
-      {s, s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
-      {-s, -s, z, 0, 0, -1, color, 0, 0, 0, 0, 0},
-  };
-  Vertex w[3] = {v[1], {s, -s, z, 0, 0, -1, color, 0, 0, 0, 0, 0}, v[2]};
-  if (!clockwise) {
-    std::swap(v[1], v[2]);
-    std::swap(w[1], w[2]);
-  }
-  device.SetFVF(kVertexFvf);
-  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleList, 1, v, sizeof(Vertex)), kGfxOk);
-  EXPECT_EQ(device.DrawPrimitiveUP(PPrimitive::TriangleList, 1, w, sizeof(Vertex)), kGfxOk);
-}
-
-void SceneStates(IGfxDevice& device) {
-  device.SetTransform(PTransform::World, PMatrix());
-  device.SetTransform(PTransform::View, PMatrix());
-  device.SetTransform(PTransform::Projection,
-                      MatrixPerspectiveFovLH(1.0f, float(64) / 48, 1.0f, 100.0f));
-  device.SetRenderState(PRenderState::Lighting, 0);
-  device.SetTextureStageState(0, PTextureStageState::ColorOp, TOP_SELECTARG1);
-  device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_DIFFUSE);
 }
 
 }  // namespace

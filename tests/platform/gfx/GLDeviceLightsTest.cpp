@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GLDeviceScene.h"
+#include "support/GLTestWindow.h"
+
+namespace {
+
+// Lights of every kind, each adding its own step of red to the ambient term
+// where it reaches the square at depth 5 (in view space, seen from the
+// origin): a light read with another kind's code reaches it or misses it
+// the other way.
+struct KindCase {
+  uint32_t type;
+  PVector3 direction;
+  float range;
+  bool reaches;
+};
+
+std::vector<KindCase> KindCases() {
+  return {
+      {LIGHT_SPOT, PVector3(0, 0, 1), 100, true},       // turned to the square
+      {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true},  // no position, no range
+      {LIGHT_POINT, PVector3(0, 0, -1), 1, false},      // the square is out of range
+      {LIGHT_POINT, PVector3(0, 0, -1), 100, true},     // its direction counts for nothing
+      {LIGHT_SPOT, PVector3(0, 0, -1), 100, false},     // turned away
+      {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true},
+  };
+}
+
+PLight KindLight(const KindCase& c, int step) {
+  PLight light;
+  light.type = c.type;
+  light.ambient = {float(step) / 255.0f, 0, 0, 1};
+  light.direction = c.direction;
+  light.range = c.range;
+  light.attenuation0 = 1;
+  light.theta = 1;
+  light.phi = 1;
+  return light;
+}
+
+}  // namespace
+
+TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderEachAddTheirOwnTerms) {
+  const std::vector<KindCase> cases = KindCases();
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  // Each light alone, then all of them in their order and in the reverse one.
+  struct Run {
+    std::vector<size_t> lights;
+    int expected;
+  };
+  std::vector<Run> runs;
+  int all = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int step = 1 << i;
+    runs.push_back({{i}, cases[i].reaches ? step : 0});
+    all += cases[i].reaches ? step : 0;
+  }
+  runs.push_back({{0, 1, 2, 3, 4, 5}, all});
+  runs.push_back({{5, 4, 3, 2, 1, 0}, all});
+  for (const Run& run : runs) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::Lighting, 1);
+    m_device->SetRenderState(PRenderState::Ambient, 0);
+    m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+    m_device->SetMaterial(material);
+    for (size_t slot = 0; slot < run.lights.size(); ++slot) {
+      const size_t which = run.lights[slot];
+      m_device->SetLight(uint32_t(slot), KindLight(cases[which], 1 << which));
+      m_device->LightEnable(uint32_t(slot), true);
+    }
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->EndScene();
+    const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(Red(pixel), run.expected) << "lights " << ::testing::PrintToString(run.lights);
+    EXPECT_EQ(Green(pixel) + Blue(pixel), 0);
+  }
+}
