@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string ReadDemoEffect(const std::string& name) {
+std::string ReadDemoEffectSource(const std::string& name) {
   std::ifstream file(std::string(SourceDataDir()) + "/Effects/" + name);
   std::stringstream text;
   text << file.rdbuf();
@@ -26,7 +26,7 @@ class BloomTest : public SceneTest {
   void UseDemoEffects() {
     for (const char* name :
          {"bloom.fx", "bloom2.fx", "motion_blur.fx", "post_composite.fx", "post_trail_glow.fx"}) {
-      TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffect(name));
+      TempDir::WriteFile(std::string("data/effects/") + name, ReadDemoEffectSource(name));
     }
     Restart();
   }
@@ -114,8 +114,8 @@ TEST_F(BloomTest, NoPassSamplesTheTargetItDrawsInto) {
       "parameter texture tex0\nparameter texture glow\ntechnique t\n  pass a\n  pass b\n";
   TempDir::WriteFile("data/effects/bloom.fx", twoPasses);
   TempDir::WriteFile("data/effects/bloom2.fx", twoPasses);
-  TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffect("motion_blur.fx"));
-  TempDir::WriteFile("data/effects/post_trail_glow.fx", ReadDemoEffect("post_trail_glow.fx"));
+  TempDir::WriteFile("data/effects/motion_blur.fx", ReadDemoEffectSource("motion_blur.fx"));
+  TempDir::WriteFile("data/effects/post_trail_glow.fx", ReadDemoEffectSource("post_trail_glow.fx"));
   Restart();
   CPBloom& bloom = m_render->GetBloom();
   // Standing still, or resting on the springs with a trace of speed (0.002

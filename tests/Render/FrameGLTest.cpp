@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 240;
 constexpr uint32_t kFog = 0x4080C0;
 
-std::vector<uint8_t> SolidTga(uint32_t argb) {
+std::vector<uint8_t> SolidTgaOf(uint32_t argb) {
   PImageLevel level;
   level.width = 4;
   level.height = 4;
@@ -29,13 +29,13 @@ std::vector<uint8_t> SolidTga(uint32_t argb) {
 
 class FrameGLTest : public GLSceneTest {
  protected:
-  FrameGLTest() : GLSceneTest(kWidth, kHeight) {}
+  FrameGLTest() : GLSceneTest(kFrameWidth, kFrameHeight) {}
 
   void SetUp() override {
     ResetSettings();
     // The scene as drawn; the post effects have tests of their own.
     g_Settings.bloom = 0;
-    TempDir::WriteFile("data/textures/white.tga", SolidTga(0xFFFFFFFF));
+    TempDir::WriteFile("data/textures/white.tga", SolidTgaOf(0xFFFFFFFF));
     // The plain lit, fogged, textured material; the same without fog; and
     // unlit ones that show their vertex colours, the sprite's blended.
     TempDir::WriteFile("data/effects/simple.fx", "parameter texture tex0\ntechnique t\n  pass p\n");

@@ -14,7 +14,7 @@
 
 namespace {
 
-void ExpectNear(const PVector2& a, const PVector2& b, const char* what) {
+void ExpectNear2D(const PVector2& a, const PVector2& b, const char* what) {
   EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
   EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
 }
@@ -81,17 +81,17 @@ TEST(ShadowQuad, WidensToCoverItsCopyAtThePoint) {
   // and a short one across; the point at the far side makes it whole.
   PVector2 o(-1.1f, -2.1f), e1(2.2f, 0), e2(0, 0.2f);
   FitShadowQuad(&o, &e1, &e2, PVector2(-1.1f, 1.9f));
-  ExpectNear(o, PVector2(-1.1f, -2.1f), "origin");
-  ExpectNear(e1, PVector2(2.2f, 0), "first edge");
-  ExpectNear(e2, PVector2(0, 4.2f), "second edge");
+  ExpectNear2D(o, PVector2(-1.1f, -2.1f), "origin");
+  ExpectNear2D(e1, PVector2(2.2f, 0), "first edge");
+  ExpectNear2D(e2, PVector2(0, 4.2f), "second edge");
   // A point behind the origin moves the origin back.
   o = PVector2(0, 0);
   e1 = PVector2(1, 0);
   e2 = PVector2(0, 1);
   FitShadowQuad(&o, &e1, &e2, PVector2(-2, 0.5f));
-  ExpectNear(o, PVector2(-2, 0), "origin");
-  ExpectNear(e1, PVector2(3, 0), "first edge");
-  ExpectNear(e2, PVector2(0, 1.5f), "second edge");
+  ExpectNear2D(o, PVector2(-2, 0), "origin");
+  ExpectNear2D(e1, PVector2(3, 0), "first edge");
+  ExpectNear2D(e2, PVector2(0, 1.5f), "second edge");
 }
 
 TEST(ShadowQuad, FlatFramesWidenAlongTheirLine) {
@@ -110,9 +110,9 @@ TEST(ShadowQuad, FlatFramesWidenAlongTheirLine) {
   for (const Case& c : cases) {
     PVector2 o = c.o, e1 = c.e1, e2 = c.e2;
     FitShadowQuad(&o, &e1, &e2, c.p);
-    ExpectNear(o, c.o2, c.name);
-    ExpectNear(e1, c.e12, c.name);
-    ExpectNear(e2, c.e22, c.name);
+    ExpectNear2D(o, c.o2, c.name);
+    ExpectNear2D(e1, c.e12, c.name);
+    ExpectNear2D(e2, c.e22, c.name);
   }
 }
 

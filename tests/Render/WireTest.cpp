@@ -12,7 +12,7 @@ std::vector<float> Coordinates(const std::vector<CPVertex>& vertices, float CPVe
   return values;
 }
 
-void ExpectNear(const std::vector<float>& actual, const std::vector<float>& expected) {
+void ExpectSameFloats(const std::vector<float>& actual, const std::vector<float>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t i = 0; i < actual.size(); ++i) {
     EXPECT_NEAR(actual[i], expected[i], 1e-4f) << "point " << i;
@@ -25,8 +25,8 @@ TEST(WireTest, LongSpansSagInTheMiddle) {
   CPWire wire;
   wire.GetKeyPoints() = {{0, 0, 10}, {60, 0, 10}};
   wire.Build();
-  ExpectNear(Coordinates(wire.GetVertices(), &CPVertex::x), {0, 10, 20, 30, 40, 50, 60});
-  ExpectNear(Coordinates(wire.GetVertices(), &CPVertex::z), {10, 9, 8.2f, 8, 8.2f, 9, 10});
+  ExpectSameFloats(Coordinates(wire.GetVertices(), &CPVertex::x), {0, 10, 20, 30, 40, 50, 60});
+  ExpectSameFloats(Coordinates(wire.GetVertices(), &CPVertex::z), {10, 9, 8.2f, 8, 8.2f, 9, 10});
   for (const CPVertex& vertex : wire.GetVertices()) {
     EXPECT_EQ(vertex.diffuse, 0xFF4E4E4Eu);
   }
@@ -60,8 +60,9 @@ TEST(WireTest, KeyPointsAreWrittenOnce) {
   wire.GetKeyPoints() = {{0, 0, 0}, {10, 0, 0}, {50, 0, 0}};
   wire.Build();
   // The first point, the short span's end, the long span's five points and end.
-  ExpectNear(Coordinates(wire.GetVertices(), &CPVertex::x),
-             {0, 10, 10 + 40.0f / 6, 10 + 80.0f / 6, 30, 10 + 160.0f / 6, 10 + 200.0f / 6, 50});
+  ExpectSameFloats(
+      Coordinates(wire.GetVertices(), &CPVertex::x),
+      {0, 10, 10 + 40.0f / 6, 10 + 80.0f / 6, 30, 10 + 160.0f / 6, 10 + 200.0f / 6, 50});
   EXPECT_EQ(wire.GetVertices()[0].diffuse, 0xFFFF0000u);
 
   // Fewer than two key points give nothing, and a rebuild starts afresh.

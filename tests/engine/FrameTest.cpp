@@ -4,7 +4,7 @@
 
 namespace {
 
-void ExpectVec(const PVector3& actual, const PVector3& expected, const char* what = "") {
+void ExpectFrameVec(const PVector3& actual, const PVector3& expected, const char* what = "") {
   EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
   EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
   EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
@@ -18,12 +18,12 @@ TEST(Frame, NewAndResetFramesLookAlongYWithSideToTheRight) {
   frame.SetForwardNormalised(PVector3(1, 1, 0));
   frame.Reset();
   for (const CPFrame& f : {CPFrame(), frame}) {
-    ExpectVec(f.GetForward(), PVector3(0, 1, 0));
-    ExpectVec(f.GetUp(), PVector3(0, 0, 1));
-    ExpectVec(f.GetSide(), PVector3(1, 0, 0));
-    ExpectVec(f.GetOrigin(), PVector3(0, 0, 0));
-    ExpectVec(f.DirectionToLocal(PVector3(1, 0, 0)), PVector3(1, 0, 0));
-    ExpectVec(f.DirectionToLocal(PVector3(0, 1, 0)), PVector3(0, 1, 0));
+    ExpectFrameVec(f.GetForward(), PVector3(0, 1, 0));
+    ExpectFrameVec(f.GetUp(), PVector3(0, 0, 1));
+    ExpectFrameVec(f.GetSide(), PVector3(1, 0, 0));
+    ExpectFrameVec(f.GetOrigin(), PVector3(0, 0, 0));
+    ExpectFrameVec(f.DirectionToLocal(PVector3(1, 0, 0)), PVector3(1, 0, 0));
+    ExpectFrameVec(f.DirectionToLocal(PVector3(0, 1, 0)), PVector3(0, 1, 0));
     EXPECT_TRUE(f.IsRightHanded());
   }
 }
@@ -34,8 +34,8 @@ TEST(Frame, SideKeepsItsSignAfterResetAndRebuild) {
   CPFrame reset;
   CPFrame rebuilt;
   rebuilt.SetForwardNormalised(PVector3(0, 1, 0));
-  ExpectVec(rebuilt.GetSide(), reset.GetSide(), "same forward, same side");
-  ExpectVec(rebuilt.GetUp(), reset.GetUp());
+  ExpectFrameVec(rebuilt.GetSide(), reset.GetSide(), "same forward, same side");
+  ExpectFrameVec(rebuilt.GetUp(), reset.GetUp());
 
   const PVector3 forwards[] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-3, 4, 0}};
   for (const PVector3& f : forwards) {
@@ -51,36 +51,36 @@ TEST(Frame, SideKeepsItsSignAfterResetAndRebuild) {
 TEST(Frame, RebuildsFromForward) {
   CPFrame frame;
   frame.SetForwardNormalised(PVector3(1, 0, 0));
-  ExpectVec(frame.GetForward(), PVector3(1, 0, 0));
-  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
-  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+  ExpectFrameVec(frame.GetForward(), PVector3(1, 0, 0));
+  ExpectFrameVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectFrameVec(frame.GetUp(), PVector3(0, 0, 1));
 
   // Not normalised: the side is, the up axis takes the forward's length.
   frame.Reset();
   frame.SetForwardAndRebuild(PVector3(2, 0, 0));
-  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
-  ExpectVec(frame.GetUp(), PVector3(0, 0, 2));
+  ExpectFrameVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectFrameVec(frame.GetUp(), PVector3(0, 0, 2));
 
   // A zero forward stays zero; a given up is rebuilt square to the forward.
   frame.Reset();
   frame.SetForwardNormalised(PVector3(0, 0, 0));
-  ExpectVec(frame.GetForward(), PVector3(0, 0, 0));
+  ExpectFrameVec(frame.GetForward(), PVector3(0, 0, 0));
   frame.SetUpAndForward(PVector3(0, 5, 0), PVector3(0, 0, 1));
-  ExpectVec(frame.GetForward(), PVector3(0, 1, 0));
-  ExpectVec(frame.GetSide(), PVector3(1, 0, 0));
+  ExpectFrameVec(frame.GetForward(), PVector3(0, 1, 0));
+  ExpectFrameVec(frame.GetSide(), PVector3(1, 0, 0));
 }
 
 // A forward along up leaves no side: the frame stays flat until a new up is given.
 TEST(Frame, ForwardAlongUpCollapsesUntilANewUp) {
   CPFrame frame;
   frame.SetForwardAndRebuild(PVector3(0, 0, 1));
-  ExpectVec(frame.GetSide(), PVector3(0, 0, 0));
-  ExpectVec(frame.GetUp(), PVector3(0, 0, 0));
+  ExpectFrameVec(frame.GetSide(), PVector3(0, 0, 0));
+  ExpectFrameVec(frame.GetUp(), PVector3(0, 0, 0));
   frame.SetForwardNormalised(PVector3(1, 0, 0));
-  ExpectVec(frame.GetSide(), PVector3(0, 0, 0));
+  ExpectFrameVec(frame.GetSide(), PVector3(0, 0, 0));
   frame.SetUpAndForward(PVector3(1, 0, 0), PVector3(0, 0, 1));
-  ExpectVec(frame.GetSide(), PVector3(0, -1, 0));
-  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+  ExpectFrameVec(frame.GetSide(), PVector3(0, -1, 0));
+  ExpectFrameVec(frame.GetUp(), PVector3(0, 0, 1));
 }
 
 TEST(Frame, PointsRoundTripThroughOrthonormalFrames) {
@@ -104,32 +104,32 @@ TEST(Frame, PointsRoundTripThroughOrthonormalFrames) {
       EXPECT_NEAR(back.z, p.z, 1e-3f);
     }
     // One step along each axis from the origin is a unit local axis.
-    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetSide()), PVector3(1, 0, 0));
-    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetForward()), PVector3(0, 1, 0));
-    ExpectVec(frame.PointToLocal(frame.GetOrigin() + frame.GetUp()), PVector3(0, 0, 1));
+    ExpectFrameVec(frame.PointToLocal(frame.GetOrigin() + frame.GetSide()), PVector3(1, 0, 0));
+    ExpectFrameVec(frame.PointToLocal(frame.GetOrigin() + frame.GetForward()), PVector3(0, 1, 0));
+    ExpectFrameVec(frame.PointToLocal(frame.GetOrigin() + frame.GetUp()), PVector3(0, 0, 1));
   }
 }
 
 TEST(Frame, QuarterTurnsTurnLeftAboutUp) {
   CPFrame frame;
-  ExpectVec(frame.Perpendicular(PVector3(1, 2, 3)), PVector3(-2, 1, 3));
+  ExpectFrameVec(frame.Perpendicular(PVector3(1, 2, 3)), PVector3(-2, 1, 3));
   // Reset and rebuilt frames turn the same way: right becomes forward.
-  ExpectVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
+  ExpectFrameVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
   frame.SetForwardNormalised(PVector3(1, 0, 0));
-  ExpectVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
-  ExpectVec(frame.RotateQuarter(PVector3(0, 1, 5)), PVector3(-1, 0, 5));
+  ExpectFrameVec(frame.RotateQuarter(PVector3(1, 0, 0)), PVector3(0, 1, 0));
+  ExpectFrameVec(frame.RotateQuarter(PVector3(0, 1, 5)), PVector3(-1, 0, 5));
 }
 
 TEST(Frame, SettersStoreAndAnswer) {
   CPFrame frame;
-  ExpectVec(frame.SetSide(1, 2, 3), PVector3(1, 2, 3));
-  ExpectVec(frame.SetUp(4, 5, 6), PVector3(4, 5, 6));
-  ExpectVec(frame.SetForward(7, 8, 9), PVector3(7, 8, 9));
-  ExpectVec(frame.SetOrigin(-1, -2, -3), PVector3(-1, -2, -3));
-  ExpectVec(frame.GetSide(), PVector3(1, 2, 3));
-  ExpectVec(frame.GetUp(), PVector3(4, 5, 6));
-  ExpectVec(frame.GetForward(), PVector3(7, 8, 9));
-  ExpectVec(frame.GetOrigin(), PVector3(-1, -2, -3));
+  ExpectFrameVec(frame.SetSide(1, 2, 3), PVector3(1, 2, 3));
+  ExpectFrameVec(frame.SetUp(4, 5, 6), PVector3(4, 5, 6));
+  ExpectFrameVec(frame.SetForward(7, 8, 9), PVector3(7, 8, 9));
+  ExpectFrameVec(frame.SetOrigin(-1, -2, -3), PVector3(-1, -2, -3));
+  ExpectFrameVec(frame.GetSide(), PVector3(1, 2, 3));
+  ExpectFrameVec(frame.GetUp(), PVector3(4, 5, 6));
+  ExpectFrameVec(frame.GetForward(), PVector3(7, 8, 9));
+  ExpectFrameVec(frame.GetOrigin(), PVector3(-1, -2, -3));
 }
 
 // One frame serves the whole process from its start: a reset frame until
@@ -137,9 +137,9 @@ TEST(Frame, SettersStoreAndAnswer) {
 TEST(Frame, TheProcessWideFrameIsOneResetFrame) {
   CPFrame& frame = GetFrame();
   EXPECT_EQ(&frame, &GetFrame());
-  ExpectVec(frame.GetForward(), PVector3(0, 1, 0));
-  ExpectVec(frame.GetUp(), PVector3(0, 0, 1));
+  ExpectFrameVec(frame.GetForward(), PVector3(0, 1, 0));
+  ExpectFrameVec(frame.GetUp(), PVector3(0, 0, 1));
   frame.SetUpAndForward(PVector3(1, 0, 0), PVector3(0, 0, 1));
-  ExpectVec(GetFrame().GetForward(), PVector3(1, 0, 0));
+  ExpectFrameVec(GetFrame().GetForward(), PVector3(1, 0, 0));
   frame.Reset();
 }

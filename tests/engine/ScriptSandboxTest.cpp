@@ -11,7 +11,8 @@
 
 namespace {
 
-std::unique_ptr<CPLuaScript> MakeScript(const std::string& text, const std::string& name = "test") {
+std::unique_ptr<CPLuaScript> MakeSandboxScript(const std::string& text,
+                                               const std::string& name = "test") {
   auto script = std::make_unique<CPLuaScript>();
   script->LoadText(name, text.data(), text.size());
   return script;
@@ -19,7 +20,7 @@ std::unique_ptr<CPLuaScript> MakeScript(const std::string& text, const std::stri
 
 // Runs the code in a fresh script for one slice and answers tostring(r).
 std::string RunForR(const std::string& code) {
-  auto script = MakeScript(code);
+  auto script = MakeSandboxScript(code);
   script->Start();
   script->Update();
   EXPECT_FALSE(script->IsKilled()) << code;
@@ -48,7 +49,7 @@ std::string BinaryChunk(const char* code) {
   return bytes;
 }
 
-struct Case {
+struct SandboxCase {
   std::string code;  // sets r
   std::string expected;
 };
@@ -57,7 +58,7 @@ struct Case {
 
 TEST(ScriptSandbox, LibrariesKeepWhatScriptsUseAndNothingThatBreaksTheGame) {
   TempDir dir;
-  const Case cases[] = {
+  const SandboxCase cases[] = {
       // No finalizers: newproxy and gcinfo are gone, files' metatable is locked.
       {"r = tostring(newproxy) .. tostring(gcinfo)", "nilnil"},
       {"r = getmetatable(io.stdout)", "false"},
@@ -91,7 +92,7 @@ TEST(ScriptSandbox, LibrariesKeepWhatScriptsUseAndNothingThatBreaksTheGame) {
        "3"},
       {"r = select(2, loadstring('x ='))", "[string \"x =\"]:1: unexpected symbol near '<eof>'"},
   };
-  for (const Case& c : cases) {
+  for (const SandboxCase& c : cases) {
     const std::string result = RunForR(c.code);
     EXPECT_EQ(result.substr(0, c.expected.size()), c.expected) << c.code;
   }
@@ -101,7 +102,7 @@ TEST(ScriptSandbox, LibrariesKeepWhatScriptsUseAndNothingThatBreaksTheGame) {
 // pattern must be a script error, not a crash.
 TEST(ScriptSandbox, PatternsHaveABoundedLength) {
   const std::string bound = std::to_string(kMaxPatternBytes);
-  const Case cases[] = {
+  const SandboxCase cases[] = {
       {"r = pcall(string.find, string.rep('a', 1000000), string.rep('a?', 1000000))", "false"},
       {"r = select(2, pcall(string.find, 'a', string.rep('a?', 2049)))",
        "bad argument #2 to '?' (pattern of 4098 bytes, longer than " + bound + ")"},
@@ -116,7 +117,7 @@ TEST(ScriptSandbox, PatternsHaveABoundedLength) {
       {"r = string.find(string.rep('b', 9000) .. '.', string.rep('b', 9000) .. '.', 1, true)", "1"},
       {"r = string.find('-' .. string.rep('c', 9000), string.rep('c', 9000))", "2"},
   };
-  for (const Case& c : cases) {
+  for (const SandboxCase& c : cases) {
     EXPECT_NE(RunForR(c.code).find(c.expected), std::string::npos) << c.code;
   }
 }
@@ -130,7 +131,7 @@ TEST(ScriptSandbox, PrecompiledChunksAreRefusedEverywhere) {
   WriteScript("shebang", "#!/usr/bin/lua\n" + binary);
   WriteScript("marked", "\xEF\xBB\xBF" + binary);
   const std::string refusal = "precompiled chunks are not loaded: a script must be text";
-  const Case cases[] = {
+  const SandboxCase cases[] = {
       {"local f, e = loadstring(binary) r = tostring(f) .. ': ' .. e", "nil: " + refusal},
       {"local f, e = load(function() local b = binary binary = nil return b end) "
        "r = tostring(f) .. ': ' .. e",
@@ -149,8 +150,8 @@ TEST(ScriptSandbox, PrecompiledChunksAreRefusedEverywhere) {
       {"local ok, e = pcall(dofile, 'Data\\\\Scripts\\\\binary.lua') r = tostring(ok) .. ': ' .. e",
        "false: Data/Scripts/binary.lua: " + refusal},
   };
-  for (const Case& c : cases) {
-    auto script = MakeScript(c.code);
+  for (const SandboxCase& c : cases) {
+    auto script = MakeSandboxScript(c.code);
     SetGlobalString(*script, "binary", binary);
     script->Start();
     script->Update();
@@ -158,7 +159,7 @@ TEST(ScriptSandbox, PrecompiledChunksAreRefusedEverywhere) {
   }
 
   // The script loader: a compile error, reported at load.
-  auto loaded = MakeScript(binary, "compiled");
+  auto loaded = MakeSandboxScript(binary, "compiled");
   EXPECT_TRUE(loaded->IsDead());
   EXPECT_TRUE(log.Contains("\nScript Error!\ncompiled: " + refusal + "\n")) << log.Text();
   CPLuaScript fromFile;
@@ -181,7 +182,7 @@ TEST(ScriptSandbox, ByteOrderMarkIsSkippedAndUtf16Refused) {
   WriteScript("wide", std::string("\xFF\xFEr\0=\0", 6));
   WriteScript("big", std::string("\xFE\xFF\0r\0=", 6));
   const std::string refusal = "the script is UTF-16 text: save it as UTF-8";
-  const Case cases[] = {
+  const SandboxCase cases[] = {
       {"dofile('Data\\\\Scripts\\\\marked.lua')", "marked"},
       {"loadfile('data\\\\scripts\\\\MARKED.lua')()", "marked"},
       {"r = select(2, pcall(dofile, 'Data\\\\Scripts\\\\lines.lua'))",
@@ -193,12 +194,12 @@ TEST(ScriptSandbox, ByteOrderMarkIsSkippedAndUtf16Refused) {
       {"r = select(2, loadstring('\\255\\254x'))", refusal},
       {"r = loadstring('\\239\\187\\191return 5')()", "5"},
   };
-  for (const Case& c : cases) {
+  for (const SandboxCase& c : cases) {
     EXPECT_EQ(RunForR(c.code), c.expected) << c.code;
   }
 
   // The script loader, from text and from its file.
-  auto text = MakeScript(mark + "r = 'loaded'");
+  auto text = MakeSandboxScript(mark + "r = 'loaded'");
   text->Start();
   text->Update();
   EXPECT_EQ(Global(*text, "r"), "loaded");
@@ -236,7 +237,7 @@ TEST(ScriptSandbox, FilesStayInsideTheFolderPastSymbolicLinks) {
   fs::create_directory("ScriptData");
   fs::create_symlink(away / "secret.txt", "ScriptData/passwd");
   LogCapture log;
-  const Case cases[] = {
+  const SandboxCase cases[] = {
       // Reading through a link to a file or a directory outside.
       {R"(r = pcall(io.open, "Data\\passwd"))", "false"},
       {R"(r = pcall(io.open, "Data\\OUT\\secret.txt", "rb"))", "false"},
@@ -264,7 +265,7 @@ TEST(ScriptSandbox, FilesStayInsideTheFolderPastSymbolicLinks) {
       // A link is an entry of the folder: removing it leaves its target alone.
       {R"(r = os.remove("ScriptData\\passwd"))", "true"},
   };
-  for (const Case& c : cases) {
+  for (const SandboxCase& c : cases) {
     EXPECT_EQ(RunForR(c.code), c.expected) << c.code << "\n" << log.Text();
   }
   EXPECT_EQ(TempDir::ReadFile((away / "secret.txt").string()), "outside");

@@ -32,7 +32,7 @@ using namespace levelfixture;
 
 namespace {
 
-void ExpectNear(const PVector3& a, const PVector3& b, const char* what) {
+void ExpectClose(const PVector3& a, const PVector3& b, const char* what) {
   EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
   EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
   EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
@@ -72,9 +72,9 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
   EXPECT_FLOAT_EQ(level->GetExtentX(), 3000);
 
   // The player starts 10 above its record, turned as the record says.
-  ExpectNear(level->GetPlayerStart(), PVector3(10, 20, 1), "start");
+  ExpectClose(level->GetPlayerStart(), PVector3(10, 20, 1), "start");
   ASSERT_NE(level->GetPlayerObject(), nullptr);
-  ExpectNear(level->GetPlayerObject()->GetPosition(), PVector3(10, 20, 11), "player");
+  ExpectClose(level->GetPlayerObject()->GetPosition(), PVector3(10, 20, 11), "player");
   EXPECT_NEAR(level->GetPlayerObject()->GetOrientation().z, 0.70710677f, 1e-5f);
 
   ASSERT_EQ(level->GetBonuses().size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
 
   // Both src_a records store under "a", the later winning; "src" has no name.
   ASSERT_EQ(level->GetNamedSources().size(), 1u);
-  ExpectNear(level->GetNamedSources().at("a"), PVector3(4, 5, 6), "source");
+  ExpectClose(level->GetNamedSources().at("a"), PVector3(4, 5, 6), "source");
   EXPECT_TRUE(m_log.Contains("source record \"src\" has no name"));
 
   // Crates have mass: passive props. The rest is static scenery in the tree,
@@ -131,16 +131,16 @@ TEST_F(LevelTest, LoadsEveryRecordKind) {
   }
 
   // Start posts.
-  ExpectNear(level->GetStartLine(), PVector3(0, 8, 0), "start line");
-  ExpectNear(level->GetStartCentre(), PVector3(0, 0, 0), "start centre");
+  ExpectClose(level->GetStartLine(), PVector3(0, 8, 0), "start line");
+  ExpectClose(level->GetStartCentre(), PVector3(0, 0, 0), "start centre");
 
   // Two cables through the key points of both poles, the missing name skipped.
   const auto& wires = m_render.GetWires();
   ASSERT_EQ(wires.size(), 2u);
   EXPECT_EQ(wires[0].GetColor(), 0xFF102030u);
   ASSERT_EQ(wires[0].GetKeyPoints().size(), 2u);
-  ExpectNear(wires[0].GetKeyPoints()[0], PVector3(0, 10, 5), "cable 0");
-  ExpectNear(wires[1].GetKeyPoints()[1], PVector3(40, 10, 4), "cable 1");
+  ExpectClose(wires[0].GetKeyPoints()[0], PVector3(0, 10, 5), "cable 0");
+  ExpectClose(wires[1].GetKeyPoints()[1], PVector3(40, 10, 4), "cable 1");
   EXPECT_EQ(wires[0].GetVertices().size(), 7u) << "a 40-metre span sags";
 
   // The ground quad over the whole extent, the physics road and its world.
@@ -844,7 +844,7 @@ TEST_F(LevelTest, AShotOrABlastThatHurtsAnExplosiveObstacleBlowsItUpOnceAfterThe
     EXPECT_EQ(hurt->IsVisible(), !c.blows);
     if (c.blows) {
       EXPECT_EQ(weapons.GetLiveShots().front()->GetPrototypeName(), "rocket_exp4");
-      ExpectNear(weapons.GetLiveShots().front()->GetLaunchPosition(), stood, "where it stood");
+      ExpectClose(weapons.GetLiveShots().front()->GetLaunchPosition(), stood, "where it stood");
       EXPECT_FLOAT_EQ(level->GetCamera()->GetJolt(), 1.0f);
     }
     level->UpdateObstacles(-1);

@@ -59,8 +59,9 @@ bool LeaksNow() {
 
 // The script that walks one function, the global "name". The handles
 // "player", "crate", "camera", "stale" and "globalObject" are set by the test.
-const std::string kWalk = HostileArgumentWalk("", {"stale", "camera", "globalObject", "crate"},
-                                              {"player", "crate", "\"tone\"", "\"fixture\""}, 16);
+const std::string kEveryFunctionWalk =
+    HostileArgumentWalk("", {"stale", "camera", "globalObject", "crate"},
+                        {"player", "crate", "\"tone\"", "\"fixture\""}, 16);
 
 // The same function with one hostile value at a time among plausible ones:
 // "line" holds the centre of a node of the racing line.
@@ -79,7 +80,7 @@ std::string Long(const std::string& use) {
 
 // A screen with a cursor, a text slot and the edit box "name" of up to 100
 // characters, lit by no light.
-const char* const kLayout =
+const char* const kWalkLayout =
     "walker\n"
     "menu.tga, 256, 256\n"
     "off, 0, 0, 0, 0, 0, 0\n"
@@ -90,7 +91,7 @@ const char* const kLayout =
     "textedit\n"
     "name 10,200,small,100,abc\n";
 
-const char kShop[] =
+const char kWalkShop[] =
     "[weapons]\ngun;t_gun;300;1;0.5;2;4.5;6;400;10;0.25;t_gun2;1\n"
     "[mines]\nmine1;t_mine;200;5;3;30;7;20;1.5;2.5;t_mine2;1\n"
     "[superweapons]\nbomb;t_bomb;500;t_bomb2;1\n"
@@ -214,11 +215,11 @@ class ScriptFunctionWalk : public GameWorldTest {
                        "1.0 0 0 1 " + Long("drawn") + ",100 100 bonus,100\nsources\nfar " +
                            Long("argument") + " 0 0 " + Long("near") + ",100\nfar " +
                            Long("argument") + " 1 0 " + Long("near") + ",100\n");
-    TempDir::WriteFile("data/interface/menu640.int", kLayout);
+    TempDir::WriteFile("data/interface/menu640.int", kWalkLayout);
     TempDir::WriteFile("data/fonts/fonts.dat", "small\t0\t0\t0\n");
     TempDir::WriteFile("data/fonts/small.fnt", FontText(256, 256, 16, 16, AsciiGlyphs(8)));
     m_fonts.LoadFonts();
-    ASSERT_TRUE(m_gameData.ReadCatalogues(kShop, sizeof(kShop) - 1, "shop"));
+    ASSERT_TRUE(m_gameData.ReadCatalogues(kWalkShop, sizeof(kWalkShop) - 1, "shop"));
     // An enemy type under the name the walks pass as "long".
     const std::string types = "[" + Long("argument") + "]\nmodel = " + Long("imp") + ".rdf\n";
     m_enemies.Read(types.data(), types.size(), "enemies.txt");
@@ -335,7 +336,7 @@ TEST_F(ScriptFunctionWalk, EveryRegisteredFunctionWithHostileArguments) {
     sentinel.UpdateTransform();
     const Snapshot before(sentinel);
 
-    LoadWalk(kWalk, name, stale);
+    LoadWalk(kEveryFunctionWalk, name, stale);
     Run();
 
     // "StopScript" handed the walking script's own handle stops it, as asked;

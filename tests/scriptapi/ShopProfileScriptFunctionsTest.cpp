@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kShop[] =
+const char kShopCatalogue[] =
     "[weapons]\n"
     "gun;t_gun;300;1;0.5;2;4.5;6;400;10;0.25;t_gun2;1\n"
     "shotgun;t_shot;700;6;0;0;3;0;120;2;0;t_shot2;2\n"
@@ -34,7 +34,7 @@ class ShopProfileScriptFunctions : public GameWorldTest {
  protected:
   void SetUp() override {
     GameWorldTest::SetUp();
-    ASSERT_TRUE(m_gameData.ReadCatalogues(kShop, sizeof(kShop) - 1, "shop"));
+    ASSERT_TRUE(m_gameData.ReadCatalogues(kShopCatalogue, sizeof(kShopCatalogue) - 1, "shop"));
     TempDir::WriteFile("data/strings.txt", "t_gun~Gun\nt_gun2~Shoots\n");
     m_gameData.LoadStrings();
   }

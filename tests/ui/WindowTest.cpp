@@ -11,7 +11,7 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-const std::string kLayout =
+const std::string kWindowLayout =
     "screen_a\n"
     "menu.tga, 256, 256\n"
     "off\n"
@@ -27,7 +27,7 @@ const std::string kLayout =
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_screen = &m_stage.MakeScreen("menu", kLayout);
+    m_screen = &m_stage.MakeScreen("menu", kWindowLayout);
     m_window = m_screen->FindElement("ok");
     m_button = m_screen->FindButton("play");
     ASSERT_TRUE(m_window && m_button);

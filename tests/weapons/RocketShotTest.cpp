@@ -21,20 +21,20 @@
 
 namespace {
 
-const CPSimpleShot* Mark(const ShotScene& scene) {
+const CPSimpleShot* RocketMark(const ShotScene& scene) {
   return LiveShotNamed<CPSimpleShot>(scene, "mark");
 }
 
 // Speed 10, damage 30, trail "smoke" of size 0.5 and lifetime 2 every 0.25 s
 // of flight. Its impact "mark" is a simple shot: it stays where it was
 // launched, so where and along what can be read off it.
-std::string Lines(const std::string& side = "player", float extraRay = 0) {
+std::string RocketLines(const std::string& side = "player", float extraRay = 0) {
   return "rocket1 rocket rocket.rdf;" + side + ";10;30;mark;smoke;0.5;2;0.25;" +
          std::to_string(extraRay) + ";none\n" + "mark simple mark.rdf;player;1;2;note;none\n";
 }
 
-CPRocketShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& along,
-                     float value = -1) {
+CPRocketShot* LaunchRocket(ShotScene& scene, const PVector3& from, const PVector3& along,
+                           float value = -1) {
   scene.weapons.CreateShot("rocket1", from, along, value, {}, 0);
   return dynamic_cast<CPRocketShot*>(scene.weapons.GetLiveShots().back().Get());
 }
@@ -51,9 +51,9 @@ void WriteSmokeTables() {
 
 TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(RocketLines());
   // Heading +y (the direction's length does not count), elevation 45 degrees.
-  CPRocketShot* rocket = Launch(scene, {3, 4, 0}, {0, 5, kQuarterTurn});
+  CPRocketShot* rocket = LaunchRocket(scene, {3, 4, 0}, {0, 5, kQuarterTurn});
   scene.Frame(0.05f);
   const float across = 0.1f * 10 * std::cos(kQuarterTurn);
   const float up = 0.1f * 10 * std::sin(kQuarterTurn) - 4.9f * 0.01f;
@@ -72,7 +72,7 @@ TEST(RocketShotTest, ItFliesAnArcAtTwiceTheGamesPaceAndBurstsOnTheGround) {
     ++frames;
   }
   EXPECT_EQ(frames, 15);
-  const CPSimpleShot* mark = Mark(scene);
+  const CPSimpleShot* mark = RocketMark(scene);
   ASSERT_NE(mark, nullptr);
   EXPECT_NEAR(mark->GetPosition().y, 4 + 100 / 9.8f, 0.8f);
   EXPECT_NEAR(mark->GetPosition().x, 3, 1e-4f);
@@ -102,27 +102,27 @@ TEST(RocketShotTest, TheArcStartsAtTheLaunchHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShotScene scene;
-    scene.Load(Lines());
-    CPRocketShot* rocket = Launch(scene, {0, 0, c.height}, {1, 0, c.elevation});
+    scene.Load(RocketLines());
+    CPRocketShot* rocket = LaunchRocket(scene, {0, 0, c.height}, {1, 0, c.elevation});
     int frames = 0;
     while (IsLive(scene, rocket) && frames < 1000) {
       scene.Frame(0.05f);
       ++frames;
     }
     EXPECT_EQ(frames, c.frames);
-    ASSERT_NE(Mark(scene), nullptr);
-    EXPECT_FLOAT_EQ(Mark(scene)->GetPosition().z, c.burstZ);
-    EXPECT_GE(Mark(scene)->GetPosition().x, 0);
+    ASSERT_NE(RocketMark(scene), nullptr);
+    EXPECT_FLOAT_EQ(RocketMark(scene)->GetPosition().z, c.burstZ);
+    EXPECT_GE(RocketMark(scene)->GetPosition().x, 0);
   }
 }
 
 TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(RocketLines());
   CPGameObject* wall = scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
   // Level flight from 1 unit up, 2 units a frame of 0.1 s: it meets the
   // wall's face at x 2.5 in its second frame.
-  CPRocketShot* rocket = Launch(scene, {0, 0, 1}, {1, 0, 0});
+  CPRocketShot* rocket = LaunchRocket(scene, {0, 0, 1}, {1, 0, 0});
   scene.Frame(0.1f);
   EXPECT_TRUE(IsLive(scene, rocket));
   scene.Frame(0.1f);
@@ -131,7 +131,7 @@ TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
   // The rocket does not damage: only "shot", no "damage".
   EXPECT_EQ(scene.TakeCommands(),
             std::vector<std::string>{"shot(" + handle + "|" + handle + "|30.00)"});
-  const CPSimpleShot* mark = Mark(scene);
+  const CPSimpleShot* mark = RocketMark(scene);
   ASSERT_NE(mark, nullptr);
   EXPECT_NEAR(mark->GetPosition().x, 2.5f, 1e-3f);
   ExpectNear(mark->GetLaunchDirection(), {1, 0, 0});
@@ -140,7 +140,7 @@ TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
 
 TEST(RocketShotTest, ItsDamageIsTheLaunchValueWhenNotNegativeAndItsImpactGetsTheValue) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(RocketLines());
   scene.Box("wall", {1, 0, 1}, {0.5f, 5, 5});
   struct Case {
     float value;
@@ -149,12 +149,12 @@ TEST(RocketShotTest, ItsDamageIsTheLaunchValueWhenNotNegativeAndItsImpactGetsThe
   // Each launch reuses the rocket of the one before from its pool.
   for (const Case& c : {Case{7, "7.00"}, Case{0, "0.00"}, Case{-1, "30.00"}}) {
     SCOPED_TRACE(c.value);
-    Launch(scene, {0, 0, 1}, {1, 0, 0}, c.value);
+    LaunchRocket(scene, {0, 0, 1}, {1, 0, 0}, c.value);
     scene.Frame(0.1f);
     const std::vector<std::string> commands = scene.TakeCommands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_TRUE(commands[0].ends_with(std::string("|") + c.damage + ")")) << commands[0];
-    EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), c.value);
+    EXPECT_FLOAT_EQ(RocketMark(scene)->GetValue(), c.value);
     scene.weapons.ClearShots();
   }
 }
@@ -167,29 +167,29 @@ TEST(RocketShotTest, WhatItHitsDependsOnItsSideAndAnObjectWithoutScriptHearsNoth
   for (const Case& c : {Case{"player", false}, Case{"enemy", true}}) {
     SCOPED_TRACE(c.side);
     ShotScene scene;
-    scene.Load(Lines(c.side));
+    scene.Load(RocketLines(c.side));
     scene.level.player = scene.Box("car", {1, 0, 1}, {0.5f, 1, 1}, false);
     CPGameObject* wall = scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
     wall->SetScript({});
-    Launch(scene, {0, 0, 1}, {1, 0, 0});
+    LaunchRocket(scene, {0, 0, 1}, {1, 0, 0});
     for (int i = 0; i < 3; ++i) {
       scene.Frame(0.1f);
     }
-    ASSERT_NE(Mark(scene), nullptr);
-    EXPECT_NEAR(Mark(scene)->GetPosition().x, c.hitsThePlayer ? 0.5f : 2.5f, 1e-3f);
+    ASSERT_NE(RocketMark(scene), nullptr);
+    EXPECT_NEAR(RocketMark(scene)->GetPosition().x, c.hitsThePlayer ? 0.5f : 2.5f, 1e-3f);
     EXPECT_EQ(scene.TakeCommands().size(), c.hitsThePlayer ? 1u : 0u);
   }
 }
 
 TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStep) {
   ShotScene scene;
-  scene.Load(Lines("player", 2));
+  scene.Load(RocketLines("player", 2));
   scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
   // The first step covers 2 units; the ray reaches 4 and finds the wall.
-  Launch(scene, {0, 0, 1}, {1, 0, 0});
+  LaunchRocket(scene, {0, 0, 1}, {1, 0, 0});
   scene.Frame(0.1f);
-  ASSERT_NE(Mark(scene), nullptr);
-  EXPECT_NEAR(Mark(scene)->GetPosition().x, 2.5f, 1e-3f);
+  ASSERT_NE(RocketMark(scene), nullptr);
+  EXPECT_NEAR(RocketMark(scene)->GetPosition().x, 2.5f, 1e-3f);
 }
 
 TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
@@ -197,8 +197,8 @@ TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {
   WriteSmokeTables();
   CPParticlesManager particles;
   ASSERT_TRUE(particles.Start()) << scene.log.Text();
-  scene.Load(Lines());
-  CPRocketShot* rocket = Launch(scene, {0, 0, 0}, {1, 0, kQuarterTurn});
+  scene.Load(RocketLines());
+  CPRocketShot* rocket = LaunchRocket(scene, {0, 0, 0}, {1, 0, kQuarterTurn});
   CPParticleType* smoke = particles.FindType("smoke");
   ASSERT_NE(smoke, nullptr);
   // Frames of 0.125 s: 0.25 s of flight each, one puff each, at the point
@@ -238,15 +238,15 @@ TEST(RocketShotTest, OneUpdateEmitsAtMostItsBoundOfTrail) {
 
 TEST(SimpleShotTest, ItStandsWhereItWasLaunchedUntilTheShotsAreCleared) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(RocketLines());
   for (const PVector3& at : {PVector3(1, 2, 3), PVector3(-4, 0, 7)}) {
     scene.weapons.CreateShot("mark", at, {1, 0, 0}, 5, {}, 0);
-    const CPSimpleShot* mark = Mark(scene);
+    const CPSimpleShot* mark = RocketMark(scene);
     ASSERT_NE(mark, nullptr);
     for (int i = 0; i < 100; ++i) {
       scene.Frame(0.1f);
     }
-    EXPECT_EQ(Mark(scene), mark);
+    EXPECT_EQ(RocketMark(scene), mark);
     ExpectNear(mark->GetPosition(), at);
     // Turned along its direction: its -y axis points along +x.
     ExpectNear(Vec3TransformNormal(PVector3(0, -1, 0), mark->GetWorldMatrix()), {1, 0, 0});
@@ -322,9 +322,9 @@ TEST(HomingRocketShotTest, WithNothingToChaseItFliesStraightAndBurstsPastItsRang
   EXPECT_FLOAT_EQ(rocket->GetTravelled(), 100);
   scene.Frame(0.5f);
   EXPECT_FALSE(IsLive(scene, rocket));
-  ASSERT_NE(Mark(scene), nullptr);
-  ExpectNear(Mark(scene)->GetPosition(), {0, 105, 2});
-  ExpectNear(Mark(scene)->GetLaunchDirection(), {0, 1, 0});
+  ASSERT_NE(RocketMark(scene), nullptr);
+  ExpectNear(RocketMark(scene)->GetPosition(), {0, 105, 2});
+  ExpectNear(RocketMark(scene)->GetLaunchDirection(), {0, 1, 0});
   EXPECT_EQ(scene.level.wedgeQueries, 21);
 }
 
@@ -406,8 +406,8 @@ TEST(HomingRocketShotTest, AComputersRocketChasesThePlayerAndLeavesTheWedgeAlone
   const std::string handle = HandleToString(GetObjectHandle(player));
   EXPECT_EQ(scene.TakeCommands(),
             std::vector<std::string>{"shot(" + handle + "|" + handle + "|30.00)"});
-  ASSERT_NE(Mark(scene), nullptr);
-  EXPECT_LT(Vec3Length(Mark(scene)->GetPosition() - player->GetPosition()), 1.8f);
+  ASSERT_NE(RocketMark(scene), nullptr);
+  EXPECT_LT(Vec3Length(RocketMark(scene)->GetPosition() - player->GetPosition()), 1.8f);
 }
 
 TEST(HomingRocketShotTest, AHitEndsItThereAndAHitPastItsRangeIsNotReported) {
@@ -429,9 +429,9 @@ TEST(HomingRocketShotTest, AHitEndsItThereAndAHitPastItsRangeIsNotReported) {
     }
     EXPECT_FALSE(IsLive(scene, rocket));
     EXPECT_EQ(scene.TakeCommands().size(), c.reported ? 1u : 0u);
-    ASSERT_NE(Mark(scene), nullptr);
-    EXPECT_NEAR(Mark(scene)->GetPosition().x, c.wallX - 0.5f, 1e-3f);
-    ExpectNear(Mark(scene)->GetLaunchDirection(), {1, 0, 0});
+    ASSERT_NE(RocketMark(scene), nullptr);
+    EXPECT_NEAR(RocketMark(scene)->GetPosition().x, c.wallX - 0.5f, 1e-3f);
+    ExpectNear(RocketMark(scene)->GetLaunchDirection(), {1, 0, 0});
   }
 }
 

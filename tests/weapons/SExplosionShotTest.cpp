@@ -29,7 +29,8 @@ std::string Line(const std::string& kind = "s_explosion", const std::string& sec
          "chip trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
 }
 
-CPSExplosionShot* Launch(ShotScene& scene, const PVector3& at, const PVector3& direction = {}) {
+CPSExplosionShot* LaunchBlast(ShotScene& scene, const PVector3& at,
+                              const PVector3& direction = {}) {
   scene.weapons.CreateShot("boom", at, direction, -1, {}, 0);
   for (const auto& shot : scene.weapons.GetLiveShots()) {
     if (auto* boom = dynamic_cast<CPSExplosionShot*>(shot.Get())) {
@@ -74,7 +75,7 @@ TEST(SExplosionShotTest, APrototypeThrowingItselfIsRefusedAndOthersAreThrownUpwa
 
   ShotScene fine;
   fine.Load(Line("s_explosion", "chip,chip"));
-  ASSERT_NE(Launch(fine, {1, 2, 3}), nullptr);
+  ASSERT_NE(LaunchBlast(fine, {1, 2, 3}), nullptr);
   int chips = 0;
   for (const auto& shot : fine.weapons.GetLiveShots()) {
     if (shot->GetPrototypeName() == "chip") {
@@ -93,7 +94,7 @@ TEST(SExplosionShotTest, TheBlastPushesAndDamagesByDistanceAndLeavesWhatLiesBeyo
   CPGameObject* near = world.Crate(scene, {2, 0, 0}, {0.5f, 0.5f, 0.5f});
   // Its centre 7 away, beyond the reach of 6, its box reaching into it.
   CPGameObject* far = world.Crate(scene, {0, 7, 0}, {2, 2, 2});
-  ASSERT_NE(Launch(scene, {0, 0, 0}), nullptr);
+  ASSERT_NE(LaunchBlast(scene, {0, 0, 0}), nullptr);
   // Reach 6 - 2 = 4, times the damage factor 2; the far crate takes 0.
   std::vector<std::string> commands = scene.TakeCommands();
   std::sort(commands.begin(), commands.end());
@@ -115,7 +116,7 @@ TEST(SExplosionShotTest, ItBlastsInTheOrderTheObjectsWereMadeAndEachOnceWhenName
   world.GiveBody(boxes.second, {0.5f, 0.5f, 0.5f});
   scene.level.scenery.push_back(boxes.second);
   scene.level.scenery.push_back(boxes.first);
-  ASSERT_NE(Launch(scene, {0, 0, 0}), nullptr);
+  ASSERT_NE(LaunchBlast(scene, {0, 0, 0}), nullptr);
   EXPECT_EQ(scene.TakeCommands(), (std::vector<std::string>{"damage(8.00)", "damage(4.00)"}));
 }
 
@@ -130,7 +131,7 @@ TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheR
   // then the smoke: an offset, a velocity, a growth and a lifetime.
   const std::vector<int> draws = RandomDraws(4711, 24);
   const auto r = [&](size_t i) { return Fraction(draws[i]); };
-  ASSERT_NE(Launch(scene, {1, 2, 3}), nullptr);
+  ASSERT_NE(LaunchBlast(scene, {1, 2, 3}), nullptr);
   const CPParticle& fire = particles.FindType("fire")->GetParticles().front();
   const PMatrix turn = MatrixRotationYawPitchRoll(2 * kPi * r(0), 2 * kPi * r(1), 2 * kPi * r(2));
   ExpectNear(fire.position, PVector3(1, 2, 3) + Vec3TransformCoord(PVector3(0, 0, 3.6f), turn));
@@ -149,7 +150,7 @@ TEST(SExplosionShotTest, TheQuietVariantPushesButTellsNoScript) {
   scene.Load(Line("s_explosion1"));
   Blast world;
   CPGameObject* crate = world.Crate(scene, {0, -3, 0}, {0.5f, 0.5f, 0.5f});
-  CPSExplosionShot* boom = Launch(scene, {0, 0, 0});
+  CPSExplosionShot* boom = LaunchBlast(scene, {0, 0, 0});
   ASSERT_NE(boom, nullptr);
   EXPECT_EQ(boom->GetVariant(), 1);
   EXPECT_TRUE(scene.TakeCommands().empty());
@@ -166,7 +167,7 @@ TEST(SExplosionShotTest, GlowSpritesShrinkByTheirStepAndNeverBelowNothing) {
   for (const Case& c : cases) {
     ShotScene scene;
     scene.Load(Line("s_explosion", "", c.step));
-    CPSExplosionShot* boom = Launch(scene, {});
+    CPSExplosionShot* boom = LaunchBlast(scene, {});
     ASSERT_NE(boom, nullptr);
     ASSERT_EQ(boom->GetGlowSprites().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -184,7 +185,7 @@ TEST(SExplosionShotTest, ItTurnsItsUpAxisTowardsTheViewerFromEverySide) {
     ShotScene scene;
     scene.Load(Line());
     scene.level.eye = eye;
-    CPSExplosionShot* boom = Launch(scene, {});
+    CPSExplosionShot* boom = LaunchBlast(scene, {});
     ASSERT_NE(boom, nullptr);
     scene.Frame(0.01f);
     const PVector3 up =
@@ -199,7 +200,7 @@ TEST(SExplosionShotTest, ItTurnsItsUpAxisTowardsTheViewerFromEverySide) {
 TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStartsAfresh) {
   ShotScene scene;
   scene.Load(Line());
-  CPSExplosionShot* boom = Launch(scene, {0, 0, 2}, {0, 0, 2});
+  CPSExplosionShot* boom = LaunchBlast(scene, {0, 0, 2}, {0, 0, 2});
   ASSERT_NE(boom, nullptr);
   EXPECT_FLOAT_EQ(boom->GetLight().position.z, 1);
   EXPECT_FLOAT_EQ(boom->GetLight().range, 12);
@@ -218,7 +219,7 @@ TEST(SExplosionShotTest, TheFlashAndLightFadeAndTheAtlasEndsItThenAPooledOneStar
   EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
   EXPECT_EQ(scene.weapons.FindPool("boom")->back().Get(), boom);
 
-  EXPECT_EQ(Launch(scene, {}), boom);
+  EXPECT_EQ(LaunchBlast(scene, {}), boom);
   EXPECT_EQ(boom->GetFrameIndex(), 0);
   EXPECT_FLOAT_EQ(boom->GetLight().diffuse.r, 1);
   EXPECT_TRUE(boom->GetFlash()->IsVisible());
@@ -228,7 +229,7 @@ TEST(SExplosionShotTest, AFreshCopyAndAPooledOneLaunchedAtOnePlaceStandTheSameTo
   ShotScene scene;
   scene.Load(Line());
   scene.level.eye = {10, -20, 5};
-  ASSERT_NE(Launch(scene, {0, 0, 2}, {0, 0, 2}), nullptr);
+  ASSERT_NE(LaunchBlast(scene, {0, 0, 2}, {0, 0, 2}), nullptr);
   for (int i = 0; i < 5; ++i) {
     scene.Frame(0.1f);
   }

@@ -17,7 +17,7 @@ CPSuperShot* Flash(ShotScene& scene) {
   return dynamic_cast<CPSuperShot*>(scene.weapons.GetLiveShots().back().Get());
 }
 
-uint32_t Corner(const CPSuperShot* flash, size_t i) {
+uint32_t FlashCorner(const CPSuperShot* flash, size_t i) {
   return flash->GetQuad()->GetLocalVertices()[i].diffuse;
 }
 
@@ -35,19 +35,19 @@ TEST(SuperShotTest, TheFlashCoversTheScreenRisesHoldsAndFallsByGameTime) {
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(PVector3(v[2].x, v[2].y, 0), PVector3(800, 600, 0));
   EXPECT_EQ(PVector3(v[1].x, v[1].y, 0), PVector3(800, 0, 0));
-  EXPECT_EQ(Corner(flash, 0), 0xFF000000u);
+  EXPECT_EQ(FlashCorner(flash, 0), 0xFF000000u);
 
   // A frame of no time: alive, black, rising.
   scene.Frame(0);
   EXPECT_EQ(flash->GetState(), CPSuperShot::kRising);
-  EXPECT_EQ(Corner(flash, 3), 0xFF000000u);
+  EXPECT_EQ(FlashCorner(flash, 3), 0xFF000000u);
   // 1000 a second: 0.1 s gives 100.
   scene.Frame(0.1f);
-  EXPECT_EQ(Corner(flash, 3), 0xFF646464u);
+  EXPECT_EQ(FlashCorner(flash, 3), 0xFF646464u);
   // 255 is reached and held.
   scene.Frame(0.1f);
   EXPECT_EQ(flash->GetState(), CPSuperShot::kHolding);
-  EXPECT_EQ(Corner(flash, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(FlashCorner(flash, 0), 0xFFFFFFFFu);
   int frames = 0;
   while (flash->GetState() == CPSuperShot::kHolding && frames < 100) {
     scene.Frame(0.1f);
@@ -62,13 +62,13 @@ TEST(SuperShotTest, TheFlashCoversTheScreenRisesHoldsAndFallsByGameTime) {
   }
   EXPECT_EQ(frames, 10);
   EXPECT_EQ(flash->GetState(), CPSuperShot::kDone);
-  EXPECT_EQ(Corner(flash, 1), 0xFF000000u);
+  EXPECT_EQ(FlashCorner(flash, 1), 0xFF000000u);
 
   // Launched again from the pool: black, rising, and the scripts told again.
   EXPECT_EQ(Flash(scene), flash);
   EXPECT_EQ(flash->GetState(), CPSuperShot::kRising);
   EXPECT_FLOAT_EQ(flash->GetTime(), 0);
-  EXPECT_EQ(Corner(flash, 2), 0xFF000000u);
+  EXPECT_EQ(FlashCorner(flash, 2), 0xFF000000u);
   EXPECT_EQ(scene.TakeCommands("main"), std::vector<std::string>{"say_super()"});
   g_Settings = CPSettings();
 }

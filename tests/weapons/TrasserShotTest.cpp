@@ -13,14 +13,14 @@
 
 namespace {
 
-const CPTrasserShot* Mark(const ShotScene& scene) {
+const CPTrasserShot* TracerMark(const ShotScene& scene) {
   return LiveShotNamed<CPTrasserShot>(scene, "mark");
 }
 
 // Speed 100, damage 5, half width 0.2, impulse factor 40. Its impact "mark"
 // (with the impact "mark" given) barely moves, so where and along what it was
 // launched can be read off it.
-std::string Lines(const std::string& side = "player", const std::string& impact = "none") {
+std::string TracerLines(const std::string& side = "player", const std::string& impact = "none") {
   return "bullet trasser " + side + ";100;5;0.2;t.tga;a.fx;25;" + impact + ";40;none\n" +
          "mark trasser player;0.001;0;0.1;t.tga;a.fx;25;none;0;none\n";
 }
@@ -33,8 +33,8 @@ std::vector<std::string> Hits(ShotScene& scene) {
   return hits;
 }
 
-CPTrasserShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& along,
-                      float value = -1) {
+CPTrasserShot* LaunchTracer(ShotScene& scene, const PVector3& from, const PVector3& along,
+                            float value = -1) {
   scene.weapons.CreateShot("bullet", from, along, value, {}, 0);
   return dynamic_cast<CPTrasserShot*>(scene.weapons.GetLiveShots().back().Get());
 }
@@ -42,8 +42,8 @@ CPTrasserShot* Launch(ShotScene& scene, const PVector3& from, const PVector3& al
 // The impact shot launched so far, or null.
 TEST(TrasserShotTest, WithNothingInItsWayItFliesItsRangeThenFades) {
   ShotScene scene;
-  scene.Load(Lines("player", "mark"));
-  CPTrasserShot* bullet = Launch(scene, {0, 0, 1}, {1, 0, 0});
+  scene.Load(TracerLines("player", "mark"));
+  CPTrasserShot* bullet = LaunchTracer(scene, {0, 0, 1}, {1, 0, 0});
   // Steps of 10: the tail follows at a fifth of the head's pace.
   scene.Frame(0.1f);
   ExpectNear(bullet->GetHead(), {10, 0, 1});
@@ -52,12 +52,12 @@ TEST(TrasserShotTest, WithNothingInItsWayItFliesItsRangeThenFades) {
     scene.Frame(0.1f);
   }
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFlying);
-  EXPECT_EQ(Mark(scene), nullptr);
+  EXPECT_EQ(TracerMark(scene), nullptr);
   // Past 150 units: the impact shot in mid-air, pointing up, and the fading.
   scene.Frame(0.1f);
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFading);
   EXPECT_FLOAT_EQ(bullet->GetFadeLength(), 160 - 32);
-  const CPTrasserShot* mark = Mark(scene);
+  const CPTrasserShot* mark = TracerMark(scene);
   ASSERT_NE(mark, nullptr);
   ExpectNear(mark->GetTail(), {160, 0, 1});
   ExpectNear(mark->GetLaunchDirection(), {0, 0, 1});
@@ -73,7 +73,7 @@ TEST(TrasserShotTest, WithNothingInItsWayItFliesItsRangeThenFades) {
 
 TEST(TrasserShotTest, AHitPushesAndDamagesTheObjectAndLaunchesTheImpactAlongTheFace) {
   ShotScene scene;
-  scene.Load(Lines("player", "mark"));
+  scene.Load(TracerLines("player", "mark"));
   CPPhysics physics;
   physics.SetSimulatorFactory(
       [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });
@@ -86,7 +86,7 @@ TEST(TrasserShotTest, AHitPushesAndDamagesTheObjectAndLaunchesTheImpactAlongTheF
   data->Attach(0);
   ASSERT_NE(data->GetRigidBody(), 0u);
 
-  CPTrasserShot* bullet = Launch(scene, {0, 0, 1}, {1, 0, 0});
+  CPTrasserShot* bullet = LaunchTracer(scene, {0, 0, 1}, {1, 0, 0});
   scene.Frame(0.1f);
   // Hit at 3.5 in the first update: the fade length is 0.8 of it.
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFading);
@@ -94,7 +94,7 @@ TEST(TrasserShotTest, AHitPushesAndDamagesTheObjectAndLaunchesTheImpactAlongTheF
   EXPECT_FLOAT_EQ(bullet->GetFadeLength(), 0.8f * 3.5f);
   ExpectNear(bullet->GetHead(), {3.5f, 0, 1});
   EXPECT_EQ(Hits(scene), std::vector<std::string>{"damage(5.00)"});
-  const CPTrasserShot* mark = Mark(scene);
+  const CPTrasserShot* mark = TracerMark(scene);
   ASSERT_NE(mark, nullptr);
   ExpectNear(mark->GetTail(), {3.5f, 0, 1});
   ExpectNear(mark->GetLaunchDirection(), {-1, 0, 0});
@@ -119,10 +119,10 @@ TEST(TrasserShotTest, WhatATracerHitsDependsOnItsSide) {
   for (const Case& c : {Case{"player", false}, Case{"enemy", true}, Case{"ally", false}}) {
     SCOPED_TRACE(c.side);
     ShotScene scene;
-    scene.Load(Lines(c.side));
+    scene.Load(TracerLines(c.side));
     scene.level.player = scene.Box("car", {5, 0, 0}, {1, 1, 1}, false);
     scene.Box("wall", {20, 0, 0}, {1, 5, 5});
-    CPTrasserShot* bullet = Launch(scene, {}, {1, 0, 0});
+    CPTrasserShot* bullet = LaunchTracer(scene, {}, {1, 0, 0});
     scene.Frame(0.5f);
     EXPECT_FLOAT_EQ(bullet->GetHeadTravelled(), c.hitsThePlayer ? 4 : 19);
     EXPECT_EQ(scene.TakeCommands().size(), 1u);
@@ -131,7 +131,7 @@ TEST(TrasserShotTest, WhatATracerHitsDependsOnItsSide) {
 
 TEST(TrasserShotTest, TheDamageIsTheLaunchValueWhenNotNegativeElseTheParameter) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(TracerLines());
   scene.Box("wall", {3, 0, 0}, {1, 5, 5});
   struct Case {
     float value;
@@ -142,7 +142,7 @@ TEST(TrasserShotTest, TheDamageIsTheLaunchValueWhenNotNegativeElseTheParameter) 
   for (const Case& c : {Case{9, "damage(9.00)"}, Case{0, "damage(0.00)"}, Case{-1, "damage(5.00)"},
                         Case{-0.5f, "damage(5.00)"}}) {
     SCOPED_TRACE(c.value);
-    Launch(scene, {}, {1, 0, 0}, c.value);
+    LaunchTracer(scene, {}, {1, 0, 0}, c.value);
     scene.Frame(0.1f);
     EXPECT_EQ(scene.TakeCommands(), std::vector<std::string>{c.command});
     for (int i = 0; i < 10; ++i) {
@@ -153,9 +153,9 @@ TEST(TrasserShotTest, TheDamageIsTheLaunchValueWhenNotNegativeElseTheParameter) 
 
 TEST(TrasserShotTest, AHitAtDistanceZeroFadesAtOnceWithoutDividingByZero) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(TracerLines());
   scene.Box("wall", {0, 0, 0}, {1, 1, 1});
-  CPTrasserShot* bullet = Launch(scene, {}, {1, 0, 0});
+  CPTrasserShot* bullet = LaunchTracer(scene, {}, {1, 0, 0});
   scene.Frame(0.1f);
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFading);
   EXPECT_FLOAT_EQ(bullet->GetFadeLength(), 0);
@@ -169,16 +169,16 @@ TEST(TrasserShotTest, AHitAtDistanceZeroFadesAtOnceWithoutDividingByZero) {
 TEST(TrasserShotTest, ADirectionOfAnyLengthFliesAtTheTracersSpeed) {
   for (const PVector3& along : {PVector3(10, 0, 0), PVector3(0.01f, 0, 0)}) {
     ShotScene scene;
-    scene.Load(Lines());
-    CPTrasserShot* bullet = Launch(scene, {}, along);
+    scene.Load(TracerLines());
+    CPTrasserShot* bullet = LaunchTracer(scene, {}, along);
     scene.Frame(0.1f);
     ExpectNear(bullet->GetHead(), {10, 0, 0});
   }
   // No direction at all: it stays where it is, covers its range in time and
   // ends like any other.
   ShotScene scene;
-  scene.Load(Lines());
-  CPTrasserShot* bullet = Launch(scene, {1, 2, 3}, {});
+  scene.Load(TracerLines());
+  CPTrasserShot* bullet = LaunchTracer(scene, {1, 2, 3}, {});
   for (int i = 0; i < 16; ++i) {
     scene.Frame(0.1f);
   }
@@ -188,9 +188,9 @@ TEST(TrasserShotTest, ADirectionOfAnyLengthFliesAtTheTracersSpeed) {
 
 TEST(TrasserShotTest, TheStreakFacesTheViewerAndFadesFromTheHead) {
   ShotScene scene;
-  scene.Load(Lines());
+  scene.Load(TracerLines());
   scene.level.eye = PVector3(5, -20, 0);
-  CPTrasserShot* bullet = Launch(scene, {}, {1, 0, 0});
+  CPTrasserShot* bullet = LaunchTracer(scene, {}, {1, 0, 0});
   scene.Frame(0.1f);
   const std::vector<CPVertex>& v = bullet->GetStreak()->GetLocalVertices();
   ASSERT_EQ(v.size(), 4u);
@@ -218,14 +218,14 @@ TEST(TrasserShotTest, TheStreakFacesTheViewerAndFadesFromTheHead) {
 
 TEST(TrasserShotTest, WithoutALevelItHitsNothing) {
   ShotScene scene;
-  scene.Load(Lines("player", "mark"));
+  scene.Load(TracerLines("player", "mark"));
   SetShotLevel(nullptr);
-  CPTrasserShot* bullet = Launch(scene, {}, {1, 0, 0});
+  CPTrasserShot* bullet = LaunchTracer(scene, {}, {1, 0, 0});
   for (int i = 0; i < 16; ++i) {
     scene.Frame(0.1f);
   }
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFading);
-  EXPECT_NE(Mark(scene), nullptr);
+  EXPECT_NE(TracerMark(scene), nullptr);
 }
 
 }  // namespace

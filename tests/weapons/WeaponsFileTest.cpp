@@ -17,8 +17,8 @@
 namespace {
 
 // A tracer line with the given impact shot and parameter text after the side.
-std::string Tracer(const std::string& name, const std::string& impact = "none",
-                   const std::string& speed = "100") {
+std::string TracerText(const std::string& name, const std::string& impact = "none",
+                       const std::string& speed = "100") {
   return name + " trasser player;" + speed + ";5;0.1;tracer.tga;add.fx;25;" + impact + ";10;none\n";
 }
 
@@ -107,7 +107,7 @@ TEST(WeaponsFileTest, TheFactoryBuildsEveryKindItKnows) {
 
 TEST(WeaponsFileTest, UnknownKindsAreSkippedAndTheirNamesLaunchNothing) {
   ShotScene scene;
-  scene.Load(Tracer("t") + "zap laser 1;2\n");
+  scene.Load(TracerText("t") + "zap laser 1;2\n");
   EXPECT_TRUE(
       scene.log.Contains("Data\\weapons.dat line 2 skipped: \"zap\": unknown kind word \"laser\""))
       << scene.log.Text();
@@ -145,7 +145,7 @@ TEST(WeaponsFileTest, EveryFieldOfATracerLineIsChecked) {
     SCOPED_TRACE(c.params);
     ShotScene scene;
     // The bad line between two good ones.
-    scene.Load(Tracer("before") + "bad trasser " + c.params + "\n" + Tracer("after"));
+    scene.Load(TracerText("before") + "bad trasser " + c.params + "\n" + TracerText("after"));
     EXPECT_TRUE(
         scene.log.Contains("Data\\weapons.dat line 2 skipped: \"bad\": " + std::string(c.reason)))
         << scene.log.Text();
@@ -220,19 +220,19 @@ TEST(WeaponsFileTest, PrototypesThatLaunchThemselvesAreRefused) {
     std::vector<std::string> kept;
   };
   const Case cases[] = {
-      {"itself", Tracer("a", "a"), {"a"}, {}},
-      {"a pair", Tracer("a", "b") + Tracer("b", "a"), {"a", "b"}, {}},
+      {"itself", TracerText("a", "a"), {"a"}, {}},
+      {"a pair", TracerText("a", "b") + TracerText("b", "a"), {"a", "b"}, {}},
       {"a ring of three",
-       Tracer("a", "b") + Tracer("b", "c") + Tracer("c", "a"),
+       TracerText("a", "b") + TracerText("b", "c") + TracerText("c", "a"),
        {"a", "b", "c"},
        {}},
       {"a chain into a ring",
-       Tracer("c", "a") + Tracer("a", "b") + Tracer("b", "a"),
+       TracerText("c", "a") + TracerText("a", "b") + TracerText("b", "a"),
        {"a", "b"},
        {"c"}},
-      {"a chain to an undefined name", Tracer("a", "b") + Tracer("b", "c"), {}, {"a", "b"}},
+      {"a chain to an undefined name", TracerText("a", "b") + TracerText("b", "c"), {}, {"a", "b"}},
       {"a second line of a name closing a ring",
-       Tracer("a", "b") + Tracer("b") + Tracer("b", "a"),
+       TracerText("a", "b") + TracerText("b") + TracerText("b", "a"),
        {"a", "b"},
        {}},
   };
@@ -257,9 +257,9 @@ TEST(WeaponsFileTest, ALongChainOfImpactsIsCheckedWithoutDeepRecursion) {
   std::string text;
   constexpr int kCount = 100000;
   for (int i = 0; i < kCount; ++i) {
-    text += Tracer("t" + std::to_string(i), "t" + std::to_string(i + 1));
+    text += TracerText("t" + std::to_string(i), "t" + std::to_string(i + 1));
   }
-  text += Tracer("t" + std::to_string(kCount), "t0");
+  text += TracerText("t" + std::to_string(kCount), "t0");
   scene.Load(text);
   EXPECT_EQ(scene.weapons.FindPool("t0"), nullptr);
   EXPECT_EQ(scene.weapons.FindPool("t" + std::to_string(kCount)), nullptr);
@@ -279,7 +279,8 @@ std::string Explosion(const std::string& name, const std::string& secondary, int
 TEST(WeaponsFileTest, PrototypesOneLaunchOfWhichMayCauseTooManyShotsAreRefused) {
   std::string chain;
   for (int i = 0; i < 300; ++i) {
-    chain += Tracer("t" + std::to_string(i), i + 1 < 300 ? "t" + std::to_string(i + 1) : "none");
+    chain +=
+        TracerText("t" + std::to_string(i), i + 1 < 300 ? "t" + std::to_string(i + 1) : "none");
   }
   struct Case {
     const char* what;
@@ -290,18 +291,18 @@ TEST(WeaponsFileTest, PrototypesOneLaunchOfWhichMayCauseTooManyShotsAreRefused) 
   };
   const Case cases[] = {
       {"a name listed as often as it is thrown",
-       Tracer("leaf") + Explosion("wide", "leaf", 256) + Explosion("narrow", "leaf", 255),
+       TracerText("leaf") + Explosion("wide", "leaf", 256) + Explosion("narrow", "leaf", 255),
        {"wide"},
        {"narrow", "leaf"},
        "line 2: \"wide\" refused: one launch of it may cause 257 shots, more than 256"},
       {"shots thrown by thrown shots",
-       Tracer("leaf") + Explosion("mid", "leaf", 15) + Explosion("top", "mid", 16),
+       TracerText("leaf") + Explosion("mid", "leaf", 15) + Explosion("top", "mid", 16),
        {"top"},
        {"mid", "leaf"},
        "\"top\" refused: one launch of it may cause 257 shots"},
       {"the widest line of a name, and what launches it",
-       Tracer("leaf") + Explosion("mid", "leaf", 1) + Explosion("mid", "leaf", 300) +
-           Tracer("gun", "mid"),
+       TracerText("leaf") + Explosion("mid", "leaf", 1) + Explosion("mid", "leaf", 300) +
+           TracerText("gun", "mid"),
        {"mid", "gun"},
        {"leaf"},
        "\"gun\" refused: one launch of it may cause 302 shots"},
@@ -328,7 +329,7 @@ TEST(WeaponsFileTest, PrototypesOneLaunchOfWhichMayCauseTooManyShotsAreRefused) 
 
 TEST(WeaponsFileTest, ManyPrototypesRefusedForTheirShotsAreNamedAFewAndCounted) {
   ShotScene scene;
-  std::string text = Tracer("leaf");
+  std::string text = TracerText("leaf");
   for (int i = 0; i < 20; ++i) {
     text += Explosion("wide" + std::to_string(i), "leaf", 300);
   }
@@ -351,7 +352,7 @@ TEST(WeaponsFileTest, AMissingFileLeavesTheTaskOutAndLaunchesNothing) {
 
 TEST(WeaponsFileTest, StartReadsTheFileOnce) {
   ShotScene scene;
-  TempDir::WriteFile("Data/weapons.dat", Tracer("t"));
+  TempDir::WriteFile("Data/weapons.dat", TracerText("t"));
   ASSERT_TRUE(scene.weapons.Start());
   EXPECT_FALSE(scene.weapons.Start());
   scene.weapons.Stop();

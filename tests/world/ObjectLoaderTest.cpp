@@ -21,7 +21,7 @@
 
 namespace {
 
-void ExpectNear(const PVector3& a, const PVector3& b, const std::string& what = "") {
+void ExpectClose(const PVector3& a, const PVector3& b, const std::string& what = "") {
   EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
   EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
   EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
@@ -132,23 +132,23 @@ TEST_F(ObjectLoaderTest, PhysicsNodePlacementShapesBoxesAndVertexColour) {
   ASSERT_TRUE(root);
   EXPECT_EQ(root->GetName(), "crate") << "names are lower-cased";
   EXPECT_EQ(root->GetModelName(), "crate.rdf");
-  ExpectNear(root->GetPosition(), PVector3(1, 2, 3));
+  ExpectClose(root->GetPosition(), PVector3(1, 2, 3));
   EXPECT_EQ(root->GetOrientation(), PQuaternion(-0.1f, -0.2f, -0.3f, 0.9f));
   EXPECT_EQ(root->GetRenderKind(), RENDERKIND_OBJECT);
   for (const CPVertex& v : MeshOf(root)->GetLocalVertices()) {
     EXPECT_EQ(v.diffuse, 0xFF00FF00u);
   }
   EXPECT_EQ(MeshOf(root)->GetIndices().size(), 36u);
-  ExpectNear(root->GetBoundingBox().GetHalf(), PVector3(1, 1, 1), "box around the vertices");
+  ExpectClose(root->GetBoundingBox().GetHalf(), PVector3(1, 1, 1), "box around the vertices");
 
   CPPhysicData* physics = root->GetPhysicData();
   ASSERT_TRUE(physics);
   EXPECT_EQ(physics->GetMass(), 25.0f) << "mass divided by weight_div";
   ASSERT_EQ(physics->GetGeometries().size(), 2u) << "unknown shape kinds are skipped";
-  ExpectNear(physics->GetGeometries()[0].position, PVector3(0, 0, 2), "box centre b/2 up");
+  ExpectClose(physics->GetGeometries()[0].position, PVector3(0, 0, 2), "box centre b/2 up");
   EXPECT_EQ(physics->GetGeometries()[1].kind, GEOMETRY_CYLINDER);
   EXPECT_EQ(physics->GetGeometries()[1].rotation, PQuaternion(-0.5f, 0, 0, 0.5f));
-  ExpectNear(physics->GetGeometries()[1].position, PVector3(7, 0, 0));
+  ExpectClose(physics->GetGeometries()[1].position, PVector3(7, 0, 0));
 
   // The box shape (2, 4, 6) becomes a collision box of half extents (1, 3, 2)
   // centred 2 above its position.
@@ -156,8 +156,8 @@ TEST_F(ObjectLoaderTest, PhysicsNodePlacementShapesBoxesAndVertexColour) {
   root->SetPosition(PVector3());
   root->SetOrientation(PQuaternion(0, 0, 0, 1));
   root->UpdateTransform();
-  ExpectNear(root->GetCollisionBoxes()[0].GetMin(), PVector3(-1, -3, 0));
-  ExpectNear(root->GetCollisionBoxes()[0].GetMax(), PVector3(1, 3, 4));
+  ExpectClose(root->GetCollisionBoxes()[0].GetMin(), PVector3(-1, -3, 0));
+  ExpectClose(root->GetCollisionBoxes()[0].GetMax(), PVector3(1, 3, 4));
 
   CPSmartPtr<CPGameObject> lid = root->GetChild("lid");
   ASSERT_TRUE(lid) << "children are found by their lower-cased names";
@@ -173,8 +173,8 @@ TEST_F(ObjectLoaderTest, NodeWithoutVerticesGetsTheStartBox) {
   WriteModel("e.rdf", "mesh = e.p3d\n");
   CPSmartPtr<CPGameObject> root = Load("e.rdf");
   ASSERT_TRUE(root);
-  ExpectNear(root->GetBoundingBox().GetCentre(), PVector3(2250000, 0, 2250000));
-  ExpectNear(root->GetBoundingBox().GetHalf(), PVector3(-2750000, -5000000, -2750000));
+  ExpectClose(root->GetBoundingBox().GetCentre(), PVector3(2250000, 0, 2250000));
+  ExpectClose(root->GetBoundingBox().GetHalf(), PVector3(-2750000, -5000000, -2750000));
 }
 
 TEST_F(ObjectLoaderTest, PlainMeshNodesRootCountsAndMatrixList) {
@@ -198,10 +198,10 @@ TEST_F(ObjectLoaderTest, PlainMeshNodesRootCountsAndMatrixList) {
   CPSmartPtr<CPGameObject> first = root->GetChild("a");
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->GetPhysicData()) << "plain nodes have no body";
-  ExpectNear(first->GetPosition(), PVector3());
+  ExpectClose(first->GetPosition(), PVector3());
   EXPECT_FALSE(root->IsDirty()) << "a matrix list updates the transforms";
   ASSERT_EQ(first->GetCollisionBoxes().size(), 1u);
-  ExpectNear(first->GetCollisionBoxes()[0].GetMin(), PVector3(-2, -3, -3));
+  ExpectClose(first->GetCollisionBoxes()[0].GetMin(), PVector3(-2, -3, -3));
 
   file.roots.clear();
   file.matrices.clear();
@@ -400,7 +400,7 @@ TEST_F(ObjectLoaderTest, LevelsOfDetailFollowTheRootAndCyclesEnd) {
   EXPECT_EQ(lods[2].distance, 200);
   tree->SetPosition(PVector3(5, 6, 7));
   tree->SetStatic(false);
-  ExpectNear(lods[1].object->GetPosition(), PVector3(5, 6, 7));
+  ExpectClose(lods[1].object->GetPosition(), PVector3(5, 6, 7));
   EXPECT_FALSE(lods[1].object->IsStatic());
 
   WriteModel("a.rdf", "mesh = tree.msh\nlod = b.rdf, 10\n");
@@ -443,7 +443,7 @@ TEST_F(ObjectLoaderTest, SpritesLightsAndLineData) {
   EXPECT_FALSE(glow->IsStatic());
   EXPECT_EQ(glow->GetParam(), "lit") << "a sprite gets the section of its name";
   EXPECT_FALSE(glow->GetShadowMaterial()) << "sprites get no shadow material";
-  ExpectNear(glow->GetPosition(), PVector3(1, 2, 3));
+  ExpectClose(glow->GetPosition(), PVector3(1, 2, 3));
   EXPECT_TRUE(root->GetChild("stray")) << "a missing parent gives the root";
 
   CPSmartPtr<CPGameObject> lamp = head->GetChild("lamp");
@@ -455,13 +455,13 @@ TEST_F(ObjectLoaderTest, SpritesLightsAndLineData) {
   EXPECT_EQ(record.ambient, record.diffuse);
   EXPECT_FLOAT_EQ(record.attenuation1, 0.1f);
   EXPECT_FLOAT_EQ(record.range, 12);
-  ExpectNear(lamp->GetBoundingBox().GetHalf(), PVector3(12, 12, 12));
-  ExpectNear(lamp->GetPosition(), PVector3(1, 2, 3));
+  ExpectClose(lamp->GetBoundingBox().GetHalf(), PVector3(12, 12, 12));
+  ExpectClose(lamp->GetPosition(), PVector3(1, 2, 3));
   EXPECT_TRUE(root->GetChild("root lamp"));
   EXPECT_FALSE(root->FindChild("lost")) << "an empty light parent attaches nowhere";
 
   ASSERT_EQ(root->GetCablePoints().size(), 2u);
-  ExpectNear(root->GetCablePoints()[1], PVector3(4, 5, 0));
+  ExpectClose(root->GetCablePoints()[1], PVector3(4, 5, 0));
   EXPECT_EQ(root->GetCableColour(), 0xFF102030u);
 
   WriteModel("badcolour.rdf", "mesh = post.p3d\nlinecolor = zz\n");
@@ -505,7 +505,7 @@ TEST_F(ObjectLoaderTest, EntriesWithNumbersOutOfRangeAreSkipped) {
   CPSmartPtr<CPGameObject> root = Load("post.rdf");
   ASSERT_TRUE(root);
   ASSERT_TRUE(root->FindChild("glow"));
-  ExpectNear(root->FindChild("glow")->GetPosition(), PVector3(0, 2, 0));
+  ExpectClose(root->FindChild("glow")->GetPosition(), PVector3(0, 2, 0));
   ASSERT_EQ(root->GetCablePoints().size(), 1u);
   EXPECT_FALSE(log.Contains("out of range"));
 }
@@ -562,7 +562,7 @@ TEST_F(ObjectLoaderTest, EmptyModelAndDescription) {
   CPSmartPtr<CPGameObject> dot = root->GetChild("dot");
   ASSERT_TRUE(dot);
   EXPECT_TRUE(dot->IsStatic()) << "empty-model sprites keep the default";
-  ExpectNear(dot->GetBoundingBox().GetHalf(), PVector3(2, 2, 2));
+  ExpectClose(dot->GetBoundingBox().GetHalf(), PVector3(2, 2, 2));
   EXPECT_EQ(root->GetDescriptionName(), "marker.xml");
   ASSERT_TRUE(root->GetDescription().RootElement());
   EXPECT_STREQ(root->GetDescription().RootElement()->Attribute("height"), "3");
@@ -611,7 +611,7 @@ TEST_F(ObjectLoaderTest, ParticleSystemsHangUnderTheirParentAndSnowNeedsWeather)
   EXPECT_FLOAT_EQ(system->GetInterval(), 0.25f);
   EXPECT_EQ(system->GetOwner(), smoke.Get());
   EXPECT_FALSE(smoke->CastsShadow());
-  ExpectNear(smoke->GetPosition(), PVector3(1, 2, 3));
+  ExpectClose(smoke->GetPosition(), PVector3(1, 2, 3));
   EXPECT_TRUE(root->GetChild("snow"));
   EXPECT_FALSE(root->FindChild("lost")) << "an empty parent attaches nowhere";
 
@@ -624,7 +624,7 @@ TEST_F(ObjectLoaderTest, ParticleSystemsHangUnderTheirParentAndSnowNeedsWeather)
   m_roots.push_back(made.Get());
   EXPECT_EQ(made->GetName(), "psystem");
   EXPECT_EQ(made->GetRenderKind(), RENDERKIND_PSYSTEM);
-  ExpectNear(made->GetBoundingBox().GetHalf(), PVector3(0.5f, 0.5f, 0.5f));
+  ExpectClose(made->GetBoundingBox().GetHalf(), PVector3(0.5f, 0.5f, 0.5f));
 }
 
 // A model whose files are there but cannot be opened is no missing model: the

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = 3.14159265f;
 constexpr float kLineLength = 1.5f;
 constexpr int kFanLines = 9;
 
@@ -82,13 +82,13 @@ TEST(SensorFans, EachLineFindsWhatARayThroughABareWorldFinds) {
   std::vector<Line> lines;
   for (const Probe& p : probes) {
     const PVector3 at(p.x, p.y, GroundHeight(p.x, p.y) + 1.0f);
-    const PQuaternion yaw = QuaternionRotationAxis({0, 0, 1}, p.yawDegrees * kPi / 180);
+    const PQuaternion yaw = QuaternionRotationAxis({0, 0, 1}, p.yawDegrees * kHalfTurn / 180);
     const PBodyHandle body = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, at);
     simulator->SetRotation(body, yaw);
     const PMatrix pose = MatrixRotationQuaternion(yaw) * MatrixTranslation(at.x, at.y, at.z);
     for (const PVector3& wheel : wheels) {
       for (int k = 0; k < kFanLines; ++k) {
-        const float a = float(k) * kPi / 8;
+        const float a = float(k) * kHalfTurn / 8;
         const PVector3 line = PVector3(0, -std::cos(a), -std::sin(a)) * kLineLength;
         const int32_t sensor = simulator->AddSensor(body);
         simulator->SetLineSensor(body, sensor, wheel, line);
