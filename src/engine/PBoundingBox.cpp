@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kMinHalf = 0.001f;
 constexpr float kEmptyExtent = 1000000.0f;
+constexpr PMatrix kIdentity;
 
 // Whether (x, y, z, 1) * M keeps w at exactly 1, as every rigid placement does.
 inline bool KeepsW(const PMatrix& matrix) {
@@ -104,12 +105,10 @@ CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
     : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
 
 const PMatrix& CPBoundingBox::GetLocalMatrix() const {
-  static const PMatrix kIdentity;
   return m_local ? *m_local : kIdentity;
 }
 
 void CPBoundingBox::SetLocalMatrix(const PMatrix& local) {
-  static const PMatrix kIdentity;
   // Compared by bits, so that a matrix with a negative zero is kept as given.
   if (std::memcmp(&local, &kIdentity, sizeof(PMatrix)) == 0) {
     m_local.reset();
