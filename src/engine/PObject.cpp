@@ -11,8 +11,7 @@ namespace {
 // order; with their low bits as the home, a block of long-lived objects (a
 // level's) filled one long run of slots, and every short-lived object whose
 // serial came round into that run probed to its end. Scattered, a lookup
-// (every smart pointer's Get, every handle a script passes) is one or two
-// probes, without a division.
+// (every handle a script passes) is one or two probes, without a division.
 class CSerialTable {
  public:
   void Insert(uint64_t serial, CPObject* object) {
@@ -70,6 +69,15 @@ class CSerialTable {
 
   size_t Size() const { return m_count; }
 
+  template <class F>
+  void ForEach(F visit) const {
+    for (const Slot& slot : m_slots) {
+      if (slot.serial != 0) {
+        visit(slot.object);
+      }
+    }
+  }
+
   void Clear() {
     m_slots.clear();
     m_count = 0;
@@ -111,11 +119,56 @@ class CSerialTable {
   int m_shift = 64;
 };
 
+// The slots smart pointers check. A freed slot is reused first (last freed,
+// first reused), so the objects a frame makes and deletes share a few cache
+// lines of generations. A slot whose generation would reach kRetired again is
+// never reused, so no generation ever comes round to a stale ticket's.
+class CSlotTable {
+ public:
+  static constexpr uint32_t kRetired = 0xFFFFFFFFu;
+
+  uint32_t Acquire() {
+    if (!m_free.empty()) {
+      const uint32_t slot = m_free.back();
+      m_free.pop_back();
+      return slot;
+    }
+    m_generations.push_back(0);
+    g_objectSlotGenerations = m_generations.data();
+    return uint32_t(m_generations.size() - 1);
+  }
+
+  void Release(uint32_t slot) {
+    uint32_t& generation = m_generations[slot];
+    if (generation == kRetired) {
+      return;
+    }
+    if (++generation != kRetired) {
+      m_free.push_back(slot);
+    }
+  }
+
+  // The slot's object stays alive but reads as gone from every ticket; the
+  // slot is never reused.
+  void Retire(uint32_t slot) { m_generations[slot] = kRetired; }
+
+  uint32_t Generation(uint32_t slot) const { return m_generations[slot]; }
+
+ private:
+  std::vector<uint32_t> m_generations;
+  std::vector<uint32_t> m_free;
+};
+
 // Allocated on first use and never destroyed, so objects with static storage
 // duration can still unregister during process exit.
 CSerialTable& Registry() {
   static auto* registry = new CSerialTable();
   return *registry;
+}
+
+CSlotTable& Slots() {
+  static auto* slots = new CSlotTable();
+  return *slots;
 }
 
 std::vector<CPObject*>& DeferredDeletes() {
@@ -127,7 +180,9 @@ uint64_t g_lastSerial = 0;
 
 }  // namespace
 
-CPObject::CPObject() : m_serial(++g_lastSerial) {
+const uint32_t* g_objectSlotGenerations = nullptr;
+
+CPObject::CPObject() : m_slot(Slots().Acquire()), m_serial(++g_lastSerial) {
   Registry().Insert(m_serial, this);
 }
 
@@ -135,6 +190,7 @@ CPObject::CPObject(const CPObject&) : CPObject() {}
 
 CPObject::~CPObject() {
   Registry().Erase(m_serial);
+  Slots().Release(m_slot);
   // An object deleted by its owner before the flush leaves the queue.
   auto& deferred = DeferredDeletes();
   deferred.erase(std::remove(deferred.begin(), deferred.end(), this), deferred.end());
@@ -145,6 +201,15 @@ CPObject* FindLiveSerial(uint64_t serial) {
     return nullptr;
   }
   return Registry().Find(serial);
+}
+
+uint64_t CPObject::GetTicket() const {
+  uint32_t generation = Slots().Generation(m_slot);
+  // A retired slot keeps kRetired for good: any other value never matches.
+  if (generation == CSlotTable::kRetired) {
+    generation = 0;
+  }
+  return (uint64_t(m_slot) << 32) | generation;
 }
 
 void* GetObjectHandle(const CPObject* object) {
@@ -172,5 +237,6 @@ void FlushDeferredDeletes() {
 
 void ReleaseObjectLists() {
   FlushDeferredDeletes();
+  Registry().ForEach([](CPObject* object) { Slots().Retire(uint32_t(object->GetTicket() >> 32)); });
   Registry().Clear();
 }

@@ -6,6 +6,9 @@
 // construction and never reused; destruction unlinks it. Scripts see objects
 // only as handles carrying the serial (GetObjectHandle), so a handle to a
 // deleted object stays a missing object even when its address is reused.
+// Each live object also holds a slot in a dense table of generations, which
+// smart pointers check instead of looking the serial up: a slot's generation
+// moves on when its object goes, so a stale pointer reads one array entry.
 //
 // Ownership rule: nothing calls into an object after its owner deleted it.
 // Whoever keeps a pointer beyond the current call (a frame's submissions, the
@@ -35,11 +38,25 @@ class CPObject {
   int32_t GetCounter() const { return m_counter; }
   // Unique in the process; never 0.
   uint64_t GetSerial() const { return m_serial; }
+  // What a smart pointer keeps to tell, in one read, whether the object is
+  // still alive (IsLiveTicket): its slot and the slot's generation now.
+  uint64_t GetTicket() const;
 
  private:
   int32_t m_counter = 0;
+  uint32_t m_slot;
   uint64_t m_serial;
 };
+
+// The generation of every registry slot, indexed by slot (engine-internal:
+// read it through IsLiveTicket). Main thread only.
+extern const uint32_t* g_objectSlotGenerations;
+
+// True while the object the ticket was taken from has not been destroyed
+// (nor the registry emptied).
+inline bool IsLiveTicket(uint64_t ticket) {
+  return g_objectSlotGenerations[ticket >> 32] == static_cast<uint32_t>(ticket);
+}
 
 // The live object with this serial, or null (0, deleted, or never made).
 CPObject* FindLiveSerial(uint64_t serial);

@@ -1,7 +1,8 @@
 // Intrusive pointer to a CPObject: AddRef on taking an object, Release on
 // letting it go. It never deletes: lifetime belongs to the owner. It also keeps
-// the object's serial, so once the object is deleted the pointer reads as null
-// and releases nothing (the ownership rule in engine/PObject.h).
+// the object's ticket (its registry slot and generation), so once the object
+// is deleted the pointer reads as null and releases nothing (the ownership rule in
+// engine/PObject.h).
 #pragma once
 
 #include <cstddef>
@@ -18,9 +19,9 @@ class CPSmartPtr {
   CPSmartPtr(T* object) { Take(object); }
   CPSmartPtr(const CPSmartPtr& other) { Take(other.Get()); }
   // Moves the reference over: no AddRef, no Release.
-  CPSmartPtr(CPSmartPtr&& other) noexcept : m_object(other.m_object), m_serial(other.m_serial) {
+  CPSmartPtr(CPSmartPtr&& other) noexcept : m_object(other.m_object), m_ticket(other.m_ticket) {
     other.m_object = nullptr;
-    other.m_serial = 0;
+    other.m_ticket = 0;
   }
   template <class U>
   CPSmartPtr(const CPSmartPtr<U>& other) {
@@ -42,7 +43,7 @@ class CPSmartPtr {
     if (this != &other) {
       ReleaseHeld();
       m_object = std::exchange(other.m_object, nullptr);
-      m_serial = std::exchange(other.m_serial, 0);
+      m_ticket = std::exchange(other.m_ticket, 0);
     }
     return *this;
   }
@@ -52,12 +53,12 @@ class CPSmartPtr {
   }
 
   // The object, or null when there is none or it was deleted.
-  T* Get() const { return m_object && IsLiveSerial(m_serial) ? m_object : nullptr; }
+  T* Get() const { return m_object && IsLiveTicket(m_ticket) ? m_object : nullptr; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   // True when it was given an object that has since been deleted.
-  bool IsDangling() const { return m_object && !IsLiveSerial(m_serial); }
+  bool IsDangling() const { return m_object && !IsLiveTicket(m_ticket); }
 
   friend bool operator==(const CPSmartPtr& a, const CPSmartPtr& b) { return a.Get() == b.Get(); }
   friend bool operator==(const CPSmartPtr& a, const T* b) { return a.Get() == b; }
@@ -66,9 +67,9 @@ class CPSmartPtr {
  private:
   void Take(T* object) {
     m_object = object;
-    m_serial = 0;
+    m_ticket = 0;
     if (object) {
-      m_serial = static_cast<const CPObject*>(object)->GetSerial();
+      m_ticket = static_cast<const CPObject*>(object)->GetTicket();
       object->AddRef();
     }
   }
@@ -77,11 +78,11 @@ class CPSmartPtr {
       object->Release();
     }
     m_object = nullptr;
-    m_serial = 0;
+    m_ticket = 0;
   }
 
   T* m_object = nullptr;
-  uint64_t m_serial = 0;
+  uint64_t m_ticket = 0;
 };
 
 // A separately allocated cell holding one smart pointer, for containers that

@@ -89,8 +89,9 @@ TEST(Object, RegistryTracksLiveObjectsAndChecksHandles) {
 }
 
 // Objects that live long among many short-lived ones share the registry's
-// slots with later serials: every live object stays found and every deleted
-// one stays gone, whatever order they go in.
+// slots with later serials and later objects: every live object stays found
+// and every deleted one stays gone, by serial and through pointers, whatever
+// order they go in.
 TEST(Object, RegistryFindsEveryLiveObjectThroughGrowthAndScatteredDeletes) {
   const size_t before = GetLiveObjectCount();
   std::vector<std::unique_ptr<Thing>> things;
@@ -112,7 +113,12 @@ TEST(Object, RegistryFindsEveryLiveObjectThroughGrowthAndScatteredDeletes) {
     }
   }
   things.push_back(std::make_unique<Thing>());
-  const uint64_t last = things.back()->GetSerial();
+  uint64_t last = things.back()->GetSerial();
+  // A pointer to each: deleted objects' slots went to later objects.
+  std::vector<CPSmartPtr<Thing>> held;
+  for (const auto& thing : things) {
+    held.emplace_back(thing.get());
+  }
   uint32_t seed = 12345;
   for (int round = 0; round < 4; ++round) {
     for (size_t i = 0; i < things.size(); ++i) {
@@ -133,6 +139,15 @@ TEST(Object, RegistryFindsEveryLiveObjectThroughGrowthAndScatteredDeletes) {
     for (size_t i = 0; i < bySerial.size(); ++i) {
       ASSERT_EQ(FindLiveSerial(first + i), bySerial[i]) << "round " << round << ", serial " << i;
     }
+    for (size_t i = 0; i < things.size(); ++i) {
+      ASSERT_EQ(held[i].Get(), things[i].get()) << "round " << round << ", object " << i;
+    }
+    // Objects made now take the freed slots; the old pointers stay null.
+    for (int i = 0; i < 1000; ++i) {
+      things.push_back(std::make_unique<Thing>());
+      held.emplace_back(things.back().get());
+    }
+    last = things.back()->GetSerial();
   }
   things.clear();
   EXPECT_EQ(GetLiveObjectCount(), before);
@@ -158,9 +173,12 @@ TEST(Object, SmartPointerToADeletedObjectReadsAsNullAndReleasesNothing) {
   CPSmartPtr<Thing> held(thing);
   CPSmartPtr<Thing> copy(held);
   EXPECT_EQ(held.Get(), thing);
+  const uint64_t ticket = thing->GetTicket();
   delete thing;
-  // A new object in the freed block is not the held one.
+  // A new object in the freed block, and in the freed registry slot, is not
+  // the held one.
   auto* next = new Thing;
+  ASSERT_EQ(next->GetTicket() >> 32, ticket >> 32);
   next->AddRef();
   EXPECT_FALSE(held);
   EXPECT_EQ(held.Get(), nullptr);
@@ -214,9 +232,19 @@ TEST(Object, DeferredDeletesAndReleasingTheLists) {
   EXPECT_FALSE(IsLiveObject(handle));
 
   Thing survivor;
+  CPSmartPtr<Thing> heldBefore(&survivor);
   ReleaseObjectLists();
   ReleaseObjectLists();  // twice is harmless
-  // The registry is emptied but no object is touched.
+  // The registry is emptied but no object is touched; pointers to what it
+  // held, taken before or after, read as gone.
   EXPECT_EQ(GetLiveObjectCount(), 0u);
   EXPECT_STREQ(survivor.GetClassName(), "Thing");
+  EXPECT_TRUE(heldBefore.IsDangling());
+  CPSmartPtr<Thing> heldAfter(&survivor);
+  EXPECT_TRUE(heldAfter.IsDangling());
+  // Objects made afterwards are alive as ever.
+  Thing later;
+  CPSmartPtr<Thing> held(&later);
+  EXPECT_EQ(held.Get(), &later);
+  EXPECT_TRUE(IsLiveObject(GetObjectHandle(&later)));
 }
