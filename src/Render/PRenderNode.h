@@ -84,9 +84,8 @@ class CPRenderNode : public CPObject {
   // caller's).
   void SetVisual(CPRenderKind kind, CPObject* visual);
 
-  CPBoundingBox m_ownBox;
-  PMatrix m_worldMatrix;
-  PQuaternion m_orientation;
+  // The flags and the visual, which every draw of the object reads, lead,
+  // beside the object's header.
   CPRenderKind m_renderKind = RENDERKIND_NONE;
   bool m_visible = true;
   bool m_isStatic = true;
@@ -97,4 +96,9 @@ class CPRenderNode : public CPObject {
   CPSmartPtr<CPObject> m_renderObject;
   CPRenderable* m_renderable = nullptr;
   CPRenderObject* m_mesh = nullptr;
+
+ protected:
+  PMatrix m_worldMatrix;
+  PQuaternion m_orientation;
+  CPBoundingBox m_ownBox;
 };

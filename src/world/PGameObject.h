@@ -305,24 +305,14 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
-  std::vector<CPAttachment> m_lodList;
-  CPXmlDocument m_description;
-  int32_t m_flameType = -1;
-  bool m_active = false;
-  int32_t m_activePriority = 0;
-  bool m_hasAnimations = false;
-  std::unordered_map<std::string, CPSmartPtr<CPPartAnimation>> m_animations;
-  CPSmartPtr<CPPartAnimation> m_currentAnimation;
-  PMatrix m_animationMatrix;
-  CPAxisBox m_queryBox;
-  CPAxisBox m_cullBox;
-  std::vector<CPBoundingBox> m_collisionBoxes;
-  PMatrix m_parentMatrix;
-  PMatrix m_localMatrix;
-  PVector3 m_position;
+  // What the transform update and the draw read of every node of a tree
+  // come first, together, so that a walk touches few cache lines of each.
   bool m_dirty = true;
   // The pose or the animation matrix changed since the local matrix was made.
   bool m_localStale = true;
+  bool m_childRunsValid = false;
+  CPGameObject* m_parent = nullptr;
+  std::vector<CPAttachment> m_lodList;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
   // The same children, in the same order, as plain pointers: a child leaves
   // both lists when it is deleted, so the walks of every frame (transforms,
@@ -338,9 +328,21 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
     PVector3 high;
   };
   std::vector<CChildRun> m_childRuns;
-  bool m_childRunsValid = false;
+  std::vector<CPBoundingBox> m_collisionBoxes;
+  PVector3 m_position;
+  CPAxisBox m_queryBox;
+  CPAxisBox m_cullBox;
+  PMatrix m_parentMatrix;
+  PMatrix m_localMatrix;
+  PMatrix m_animationMatrix;
+  CPXmlDocument m_description;
+  int32_t m_flameType = -1;
+  bool m_active = false;
+  int32_t m_activePriority = 0;
+  bool m_hasAnimations = false;
+  std::unordered_map<std::string, CPSmartPtr<CPPartAnimation>> m_animations;
+  CPSmartPtr<CPPartAnimation> m_currentAnimation;
   std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childMap;
-  CPGameObject* m_parent = nullptr;
   std::string m_name;
   CPSmartPtr<CPLuaScript> m_script;
   bool m_collision = true;
