@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Render/PDeviceObject.h"
@@ -18,7 +19,9 @@
 #include "platform/gfx/GfxDevice.h"
 
 class CPIVBlock;
+class CPRenderObject;
 class CPRenderable;
+class CPStaticMesh;
 
 // Where a renderable written once into static buffers lies: its vertices and
 // its indices (which already include the start vertex).
@@ -110,6 +113,17 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
     CPSmartPtr<CPRenderable> renderable;
     CPStaticPlace place;
   };
+  // A renderable drawn from a shared static mesh, as a fill found it.
+  struct StaticFound {
+    CPStaticMesh* mesh;
+    CPRenderObject* object;
+  };
+
+  // Notes a renderable drawn from a shared static mesh in m_found; false for
+  // any other renderable.
+  bool CollectStatic(CPRenderable* renderable);
+  // The batch's static-mesh list from m_found.
+  void SetStaticObjects(std::vector<CPSmartPtr<CPRenderObject>>* staticObjects);
 
   void ReleaseBuffers();
   // After a device reset: the static renderables written again where they were.
@@ -131,6 +145,12 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   std::unordered_map<const CPRenderable*, size_t> m_staticIndex;
   int m_staticVertexTotal = 0;
   int m_staticIndexTotal = 0;
+  // Scratch lists of the fills, kept from fill to fill so that a frame's
+  // fills allocate nothing once they have grown.
+  std::vector<StaticFound> m_found;
+  std::vector<uint32_t> m_byMesh;
+  std::vector<std::pair<uint32_t, uint32_t>> m_meshRuns;
+  std::vector<CPStaticPlace> m_places;
 
  protected:
   // The write cursor; the fill of a batch advances both pairs together.

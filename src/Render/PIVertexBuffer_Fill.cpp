@@ -14,42 +14,37 @@ namespace {
 constexpr int kMaxVertices = 0x10000;
 constexpr int kMaxIndices = 0x40000;
 
-// A renderable drawn from a shared static mesh, as the batch found it.
-struct StaticFound {
-  CPStaticMesh* mesh;
-  CPRenderObject* object;
-};
-using StaticList = std::vector<StaticFound>;
+}  // namespace
 
-// Notes a renderable drawn from a shared static mesh; false for any other
-// renderable.
-bool CollectStatic(CPRenderable* renderable, StaticList* found) {
+bool CPIVertexBuffer::CollectStatic(CPRenderable* renderable) {
   if (!renderable->IsStatic()) {
     return false;
   }
   auto* object = dynamic_cast<CPRenderObject*>(renderable);
   if (object && object->GetStaticMesh()) {
-    found->push_back({object->GetStaticMesh(), object});
+    m_found.push_back({object->GetStaticMesh(), object});
   }
   return true;
 }
 
-// The batch's static-mesh list, mesh by mesh in the order each mesh was first
-// found, each mesh's objects in the order found. Grouped by sorting, not by
-// searching the groups for every object: a batch may hold hundreds of meshes.
-void SetStaticObjects(const StaticList& found,
-                      std::vector<CPSmartPtr<CPRenderObject>>* staticObjects) {
+// Mesh by mesh in the order each mesh was first found, each mesh's objects in
+// the order found. Grouped by sorting, not by searching the groups for every
+// object: a batch may hold hundreds of meshes.
+void CPIVertexBuffer::SetStaticObjects(std::vector<CPSmartPtr<CPRenderObject>>* staticObjects) {
   staticObjects->clear();
-  if (found.empty()) {
+  if (m_found.empty()) {
     return;
   }
-  std::vector<uint32_t> byMesh(found.size());
+  const std::vector<StaticFound>& found = m_found;
+  std::vector<uint32_t>& byMesh = m_byMesh;
+  byMesh.resize(found.size());
   std::iota(byMesh.begin(), byMesh.end(), 0u);
   std::sort(byMesh.begin(), byMesh.end(), [&](uint32_t a, uint32_t b) {
     return std::less<>()(found[a].mesh, found[b].mesh) || (found[a].mesh == found[b].mesh && a < b);
   });
   // Each mesh's run in byMesh starts with its first object.
-  std::vector<std::pair<uint32_t, uint32_t>> runs;  // (start in byMesh, end)
+  std::vector<std::pair<uint32_t, uint32_t>>& runs = m_meshRuns;  // (start in byMesh, end)
+  runs.clear();
   for (uint32_t i = 0; i < byMesh.size(); ++i) {
     if (i == 0 || found[byMesh[i]].mesh != found[byMesh[i - 1]].mesh) {
       runs.emplace_back(i, i);
@@ -65,8 +60,6 @@ void SetStaticObjects(const StaticList& found,
     }
   }
 }
-
-}  // namespace
 
 void CPIVertexBuffer::ResetWritten() {
   m_indicesWritten = 0;
@@ -115,7 +108,7 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   batch.m_ranges.clear();
   int totalVertices = 0;
   int totalIndices = 0;
-  StaticList statics;
+  m_found.clear();
   CPBatchRange range = openRange();
   for (const CPSmartPtr<CPRenderable>& held : batch.m_renderables) {
     // One lookup of the smart pointer, not one per call.
@@ -123,7 +116,7 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
     if (!renderable) {
       continue;  // deleted since it was submitted
     }
-    if (CollectStatic(renderable, &statics)) {
+    if (CollectStatic(renderable)) {
       continue;
     }
     const int ic = renderable->GetIndexCount();
@@ -161,7 +154,7 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   }
   batch.m_vertexCount = totalVertices;
   batch.m_indexCount = totalIndices;
-  SetStaticObjects(statics, &batch.m_staticObjects);
+  SetStaticObjects(&batch.m_staticObjects);
   batch.m_filled = true;
   return true;
 }
@@ -212,12 +205,12 @@ bool CPIVertexBuffer::FillStaticBlock(CPIVBlock& batch) {
   if (batch.m_renderables.empty()) {
     return false;
   }
-  StaticList statics;
-  std::vector<CPStaticPlace> places;
-  places.reserve(batch.m_renderables.size());
+  m_found.clear();
+  std::vector<CPStaticPlace>& places = m_places;
+  places.clear();
   for (const CPSmartPtr<CPRenderable>& renderable : batch.m_renderables) {
     CPRenderable* held = renderable.Get();
-    if (!held || CollectStatic(held, &statics)) {
+    if (!held || CollectStatic(held)) {
       continue;
     }
     if (const CPStaticPlace* place = FindStatic(held)) {
@@ -251,7 +244,7 @@ bool CPIVertexBuffer::FillStaticBlock(CPIVBlock& batch) {
   }
   batch.m_vertexCount = totalVertices;
   batch.m_indexCount = totalIndices;
-  SetStaticObjects(statics, &batch.m_staticObjects);
+  SetStaticObjects(&batch.m_staticObjects);
   batch.m_filled = true;
   return true;
 }

@@ -143,6 +143,35 @@ TEST_F(FrameTest, StaticMeshesDrawMeshByMeshInTheOrderEachWasFirstSubmitted) {
   }
 }
 
+// Two materials' batches in one frame, then one of them alone in the next:
+// each batch draws its own static meshes and no other's, in every frame.
+TEST_F(FrameTest, EachBatchDrawsOnlyItsOwnStaticMeshesFrameAfterFrame) {
+  const auto red = Material(20, "red.fx");
+  const auto blue = Material(20, "blue.fx");
+  const auto place = [](CPGameObject* object, const char* mesh, float x) {
+    auto& visual = *static_cast<CPRenderObject*>(object->GetRenderObject());
+    visual.SetStaticMesh(mesh);
+    visual.SetWorldMatrix(MatrixTranslation(x, 0, 0));
+    return object;
+  };
+  CPGameObject* rock0 = place(Mesh("rock0", red), "rock", 0);
+  CPGameObject* rock1 = place(Mesh("rock1", red), "rock", 1);
+  CPGameObject* sign = place(Mesh("sign", blue), "sign", 2);
+  const auto drawn = [&] {
+    std::vector<std::pair<std::string, float>> worlds;
+    for (const auto& draw : BatchDraws()) {
+      worlds.emplace_back(draw.effectTechnique, draw.state.world.GetTranslation().x);
+    }
+    return worlds;
+  };
+  Frame({rock0, sign, rock1});
+  using Drawn = std::vector<std::pair<std::string, float>>;
+  EXPECT_EQ(drawn(), (Drawn{{"red", 0}, {"red", 1}, {"blue", 2}}));
+  Device()->ClearRecord();
+  Frame({sign});
+  EXPECT_EQ(drawn(), (Drawn{{"blue", 2}}));
+}
+
 TEST_F(FrameTest, LinesDrawAfterLayerTwentyUnderTheOneCamera) {
   struct Case {
     const char* name;
