@@ -2,8 +2,9 @@
 // by its alpha. The frame draws the result over the back buffer blended by
 // that alpha, so the picture becomes (1 - a) x current + a x previous.
 // The trail fades by the same share every 1/60 s, whatever the frame rate:
-// a = (0.45 x SpeedRatio) ^ (60 x FrameTime), FrameTime (seconds) counted as
-// at least 1/60. A slow frame's previous picture lies far back, where the
+// a = TrailShare = (0.45 x SpeedRatio) ^ (60 x the frame time in seconds),
+// the frame time counted as at least 1/60; the frame works it out once for
+// the quad. A slow frame's previous picture lies far back, where the
 // car and the road stood a long way off: it is laid over with almost nothing,
 // never as a second, sharp copy. With Forward on, the previous picture is
 // taken smeared outwards from the centre, up to a little enlarged, so that
@@ -15,7 +16,7 @@ parameter texture tex0
 parameter texture tex1
 parameter float SpeedRatio 0
 parameter int Forward 1
-parameter float FrameTime 0
+parameter float TrailShare 0
 
 glsl fragment trail
 // Forward is one value for the whole quad: a scale rather than a branch, so
@@ -26,9 +27,7 @@ void main() {
   vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
-  float perSixtieth = clamp(0.45 * SpeedRatio, 0.0, 1.0);
-  float alpha = pow(perSixtieth, max(FrameTime, 1.0 / 60.0) * 60.0);
-  mud_FragColor = vec4(previous, alpha);
+  mud_FragColor = vec4(previous, TrailShare);
 }
 end
 
@@ -39,9 +38,7 @@ void main() {
   vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
-  float perSixtieth = clamp(0.45 * SpeedRatio, 0.0, 1.0);
-  float alpha = pow(perSixtieth, max(FrameTime, 1.0 / 60.0) * 60.0);
-  mud_FragColor = vec4(mix(texture(tex0, mud_vTex0).rgb, previous, alpha), alpha);
+  mud_FragColor = vec4(mix(texture(tex0, mud_vTex0).rgb, previous, TrailShare), TrailShare);
 }
 end
 

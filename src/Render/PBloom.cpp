@@ -140,6 +140,11 @@ float CPBloom::GetSpeedRatio() {
   return ratio >= 0.0f ? std::min(ratio, 1.0f) : 0.0f;
 }
 
+float CPBloom::GetTrailShare(float speedRatio, float frameTime) {
+  const float perSixtieth = std::clamp(0.45f * speedRatio, 0.0f, 1.0f);
+  return std::pow(perSixtieth, std::max(frameTime, 1.0f / 60.0f) * 60.0f);
+}
+
 void CPBloom::BeginScreenStates() {
   IGfxDevice* d = m_device;
   d->SetTextureStageState(0, PTextureStageState::AlphaOp, TOP_MODULATE);
@@ -293,8 +298,10 @@ void CPBloom::RenderMotionBlur() {
     effect->SetTexture(effect->GetParameterByName("tex1"), previous);
     effect->SetFloat(effect->GetParameterByName("SpeedRatio"), speedRatio);
     effect->SetInt(effect->GetParameterByName("Forward"), 1);
-    // The trail's mix depends on how long ago the previous picture was made.
-    effect->SetFloat(effect->GetParameterByName("FrameTime"), g_FrameTime);
+    // One value for the whole quad, worked out here rather than for every
+    // pixel.
+    effect->SetFloat(effect->GetParameterByName("TrailShare"),
+                     GetTrailShare(speedRatio, g_FrameTime));
     DrawPasses(*effect, passes, m_smallQuad);
     effect->SetTexture(effect->GetParameterByName("tex0"), nullptr);
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);

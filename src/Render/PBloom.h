@@ -61,6 +61,11 @@ class CPBloom {
   // The speed ratio of this frame: 0.04 x the length of the player's forward
   // vector, within 0..1; 0 without a player.
   static float GetSpeedRatio();
+  // The share of the previous picture the motion blur lays over this one:
+  // (0.45 x the speed ratio) ^ (60 x the frame time in seconds), the frame
+  // time counted as at least 1/60, so that the trail fades by the same share
+  // every 1/60 s whatever the frame rate.
+  static float GetTrailShare(float speedRatio, float frameTime);
   static void SetCarForwardQuery(CPCarForwardQuery query) { s_carForward = query; }
 
   IGfxTexture* GetTargetA() const { return m_targetA.get(); }
