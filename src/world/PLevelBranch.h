@@ -66,15 +66,13 @@ class CPLevelBranch : public CPObject {
   // True when anything was hit.
   bool RayTest(CPRay& ray);
   // Appends every object whose query box meets the sphere (nodes found by
-  // their reach boxes), in the tree's
-  // order (never by address, which differs from run to run); an object that
-  // lies in two nodes may appear twice.
+  // their reach boxes), in the tree's order (never by address, which differs
+  // from run to run); an object that lies in two nodes may appear twice.
   void QueryBox(const PVector3& centre, float radius, std::vector<CPGameObject*>& result) const;
   // Deactivates the node's dynamic objects (not its children's).
   void DeactivateAll();
 
   const CPAxisBox& GetBox() const { return m_box; }
-  const CPAxisBox& GetReachBox() const { return m_reachBox; }
   CPLevelBranch* GetFirstChild() const { return m_first.get(); }
   CPLevelBranch* GetSecondChild() const { return m_second.get(); }
   const ObjectList& GetObjects() const { return m_objects; }
