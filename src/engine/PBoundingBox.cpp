@@ -143,6 +143,14 @@ CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {
     const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
+  // A mirroring matrix turns the corners' order inside out, and with it
+  // every normal: the bottom's then points towards the top corners.
+  const PVector3 up = m_corners[4] - m_corners[0];
+  if (planes[0].a * up.x + planes[0].b * up.y + planes[0].c * up.z > 0) {
+    for (PPlane& plane : planes) {
+      plane = PPlane(-plane.a, -plane.b, -plane.c, -plane.d);
+    }
+  }
   return planes;
 }
 

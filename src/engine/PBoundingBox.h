@@ -51,7 +51,8 @@ class CPBoundingBox {
   const PVector3& GetCentre() const { return m_centre; }
   const PVector3& GetHalf() const { return m_half; }
   const Corners& GetCorners() const { return m_corners; }
-  // Made from the corners at each call.
+  // Made from the corners at each call; outward also when the box was
+  // placed by a mirroring matrix.
   Planes GetPlanes() const;
   const PVector3& GetMin() const { return m_min; }
   const PVector3& GetMax() const { return m_max; }

@@ -35,57 +35,6 @@ bool BoxContains(const CPBoundingBox::Planes& planes, const PVector3& point) {
   return true;
 }
 
-// Whether the segment from the ray's origin over its length meets the box's
-// world extent grown by the margin. A box it misses can neither hold the
-// origin nor be hit within the length, so its six exact face tests are
-// skipped; the margin covers the rounding of those tests, which thus decide
-// every box they could accept, and every result keeps its bits.
-bool SegmentMeetsExtent(const PVector3& low, const PVector3& high, const CPRay& ray, float margin) {
-  float enter = 0;
-  float leave = ray.length;
-  for (int axis = 0; axis < 3; ++axis) {
-    const float o = (&ray.origin.x)[axis];
-    const float d = (&ray.direction.x)[axis];
-    const float lo = (&low.x)[axis] - margin;
-    const float hi = (&high.x)[axis] + margin;
-    if (d == 0) {
-      if (o < lo || o > hi) {
-        return false;
-      }
-      continue;
-    }
-    float t1 = (lo - o) / d;
-    float t2 = (hi - o) / d;
-    if (t1 > t2) {
-      std::swap(t1, t2);
-    }
-    // Written so that a NaN rejects nothing.
-    if (t1 > enter) {
-      enter = t1;
-    }
-    if (t2 < leave) {
-      leave = t2;
-    }
-    if (enter > leave) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool SegmentMeetsExtent(const CPBoundingBox& box, const CPRay& ray, float margin) {
-  return SegmentMeetsExtent(box.GetMin(), box.GetMax(), ray, margin);
-}
-
-// The margin of SegmentMeetsExtent: far above float rounding at the ray's
-// coordinates (a few units in the last place of the largest).
-float ExtentMargin(const CPRay& ray) {
-  const float scale =
-      std::max({std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)}) +
-      std::fabs(ray.length);
-  return 1e-3f + 1e-4f * scale;
-}
-
 void SendToScript(const CPSmartPtr<CPLuaScript>& script, const char* command,
                   const std::string& params) {
   if (CPScriptManager* scripts = GetScriptManager()) {
@@ -523,17 +472,23 @@ void CPGameObject::OnAnimationReport() {
 }
 
 bool CPGameObject::RayTest(CPRay& ray) {
-  // The box first: most objects a ray is tested against lie away from it.
+  return CPRaySlabs::Usable(ray) && RayTest(ray, CPRaySlabs(ray));
+}
+
+bool CPGameObject::RayTest(CPRay& ray, const CPRaySlabs& slabs) {
+  return slabs.Meets(m_queryBox.min, m_queryBox.max, ray.length) && RayTestWithinBox(ray, slabs);
+}
+
+bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
   if (!m_collision || &*this == ray.ignore ||
-      !m_queryBox.IntersectsSegment(ray.origin, ray.direction, ray.length) ||
       (ray.ignoreSerials && std::find(ray.ignoreSerials->begin(), ray.ignoreSerials->end(),
                                       GetSerial()) != ray.ignoreSerials->end())) {
     return false;
   }
   bool hit = false;
-  const float margin = ExtentMargin(ray);
   for (const CPBoundingBox& box : m_collisionBoxes) {
-    if (!SegmentMeetsExtent(box, ray, margin)) {
+    // A box the slabs turn away can be neither hit nor hold the origin.
+    if (!slabs.Meets(box.GetMin(), box.GetMax(), ray.length)) {
       continue;
     }
     const CPBoundingBox::Planes planes = box.GetPlanes();
@@ -548,20 +503,11 @@ bool CPGameObject::RayTest(CPRay& ray) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
-  // A child whose query box lies clear of the segment's extent (by the
-  // margin) would refuse the ray at its own box test; it is passed over
-  // before the call. Hits only shorten the ray, so the extent at the start
-  // covers every later one.
-  const PVector3 end = ray.origin + ray.direction * ray.length;
-  const PVector3 low = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
-  const PVector3 high = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
   const auto test = [&](CPGameObject* child) {
     const CPAxisBox& box = child->m_queryBox;
-    if (box.min.x > high.x || box.max.x < low.x || box.min.y > high.y || box.max.y < low.y ||
-        box.min.z > high.z || box.max.z < low.z) {
-      return;
+    if (slabs.Meets(box.min, box.max, ray.length)) {
+      hit = child->RayTestWithinBox(ray, slabs) || hit;
     }
-    hit = child->RayTest(ray) || hit;
   };
   if (!m_childRunsValid) {
     for (CPGameObject* child : m_childObjects) {
@@ -572,7 +518,7 @@ bool CPGameObject::RayTest(CPRay& ray) {
   // A child whose query box the segment misses answers false and changes
   // nothing: the runs only pass over such children, in the same order.
   for (size_t run = 0; run < m_childRuns.size(); ++run) {
-    if (!SegmentMeetsExtent(m_childRuns[run].low, m_childRuns[run].high, ray, margin)) {
+    if (!slabs.Meets(m_childRuns[run].low, m_childRuns[run].high, ray.length)) {
       continue;
     }
     const size_t last = std::min(m_childObjects.size(), (run + 1) * kChildRun);

@@ -220,6 +220,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // length 0; otherwise the nearest face hit shortens the length. A hit makes
   // this the ray's hit object. True when this object or a descendant was hit.
   bool RayTest(CPRay& ray);
+  // The same with the ray prepared once for a walk over many objects (a
+  // usable ray, PRay.h).
+  bool RayTest(CPRay& ray, const CPRaySlabs& slabs);
   // Children are grouped in runs of this many for the ray test, once an
   // object has kChildRunsFrom of them.
   static constexpr size_t kChildRun = 8;
@@ -305,6 +308,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
+  // The ray test once the segment is known to meet the query box.
+  bool RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs);
+
   // What the transform update and the draw read of every node of a tree
   // come first, together, so that a walk touches few cache lines of each.
   bool m_dirty = true;

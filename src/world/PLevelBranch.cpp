@@ -26,6 +26,7 @@ CPLevelBranch::~CPLevelBranch() = default;
 
 void CPLevelBranch::Build(const ObjectList& objects) {
   m_objects.clear();
+  m_rayNodes.clear();
   for (const auto& object : objects) {
     if (object) {
       m_objects.push_back(object);
@@ -39,6 +40,12 @@ void CPLevelBranch::Build(const ObjectList& objects) {
   for (const auto& object : m_objects) {
     m_box.Include(object->GetCullBox());
     object->CollectObjects(flattened);
+  }
+  // Collision may stick out of what is drawn; an object without any leaves
+  // its query box inverted, which widens nothing.
+  m_reachBox = m_box;
+  for (const auto& object : m_objects) {
+    m_reachBox.Include(object->GetQueryBox());
   }
   RegisterObjects(flattened);
   SortObjects();
@@ -91,6 +98,7 @@ void CPLevelBranch::SortObjects() {
 }
 
 void CPLevelBranch::Split(int depth) {
+  m_rayNodes.clear();
   if (m_objects.empty() || depth >= kMaxLevelTreeDepth) {
     return;
   }
@@ -159,20 +167,51 @@ void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& b
   }
 }
 
+void CPLevelBranch::AppendRayNodes(std::vector<RayNode>& nodes) const {
+  const size_t at = nodes.size();
+  RayNode& node = nodes.emplace_back();
+  node.low = m_reachBox.min;
+  node.high = m_reachBox.max;
+  node.leaf = m_first ? nullptr : this;
+  if (m_first) {
+    m_first->AppendRayNodes(nodes);
+    m_second->AppendRayNodes(nodes);
+  }
+  nodes[at].next = uint32_t(nodes.size());
+}
+
 bool CPLevelBranch::RayTest(CPRay& ray) {
-  if (m_objects.empty() || !m_box.IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+  if (m_objects.empty() || !CPRaySlabs::Usable(ray)) {
     return false;
   }
-  if (m_first) {
-    const bool first = m_first->RayTest(ray);
-    const bool second = m_second->RayTest(ray);
-    return first || second;
+  if (m_rayNodes.empty()) {
+    AppendRayNodes(m_rayNodes);
   }
+  // A node is passed over only when no object in it can be hit, so the
+  // objects are tested in the same order with the same results.
+  const CPRaySlabs slabs(ray);
   bool hit = false;
-  // One lookup of each held object, not one per use.
-  for (const auto& held : m_objects) {
-    if (CPGameObject* object = held.Get(); object && object->RayTest(ray)) {
-      hit = true;
+  const RayNode* nodes = m_rayNodes.data();
+  const uint32_t count = uint32_t(m_rayNodes.size());
+  for (uint32_t i = 0; i < count;) {
+    const RayNode& node = nodes[i];
+    // Inner nodes are large: the extent test is nearly as selective there
+    // and far cheaper.
+    if (node.leaf ? !slabs.Meets(node.low, node.high, ray.length)
+                  : !slabs.Overlaps(node.low, node.high)) {
+      i = node.next;
+      continue;
+    }
+    if (node.leaf) {
+      // One lookup of each held object, not one per use.
+      for (const auto& held : node.leaf->m_objects) {
+        if (CPGameObject* object = held.Get(); object && object->RayTest(ray, slabs)) {
+          hit = true;
+        }
+      }
+      i = node.next;
+    } else {
+      ++i;
     }
   }
   return hit;
@@ -180,7 +219,7 @@ bool CPLevelBranch::RayTest(CPRay& ray) {
 
 void CPLevelBranch::QueryBox(const PVector3& centre, float radius,
                              std::vector<CPGameObject*>& result) const {
-  if (m_objects.empty() || !m_box.IntersectsSphere(centre, radius)) {
+  if (m_objects.empty() || !m_reachBox.IntersectsSphere(centre, radius)) {
     return;
   }
   if (m_first) {

@@ -24,12 +24,12 @@
 #include "engine/PObject.h"
 #include "engine/PSmartPtr.h"
 #include "platform/physics/PhysicsKit.h"
+#include "world/PRay.h"
 
 class CPGameObject;
 class CPMaterial;
 class CPPerspectiveCamera;
 class CPRenderBlock;
-struct CPRay;
 
 // Splits stop at this depth, so a pathological layout cannot recurse without
 // bound; deeper objects share a leaf.
@@ -49,9 +49,10 @@ class CPLevelBranch : public CPObject {
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CPLevelBranch"; }
 
-  // Fills the node: its box is the union of the objects' cull boxes; every
-  // object and descendant is registered; the objects are sorted into the
-  // static and dynamic lists. An empty list leaves the node empty.
+  // Fills the node: its box is the union of the objects' cull boxes, its
+  // reach box also covers their collision (query) boxes; every object and
+  // descendant is registered; the objects are sorted into the static and
+  // dynamic lists. An empty list leaves the node empty.
   void Build(const ObjectList& objects);
   // Splits a built node recursively; `depth` counts from 0 at the root.
   void Split(int depth);
@@ -60,12 +61,13 @@ class CPLevelBranch : public CPObject {
   // "distance" setting (to the static block when there is one).
   void Draw(const CPPerspectiveCamera& camera, CPRenderBlock& block,
             CPRenderBlock* staticBlock = nullptr);
-  // Tests the ray against the objects of every node its segment meets; each
-  // hit shortens the ray. True when anything was hit.
+  // Tests the ray against the objects of every node whose reach box its
+  // segment meets, first child before second; each hit shortens the ray.
+  // True when anything was hit.
   bool RayTest(CPRay& ray);
-  // Appends every object whose query box meets the sphere, in the tree's
-  // order (never by address, which differs from run to run); an object that
-  // lies in two nodes may appear twice.
+  // Appends every object whose query box meets the sphere (nodes found by
+  // their reach boxes), in the tree's order (never by address, which differs
+  // from run to run); an object that lies in two nodes may appear twice.
   void QueryBox(const PVector3& centre, float radius, std::vector<CPGameObject*>& result) const;
   // Deactivates the node's dynamic objects (not its children's).
   void DeactivateAll();
@@ -90,8 +92,22 @@ class CPLevelBranch : public CPObject {
   void DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& block,
                 CPRenderBlock& staticBlock);
 
+  // The subtree for ray tests, flattened in the order the tests visit it:
+  // reach boxes side by side, and for each node the index past its subtree,
+  // where the walk goes on when the segment misses the node.
+  struct RayNode {
+    PVector3 low;
+    PVector3 high;
+    uint32_t next = 0;
+    const CPLevelBranch* leaf = nullptr;
+  };
+  void AppendRayNodes(std::vector<RayNode>& nodes) const;
+
   std::unordered_set<const CPMaterial*> m_materials;
   CPAxisBox m_box;
+  CPAxisBox m_reachBox;
+  // Made by the first ray test after Build or Split.
+  std::vector<RayNode> m_rayNodes;
   std::unique_ptr<CPLevelBranch> m_first;
   std::unique_ptr<CPLevelBranch> m_second;
   ObjectList m_objects;

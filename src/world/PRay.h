@@ -1,7 +1,10 @@
 // A ray query through the scene: a segment from the origin along the
-// direction, shortened by every hit so that it ends holding the nearest one.
+// direction, shortened by every hit so that it ends holding the nearest one;
+// and the same ray prepared for the box tests of a walk.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,4 +27,85 @@ struct CPRay {
   CPGameObject* scriptOwner = nullptr;
   // Out: the plane of the face hit (unchanged by a hit from inside a box).
   PPlane plane;
+};
+
+// A ray prepared for testing many boxes against its segment: the inverse
+// direction, and a margin far above the rounding of the exact face tests
+// (a few units in the last place of the ray's largest coordinate) by which
+// every box is grown. A box it turns away can neither be hit within the
+// length nor hold the origin, so passing over it changes no result.
+class CPRaySlabs {
+ public:
+  // False for a ray with a NaN or with infinities that cancel: such a ray
+  // hits nothing.
+  static bool Usable(const CPRay& ray) {
+    return !std::isnan(ray.origin.x + ray.origin.y + ray.origin.z + ray.direction.x +
+                       ray.direction.y + ray.direction.z + ray.length);
+  }
+
+  // For a usable ray.
+  explicit CPRaySlabs(const CPRay& ray) {
+    const float scale =
+        std::max({std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)}) +
+        std::fabs(ray.length);
+    const float margin = 1e-3f + 1e-4f * scale;
+    const PVector3 end = ray.origin + ray.direction * ray.length;
+    m_reachLow = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
+    m_reachHigh = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
+    const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      // Along an axis the ray does not move, the signs of the shifted
+      // bounds decide, as in Bullet's walk.
+      m_inverse[axis] = std::fabs(direction[axis]) > 1e-30f ? 1.0f / direction[axis] : 1e30f;
+      const bool falling = m_inverse[axis] < 0;
+      m_falling[axis] = falling ? -1 : 0;
+      m_nearShift[axis] = falling ? margin - origin[axis] : -margin - origin[axis];
+      m_farShift[axis] = falling ? -margin - origin[axis] : margin - origin[axis];
+    }
+  }
+
+  // Whether the box from low to high, grown by the margin, overlaps the
+  // extent of the whole segment the ray was prepared with: a cheap first
+  // test that passes every box the segment meets.
+  bool Overlaps(const PVector3& low, const PVector3& high) const {
+    return !(low.x > m_reachHigh.x || high.x < m_reachLow.x || low.y > m_reachHigh.y ||
+             high.y < m_reachLow.y || low.z > m_reachHigh.z || high.z < m_reachLow.z);
+  }
+
+  // Whether the segment from the origin over `length` (at most the length
+  // the ray was prepared with) meets the box from low to high grown by the
+  // margin. An inverted box (low above high) is never met.
+  bool Meets(const PVector3& low, const PVector3& high, float length) const {
+    if (!Overlaps(low, high)) {
+      return false;
+    }
+    const Lanes lo = LanesOf(low);
+    const Lanes hi = LanesOf(high);
+    const Lanes nearSide = Select(m_falling, hi, lo);
+    const Lanes farSide = Select(m_falling, lo, hi);
+    const Lanes enters = (nearSide + m_nearShift) * m_inverse;
+    const Lanes leaves = (farSide + m_farShift) * m_inverse;
+    const float enter = std::max(std::max(enters[0], enters[1]), std::max(enters[2], 0.0f));
+    const float leave = std::min(std::min(leaves[0], leaves[1]), std::min(leaves[2], length));
+    return enter <= leave;
+  }
+
+ private:
+  // Lanes x, y and z (the fourth is never read).
+  using Lanes = float __attribute__((vector_size(16)));
+  using LaneMask = int32_t __attribute__((vector_size(16)));
+
+  static Lanes LanesOf(const PVector3& v) { return Lanes{v.x, v.y, v.z, 0}; }
+  static Lanes Select(const LaneMask& take, const Lanes& a, const Lanes& b) {
+    return reinterpret_cast<Lanes>((take & reinterpret_cast<LaneMask>(a)) |
+                                   (~take & reinterpret_cast<LaneMask>(b)));
+  }
+
+  PVector3 m_reachLow;
+  PVector3 m_reachHigh;
+  LaneMask m_falling{0, 0, 0, 0};
+  Lanes m_inverse{0, 0, 0, 0};
+  Lanes m_nearShift{0, 0, 0, 0};
+  Lanes m_farShift{0, 0, 0, 0};
 };

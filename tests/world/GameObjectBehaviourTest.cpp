@@ -1,7 +1,9 @@
 // Scene objects with their scripts and tasks, ray tests and copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include <cstdio>
@@ -211,10 +213,23 @@ TEST(GameObjectRayTest, TheWalksFollowChildrenAddedCopiedAndDeleted) {
 
 namespace {
 
+// Whether the segment meets the box grown by a margin above the rounding of
+// the face tests: the exact test alone may round a segment that ends at a
+// corner off the box, while the faces find the hit.
+bool SegmentMeetsGrownBox(const CPAxisBox& box, const CPRay& ray) {
+  const float scale =
+      std::max({std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)}) +
+      ray.length;
+  const float margin = 1e-3f + 1e-4f * scale;
+  CPAxisBox grown = box;
+  grown.half = grown.half + PVector3(margin, margin, margin);
+  return grown.IntersectsSegment(ray.origin, ray.direction, ray.length);
+}
+
 // Every box's exact tests, as a ray test made them before boxes away from the
 // segment were passed over: the start inside, else the six faces.
 bool EveryBoxExactly(const CPGameObject& object, CPRay& ray) {
-  if (!object.GetQueryBox().IntersectsSegment(ray.origin, ray.direction, ray.length)) {
+  if (!SegmentMeetsGrownBox(object.GetQueryBox(), ray)) {
     return false;
   }
   bool hit = false;
@@ -321,13 +336,15 @@ bool EveryChildExactly(CPGameObject& object, CPRay& ray) {
   if (!object.GetCollision() || &object == ray.ignore) {
     return false;
   }
-  const float before = ray.length;
+  const float length = ray.length;
   bool hit = EveryBoxExactly(object, ray);
   if (hit) {
     ray.hitObject = &object;
     ray.scriptOwner = object.GetScriptOwner();
   }
-  if (!object.GetQueryBox().IntersectsSegment(ray.origin, ray.direction, before)) {
+  CPRay before = ray;
+  before.length = length;
+  if (!SegmentMeetsGrownBox(object.GetQueryBox(), before)) {
     return hit;
   }
   for (const auto& child : object.GetChildren()) {
@@ -659,11 +676,10 @@ TEST(GameObjectRayTest, PassingOverChildrenAwayFromTheSegmentKeepsEveryResultToT
     CPRay walked = Ray(origin, direction, length);
     CPRay each = walked;
     const bool hit = road.RayTest(walked);
+    // The road's box holds every piece's: a segment that misses it misses them.
     bool eachHit = false;
-    if (road.GetQueryBox().IntersectsSegment(each.origin, each.direction, each.length)) {
-      for (const auto& child : road.GetChildren()) {
-        eachHit = child->RayTest(each) || eachHit;
-      }
+    for (const auto& child : road.GetChildren()) {
+      eachHit = child->RayTest(each) || eachHit;
     }
     ASSERT_EQ(hit, eachHit) << "ray " << i;
     ASSERT_EQ(std::bit_cast<uint32_t>(walked.length), std::bit_cast<uint32_t>(each.length))
@@ -673,4 +689,44 @@ TEST(GameObjectRayTest, PassingOverChildrenAwayFromTheSegmentKeepsEveryResultToT
     hits += hit ? 1 : 0;
   }
   EXPECT_GT(hits, 1000) << "most rays reach a piece";
+}
+
+// A box placed by a mirroring matrix is hit at its near face, with the face's
+// outward plane, and holds a ray that starts inside it, as an unmirrored box
+// does. The box stands at (5, 0, 0) with half extents (1, 2, 3) in every case.
+TEST(GameObjectRayTest, AMirroredBoxIsHitAtItsNearFaceAndHoldsARayFromInside) {
+  struct Case {
+    const char* name;
+    PVector3 scale;
+  };
+  const Case cases[] = {
+      {"plain", {1, 1, 1}},          {"mirrored in x", {-1, 1, 1}},
+      {"mirrored in y", {1, -1, 1}}, {"mirrored in z", {1, 1, -1}},
+      {"turned half", {-1, -1, 1}},  {"mirrored in all", {-1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    CPGameObject object("mirror");
+    CPBoundingBox box(PVector3(), PVector3(1, 2, 3));
+    box.SetLocalMatrix(MatrixScaling(c.scale.x, c.scale.y, c.scale.z) * MatrixTranslation(5, 0, 0));
+    object.AddCollisionBox(box);
+    object.UpdateTransform();
+
+    CPRay ray = Ray(PVector3(0, 0.5f, 1), PVector3(1, 0, 0), 100);
+    ASSERT_TRUE(object.RayTest(ray)) << c.name;
+    EXPECT_FLOAT_EQ(ray.length, 4) << c.name;
+    EXPECT_LT(ray.plane.a, 0) << c.name << ": the near face's normal points back at the ray";
+    EXPECT_NEAR(PlaneDotCoord(ray.plane, PVector3(4, 0, 0)), 0, 1e-4f) << c.name;
+
+    CPRay down = Ray(PVector3(5, 0, 10), PVector3(0, 0, -1), 100);
+    ASSERT_TRUE(object.RayTest(down)) << c.name;
+    EXPECT_FLOAT_EQ(down.length, 7) << c.name;
+    EXPECT_GT(down.plane.c, 0) << c.name << ": the top's normal points up";
+
+    CPRay inside = Ray(PVector3(5.5f, 1, -2), PVector3(0, 1, 0), 100);
+    ASSERT_TRUE(object.RayTest(inside)) << c.name;
+    EXPECT_EQ(inside.length, 0) << c.name;
+
+    CPRay past = Ray(PVector3(0, 0, 3.5f), PVector3(1, 0, 0), 100);
+    EXPECT_FALSE(object.RayTest(past)) << c.name << ": a ray above the box";
+  }
 }

@@ -123,6 +123,34 @@ TEST_F(LevelBranchTest, SphereQueriesMatchAWalkOverEveryObject) {
   }
 }
 
+// Collision may stick out of what is drawn (a hill's ground boxes reach
+// below its mesh): rays and sphere queries find the object by both boxes.
+TEST_F(LevelBranchTest, CollisionStickingOutOfTheDrawnBoxIsFoundByRaysAndSpheres) {
+  CPGameObject* post = Add(PVector3(0, 0, 0), PVector3(1, 1, 1));
+  post->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 6), PVector3(1, 1, 1)));
+  post->SetPosition(PVector3(0, 0, 0));
+  post->UpdateTransform();
+  ASSERT_FLOAT_EQ(post->GetQueryBox().max.z, 7);
+  ASSERT_FLOAT_EQ(post->GetCullBox().max.z, 1);
+  Add(PVector3(50, 0, 0), PVector3(1, 1, 1));
+  CPLevelBranch root;
+  root.Build(m_list);
+  root.Split(0);
+  ASSERT_NE(root.GetFirstChild(), nullptr);
+
+  CPRay ray;
+  ray.origin = PVector3(-10, 0, 6);
+  ray.direction = PVector3(1, 0, 0);
+  ray.length = 20;
+  ASSERT_TRUE(root.RayTest(ray)) << "the ray meets only the part above the drawn box";
+  EXPECT_EQ(ray.hitObject, post);
+  EXPECT_FLOAT_EQ(ray.length, 9);
+
+  std::vector<CPGameObject*> found;
+  root.QueryBox(PVector3(0, 0, 7.5f), 0.6f, found);
+  EXPECT_EQ(found, std::vector<CPGameObject*>{post});
+}
+
 TEST_F(LevelBranchTest, BuildingRegistersEveryObjectAndSortsByStaticFlag) {
   CPGameObject* fixed = Add(PVector3(0, 0, 0), PVector3(1, 1, 1), true);
   CPGameObject* moving = Add(PVector3(10, 0, 0), PVector3(1, 1, 1), false);
