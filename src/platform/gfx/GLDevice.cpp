@@ -118,6 +118,7 @@ CGLDevice::~CGLDevice() {
   glDeleteTextures(1, &m_whiteCube);
   glDeleteBuffers(1, &m_streamBuffer);
   glDeleteBuffers(1, &m_fixedBuffer);
+  glDeleteBuffers(1, &m_lightBuffer);
   glDeleteVertexArrays(1, &m_vertexArray);
   SDL_GL_DeleteContext(m_context);
 }
@@ -145,6 +146,10 @@ bool CGLDevice::Initialise(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer);
+  glGenBuffers(1, &m_lightBuffer);
+  glBindBuffer(GL_UNIFORM_BUFFER, m_lightBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLLightBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kLightBlockBinding, m_lightBuffer);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 

@@ -221,6 +221,7 @@ class CGLDevice : public CGfxDeviceBase {
   void BindTarget();
   GfxResult PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mode, GLsizei* count);
   void UploadFixedBlock();
+  void UploadLightBlock();
   // The built-in program's variant for the block's switches, made on first need.
   GLuint FixedVariant();
   void ApplyRasterState();
@@ -263,6 +264,7 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   GLuint m_fixedBuffer = 0;
+  GLuint m_lightBuffer = 0;
   // The built-in program reading the switches from the block (built only
   // while a variant does not build), and its variants by key (0 where one
   // did not build).
@@ -285,9 +287,14 @@ class CGLDevice : public CGfxDeviceBase {
   bool m_inScene = false;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
-  // The bytes of the block the buffer holds (lights past the count are not read).
+  // The bytes of the block the buffer holds.
   PGLFixedBlock m_uploadedBlock{};
-  size_t m_uploadedBytes = 0;
+  PGLLightBlock m_lightBlock{};
+  // The view the lights were placed by, and the bytes of their block the
+  // buffer holds (lights past the count are not read).
+  PMatrix m_lightsView;
+  PGLLightBlock m_uploadedLightBlock{};
+  size_t m_uploadedLightBytes = 0;
   PGfxFrameRecord* m_recording = nullptr;
   // Recorded textures and render targets by GL name.
   std::map<GLuint, int> m_recordedTextures;

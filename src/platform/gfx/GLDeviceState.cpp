@@ -168,9 +168,9 @@ void CGLDevice::UploadFixedBlock() {
   b.vertexFormat[1] = (fvf & FVF_NORMAL) ? 1 : 0;
   b.vertexFormat[2] = hasDiffuse ? 1 : 0;
   b.vertexFormat[3] = hasSpecular ? 1 : 0;
-  b.misc[1] = rs(PRenderState::LocalViewer) ? 1 : 0;
-  b.misc[2] = int(s.stageStates[0][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
-  b.misc[3] = int(s.stageStates[1][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
+  b.misc[0] = rs(PRenderState::LocalViewer) ? 1 : 0;
+  b.misc[1] = int(s.stageStates[0][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
+  b.misc[2] = int(s.stageStates[1][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
   for (int stage = 0; stage < kFixedStageCount; ++stage) {
     const auto& st = s.stageStates[stage];
     b.stageColor[stage][0] = int(st[uint32_t(PTextureStageState::ColorOp)]);
@@ -185,8 +185,25 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[0] = rs(PRenderState::AlphaTestEnable) ? 1 : 0;
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
-  // Enabled lights in view space, grouped by kind so that the shader runs a
-  // loop per kind with no branch on the kind.
+  // An unchanged block stays where it is; a changed one goes into a fresh
+  // store, so draws still queued keep reading the old one.
+  if (std::memcmp(&b, &m_uploadedBlock, sizeof(b)) != 0) {
+    m_uploadedBlock = b;
+    m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(b), &b, GL_DYNAMIC_DRAW);
+  }
+  // The lights are in view space: they change with the lights or the view.
+  if ((m_dirty & DIRTY_LIGHT) || std::memcmp(&s.view, &m_lightsView, sizeof(PMatrix)) != 0) {
+    m_lightsView = s.view;
+    UploadLightBlock();
+  }
+}
+
+void CGLDevice::UploadLightBlock() {
+  const PGfxState& s = m_state;
+  PGLLightBlock& b = m_lightBlock;
+  // Enabled lights grouped by kind, so that the shader runs a loop per kind
+  // with no branch on the kind.
   auto kind = [](const PLight& light) {
     return light.type == LIGHT_SPOT ? 1 : light.type == LIGHT_DIRECTIONAL ? 2 : 0;
   };
@@ -221,20 +238,19 @@ void CGLDevice::UploadFixedBlock() {
       out.spot[1] = std::cos(light.phi * 0.5f);
     }
   }
-  b.lightKinds[0] = kinds[0];
-  b.lightKinds[1] = kinds[1];
-  b.misc[0] = count;
+  b.counts[0] = kinds[0];
+  b.counts[1] = kinds[1];
+  b.counts[2] = count;
   // Only the lights in use are read: the rest of the block is neither
-  // compared nor sent. An unchanged block stays where it is; a changed one
-  // goes into a fresh store, so draws still queued keep reading the old one.
-  const size_t bytes = offsetof(PGLFixedBlock, lights) + size_t(count) * sizeof(PGLLight);
-  if (bytes <= m_uploadedBytes && std::memcmp(&b, &m_uploadedBlock, bytes) == 0) {
+  // compared nor sent.
+  const size_t bytes = offsetof(PGLLightBlock, lights) + size_t(count) * sizeof(PGLLight);
+  if (bytes <= m_uploadedLightBytes && std::memcmp(&b, &m_uploadedLightBlock, bytes) == 0) {
     return;
   }
-  std::memcpy(&m_uploadedBlock, &b, bytes);
-  m_uploadedBytes = bytes;
-  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
+  std::memcpy(&m_uploadedLightBlock, &b, bytes);
+  m_uploadedLightBytes = bytes;
+  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_lightBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLLightBlock), nullptr, GL_DYNAMIC_DRAW);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(bytes), &b);
 }
 

@@ -5,15 +5,6 @@ namespace {
 const char* kHeader = "#version 330 core\n";
 
 const char* kCommon = R"(
-struct MudLight {
-  vec4 diffuse;
-  vec4 specular;
-  vec4 ambient;
-  vec4 position;
-  vec4 direction;
-  vec4 attenuation;
-  vec4 spot;
-};
 layout(std140) uniform MudFixed {
   mat4 mud_World;
   mat4 mud_View;
@@ -38,8 +29,6 @@ layout(std140) uniform MudFixed {
   ivec4 mud_StageColor[2];
   ivec4 mud_StageAlpha[2];
   ivec4 mud_AlphaTest;
-  ivec4 mud_LightKinds;
-  MudLight mud_Lights[30];
 };
 
 float mud_FogFactor(float d) {
@@ -58,6 +47,19 @@ float mud_FogFactor(float d) {
 )";
 
 const char* kVertexPrelude = R"(
+struct MudLight {
+  vec4 diffuse;
+  vec4 specular;
+  vec4 ambient;
+  vec4 position;
+  vec4 direction;
+  vec4 attenuation;
+  vec4 spot;
+};
+layout(std140) uniform MudLights {
+  ivec4 mud_LightCounts;
+  MudLight mud_Lights[30];
+};
 layout(location = 0) in vec4 mud_Position;
 layout(location = 1) in vec3 mud_Normal;
 layout(location = 2) in vec4 mud_Diffuse;
@@ -132,15 +134,15 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
   vec3 diffuseSum = vec3(0.0);
   vec3 specularSum = vec3(0.0);
   vec3 toViewer = MUD_LOCAL_VIEWER != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
-  int points = mud_LightKinds.x;
-  int spots = points + mud_LightKinds.y;
+  int points = mud_LightCounts.x;
+  int spots = points + mud_LightCounts.y;
   for (int i = 0; i < points; ++i) {
     mud_AddLight(i, 1, P, N, toViewer, ambientSum, diffuseSum, specularSum);
   }
   for (int i = points; i < spots; ++i) {
     mud_AddLight(i, 2, P, N, toViewer, ambientSum, diffuseSum, specularSum);
   }
-  for (int i = spots; i < mud_Misc.x; ++i) {
+  for (int i = spots; i < mud_LightCounts.z; ++i) {
     mud_AddLight(i, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
   }
   vec3 color = Ce.rgb + Ca.rgb * (mud_GlobalAmbient.rgb + ambientSum) + Cd.rgb * diffuseSum;
@@ -313,9 +315,9 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
 #define MUD_PRETRANSFORMED mud_VertexFormat.x
 #define MUD_HAS_DIFFUSE mud_VertexFormat.z
 #define MUD_HAS_SPECULAR mud_VertexFormat.w
-#define MUD_LOCAL_VIEWER mud_Misc.y
-#define MUD_TEXSET0 mud_Misc.z
-#define MUD_TEXSET1 mud_Misc.w
+#define MUD_LOCAL_VIEWER mud_Misc.x
+#define MUD_TEXSET0 mud_Misc.y
+#define MUD_TEXSET1 mud_Misc.z
 #define MUD_STAGE_COLOR0 mud_StageColor[0]
 #define MUD_STAGE_COLOR1 mud_StageColor[1]
 #define MUD_STAGE_ALPHA0 mud_StageAlpha[0]
@@ -390,14 +392,14 @@ PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, bool fixedVertex, bool fix
   if (fixedVertex) {
     k[KEY_HAS_DIFFUSE] = b.vertexFormat[2];
     k[KEY_HAS_SPECULAR] = b.vertexFormat[3];
-    k[KEY_TEXSET0] = b.misc[2];
-    k[KEY_TEXSET1] = b.misc[3];
+    k[KEY_TEXSET0] = b.misc[1];
+    k[KEY_TEXSET1] = b.misc[2];
     if (!pretransformed) {
       k[KEY_RANGE_FOG] = b.switches[2];
       k[KEY_LIGHTING] = b.switches[0];
       if (b.switches[0] != 0) {
         k[KEY_NORMALIZE] = b.switches[3];
-        k[KEY_LOCAL_VIEWER] = b.misc[1];
+        k[KEY_LOCAL_VIEWER] = b.misc[0];
         for (int i = 0; i < 4; ++i) {
           k[KEY_SOURCES + i] = b.sources[i];
         }

@@ -68,11 +68,15 @@ enum PGLAttribute : unsigned {
   ATTRIB_COUNT = 6,
 };
 
-// Binding point of the fixed-function uniform block.
+// Binding points of the uniform blocks: the per-draw block, and the lights,
+// which change far less often than draws and are read by the vertex stage
+// alone, so a draw sends only the small block and the pixel stage's
+// constants stay small.
 constexpr unsigned kFixedBlockBinding = 0;
+constexpr unsigned kLightBlockBinding = 1;
 constexpr int kFixedStageCount = 2;
 
-// The fixed-function uniform block, laid out as GLSL's std140 sees it.
+// The fixed-function uniform blocks, laid out as GLSL's std140 sees them.
 struct PGLLight {
   float diffuse[4];
   float specular[4];
@@ -103,16 +107,20 @@ struct PGLFixedBlock {
   int switches[4];      // lighting, specular, range fog, normalise normals
   int sources[4];       // diffuse, specular, ambient, emissive: 0 material, 1 diffuse, 2 specular
   int vertexFormat[4];  // pre-transformed, has normal, has diffuse, has specular
-  int misc[4];          // light count, local viewer, texture set of stage 0, of stage 1
+  int misc[4];          // local viewer, texture set of stage 0, of stage 1, 0
   int stageColor[kFixedStageCount][4];  // op, arg1, arg2, stage has a 2-D texture
   int stageAlpha[kFixedStageCount][4];  // op, arg1, arg2, 0
   int alphaTest[4];                     // enabled, function, reference 0-255
-  int lightKinds[4];                    // point lights, spot lights, 0, 0
+};
+static_assert(sizeof(PGLFixedBlock) % 16 == 0);
+
+struct PGLLightBlock {
+  int counts[4];  // point lights, spot lights, all lights, 0
   // The enabled lights by kind, each kind in index order: point lights (and
   // any of no known kind), then spot lights, then directional ones.
   PGLLight lights[30];
 };
-static_assert(sizeof(PGLFixedBlock) % 16 == 0);
+static_assert(sizeof(PGLLightBlock) % 16 == 0);
 
 // The key of the block's states for a program whose vertex stage is the
 // built-in one (or calls it) and whose pixel stage is the built-in one, or not.

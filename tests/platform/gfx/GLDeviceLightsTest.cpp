@@ -81,3 +81,38 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderEachAddTheirOwnTerms) {
     EXPECT_EQ(Green(pixel) + Blue(pixel), 0);
   }
 }
+
+// Lights are placed in view space: a new view alone, with no light set
+// again, must move them with the scene. The point light reaches the
+// square's corners only from one unit in front of it.
+TEST_F(GLDeviceTest, LightsFollowAViewThatChangesWithoutThem) {
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  PLight light;
+  light.type = LIGHT_POINT;
+  light.ambient = {100.0f / 255.0f, 0, 0, 1};
+  light.position = PVector3(0, 0, 4);
+  light.range = 2;
+  light.attenuation0 = 1;
+  const PMatrix views[] = {PMatrix(), MatrixTranslation(0, 0, 2), MatrixTranslation(0.5f, 0, 1)};
+  bool lightsSet = false;
+  for (const PMatrix& view : views) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    if (!lightsSet) {
+      SceneStates(*m_device);
+      m_device->SetRenderState(PRenderState::Lighting, 1);
+      m_device->SetRenderState(PRenderState::Ambient, 0);
+      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+      m_device->SetMaterial(material);
+      m_device->SetLight(0, light);
+      m_device->LightEnable(0, true);
+      lightsSet = true;
+    }
+    m_device->SetTransform(PTransform::View, view);
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->EndScene();
+    const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(Red(pixel), 100) << "view moved by " << view.m[3][0] << ", " << view.m[3][2];
+  }
+}
