@@ -235,7 +235,7 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   // Programs are chosen by the switches they read, built with them as
   // constants: the software rasteriser runs every branch for every pixel.
-  GLuint program = effect ? effect->SelectProgram(m_block, blockChanged) : 0;
+  GLuint program = effect ? effect->SelectProgram(m_block, m_lightBlock, blockChanged) : 0;
   if (program == 0) {
     if (blockChanged || m_fixedVariant == 0) {
       m_fixedVariant = FixedVariant();
@@ -261,7 +261,7 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
 }
 
 GLuint CGLDevice::FixedVariant() {
-  const PGLProgramKey key = FixedProgramKey(m_block, true, true);
+  const PGLProgramKey key = FixedProgramKey(m_block, m_lightBlock, true, true);
   auto found = m_fixedVariants.find(key);
   if (found == m_fixedVariants.end()) {
     std::string error;

@@ -113,7 +113,7 @@ class CGLEffect : public CGfxEffectBase {
   // for the device's built-in one. Each pass has a variant per key of the
   // states it reads, made on first need; `blockChanged` says whether those
   // states may differ from the last draw's.
-  GLuint SelectProgram(const PGLFixedBlock& block, bool blockChanged);
+  GLuint SelectProgram(const PGLFixedBlock& block, const PGLLightBlock& lights, bool blockChanged);
   // Sends changed parameter values to the selected program, which must be in use.
   void UploadUniforms();
   // Whether the pass being drawn colours its pixels with the built-in stages.

@@ -160,7 +160,8 @@ GfxResult CGLEffect::ApplyPass(uint32_t technique, uint32_t pass) {
   return kGfxOk;
 }
 
-GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
+GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, const PGLLightBlock& lights,
+                                bool blockChanged) {
   if (!m_current || !m_current->compiled) {
     m_selected = nullptr;
     return 0;
@@ -173,7 +174,7 @@ GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
     return m_selected->program;
   }
   const PGLProgramKey key =
-      FixedProgramKey(block, m_current->fixedVertex, m_current->fragment.fixed);
+      FixedProgramKey(block, lights, m_current->fixedVertex, m_current->fragment.fixed);
   auto found = m_current->variants.find(key);
   if (found == m_current->variants.end()) {
     Program variant;

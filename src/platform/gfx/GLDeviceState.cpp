@@ -202,48 +202,51 @@ void CGLDevice::UploadFixedBlock() {
 void CGLDevice::UploadLightBlock() {
   const PGfxState& s = m_state;
   PGLLightBlock& b = m_lightBlock;
-  // Enabled lights grouped by kind, so that the shader runs a loop per kind
-  // with no branch on the kind.
   auto kind = [](const PLight& light) {
-    return light.type == LIGHT_SPOT ? 1 : light.type == LIGHT_DIRECTIONAL ? 2 : 0;
+    return light.type == LIGHT_SPOT          ? KIND_SPOT
+           : light.type == LIGHT_DIRECTIONAL ? KIND_DIRECTIONAL
+                                             : KIND_POINT;
   };
-  int count = 0;
-  int kinds[3] = {};
-  for (int pass = 0; pass < 3; ++pass) {
-    for (uint32_t i = 0; i < kMaxLights; ++i) {
-      if (!s.lightEnabled[i] || kind(s.lights[i]) != pass) {
-        continue;
-      }
-      ++kinds[pass];
-      const PLight& light = s.lights[i];
-      PGLLight& out = b.lights[count++];
-      CopyColor(light.diffuse, out.diffuse);
-      CopyColor(light.specular, out.specular);
-      CopyColor(light.ambient, out.ambient);
-      const PVector3 position = Vec3TransformCoord(light.position, s.view);
-      const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
-      out.position[0] = position.x;
-      out.position[1] = position.y;
-      out.position[2] = position.z;
-      out.position[3] = float(light.type);
-      out.direction[0] = direction.x;
-      out.direction[1] = direction.y;
-      out.direction[2] = direction.z;
-      out.direction[3] = light.range;
-      out.attenuation[0] = light.attenuation0;
-      out.attenuation[1] = light.attenuation1;
-      out.attenuation[2] = light.attenuation2;
-      out.attenuation[3] = light.falloff;
-      out.spot[0] = std::cos(light.theta * 0.5f);
-      out.spot[1] = std::cos(light.phi * 0.5f);
+  int counts[KIND_COUNT] = {};
+  for (uint32_t i = 0; i < kMaxLights; ++i) {
+    if (!s.lightEnabled[i]) {
+      continue;
     }
+    const PLight& light = s.lights[i];
+    const int k = kind(light);
+    PGLLight& out = b.lights[k][counts[k]++];
+    CopyColor(light.diffuse, out.diffuse);
+    CopyColor(light.specular, out.specular);
+    CopyColor(light.ambient, out.ambient);
+    const PVector3 position = Vec3TransformCoord(light.position, s.view);
+    const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
+    out.position[0] = position.x;
+    out.position[1] = position.y;
+    out.position[2] = position.z;
+    out.position[3] = float(light.type);
+    out.direction[0] = direction.x;
+    out.direction[1] = direction.y;
+    out.direction[2] = direction.z;
+    out.direction[3] = light.range;
+    out.attenuation[0] = light.attenuation0;
+    out.attenuation[1] = light.attenuation1;
+    out.attenuation[2] = light.attenuation2;
+    out.attenuation[3] = light.falloff;
+    out.spot[0] = std::cos(light.theta * 0.5f);
+    out.spot[1] = std::cos(light.phi * 0.5f);
   }
-  b.counts[0] = kinds[0];
-  b.counts[1] = kinds[1];
-  b.counts[2] = count;
-  // Only the lights in use are read: the rest of the block is neither
-  // compared nor sent.
-  const size_t bytes = offsetof(PGLLightBlock, lights) + size_t(count) * sizeof(PGLLight);
+  int lastKind = -1;
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    b.counts[k] = counts[k];
+    lastKind = counts[k] > 0 ? k : lastKind;
+  }
+  // Only the lights in use are read: what follows the last kind's lights is
+  // neither compared nor sent.
+  const size_t bytes =
+      lastKind < 0
+          ? offsetof(PGLLightBlock, lights)
+          : size_t(reinterpret_cast<const uint8_t*>(&b.lights[lastKind][counts[lastKind]]) -
+                   reinterpret_cast<const uint8_t*>(&b));
   if (bytes <= m_uploadedLightBytes && std::memcmp(&b, &m_uploadedLightBlock, bytes) == 0) {
     return;
   }

@@ -185,11 +185,13 @@ PGfxRecordedShading ReadShading(const PGLFixedBlock& b, const PGLLightBlock& lig
     shading.material = {four(b.materialDiffuse), four(b.materialAmbient), four(b.materialSpecular),
                         four(b.materialEmissive), four(b.materialPower)};
     shading.globalAmbient = four(b.globalAmbient);
-    for (int i = 0; i < lights.counts[2]; ++i) {
-      const PGLLight& light = lights.lights[i];
-      shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
-                                four(light.position), four(light.direction),
-                                four(light.attenuation), four(light.spot)});
+    for (int kind = 0; kind < KIND_COUNT; ++kind) {
+      for (int i = 0; i < lights.counts[kind]; ++i) {
+        const PGLLight& light = lights.lights[kind][i];
+        shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
+                                  four(light.position), four(light.direction),
+                                  four(light.attenuation), four(light.spot)});
+      }
     }
   }
   if (!pretransformed) {

@@ -37,7 +37,11 @@ enum PGLKeyField : int {
   KEY_ALPHA_TEST = KEY_STAGE_ALPHA1 + 4,
   KEY_ALPHA_FUNC,
   KEY_FOG_MODE,
-  KEY_COUNT,
+  // Three, for point, spot and directional lights: 0 none, 1 one, 2 more.
+  // The program reads one light of a kind at a fixed place, which costs the
+  // rasteriser far less than reading it through a loop's index.
+  KEY_LIGHT_KINDS,
+  KEY_COUNT = KEY_LIGHT_KINDS + 3,
 };
 using PGLProgramKey = std::array<int, KEY_COUNT>;
 
@@ -114,14 +118,19 @@ struct PGLFixedBlock {
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);
 
+// The kinds of light, in the order their terms are summed.
+enum PGLLightKind : int { KIND_POINT, KIND_SPOT, KIND_DIRECTIONAL, KIND_COUNT };
+constexpr int kLightsPerKind = 30;
+
 struct PGLLightBlock {
-  int counts[4];  // point lights, spot lights, all lights, 0
-  // The enabled lights by kind, each kind in index order: point lights (and
-  // any of no known kind), then spot lights, then directional ones.
-  PGLLight lights[30];
+  int counts[4];  // point lights (and any of no known kind), spot lights, directional ones, 0
+  // The enabled lights of each kind in index order, each kind in a region of
+  // its own, so that its first light has a fixed place.
+  PGLLight lights[KIND_COUNT][kLightsPerKind];
 };
 static_assert(sizeof(PGLLightBlock) % 16 == 0);
 
 // The key of the block's states for a program whose vertex stage is the
 // built-in one (or calls it) and whose pixel stage is the built-in one, or not.
-PGLProgramKey FixedProgramKey(const PGLFixedBlock& block, bool fixedVertex, bool fixedFragment);
+PGLProgramKey FixedProgramKey(const PGLFixedBlock& block, const PGLLightBlock& lights,
+                              bool fixedVertex, bool fixedFragment);

@@ -365,25 +365,6 @@ technique second
     fragment tinted
 )";
 
-// An effect made from its text with its first technique chosen; null, with
-// the failure reported, where it does not parse or build.
-std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text, const char* name) {
-  PEffectDesc desc;
-  std::string error;
-  std::unique_ptr<IGfxEffect> effect;
-  if (!ParseEffect(text, std::strlen(text), &desc, &error)) {
-    ADD_FAILURE() << error;
-    return effect;
-  }
-  std::string messages;
-  if (device.CreateEffect(desc, name, nullptr, &effect, &messages) != kGfxOk || !effect ||
-      effect->SetTechnique(0) != kGfxOk) {
-    ADD_FAILURE() << name << ": " << messages;
-    effect.reset();
-  }
-  return effect;
-}
-
 // A magenta material under a white directional light shining along +z: lit
 // faces show the material's colour.
 PMaterial MagentaMaterial() {
