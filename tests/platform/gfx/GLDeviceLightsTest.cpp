@@ -44,22 +44,6 @@ PLight KindLight(const KindCase& c, int step) {
   return light;
 }
 
-// A vertex stage that calls the lighting itself, whose program reads the
-// number of lights of each kind from the block.
-const char* kOwnLightingEffect = R"(glsl vertex lights
-void main() {
-  vec4 position = vec4(mud_Position.xyz, 1.0);
-  vec4 specular;
-  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
-               mud_Specular, mud_vDiffuse, specular);
-  gl_Position = mud_WorldViewProjection * position;
-}
-end
-technique t
-  pass p0
-    vertex lights
-)";
-
 }  // namespace
 
 TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {

@@ -52,6 +52,22 @@ inline void SceneStates(IGfxDevice& device) {
   device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_DIFFUSE);
 }
 
+// An effect whose vertex stage calls the lighting itself: its program reads
+// every switch and the number of lights of each kind from the blocks.
+constexpr const char* kOwnLightingEffect = R"(glsl vertex lights
+void main() {
+  vec4 position = vec4(mud_Position.xyz, 1.0);
+  vec4 specular;
+  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
+               mud_Specular, mud_vDiffuse, specular);
+  gl_Position = mud_WorldViewProjection * position;
+}
+end
+technique t
+  pass p0
+    vertex lights
+)";
+
 // An effect made from its text with its first technique chosen; null, with
 // the failure reported, where it does not parse or build.
 inline std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text,

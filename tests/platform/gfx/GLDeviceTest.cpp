@@ -711,20 +711,7 @@ technique t
 TEST_F(GLDeviceTest, AVertexStageCallingTheLightingItselfReadsItsSourcesWithLightingOff) {
   // The colour source is the vertex's (green), not the material's (magenta),
   // though the device's lighting switch is off.
-  const char* text = R"(glsl vertex lights
-void main() {
-  vec4 position = vec4(mud_Position.xyz, 1.0);
-  vec4 specular;
-  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
-               mud_Specular, mud_vDiffuse, specular);
-  gl_Position = mud_WorldViewProjection * position;
-}
-end
-technique t
-  pass p0
-    vertex lights
-)";
-  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "lights.fx");
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, kOwnLightingEffect, "lights.fx");
   ASSERT_NE(effect, nullptr);
   const PMaterial material = MagentaMaterial();
   const PLight light = WhiteLightAlongZ();
