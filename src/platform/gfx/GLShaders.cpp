@@ -426,9 +426,9 @@ PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, const PGLLightBlock& light
         for (int i = 0; i < 4; ++i) {
           k[KEY_SOURCES + i] = b.sources[i];
         }
-        for (int kind = 0; kind < KIND_COUNT; ++kind) {
-          k[KEY_LIGHT_KINDS + kind] = std::min(lights.counts[kind], 2);
-        }
+        k[KEY_LIGHT_KINDS + int(KIND_POINT)] = 2;
+        k[KEY_LIGHT_KINDS + int(KIND_SPOT)] = lights.counts[KIND_SPOT] > 0 ? 2 : 0;
+        k[KEY_LIGHT_KINDS + int(KIND_DIRECTIONAL)] = std::min(lights.counts[KIND_DIRECTIONAL], 2);
       }
     }
   }

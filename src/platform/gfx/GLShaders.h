@@ -37,9 +37,11 @@ enum PGLKeyField : int {
   KEY_ALPHA_TEST = KEY_STAGE_ALPHA1 + 4,
   KEY_ALPHA_FUNC,
   KEY_FOG_MODE,
-  // Three, for point, spot and directional lights: 0 none, 1 one, 2 more.
-  // The program reads one light of a kind at a fixed place, which costs the
-  // rasteriser far less than reading it through a loop's index.
+  // Three, for point, spot and directional lights: 0 none, 1 one, 2 any
+  // number. The program reads one light of a kind at a fixed place, which
+  // costs the rasteriser far less than reading it through a loop's index.
+  // Point lights, whose number changes as the camera passes the lamps, are
+  // always read as any number, so that no program is built while driving.
   KEY_LIGHT_KINDS,
   KEY_COUNT = KEY_LIGHT_KINDS + 3,
 };
