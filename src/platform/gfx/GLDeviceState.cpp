@@ -186,11 +186,14 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
   // An unchanged block stays where it is; a changed one goes into a fresh
-  // store, so draws still queued keep reading the old one.
+  // store, so draws still queued keep reading the old one. The store is
+  // orphaned without data: given data for a store of the same size, the
+  // driver rewrites the old one and waits for the queued draws first.
   if (std::memcmp(&b, &m_uploadedBlock, sizeof(b)) != 0) {
     m_uploadedBlock = b;
     m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(b), &b, GL_DYNAMIC_DRAW);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(b), nullptr, GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(b), &b);
   }
   // The lights are in view space: they change with the lights or the view.
   if ((m_dirty & DIRTY_LIGHT) || std::memcmp(&s.view, &m_lightsView, sizeof(PMatrix)) != 0) {
