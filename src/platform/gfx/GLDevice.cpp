@@ -118,7 +118,6 @@ CGLDevice::~CGLDevice() {
   glDeleteTextures(1, &m_whiteCube);
   glDeleteBuffers(1, &m_streamBuffer);
   glDeleteBuffers(1, &m_fixedBuffer);
-  glDeleteBuffers(1, &m_lightBuffer);
   glDeleteVertexArrays(1, &m_vertexArray);
   SDL_GL_DeleteContext(m_context);
 }
@@ -146,10 +145,6 @@ bool CGLDevice::Initialise(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer);
-  glGenBuffers(1, &m_lightBuffer);
-  glBindBuffer(GL_UNIFORM_BUFFER, m_lightBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLLightBlock), nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kLightBlockBinding, m_lightBuffer);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
@@ -235,7 +230,7 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
   }
   // Programs are chosen by the switches they read, built with them as
   // constants: the software rasteriser runs every branch for every pixel.
-  GLuint program = effect ? effect->SelectProgram(m_block, m_lightBlock, blockChanged) : 0;
+  GLuint program = effect ? effect->SelectProgram(m_block, blockChanged) : 0;
   if (program == 0) {
     if (blockChanged || m_fixedVariant == 0) {
       m_fixedVariant = FixedVariant();
@@ -261,7 +256,7 @@ GfxResult CGLDevice::PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mo
 }
 
 GLuint CGLDevice::FixedVariant() {
-  const PGLProgramKey key = FixedProgramKey(m_block, m_lightBlock, true, true);
+  const PGLProgramKey key = FixedProgramKey(m_block, true, true);
   auto found = m_fixedVariants.find(key);
   if (found == m_fixedVariants.end()) {
     std::string error;

@@ -113,7 +113,7 @@ class CGLEffect : public CGfxEffectBase {
   // for the device's built-in one. Each pass has a variant per key of the
   // states it reads, made on first need; `blockChanged` says whether those
   // states may differ from the last draw's.
-  GLuint SelectProgram(const PGLFixedBlock& block, const PGLLightBlock& lights, bool blockChanged);
+  GLuint SelectProgram(const PGLFixedBlock& block, bool blockChanged);
   // Sends changed parameter values to the selected program, which must be in use.
   void UploadUniforms();
   // Whether the pass being drawn colours its pixels with the built-in stages.
@@ -221,7 +221,6 @@ class CGLDevice : public CGfxDeviceBase {
   void BindTarget();
   GfxResult PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mode, GLsizei* count);
   void UploadFixedBlock();
-  void UploadLightBlock();
   // The built-in program's variant for the block's switches, made on first need.
   GLuint FixedVariant();
   void ApplyRasterState();
@@ -264,7 +263,6 @@ class CGLDevice : public CGfxDeviceBase {
   GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   GLuint m_fixedBuffer = 0;
-  GLuint m_lightBuffer = 0;
   // The built-in program reading the switches from the block (built only
   // while a variant does not build), and its variants by key (0 where one
   // did not build).
@@ -287,14 +285,9 @@ class CGLDevice : public CGfxDeviceBase {
   bool m_inScene = false;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
-  // The bytes of the block the buffer holds.
+  // The bytes of the block the buffer holds (lights past the count are not read).
   PGLFixedBlock m_uploadedBlock{};
-  PGLLightBlock m_lightBlock{};
-  // The view the lights were placed by, and the bytes of their block the
-  // buffer holds (lights past the count are not read).
-  PMatrix m_lightsView;
-  PGLLightBlock m_uploadedLightBlock{};
-  size_t m_uploadedLightBytes = 0;
+  size_t m_uploadedBytes = 0;
   PGfxFrameRecord* m_recording = nullptr;
   // Recorded textures and render targets by GL name.
   std::map<GLuint, int> m_recordedTextures;

@@ -160,8 +160,7 @@ GfxResult CGLEffect::ApplyPass(uint32_t technique, uint32_t pass) {
   return kGfxOk;
 }
 
-GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, const PGLLightBlock& lights,
-                                bool blockChanged) {
+GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, bool blockChanged) {
   if (!m_current || !m_current->compiled) {
     m_selected = nullptr;
     return 0;
@@ -174,7 +173,7 @@ GLuint CGLEffect::SelectProgram(const PGLFixedBlock& block, const PGLLightBlock&
     return m_selected->program;
   }
   const PGLProgramKey key =
-      FixedProgramKey(block, lights, m_current->fixedVertex, m_current->fragment.fixed);
+      FixedProgramKey(block, m_current->fixedVertex, m_current->fragment.fixed);
   auto found = m_current->variants.find(key);
   if (found == m_current->variants.end()) {
     Program variant;
@@ -320,12 +319,9 @@ GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSourc
     glDeleteProgram(program);
     return 0;
   }
-  for (const auto& [name, binding] :
-       {std::pair{"MudFixed", kFixedBlockBinding}, std::pair{"MudLights", kLightBlockBinding}}) {
-    const GLuint block = glGetUniformBlockIndex(program, name);
-    if (block != GL_INVALID_INDEX) {
-      glUniformBlockBinding(program, block, binding);
-    }
+  const GLuint block = glGetUniformBlockIndex(program, "MudFixed");
+  if (block != GL_INVALID_INDEX) {
+    glUniformBlockBinding(program, block, kFixedBlockBinding);
   }
   glUseProgram(program);
   for (GLint stage = 0; stage < kFixedStageCount; ++stage) {

@@ -168,9 +168,9 @@ void CGLDevice::UploadFixedBlock() {
   b.vertexFormat[1] = (fvf & FVF_NORMAL) ? 1 : 0;
   b.vertexFormat[2] = hasDiffuse ? 1 : 0;
   b.vertexFormat[3] = hasSpecular ? 1 : 0;
-  b.misc[0] = rs(PRenderState::LocalViewer) ? 1 : 0;
-  b.misc[1] = int(s.stageStates[0][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
-  b.misc[2] = int(s.stageStates[1][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
+  b.misc[1] = rs(PRenderState::LocalViewer) ? 1 : 0;
+  b.misc[2] = int(s.stageStates[0][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
+  b.misc[3] = int(s.stageStates[1][uint32_t(PTextureStageState::TexCoordIndex)] & 7);
   for (int stage = 0; stage < kFixedStageCount; ++stage) {
     const auto& st = s.stageStates[stage];
     b.stageColor[stage][0] = int(st[uint32_t(PTextureStageState::ColorOp)]);
@@ -185,78 +185,56 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[0] = rs(PRenderState::AlphaTestEnable) ? 1 : 0;
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
-  // An unchanged block stays where it is; a changed one goes into a fresh
-  // store, so draws still queued keep reading the old one. The store is
-  // orphaned without data: given data for a store of the same size, the
-  // driver rewrites the old one and waits for the queued draws first.
-  if (std::memcmp(&b, &m_uploadedBlock, sizeof(b)) != 0) {
-    m_uploadedBlock = b;
-    m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(b), nullptr, GL_DYNAMIC_DRAW);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(b), &b);
-  }
-  // The lights are in view space: they change with the lights or the view.
-  if ((m_dirty & DIRTY_LIGHT) || std::memcmp(&s.view, &m_lightsView, sizeof(PMatrix)) != 0) {
-    m_lightsView = s.view;
-    UploadLightBlock();
-  }
-}
-
-void CGLDevice::UploadLightBlock() {
-  const PGfxState& s = m_state;
-  PGLLightBlock& b = m_lightBlock;
+  // Enabled lights in view space, grouped by kind so that the shader runs a
+  // loop per kind with no branch on the kind.
   auto kind = [](const PLight& light) {
-    return light.type == LIGHT_SPOT          ? KIND_SPOT
-           : light.type == LIGHT_DIRECTIONAL ? KIND_DIRECTIONAL
-                                             : KIND_POINT;
+    return light.type == LIGHT_SPOT ? 1 : light.type == LIGHT_DIRECTIONAL ? 2 : 0;
   };
-  int counts[KIND_COUNT] = {};
-  for (uint32_t i = 0; i < kMaxLights; ++i) {
-    if (!s.lightEnabled[i]) {
-      continue;
+  int count = 0;
+  int kinds[3] = {};
+  for (int pass = 0; pass < 3; ++pass) {
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+      if (!s.lightEnabled[i] || kind(s.lights[i]) != pass) {
+        continue;
+      }
+      ++kinds[pass];
+      const PLight& light = s.lights[i];
+      PGLLight& out = b.lights[count++];
+      CopyColor(light.diffuse, out.diffuse);
+      CopyColor(light.specular, out.specular);
+      CopyColor(light.ambient, out.ambient);
+      const PVector3 position = Vec3TransformCoord(light.position, s.view);
+      const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
+      out.position[0] = position.x;
+      out.position[1] = position.y;
+      out.position[2] = position.z;
+      out.position[3] = float(light.type);
+      out.direction[0] = direction.x;
+      out.direction[1] = direction.y;
+      out.direction[2] = direction.z;
+      out.direction[3] = light.range;
+      out.attenuation[0] = light.attenuation0;
+      out.attenuation[1] = light.attenuation1;
+      out.attenuation[2] = light.attenuation2;
+      out.attenuation[3] = light.falloff;
+      out.spot[0] = std::cos(light.theta * 0.5f);
+      out.spot[1] = std::cos(light.phi * 0.5f);
     }
-    const PLight& light = s.lights[i];
-    const int k = kind(light);
-    PGLLight& out = b.lights[k][counts[k]++];
-    CopyColor(light.diffuse, out.diffuse);
-    CopyColor(light.specular, out.specular);
-    CopyColor(light.ambient, out.ambient);
-    const PVector3 position = Vec3TransformCoord(light.position, s.view);
-    const PVector3 direction = Vec3TransformNormal(light.direction, s.view);
-    out.position[0] = position.x;
-    out.position[1] = position.y;
-    out.position[2] = position.z;
-    out.position[3] = float(light.type);
-    out.direction[0] = direction.x;
-    out.direction[1] = direction.y;
-    out.direction[2] = direction.z;
-    out.direction[3] = light.range;
-    out.attenuation[0] = light.attenuation0;
-    out.attenuation[1] = light.attenuation1;
-    out.attenuation[2] = light.attenuation2;
-    out.attenuation[3] = light.falloff;
-    out.spot[0] = std::cos(light.theta * 0.5f);
-    out.spot[1] = std::cos(light.phi * 0.5f);
   }
-  int lastKind = -1;
-  for (int k = 0; k < KIND_COUNT; ++k) {
-    b.counts[k] = counts[k];
-    lastKind = counts[k] > 0 ? k : lastKind;
-  }
-  // Only the lights in use are read: what follows the last kind's lights is
-  // neither compared nor sent.
-  const size_t bytes =
-      lastKind < 0
-          ? offsetof(PGLLightBlock, lights)
-          : size_t(reinterpret_cast<const uint8_t*>(&b.lights[lastKind][counts[lastKind]]) -
-                   reinterpret_cast<const uint8_t*>(&b));
-  if (bytes <= m_uploadedLightBytes && std::memcmp(&b, &m_uploadedLightBlock, bytes) == 0) {
+  b.lightKinds[0] = kinds[0];
+  b.lightKinds[1] = kinds[1];
+  b.misc[0] = count;
+  // Only the lights in use are read: the rest of the block is neither
+  // compared nor sent. An unchanged block stays where it is; a changed one
+  // goes into a fresh store, so draws still queued keep reading the old one.
+  const size_t bytes = offsetof(PGLFixedBlock, lights) + size_t(count) * sizeof(PGLLight);
+  if (bytes <= m_uploadedBytes && std::memcmp(&b, &m_uploadedBlock, bytes) == 0) {
     return;
   }
-  std::memcpy(&m_uploadedLightBlock, &b, bytes);
-  m_uploadedLightBytes = bytes;
-  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_lightBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLLightBlock), nullptr, GL_DYNAMIC_DRAW);
+  std::memcpy(&m_uploadedBlock, &b, bytes);
+  m_uploadedBytes = bytes;
+  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(bytes), &b);
 }
 

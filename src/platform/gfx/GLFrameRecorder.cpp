@@ -166,8 +166,7 @@ std::vector<uint8_t> ReadBuffer(GLuint buffer, uintptr_t offset, size_t size) {
 }
 
 // The lighting and fog of the block, as a draw's stages use them.
-PGfxRecordedShading ReadShading(const PGLFixedBlock& b, const PGLLightBlock& lights,
-                                bool fixedVertex, bool fixedFragment) {
+PGfxRecordedShading ReadShading(const PGLFixedBlock& b, bool fixedVertex, bool fixedFragment) {
   PGfxRecordedShading shading;
   const auto four = [](const float* from) {
     return std::array<float, 4>{from[0], from[1], from[2], from[3]};
@@ -179,19 +178,17 @@ PGfxRecordedShading ReadShading(const PGLFixedBlock& b, const PGLLightBlock& lig
   shading.addSpecular = fixedFragment && b.switches[1] != 0;
   if (shading.lit) {
     shading.specular = b.switches[1] != 0;
-    shading.localViewer = b.misc[0] != 0;
+    shading.localViewer = b.misc[1] != 0;
     shading.normalize = b.switches[3] != 0;
     std::copy(std::begin(b.sources), std::end(b.sources), shading.sources.begin());
     shading.material = {four(b.materialDiffuse), four(b.materialAmbient), four(b.materialSpecular),
                         four(b.materialEmissive), four(b.materialPower)};
     shading.globalAmbient = four(b.globalAmbient);
-    for (int kind = 0; kind < KIND_COUNT; ++kind) {
-      for (int i = 0; i < lights.counts[kind]; ++i) {
-        const PGLLight& light = lights.lights[kind][i];
-        shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
-                                  four(light.position), four(light.direction),
-                                  four(light.attenuation), four(light.spot)});
-      }
+    for (int i = 0; i < b.misc[0]; ++i) {
+      const PGLLight& light = b.lights[i];
+      shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
+                                four(light.position), four(light.direction),
+                                four(light.attenuation), four(light.spot)});
     }
   }
   if (!pretransformed) {
@@ -227,8 +224,7 @@ void CGLDevice::RecordDraw(GLenum mode, GLuint vertexBuffer, const void* userVer
   // on names; an effect's own pixel code samples whatever the pass set.
   const auto* effect = static_cast<const CGLEffect*>(m_activeEffect);
   const bool ownPixelCode = effect && !effect->FixedFragment();
-  draw.shading =
-      ReadShading(m_block, m_lightBlock, !effect || effect->FixedVertex(), !ownPixelCode);
+  draw.shading = ReadShading(m_block, !effect || effect->FixedVertex(), !ownPixelCode);
   bool stageOn = true;
   for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
     const int* color = m_block.stageColor[unit];

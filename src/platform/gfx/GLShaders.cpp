@@ -1,12 +1,19 @@
 #include "platform/gfx/GLShaders.h"
 
-#include <algorithm>
-
 namespace {
 
 const char* kHeader = "#version 330 core\n";
 
 const char* kCommon = R"(
+struct MudLight {
+  vec4 diffuse;
+  vec4 specular;
+  vec4 ambient;
+  vec4 position;
+  vec4 direction;
+  vec4 attenuation;
+  vec4 spot;
+};
 layout(std140) uniform MudFixed {
   mat4 mud_World;
   mat4 mud_View;
@@ -31,6 +38,8 @@ layout(std140) uniform MudFixed {
   ivec4 mud_StageColor[2];
   ivec4 mud_StageAlpha[2];
   ivec4 mud_AlphaTest;
+  ivec4 mud_LightKinds;
+  MudLight mud_Lights[30];
 };
 
 float mud_FogFactor(float d) {
@@ -49,19 +58,6 @@ float mud_FogFactor(float d) {
 )";
 
 const char* kVertexPrelude = R"(
-struct MudLight {
-  vec4 diffuse;
-  vec4 specular;
-  vec4 ambient;
-  vec4 position;
-  vec4 direction;
-  vec4 attenuation;
-  vec4 spot;
-};
-layout(std140) uniform MudLights {
-  ivec4 mud_LightCounts;
-  MudLight mud_Lights[3 * MUD_LIGHTS_PER_KIND];
-};
 layout(location = 0) in vec4 mud_Position;
 layout(location = 1) in vec3 mud_Normal;
 layout(location = 2) in vec4 mud_Diffuse;
@@ -124,28 +120,8 @@ void mud_AddLight(int i, int type, vec3 P, vec3 N, vec3 toViewer, inout vec3 amb
   }
 }
 
-// The lights of one kind (type 1 point, 2 spot, 3 directional). `built` is
-// what the program was built for: 0 none, 1 one, 2 any number. The first is
-// read at its region's fixed place; the rest through the index of a loop
-// that tests its end after each light, so it runs no light more than the
-// count (the rasteriser runs a loop's body once more for a test before it).
-void mud_AddLights(int type, int built, int count, vec3 P, vec3 N, vec3 toViewer,
-                   inout vec3 ambientSum, inout vec3 diffuseSum, inout vec3 specularSum) {
-  int first = (type - 1) * MUD_LIGHTS_PER_KIND;
-  if (built != 0 && count > 0) {
-    mud_AddLight(first, type, P, N, toViewer, ambientSum, diffuseSum, specularSum);
-  }
-  if (built == 2 && count > 1) {
-    int i = first + 1;
-    do {
-      mud_AddLight(i, type, P, N, toViewer, ambientSum, diffuseSum, specularSum);
-      ++i;
-    } while (i < first + count);
-  }
-}
-
-// Direct3D's fixed-function lighting in view space, summed by kind: point
-// lights, then spot lights, then directional ones.
+// Direct3D's fixed-function lighting in view space. The block holds the
+// lights by kind: point lights, then spot lights, then directional ones.
 void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDiffuse,
                   out vec4 outSpecular) {
   vec4 Cd = mud_Source(MUD_SOURCES.x, mud_MaterialDiffuse, vDiffuse, vSpecular);
@@ -156,12 +132,17 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
   vec3 diffuseSum = vec3(0.0);
   vec3 specularSum = vec3(0.0);
   vec3 toViewer = MUD_LOCAL_VIEWER != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
-  mud_AddLights(1, MUD_LIGHT_KINDS.x, mud_LightCounts.x, P, N, toViewer, ambientSum, diffuseSum,
-                specularSum);
-  mud_AddLights(2, MUD_LIGHT_KINDS.y, mud_LightCounts.y, P, N, toViewer, ambientSum, diffuseSum,
-                specularSum);
-  mud_AddLights(3, MUD_LIGHT_KINDS.z, mud_LightCounts.z, P, N, toViewer, ambientSum, diffuseSum,
-                specularSum);
+  int points = mud_LightKinds.x;
+  int spots = points + mud_LightKinds.y;
+  for (int i = 0; i < points; ++i) {
+    mud_AddLight(i, 1, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  }
+  for (int i = points; i < spots; ++i) {
+    mud_AddLight(i, 2, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  }
+  for (int i = spots; i < mud_Misc.x; ++i) {
+    mud_AddLight(i, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  }
   vec3 color = Ce.rgb + Ca.rgb * (mud_GlobalAmbient.rgb + ambientSum) + Cd.rgb * diffuseSum;
   outDiffuse = vec4(clamp(color, 0.0, 1.0), Cd.a);
   outSpecular = vec4(clamp(Cs.rgb * specularSum, 0.0, 1.0), Cs.a);
@@ -332,9 +313,9 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
 #define MUD_PRETRANSFORMED mud_VertexFormat.x
 #define MUD_HAS_DIFFUSE mud_VertexFormat.z
 #define MUD_HAS_SPECULAR mud_VertexFormat.w
-#define MUD_LOCAL_VIEWER mud_Misc.x
-#define MUD_TEXSET0 mud_Misc.y
-#define MUD_TEXSET1 mud_Misc.z
+#define MUD_LOCAL_VIEWER mud_Misc.y
+#define MUD_TEXSET0 mud_Misc.z
+#define MUD_TEXSET1 mud_Misc.w
 #define MUD_STAGE_COLOR0 mud_StageColor[0]
 #define MUD_STAGE_COLOR1 mud_StageColor[1]
 #define MUD_STAGE_ALPHA0 mud_StageAlpha[0]
@@ -342,7 +323,6 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
 #define MUD_ALPHA_TEST mud_AlphaTest.x
 #define MUD_ALPHA_FUNC mud_AlphaTest.y
 #define MUD_FOG_MODE int(mud_FogParams.w)
-#define MUD_LIGHT_KINDS ivec3(2, 2, 2)
 )";
   }
   const PGLProgramKey& k = *key;
@@ -363,16 +343,12 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
          vector("MUD_STAGE_COLOR1", KEY_STAGE_COLOR1) +
          vector("MUD_STAGE_ALPHA0", KEY_STAGE_ALPHA0) +
          vector("MUD_STAGE_ALPHA1", KEY_STAGE_ALPHA1) + scalar("MUD_ALPHA_TEST", KEY_ALPHA_TEST) +
-         scalar("MUD_ALPHA_FUNC", KEY_ALPHA_FUNC) + scalar("MUD_FOG_MODE", KEY_FOG_MODE) +
-         "#define MUD_LIGHT_KINDS ivec3(" + std::to_string(k[KEY_LIGHT_KINDS]) + ", " +
-         std::to_string(k[KEY_LIGHT_KINDS + 1]) + ", " + std::to_string(k[KEY_LIGHT_KINDS + 2]) +
-         ")\n";
+         scalar("MUD_ALPHA_FUNC", KEY_ALPHA_FUNC) + scalar("MUD_FOG_MODE", KEY_FOG_MODE);
 }
 
 std::string Build(const char* prelude, const PGLStageSource& stage, const std::string& declarations,
                   const char* fixedMain, const char* wrapper, const PGLProgramKey* key) {
   std::string text = kHeader;
-  text += "#define MUD_LIGHTS_PER_KIND " + std::to_string(kLightsPerKind) + "\n";
   text += SwitchDefinitions(key);
   text += kCommon;
   text += prelude;
@@ -399,8 +375,7 @@ bool CallsLightingDirectly(const PGLStageSource& stage) {
   return !stage.fixed && stage.source.find("mud_Lighting") != std::string::npos;
 }
 
-PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, const PGLLightBlock& lights, bool fixedVertex,
-                              bool fixedFragment) {
+PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, bool fixedVertex, bool fixedFragment) {
   PGLProgramKey k{};
   const bool pretransformed = b.vertexFormat[0] != 0;
   k[KEY_PRETRANSFORMED] = pretransformed ? 1 : 0;
@@ -415,20 +390,17 @@ PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, const PGLLightBlock& light
   if (fixedVertex) {
     k[KEY_HAS_DIFFUSE] = b.vertexFormat[2];
     k[KEY_HAS_SPECULAR] = b.vertexFormat[3];
-    k[KEY_TEXSET0] = b.misc[1];
-    k[KEY_TEXSET1] = b.misc[2];
+    k[KEY_TEXSET0] = b.misc[2];
+    k[KEY_TEXSET1] = b.misc[3];
     if (!pretransformed) {
       k[KEY_RANGE_FOG] = b.switches[2];
       k[KEY_LIGHTING] = b.switches[0];
       if (b.switches[0] != 0) {
         k[KEY_NORMALIZE] = b.switches[3];
-        k[KEY_LOCAL_VIEWER] = b.misc[0];
+        k[KEY_LOCAL_VIEWER] = b.misc[1];
         for (int i = 0; i < 4; ++i) {
           k[KEY_SOURCES + i] = b.sources[i];
         }
-        k[KEY_LIGHT_KINDS + int(KIND_POINT)] = 2;
-        k[KEY_LIGHT_KINDS + int(KIND_SPOT)] = lights.counts[KIND_SPOT] > 0 ? 2 : 0;
-        k[KEY_LIGHT_KINDS + int(KIND_DIRECTIONAL)] = std::min(lights.counts[KIND_DIRECTIONAL], 2);
       }
     }
   }

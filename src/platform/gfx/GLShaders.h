@@ -37,13 +37,7 @@ enum PGLKeyField : int {
   KEY_ALPHA_TEST = KEY_STAGE_ALPHA1 + 4,
   KEY_ALPHA_FUNC,
   KEY_FOG_MODE,
-  // Three, for point, spot and directional lights: 0 none, 1 one, 2 any
-  // number. The program reads one light of a kind at a fixed place, which
-  // costs the rasteriser far less than reading it through a loop's index.
-  // Point lights, whose number changes as the camera passes the lamps, are
-  // always read as any number, so that no program is built while driving.
-  KEY_LIGHT_KINDS,
-  KEY_COUNT = KEY_LIGHT_KINDS + 3,
+  KEY_COUNT,
 };
 using PGLProgramKey = std::array<int, KEY_COUNT>;
 
@@ -74,15 +68,11 @@ enum PGLAttribute : unsigned {
   ATTRIB_COUNT = 6,
 };
 
-// Binding points of the uniform blocks: the per-draw block, and the lights,
-// which change far less often than draws and are read by the vertex stage
-// alone, so a draw sends only the small block and the pixel stage's
-// constants stay small.
+// Binding point of the fixed-function uniform block.
 constexpr unsigned kFixedBlockBinding = 0;
-constexpr unsigned kLightBlockBinding = 1;
 constexpr int kFixedStageCount = 2;
 
-// The fixed-function uniform blocks, laid out as GLSL's std140 sees them.
+// The fixed-function uniform block, laid out as GLSL's std140 sees it.
 struct PGLLight {
   float diffuse[4];
   float specular[4];
@@ -113,26 +103,17 @@ struct PGLFixedBlock {
   int switches[4];      // lighting, specular, range fog, normalise normals
   int sources[4];       // diffuse, specular, ambient, emissive: 0 material, 1 diffuse, 2 specular
   int vertexFormat[4];  // pre-transformed, has normal, has diffuse, has specular
-  int misc[4];          // local viewer, texture set of stage 0, of stage 1, 0
+  int misc[4];          // light count, local viewer, texture set of stage 0, of stage 1
   int stageColor[kFixedStageCount][4];  // op, arg1, arg2, stage has a 2-D texture
   int stageAlpha[kFixedStageCount][4];  // op, arg1, arg2, 0
   int alphaTest[4];                     // enabled, function, reference 0-255
+  int lightKinds[4];                    // point lights, spot lights, 0, 0
+  // The enabled lights by kind, each kind in index order: point lights (and
+  // any of no known kind), then spot lights, then directional ones.
+  PGLLight lights[30];
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);
 
-// The kinds of light, in the order their terms are summed.
-enum PGLLightKind : int { KIND_POINT, KIND_SPOT, KIND_DIRECTIONAL, KIND_COUNT };
-constexpr int kLightsPerKind = 30;
-
-struct PGLLightBlock {
-  int counts[4];  // point lights (and any of no known kind), spot lights, directional ones, 0
-  // The enabled lights of each kind in index order, each kind in a region of
-  // its own, so that its first light has a fixed place.
-  PGLLight lights[KIND_COUNT][kLightsPerKind];
-};
-static_assert(sizeof(PGLLightBlock) % 16 == 0);
-
 // The key of the block's states for a program whose vertex stage is the
 // built-in one (or calls it) and whose pixel stage is the built-in one, or not.
-PGLProgramKey FixedProgramKey(const PGLFixedBlock& block, const PGLLightBlock& lights,
-                              bool fixedVertex, bool fixedFragment);
+PGLProgramKey FixedProgramKey(const PGLFixedBlock& block, bool fixedVertex, bool fixedFragment);
