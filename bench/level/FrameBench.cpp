@@ -74,12 +74,14 @@ void DemoFrames(benchmark::State& state) {
     double minimalWall = 0, minimalThread = 0, minimalProcess = 0;
     double replayWall = 0, replayThread = 0, replayProcess = 0;
     for (auto _ : state) {
-      DemoLevel::Finish();
+      // Each side waits for the rasteriser alone: reading the frame back
+      // would add a copy of it to the game's side only.
+      glFinish();
       double wall = WallSeconds(), thread = ThreadCpuMicroseconds(), process = ProcessCpuSeconds();
       for (int i = 0; i < kFrames; ++i) {
         level.Frame(&update);
       }
-      DemoLevel::Finish();
+      glFinish();
       gameWall += WallSeconds() - wall;
       gameThread += ThreadCpuMicroseconds() - thread;
       gameProcess += ProcessCpuSeconds() - process;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "GLDeviceScene.h"
@@ -25,7 +27,8 @@ std::vector<KindCase> KindCases() {
       {LIGHT_POINT, PVector3(0, 0, -1), 1, false},      // the square is out of range
       {LIGHT_POINT, PVector3(0, 0, -1), 100, true},     // its direction counts for nothing
       {LIGHT_SPOT, PVector3(0, 0, -1), 100, false},     // turned away
-      {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true},
+      {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true}, {LIGHT_POINT, PVector3(0, 0, 1), 100, true},
+      {LIGHT_SPOT, PVector3(0, 0, 1), 100, true},
   };
 }
 
@@ -43,41 +46,102 @@ PLight KindLight(const KindCase& c, int step) {
 
 }  // namespace
 
-TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderEachAddTheirOwnTerms) {
+TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
   const std::vector<KindCase> cases = KindCases();
+  std::unique_ptr<IGfxEffect> ownLighting =
+      MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
+  ASSERT_NE(ownLighting, nullptr);
   PMaterial material;
   material.ambient = {1, 1, 1, 1};
-  // Each light alone, then all of them in their order and in the reverse one.
+  // Each light alone, the lights of each kind together (none, one, two and
+  // three of a kind), then all of them in their order and in the reverse one.
   struct Run {
     std::vector<size_t> lights;
-    int expected;
+    int expected = 0;
   };
   std::vector<Run> runs;
-  int all = 0;
+  Run all;
+  Run kinds[3];
   for (size_t i = 0; i < cases.size(); ++i) {
-    const int step = 1 << i;
-    runs.push_back({{i}, cases[i].reaches ? step : 0});
-    all += cases[i].reaches ? step : 0;
+    const int step = cases[i].reaches ? 1 << i : 0;
+    runs.push_back({{i}, step});
+    all.lights.push_back(i);
+    all.expected += step;
+    Run& kind = kinds[cases[i].type - 1];
+    kind.lights.push_back(i);
+    kind.expected += step;
   }
-  runs.push_back({{0, 1, 2, 3, 4, 5}, all});
-  runs.push_back({{5, 4, 3, 2, 1, 0}, all});
-  for (const Run& run : runs) {
+  runs.insert(runs.end(), std::begin(kinds), std::end(kinds));
+  runs.push_back(all);
+  std::reverse(all.lights.begin(), all.lights.end());
+  runs.push_back(all);
+  for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
+    for (const Run& run : runs) {
+      m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+      m_device->BeginScene();
+      SceneStates(*m_device);
+      m_device->SetRenderState(PRenderState::Lighting, 1);
+      m_device->SetRenderState(PRenderState::Ambient, 0);
+      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+      m_device->SetMaterial(material);
+      for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
+        const bool on = slot < run.lights.size();
+        if (on) {
+          const size_t which = run.lights[slot];
+          m_device->SetLight(slot, KindLight(cases[which], 1 << which));
+        }
+        m_device->LightEnable(slot, on);
+      }
+      uint32_t passes = 0;
+      if (effect) {
+        ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+        ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+      }
+      DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+      if (effect) {
+        effect->EndPass();
+        effect->End();
+      }
+      m_device->EndScene();
+      const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+      EXPECT_EQ(Red(pixel), run.expected) << "lights " << ::testing::PrintToString(run.lights)
+                                          << (effect ? ", own lighting" : ", built-in stage");
+      EXPECT_EQ(Green(pixel) + Blue(pixel), 0);
+    }
+  }
+}
+
+// Lights are placed in view space: a new view alone, with no light set
+// again, must move them with the scene. The point light reaches the
+// square's corners only from one unit in front of it.
+TEST_F(GLDeviceTest, LightsFollowAViewThatChangesWithoutThem) {
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  PLight light;
+  light.type = LIGHT_POINT;
+  light.ambient = {100.0f / 255.0f, 0, 0, 1};
+  light.position = PVector3(0, 0, 4);
+  light.range = 2;
+  light.attenuation0 = 1;
+  const PMatrix views[] = {PMatrix(), MatrixTranslation(0, 0, 2), MatrixTranslation(0.5f, 0, 1)};
+  bool lightsSet = false;
+  for (const PMatrix& view : views) {
     m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
     m_device->BeginScene();
-    SceneStates(*m_device);
-    m_device->SetRenderState(PRenderState::Lighting, 1);
-    m_device->SetRenderState(PRenderState::Ambient, 0);
-    m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-    m_device->SetMaterial(material);
-    for (size_t slot = 0; slot < run.lights.size(); ++slot) {
-      const size_t which = run.lights[slot];
-      m_device->SetLight(uint32_t(slot), KindLight(cases[which], 1 << which));
-      m_device->LightEnable(uint32_t(slot), true);
+    if (!lightsSet) {
+      SceneStates(*m_device);
+      m_device->SetRenderState(PRenderState::Lighting, 1);
+      m_device->SetRenderState(PRenderState::Ambient, 0);
+      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+      m_device->SetMaterial(material);
+      m_device->SetLight(0, light);
+      m_device->LightEnable(0, true);
+      lightsSet = true;
     }
+    m_device->SetTransform(PTransform::View, view);
     DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
     m_device->EndScene();
     const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
-    EXPECT_EQ(Red(pixel), run.expected) << "lights " << ::testing::PrintToString(run.lights);
-    EXPECT_EQ(Green(pixel) + Blue(pixel), 0);
+    EXPECT_EQ(Red(pixel), 100) << "view moved by " << view.m[3][0] << ", " << view.m[3][2];
   }
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 
+#include "platform/gfx/EffectFile.h"
 #include "platform/gfx/GfxDevice.h"
 
 // Private to each test file that includes it.
@@ -46,6 +50,42 @@ inline void SceneStates(IGfxDevice& device) {
   device.SetRenderState(PRenderState::Lighting, 0);
   device.SetTextureStageState(0, PTextureStageState::ColorOp, TOP_SELECTARG1);
   device.SetTextureStageState(0, PTextureStageState::ColorArg1, TA_DIFFUSE);
+}
+
+// An effect whose vertex stage calls the lighting itself: its program reads
+// every switch and the number of lights of each kind from the blocks.
+constexpr const char* kOwnLightingEffect = R"(glsl vertex lights
+void main() {
+  vec4 position = vec4(mud_Position.xyz, 1.0);
+  vec4 specular;
+  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
+               mud_Specular, mud_vDiffuse, specular);
+  gl_Position = mud_WorldViewProjection * position;
+}
+end
+technique t
+  pass p0
+    vertex lights
+)";
+
+// An effect made from its text with its first technique chosen; null, with
+// the failure reported, where it does not parse or build.
+inline std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text,
+                                              const char* name) {
+  PEffectDesc desc;
+  std::string error;
+  std::unique_ptr<IGfxEffect> effect;
+  if (!ParseEffect(text, std::strlen(text), &desc, &error)) {
+    ADD_FAILURE() << error;
+    return effect;
+  }
+  std::string messages;
+  if (device.CreateEffect(desc, name, nullptr, &effect, &messages) != kGfxOk || !effect ||
+      effect->SetTechnique(0) != kGfxOk) {
+    ADD_FAILURE() << name << ": " << messages;
+    effect.reset();
+  }
+  return effect;
 }
 
 }  // namespace

@@ -365,25 +365,6 @@ technique second
     fragment tinted
 )";
 
-// An effect made from its text with its first technique chosen; null, with
-// the failure reported, where it does not parse or build.
-std::unique_ptr<IGfxEffect> MakeEffect(IGfxDevice& device, const char* text, const char* name) {
-  PEffectDesc desc;
-  std::string error;
-  std::unique_ptr<IGfxEffect> effect;
-  if (!ParseEffect(text, std::strlen(text), &desc, &error)) {
-    ADD_FAILURE() << error;
-    return effect;
-  }
-  std::string messages;
-  if (device.CreateEffect(desc, name, nullptr, &effect, &messages) != kGfxOk || !effect ||
-      effect->SetTechnique(0) != kGfxOk) {
-    ADD_FAILURE() << name << ": " << messages;
-    effect.reset();
-  }
-  return effect;
-}
-
 // A magenta material under a white directional light shining along +z: lit
 // faces show the material's colour.
 PMaterial MagentaMaterial() {
@@ -730,20 +711,7 @@ technique t
 TEST_F(GLDeviceTest, AVertexStageCallingTheLightingItselfReadsItsSourcesWithLightingOff) {
   // The colour source is the vertex's (green), not the material's (magenta),
   // though the device's lighting switch is off.
-  const char* text = R"(glsl vertex lights
-void main() {
-  vec4 position = vec4(mud_Position.xyz, 1.0);
-  vec4 specular;
-  mud_Lighting((mud_WorldView * position).xyz, mat3(mud_NormalMatrix) * mud_Normal, mud_Diffuse,
-               mud_Specular, mud_vDiffuse, specular);
-  gl_Position = mud_WorldViewProjection * position;
-}
-end
-technique t
-  pass p0
-    vertex lights
-)";
-  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text, "lights.fx");
+  std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, kOwnLightingEffect, "lights.fx");
   ASSERT_NE(effect, nullptr);
   const PMaterial material = MagentaMaterial();
   const PLight light = WhiteLightAlongZ();
