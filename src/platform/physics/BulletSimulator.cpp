@@ -140,7 +140,7 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     // Most candidates miss the box; a repeat of one that meets it meets it
     // again, so only those are looked up among the ones already handed over.
     const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.valid || !BoxesMeet(box.min, box.max, aabbMin, aabbMax) ||
+    if (!box.Valid() || !BoxesMeet(box.Min(), box.Max(), aabbMin, aabbMax) ||
         m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
@@ -160,24 +160,34 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
   m_boundsTriangles = answer.triangles;
   m_boundsVertices = answer.vertices;
   m_boundsVertexCount = answer.vertexCount;
-  m_triangleBounds.assign(size_t(std::max(0, answer.triangleCount)), {});
+  m_triangleBounds.resize(size_t(std::max(0, answer.triangleCount)));
+  m_triangleBounds.shrink_to_fit();
   for (size_t t = 0; t < m_triangleBounds.size(); ++t) {
     TriangleBounds& box = m_triangleBounds[t];
     const PTerrainTriangle& triangle = answer.triangles[t];
-    box.valid = true;
-    for (int c = 0; c < 3 && box.valid; ++c) {
+    btVector3 low, high;
+    bool valid = true;
+    for (int c = 0; c < 3 && valid; ++c) {
       const int32_t v = triangle.indices[c];
-      box.valid = v >= 0 && v < answer.vertexCount;
-      if (box.valid) {
+      valid = v >= 0 && v < answer.vertexCount;
+      if (valid) {
         const PVector4& p = answer.vertices[v];
         const btVector3 corner(p.x, p.y, p.z);
         if (c == 0) {
-          box.min = box.max = corner;
+          low = high = corner;
         } else {
-          box.min.setMin(corner);
-          box.max.setMax(corner);
+          low.setMin(corner);
+          high.setMax(corner);
         }
       }
+    }
+    if (!valid) {
+      low = btVector3(INFINITY, 0, 0);
+      high = btVector3(-INFINITY, 0, 0);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      box.low[axis] = low[axis];
+      box.high[axis] = high[axis];
     }
   }
   return m_triangleBounds;
