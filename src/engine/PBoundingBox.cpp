@@ -88,6 +88,11 @@ void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& m
   }
 }
 
+// Which corners take max x and max y (those from 4 on take max z), by the
+// corners' order.
+constexpr bool kCornerTakesMaxX[8] = {false, true, true, false, false, true, true, false};
+constexpr bool kCornerTakesMaxY[8] = {false, false, true, true, false, false, true, true};
+
 // The three corners each plane is made from.
 constexpr int kPlaneCorners[6][3] = {
     {0, 1, 2}, {1, 5, 6}, {2, 6, 7}, {3, 7, 4}, {0, 4, 5}, {5, 4, 7},
@@ -103,6 +108,37 @@ constexpr int kFaceTriangles[6][2][3] = {
 
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
     : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
+
+CPBoundingBox::CPBoundingBox(const CPBoundingBox& other)
+    : m_centre(other.m_centre),
+      m_half(other.m_half),
+      m_min(other.m_min),
+      m_max(other.m_max),
+      m_localIsIdentity(other.m_localIsIdentity),
+      m_placed(other.m_placed),
+      m_corners(other.m_corners ? std::make_unique<Corners>(*other.m_corners) : nullptr),
+      m_local(other.m_local) {}
+
+CPBoundingBox& CPBoundingBox::operator=(const CPBoundingBox& other) {
+  if (this != &other) {
+    *this = CPBoundingBox(other);
+  }
+  return *this;
+}
+
+CPBoundingBox::Corners CPBoundingBox::GetCorners() const {
+  if (m_corners) {
+    return *m_corners;
+  }
+  Corners corners{};
+  if (m_placed) {
+    for (size_t i = 0; i < 8; ++i) {
+      corners[i] = PVector3(kCornerTakesMaxX[i] ? m_max.x : m_min.x,
+                            kCornerTakesMaxY[i] ? m_max.y : m_min.y, i >= 4 ? m_max.z : m_min.z);
+    }
+  }
+  return corners;
+}
 
 const PMatrix& CPBoundingBox::GetLocalMatrix() const {
   return m_local ? *m_local : kIdentity;
@@ -126,20 +162,36 @@ void CPBoundingBox::Update(const PMatrix& world) {
   PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
-  for (int i = 0; i < 8; ++i) {
-    m_corners[size_t(i)] = PointOf(placed[i]);
-    GrowLanes(low, high, placed[i]);
+  for (const Lanes& corner : placed) {
+    GrowLanes(low, high, corner);
   }
   m_min = PointOf(low);
   m_max = PointOf(high);
+  m_placed = true;
+  if (!m_corners) {
+    const Corners fromExtent = GetCorners();
+    for (size_t i = 0; i < 8; ++i) {
+      const PVector3 corner = PointOf(placed[i]);
+      if (std::memcmp(&corner, &fromExtent[i], sizeof(PVector3)) != 0) {
+        m_corners = std::make_unique<Corners>();
+        break;
+      }
+    }
+  }
+  if (m_corners) {
+    for (size_t i = 0; i < 8; ++i) {
+      (*m_corners)[i] = PointOf(placed[i]);
+    }
+  }
 }
 
 CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {
+  const Corners corners = GetCorners();
   Planes planes;
   for (int i = 0; i < 6; ++i) {
-    const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
-    const PVector3 a = m_corners[kPlaneCorners[i][2]] - p0;
-    const PVector3 b = m_corners[kPlaneCorners[i][1]] - p0;
+    const PVector3& p0 = corners[kPlaneCorners[i][0]];
+    const PVector3 a = corners[kPlaneCorners[i][2]] - p0;
+    const PVector3 b = corners[kPlaneCorners[i][1]] - p0;
     const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
@@ -153,6 +205,7 @@ bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& directi
 
 bool CPBoundingBox::IntersectRay(const Planes& planes, const PVector3& origin,
                                  const PVector3& direction, float* distance, PPlane* plane) const {
+  const Corners corners = GetCorners();
   bool hit = false;
   for (int face = 0; face < 6; ++face) {
     const float t = RayPlaneDistance(origin, direction, planes[face]);
@@ -161,8 +214,8 @@ bool CPBoundingBox::IntersectRay(const Planes& planes, const PVector3& origin,
     }
     const PVector3 point = origin + direction * t;
     for (const auto& triangle : kFaceTriangles[face]) {
-      if (PointInTriangle(point, m_corners[triangle[0]], m_corners[triangle[1]],
-                          m_corners[triangle[2]])) {
+      if (PointInTriangle(point, corners[triangle[0]], corners[triangle[1]],
+                          corners[triangle[2]])) {
         *distance = t;
         *plane = planes[face];
         hit = true;
