@@ -88,11 +88,6 @@ void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& m
   }
 }
 
-// Which corners take max x and max y (those from 4 on take max z), by the
-// corners' order.
-constexpr bool kCornerTakesMaxX[8] = {false, true, true, false, false, true, true, false};
-constexpr bool kCornerTakesMaxY[8] = {false, false, true, true, false, false, true, true};
-
 // The three corners each plane is made from.
 constexpr int kPlaneCorners[6][3] = {
     {0, 1, 2}, {1, 5, 6}, {2, 6, 7}, {3, 7, 4}, {0, 4, 5}, {5, 4, 7},
@@ -130,14 +125,14 @@ CPBoundingBox::Corners CPBoundingBox::GetCorners() const {
   if (m_corners) {
     return *m_corners;
   }
-  Corners corners{};
-  if (m_placed) {
-    for (size_t i = 0; i < 8; ++i) {
-      corners[i] = PVector3(kCornerTakesMaxX[i] ? m_max.x : m_min.x,
-                            kCornerTakesMaxY[i] ? m_max.y : m_min.y, i >= 4 ? m_max.z : m_min.z);
-    }
+  if (!m_placed) {
+    return {};
   }
-  return corners;
+  const PVector3& lo = m_min;
+  const PVector3& hi = m_max;
+  return {PVector3(lo.x, lo.y, lo.z), PVector3(hi.x, lo.y, lo.z), PVector3(hi.x, hi.y, lo.z),
+          PVector3(lo.x, hi.y, lo.z), PVector3(lo.x, lo.y, hi.z), PVector3(hi.x, lo.y, hi.z),
+          PVector3(hi.x, hi.y, hi.z), PVector3(lo.x, hi.y, hi.z)};
 }
 
 const PMatrix& CPBoundingBox::GetLocalMatrix() const {
