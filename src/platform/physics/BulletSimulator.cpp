@@ -73,18 +73,6 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapA,
 
 // ---- terrain ----
 
-namespace {
-
-// Bullet's box test, the same comparisons, but leaving at the first axis that
-// parts them: y first, across the track, where a wheel's lines hardly spread.
-bool BoxesMeet(const btVector3& min1, const btVector3& max1, const btVector3& min2,
-               const btVector3& max2) {
-  return !(min1.y() > max2.y() || max1.y() < min2.y() || min1.x() > max2.x() ||
-           max1.x() < min2.x() || min1.z() > max2.z() || max1.z() < min2.z());
-}
-
-}  // namespace
-
 TerrainShape::TerrainShape(BulletSimulator* simulator) : m_simulator(simulator) {
   m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
 }
@@ -140,8 +128,7 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     // Most candidates miss the box; a repeat of one that meets it meets it
     // again, so only those are looked up among the ones already handed over.
     const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.Valid() || !BoxesMeet(box.Min(), box.Max(), aabbMin, aabbMax) ||
-        m_triangleStamp[size_t(t)] == m_stamp) {
+    if (!box.Valid() || !box.Meets(aabbMin, aabbMax) || m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
     m_triangleStamp[size_t(t)] = m_stamp;

@@ -310,6 +310,13 @@ class BulletSimulator final : public IPhysicsSimulator {
     float low[3];
     float high[3];
     bool Valid() const { return !(low[0] == INFINITY && high[0] == -INFINITY); }
+    // Bullet's box test, the same comparisons, but leaving at the first axis
+    // that parts them: y first, across the track, where a wheel's lines
+    // hardly spread.
+    bool Meets(const btVector3& min, const btVector3& max) const {
+      return !(low[1] > max.y() || high[1] < min.y() || low[0] > max.x() || high[0] < min.x() ||
+               low[2] > max.z() || high[2] < min.z());
+    }
     btVector3 Min() const { return {low[0], low[1], low[2]}; }
     btVector3 Max() const { return {high[0], high[1], high[2]}; }
   };
