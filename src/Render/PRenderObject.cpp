@@ -74,13 +74,13 @@ CPRenderObject::CPRenderObject(CPRenderNode* owner) : m_owner(owner) {}
 CPRenderObject::~CPRenderObject() = default;
 
 void CPRenderObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) {
-  if (m_static || m_localVertices.empty()) {
+  if (m_static || m_localVertices.Read().empty()) {
     return;
   }
   // The counts reported to the batch are the local ones: a world copy of
   // another length is made again rather than leaving part of the range
   // unwritten.
-  const bool stale = m_worldVertices.size() != m_localVertices.size();
+  const bool stale = m_worldVertices.size() != m_localVertices.Read().size();
   if (stale || (m_owner && m_owner->IsMatrixChanged())) {
     UpdateWorldVertices();
     if (m_owner) {
@@ -96,16 +96,18 @@ void CPRenderObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   } else {
     std::copy(m_worldVertices.begin(), m_worldVertices.end(), vertices);
   }
-  RebaseIndices(m_indices.data(), m_indices.size(), base, indices);
+  const std::vector<uint16_t>& own = m_indices.Read();
+  RebaseIndices(own.data(), own.size(), base, indices);
 }
 
 void CPRenderObject::FillIndices(uint16_t* indices, int, uint16_t* first, uint16_t* last) {
-  if (m_localVertices.empty() || m_indices.empty()) {
+  const std::vector<uint16_t>& own = m_indices.Read();
+  if (m_localVertices.Read().empty() || own.empty()) {
     return;
   }
-  std::copy(m_indices.begin(), m_indices.end(), indices);
-  *first = m_indices.front();
-  *last = m_indices.back();
+  std::copy(own.begin(), own.end(), indices);
+  *first = own.front();
+  *last = own.back();
 }
 
 void CPRenderObject::CopyFrom(const CPRenderObject& source) {
@@ -126,18 +128,20 @@ void CPRenderObject::CopyFrom(const CPRenderObject& source) {
 }
 
 void CPRenderObject::Transform(const PMatrix& matrix) {
-  TransformVertices(m_localVertices.data(), m_localVertices.size(), matrix, m_localVertices.data());
+  std::vector<CPVertex>& local = m_localVertices.Write();
+  TransformVertices(local.data(), local.size(), matrix, local.data());
 }
 
 void CPRenderObject::UpdateWorldVertices() {
   if (m_static) {
     return;
   }
-  if (m_worldVertices.size() != m_localVertices.size()) {
-    m_worldVertices = m_localVertices;
+  const std::vector<CPVertex>& local = m_localVertices.Read();
+  if (m_worldVertices.size() != local.size()) {
+    m_worldVertices = local;
   }
   const PMatrix m = m_owner ? m_owner->GetWorldMatrix() : PMatrix();
-  TransformVertices(m_localVertices.data(), m_localVertices.size(), m, m_worldVertices.data());
+  TransformVertices(local.data(), local.size(), m, m_worldVertices.data());
   if (m_boxesFollow) {
     for (CPBoxRecord& record : m_boxes) {
       if (record.weight < 1.0f) {
@@ -151,7 +155,7 @@ void CPRenderObject::RefreshWorldVertices() {
   if (m_static) {
     return;
   }
-  m_worldVertices = m_localVertices;
+  m_worldVertices = m_localVertices.Read();
   UpdateWorldVertices();
 }
 
@@ -165,10 +169,10 @@ void CPRenderObject::AddTexAnim(CPTexAnim* anim) {
 void CPRenderObject::SetStaticMesh(const std::string& key) {
   m_static = true;
   m_staticMeshKey = key;
-  m_staticMesh =
-      GetRender() ? GetRender()->GetStaticMesh(key, m_localVertices.data(), m_indices.data(),
-                                               int(m_localVertices.size()), int(m_indices.size()))
-                  : nullptr;
+  m_staticMesh = GetRender() ? GetRender()->GetStaticMesh(
+                                   key, m_localVertices.Read().data(), m_indices.Read().data(),
+                                   int(m_localVertices.Read().size()), int(m_indices.Read().size()))
+                             : nullptr;
   // Drawn from the shared mesh, the object never reads its world copy; one
   // made dynamic again makes it anew from the local vertices.
   std::vector<CPVertex>().swap(m_worldVertices);

@@ -38,8 +38,8 @@ class CPRenderObject : public CPRenderable {
 
   bool IsStatic() const override { return m_static; }
   void SetStatic(bool isStatic) override { m_static = isStatic; }
-  int GetVertexCount() override { return int(m_localVertices.size()); }
-  int GetIndexCount() override { return int(m_indices.size()); }
+  int GetVertexCount() override { return int(m_localVertices.Read().size()); }
+  int GetIndexCount() override { return int(m_indices.Read().size()); }
   // Writes nothing for a static object or one without vertices. Otherwise
   // moves the world-space copy along when the owner's changed flag is set
   // (and clears the flag), runs it through the animators and writes it, and
@@ -71,8 +71,9 @@ class CPRenderObject : public CPRenderable {
   void RefreshWorldVertices();
 
   // The mesh data. Whoever refills them calls RefreshWorldVertices after.
-  std::vector<CPVertex>& GetLocalVertices() { return m_localVertices; }
-  std::vector<uint16_t>& GetIndices() { return m_indices; }
+  // Copies share them until one side asks for them here.
+  std::vector<CPVertex>& GetLocalVertices() { return m_localVertices.Write(); }
+  std::vector<uint16_t>& GetIndices() { return m_indices.Write(); }
   std::vector<CPVertex>& GetWorldVertices() { return m_worldVertices; }
 
   // Takes ownership; the animators run in the order they were added.
@@ -93,11 +94,34 @@ class CPRenderObject : public CPRenderable {
   const std::string& GetStaticMeshKey() const { return m_staticMeshKey; }
 
  private:
+  // A list that copies share until one of them writes to it: every copy of
+  // a car or a prop would otherwise hold its model's vertices again.
+  template <typename T>
+  class SharedList {
+   public:
+    const std::vector<T>& Read() const { return m_list ? *m_list : Empty(); }
+    std::vector<T>& Write() {
+      if (!m_list) {
+        m_list = std::make_shared<std::vector<T>>();
+      } else if (m_list.use_count() > 1) {
+        m_list = std::make_shared<std::vector<T>>(*m_list);
+      }
+      return *m_list;
+    }
+
+   private:
+    static const std::vector<T>& Empty() {
+      static const std::vector<T> empty;
+      return empty;
+    }
+    std::shared_ptr<std::vector<T>> m_list;
+  };
+
   CPRenderNode* m_owner;
   bool m_animated = false;
   std::vector<std::unique_ptr<CPTexAnim>> m_texAnims;
-  std::vector<CPVertex> m_localVertices;
-  std::vector<uint16_t> m_indices;
+  SharedList<CPVertex> m_localVertices;
+  SharedList<uint16_t> m_indices;
   std::vector<CPVertex> m_worldVertices;
   CPSmartPtr<CPMaterial> m_material;
   std::vector<CPBoxRecord> m_boxes;

@@ -104,6 +104,37 @@ constexpr int kFaceTriangles[6][2][3] = {
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
     : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
 
+CPBoundingBox::CPBoundingBox(const CPBoundingBox& other)
+    : m_centre(other.m_centre),
+      m_half(other.m_half),
+      m_min(other.m_min),
+      m_max(other.m_max),
+      m_localIsIdentity(other.m_localIsIdentity),
+      m_placed(other.m_placed),
+      m_corners(other.m_corners ? std::make_unique<Corners>(*other.m_corners) : nullptr),
+      m_local(other.m_local) {}
+
+CPBoundingBox& CPBoundingBox::operator=(const CPBoundingBox& other) {
+  if (this != &other) {
+    *this = CPBoundingBox(other);
+  }
+  return *this;
+}
+
+CPBoundingBox::Corners CPBoundingBox::GetCorners() const {
+  if (m_corners) {
+    return *m_corners;
+  }
+  if (!m_placed) {
+    return {};
+  }
+  const PVector3& lo = m_min;
+  const PVector3& hi = m_max;
+  return {PVector3(lo.x, lo.y, lo.z), PVector3(hi.x, lo.y, lo.z), PVector3(hi.x, hi.y, lo.z),
+          PVector3(lo.x, hi.y, lo.z), PVector3(lo.x, lo.y, hi.z), PVector3(hi.x, lo.y, hi.z),
+          PVector3(hi.x, hi.y, hi.z), PVector3(lo.x, hi.y, hi.z)};
+}
+
 const PMatrix& CPBoundingBox::GetLocalMatrix() const {
   return m_local ? *m_local : kIdentity;
 }
@@ -126,26 +157,42 @@ void CPBoundingBox::Update(const PMatrix& world) {
   PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
-  for (int i = 0; i < 8; ++i) {
-    m_corners[size_t(i)] = PointOf(placed[i]);
-    GrowLanes(low, high, placed[i]);
+  for (const Lanes& corner : placed) {
+    GrowLanes(low, high, corner);
   }
   m_min = PointOf(low);
   m_max = PointOf(high);
+  m_placed = true;
+  if (!m_corners) {
+    const Corners fromExtent = GetCorners();
+    for (size_t i = 0; i < 8; ++i) {
+      const PVector3 corner = PointOf(placed[i]);
+      if (std::memcmp(&corner, &fromExtent[i], sizeof(PVector3)) != 0) {
+        m_corners = std::make_unique<Corners>();
+        break;
+      }
+    }
+  }
+  if (m_corners) {
+    for (size_t i = 0; i < 8; ++i) {
+      (*m_corners)[i] = PointOf(placed[i]);
+    }
+  }
 }
 
 CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {
+  const Corners corners = GetCorners();
   Planes planes;
   for (int i = 0; i < 6; ++i) {
-    const PVector3& p0 = m_corners[kPlaneCorners[i][0]];
-    const PVector3 a = m_corners[kPlaneCorners[i][2]] - p0;
-    const PVector3 b = m_corners[kPlaneCorners[i][1]] - p0;
+    const PVector3& p0 = corners[kPlaneCorners[i][0]];
+    const PVector3 a = corners[kPlaneCorners[i][2]] - p0;
+    const PVector3 b = corners[kPlaneCorners[i][1]] - p0;
     const PVector3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     planes[i] = PPlane(n.x, n.y, n.z, -(n.x * p0.x + n.y * p0.y + n.z * p0.z));
   }
   // A mirroring matrix turns the corners' order inside out, and with it
   // every normal: the bottom's then points towards the top corners.
-  const PVector3 up = m_corners[4] - m_corners[0];
+  const PVector3 up = corners[4] - corners[0];
   if (planes[0].a * up.x + planes[0].b * up.y + planes[0].c * up.z > 0) {
     for (PPlane& plane : planes) {
       plane = PPlane(-plane.a, -plane.b, -plane.c, -plane.d);
@@ -161,6 +208,7 @@ bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& directi
 
 bool CPBoundingBox::IntersectRay(const Planes& planes, const PVector3& origin,
                                  const PVector3& direction, float* distance, PPlane* plane) const {
+  const Corners corners = GetCorners();
   bool hit = false;
   for (int face = 0; face < 6; ++face) {
     const float t = RayPlaneDistance(origin, direction, planes[face]);
@@ -169,8 +217,8 @@ bool CPBoundingBox::IntersectRay(const Planes& planes, const PVector3& origin,
     }
     const PVector3 point = origin + direction * t;
     for (const auto& triangle : kFaceTriangles[face]) {
-      if (PointInTriangle(point, m_corners[triangle[0]], m_corners[triangle[1]],
-                          m_corners[triangle[2]])) {
+      if (PointInTriangle(point, corners[triangle[0]], corners[triangle[1]],
+                          corners[triangle[2]])) {
         *distance = t;
         *plane = planes[face];
         hit = true;

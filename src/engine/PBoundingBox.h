@@ -28,8 +28,13 @@ class CPBoundingBox {
   // A point at the origin (Update makes it the smallest box).
   CPBoundingBox() : CPBoundingBox(PVector3(0, 0, 0), PVector3(0, 0, 0)) {}
   // min and max are centre -/+ half; the local matrix is the identity.
-  // Corners and planes exist only after Update.
+  // Corners and planes exist only after Update (all zero before).
   CPBoundingBox(const PVector3& centre, const PVector3& half);
+  CPBoundingBox(const CPBoundingBox& other);
+  CPBoundingBox& operator=(const CPBoundingBox& other);
+  CPBoundingBox(CPBoundingBox&&) noexcept = default;
+  CPBoundingBox& operator=(CPBoundingBox&&) noexcept = default;
+  ~CPBoundingBox() = default;
 
   // Raises half extents below 0.001 to 0.001 (in place), then recomputes the
   // world corners and min and max with the box placed by `world` (the owner
@@ -50,7 +55,7 @@ class CPBoundingBox {
 
   const PVector3& GetCentre() const { return m_centre; }
   const PVector3& GetHalf() const { return m_half; }
-  const Corners& GetCorners() const { return m_corners; }
+  Corners GetCorners() const;
   // Made from the corners at each call; outward also when the box was
   // placed by a mirroring matrix.
   Planes GetPlanes() const;
@@ -73,10 +78,14 @@ class CPBoundingBox {
  private:
   PVector3 m_centre;
   PVector3 m_half;
-  Corners m_corners{};
   PVector3 m_min;
   PVector3 m_max;
   bool m_localIsIdentity = true;
+  bool m_placed = false;
+  // The world corners where they are not min and max taken by each corner's
+  // sides, to the bit (a turned box); null for an unturned box, as for the
+  // ground's ten thousand. Kept once made: a box turned once turns again.
+  std::unique_ptr<Corners> m_corners;
   // The local matrix, shared by copies; null while it is exactly the
   // identity, as for almost every box.
   std::shared_ptr<const PMatrix> m_local;

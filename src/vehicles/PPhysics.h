@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -162,10 +163,11 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   bool FindTerrainHeight(float x, float y, float* height) const;
 
   // The grid: (column, row) of a point, clamped to the grid; the triangle list
-  // of a cell; whether a cell lists a triangle.
+  // of a cell, in triangle order (empty outside the grid); whether a cell
+  // lists a triangle.
   PVector2 GetCellIndex(const PVector3& point) const;
-  const std::vector<int32_t>* GetCell(int32_t column, int32_t row) const;
-  static bool CellHasTriangle(int32_t triangle, const std::vector<int32_t>& cell);
+  std::span<const int32_t> GetCell(int32_t column, int32_t row) const;
+  static bool CellHasTriangle(int32_t triangle, std::span<const int32_t> cell);
   int32_t GetGridColumns() const { return m_nx; }
   int32_t GetGridRows() const { return m_ny; }
   const PVector3& GetGridOrigin() const { return m_gridOrigin; }
@@ -191,14 +193,22 @@ class CPPhysics : public CPTask, public CPPhysicsWorldLink, public CPTerrainQuer
   // Hands the terrain query to the simulator, which then forgets what it
   // derived from the earlier terrain.
   void InstallTerrainQuery();
-  // Lists the triangle in every cell it overlaps; answers how many full
-  // cells had to leave it out.
-  int32_t AddTriangleToGrid(int32_t triangle);
+  // Calls visit(cell index) for every cell the triangle overlaps, in a fixed
+  // order.
+  template <typename Visit>
+  void ForEachCellOf(int32_t triangle, Visit visit) const;
+  // Fills the cells' lists, each cut at kMaxCellTriangles; answers how many
+  // entries the cut left out.
+  int32_t FillGrid();
   CPGameObject* ObjectOf(PBodyHandle body) const;
 
   static CPPhysics* s_instance;
 
-  std::vector<std::vector<int32_t>> m_cells;  // column-major: column * ny + row
+  // Cell c (column-major: column * ny + row) lists m_cellTriangles from
+  // m_cellStarts[c] to m_cellStarts[c + 1]: one block for the whole grid, as
+  // a level's road fills tens of thousands of cells.
+  std::vector<uint32_t> m_cellStarts;
+  std::vector<int32_t> m_cellTriangles;
   PVector3 m_gridOrigin;
   int32_t m_nx = 0;
   int32_t m_ny = 0;

@@ -11,8 +11,8 @@
 namespace {
 
 constexpr float kInverseCellSize = 0.14285715f;
-// About a hundred megabytes of empty cells; a road mesh needing more is
-// refused rather than allocated.
+// Sixteen megabytes of cell starts; a road mesh needing more is refused
+// rather than allocated.
 constexpr int64_t kMaxGridCells = int64_t(1) << 22;
 
 float Cross(const PVector2& u, const PVector2& v) {
@@ -70,7 +70,8 @@ bool SquareOverlapsTriangle(const PVector2& lo, const PVector2& hi, const PVecto
 }  // namespace
 
 void CPPhysics::ClearTerrain() {
-  m_cells.clear();
+  m_cellStarts.clear();
+  m_cellTriangles.clear();
   m_vertices.clear();
   m_triangles.clear();
   m_nx = m_ny = 0;
@@ -91,6 +92,7 @@ bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   roadMesh->UpdateTransform();
   const PMatrix& world = roadMesh->GetWorldMatrix();
   PVector3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+  m_vertices.reserve(mesh->GetLocalVertices().size());
   for (const CPVertex& vertex : mesh->GetLocalVertices()) {
     const PVector3 p = Vec3TransformCoord(PVector3(vertex.x, vertex.y, vertex.z), world);
     m_vertices.push_back(PVector4(p, 1));
@@ -108,17 +110,15 @@ bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   m_gridOrigin = lo;
   m_nx = int32_t(nx);
   m_ny = int32_t(ny);
-  m_cells.assign(size_t(nx * ny), {});
   const std::vector<uint16_t>& indices = mesh->GetIndices();
   const size_t triangleCount = indices.size() / 3;
   m_triangles.resize(triangleCount);
-  int32_t dropped = 0;
   for (size_t t = 0; t < triangleCount; ++t) {
     for (int c = 0; c < 3; ++c) {
       m_triangles[t].indices[c] = indices[t * 3 + size_t(c)];
     }
-    dropped += AddTriangleToGrid(int32_t(t));
   }
+  const int32_t dropped = FillGrid();
   if (dropped > 0) {
     CPLog::Instance().Write(
         0, "CPPhysics: road mesh \"%s\": %d cell entries over %d per cell left out\n", name,
@@ -127,15 +127,47 @@ bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   return true;
 }
 
-int32_t CPPhysics::AddTriangleToGrid(int32_t triangle) {
+int32_t CPPhysics::FillGrid() {
+  // Counted first and then filled, so that the lists take exactly their
+  // entries' bytes.
+  const size_t cells = size_t(m_nx) * size_t(m_ny);
+  std::vector<uint32_t> counts(cells, 0);
   int32_t dropped = 0;
+  for (size_t t = 0; t < m_triangles.size(); ++t) {
+    ForEachCellOf(int32_t(t), [&](size_t cell) {
+      if (counts[cell] < uint32_t(kMaxCellTriangles)) {
+        ++counts[cell];
+      } else {
+        ++dropped;
+      }
+    });
+  }
+  m_cellStarts.resize(cells + 1);
+  m_cellStarts[0] = 0;
+  for (size_t cell = 0; cell < cells; ++cell) {
+    m_cellStarts[cell + 1] = m_cellStarts[cell] + counts[cell];
+    counts[cell] = m_cellStarts[cell];
+  }
+  m_cellTriangles.resize(m_cellStarts[cells]);
+  for (size_t t = 0; t < m_triangles.size(); ++t) {
+    ForEachCellOf(int32_t(t), [&](size_t cell) {
+      if (counts[cell] < m_cellStarts[cell + 1]) {
+        m_cellTriangles[counts[cell]++] = int32_t(t);
+      }
+    });
+  }
+  return dropped;
+}
+
+template <typename Visit>
+void CPPhysics::ForEachCellOf(int32_t triangle, Visit visit) const {
   const PTerrainTriangle& record = m_triangles[size_t(triangle)];
   PVector2 corners[3];
   int32_t colLo = m_nx, colHi = -1, rowLo = m_ny, rowHi = -1;
   for (int c = 0; c < 3; ++c) {
     const int32_t v = record.indices[c];
     if (v < 0 || size_t(v) >= m_vertices.size()) {
-      return 0;
+      return;
     }
     const PVector4& p = m_vertices[size_t(v)];
     corners[c] = {p.x, p.y};
@@ -147,24 +179,14 @@ int32_t CPPhysics::AddTriangleToGrid(int32_t triangle) {
   }
   for (int32_t col = std::max(0, colLo - 1); col <= std::min(m_nx - 1, colHi + 1); ++col) {
     for (int32_t row = std::max(0, rowLo - 1); row <= std::min(m_ny - 1, rowHi + 1); ++row) {
-      std::vector<int32_t>& cell = m_cells[size_t(col) * size_t(m_ny) + size_t(row)];
-      if (CellHasTriangle(triangle, cell)) {
-        continue;
-      }
       const PVector2 lo(m_gridOrigin.x + float(col) * kTerrainCellSize,
                         m_gridOrigin.y + float(row) * kTerrainCellSize);
       const PVector2 hi(lo.x + kTerrainCellSize, lo.y + kTerrainCellSize);
-      if (!SquareOverlapsTriangle(lo, hi, corners)) {
-        continue;
+      if (SquareOverlapsTriangle(lo, hi, corners)) {
+        visit(size_t(col) * size_t(m_ny) + size_t(row));
       }
-      if (cell.size() >= size_t(kMaxCellTriangles)) {
-        ++dropped;
-        continue;
-      }
-      cell.push_back(triangle);
     }
   }
-  return dropped;
 }
 
 PVector2 CPPhysics::GetCellIndex(const PVector3& point) const {
@@ -175,14 +197,16 @@ PVector2 CPPhysics::GetCellIndex(const PVector3& point) const {
   return {clampTo(point.x - m_gridOrigin.x, m_nx), clampTo(point.y - m_gridOrigin.y, m_ny)};
 }
 
-const std::vector<int32_t>* CPPhysics::GetCell(int32_t column, int32_t row) const {
+std::span<const int32_t> CPPhysics::GetCell(int32_t column, int32_t row) const {
   if (column < 0 || column >= m_nx || row < 0 || row >= m_ny) {
-    return nullptr;
+    return {};
   }
-  return &m_cells[size_t(column) * size_t(m_ny) + size_t(row)];
+  const size_t cell = size_t(column) * size_t(m_ny) + size_t(row);
+  return {m_cellTriangles.data() + m_cellStarts[cell],
+          size_t(m_cellStarts[cell + 1] - m_cellStarts[cell])};
 }
 
-bool CPPhysics::CellHasTriangle(int32_t triangle, const std::vector<int32_t>& cell) {
+bool CPPhysics::CellHasTriangle(int32_t triangle, std::span<const int32_t> cell) {
   return std::find(cell.begin(), cell.end(), triangle) != cell.end();
 }
 
@@ -206,13 +230,13 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
       // The box's corners and centre all lie in this one cell (a wheel's
       // sensor line, a body within a cell): its list, as it stands for a
       // sensor, which keeps no copy.
-      const std::vector<int32_t>* cell = GetCell(int32_t(lo.x), int32_t(lo.y));
-      if (int32_t(cell->size()) < kMaxTerrainCandidates) {
-        count = int32_t(cell->size());
+      const std::span<const int32_t> cell = GetCell(int32_t(lo.x), int32_t(lo.y));
+      if (int32_t(cell.size()) < kMaxTerrainCandidates) {
+        count = int32_t(cell.size());
         if (data) {
-          std::copy(cell->begin(), cell->end(), candidates);
+          std::copy(cell.begin(), cell.end(), candidates);
         } else {
-          found = cell->data();
+          found = cell.data();
         }
       }
     } else {
@@ -222,20 +246,20 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
                                   {boxMin.x, boxMax.y, 0},
                                   {boxMax.x, boxMax.y, 0},
                                   centre};
-      const std::vector<int32_t>* seen[5] = {};
+      PVector2 seen[5];
       int32_t seenCount = 0;
       for (const PVector3& point : points) {
         const PVector2 index = GetCellIndex(point);
-        const std::vector<int32_t>* cell = GetCell(int32_t(index.x), int32_t(index.y));
-        if (std::find(seen, seen + seenCount, cell) != seen + seenCount) {
+        if (std::find(seen, seen + seenCount, index) != seen + seenCount) {
           continue;
         }
-        seen[seenCount++] = cell;
-        if (count + int32_t(cell->size()) >= kMaxTerrainCandidates) {
+        seen[seenCount++] = index;
+        const std::span<const int32_t> cell = GetCell(int32_t(index.x), int32_t(index.y));
+        if (count + int32_t(cell.size()) >= kMaxTerrainCandidates) {
           break;
         }
-        std::copy(cell->begin(), cell->end(), candidates + count);
-        count += int32_t(cell->size());
+        std::copy(cell.begin(), cell.end(), candidates + count);
+        count += int32_t(cell.size());
       }
     }
   }
@@ -267,12 +291,8 @@ bool CPPhysics::FindTerrainHeight(float x, float y, float* height) const {
     return false;
   }
   const PVector2 index = GetCellIndex(PVector3(x, y, 0));
-  const std::vector<int32_t>* cell = GetCell(int32_t(index.x), int32_t(index.y));
-  if (!cell) {
-    return false;
-  }
   bool found = false;
-  for (int32_t t : *cell) {
+  for (int32_t t : GetCell(int32_t(index.x), int32_t(index.y))) {
     const PVector4* v[3] = {};
     for (int k = 0; k < 3; ++k) {
       const int32_t i = m_triangles[size_t(t)].indices[k];

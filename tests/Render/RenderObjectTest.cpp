@@ -196,6 +196,34 @@ TEST_F(RenderObjectTest, CopyGetsItsOwnAnimatorsAndSharesTheStaticMesh) {
   EXPECT_EQ(staticCopy.GetStaticMesh(), source.GetStaticMesh());
 }
 
+// Copies share the vertices and indices; what one side changes afterwards
+// (a baked placement, a refilled list) the other never sees.
+TEST_F(RenderObjectTest, ACopysMeshChangesApartFromItsSource) {
+  CPGameObject* object = Mesh("crate", Material(20, "red.fx"));
+  CPRenderObject& source = MeshOf(object);
+  CPRenderObject copy(nullptr);
+  copy.CopyFrom(source);
+  CPRenderObject untouched(nullptr);
+  untouched.CopyFrom(source);
+  copy.Transform(MatrixTranslation(0, 0, 3));
+  source.GetIndices() = {0, 1, 2};
+  std::vector<CPVertex> v;
+  std::vector<uint16_t> i;
+  FillInto(source, 0, &v, &i);
+  ExpectNear(Position(v[1]), PVector3(1, 0, 0), "source");
+  EXPECT_EQ(i[3], 0xBEEF) << "the source's own three indices";
+  copy.SetOwner(nullptr);
+  FillInto(copy, 0, &v, &i);
+  ExpectNear(Position(v[1]), PVector3(1, 0, 3), "copy");
+  EXPECT_EQ((std::vector<uint16_t>(i.begin(), i.begin() + 7)),
+            (std::vector<uint16_t>{0, 3, 2, 0, 2, 1, 0xBEEF}))
+      << "the copy keeps the indices it was made with";
+  untouched.SetOwner(nullptr);
+  FillInto(untouched, 0, &v, &i);
+  ExpectNear(Position(v[1]), PVector3(1, 0, 0), "untouched copy");
+  EXPECT_EQ(untouched.GetIndexCount(), 6);
+}
+
 TEST_F(RenderObjectTest, TransformBakesAPlacementAndBoxesFollow) {
   CPGameObject* object = Mesh("crate", Material(20, "red.fx"));
   CPRenderObject& mesh = MeshOf(object);

@@ -58,7 +58,9 @@ TEST(BoundingBox, WorldMatrixPlacesCornersAndExtent) {
 }
 
 // Every corner is exactly the local corner through the world matrix, for
-// rigid placements (placed from shared products) and projective ones alike.
+// rigid placements (placed from shared products) and projective ones alike,
+// unturned boxes (read back from their extent) and turned ones, in a box
+// placed there at once, one placed there after a turn, and their copies.
 TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
   PMatrix projective = MatrixTranslation(0.5f, -2, 1);
   projective.m[0][3] = 0.1f;
@@ -77,19 +79,46 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
        {0.001f, 3, 7},
        MatrixScaling(1.5f, 0.25f, 3) * MatrixRotationZ(2.2f)},
       {"projective", {1, 1, 1}, {0.5f, 0.5f, 0.5f}, projective},
+      {"moved only",
+       {0.3f, -1.7f, 0.25f},
+       {1.1f, 0.4f, 2.3f},
+       MatrixTranslation(123.4f, -56.7f, 8.9f)},
+      {"a side on zero, moved by a negative zero",
+       {1, -0.5f, 0},
+       {1, 1, 2},
+       MatrixTranslation(-0.0f, 0, -0.0f)},
+      {"not placed", {1, 2, 3}, {1, 1, 1}, PMatrix()},
+      {"stretched", {-5, 2, 0.5f}, {0.001f, 3, 7}, MatrixScaling(1.5f, 0.25f, 3)},
+      {"mirrored", {2, 1, 0}, {1, 2, 3}, MatrixScaling(-1, 1, 1)},
+      {"a quarter turn", {2, 1, 0}, {1, 2, 3}, MatrixRotationZ(kPi / 2)},
   };
   // The sides of the centre each corner lies on, in the corners' order.
   constexpr int kSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool placed = std::strcmp(c.name, "not placed") != 0;
     CPBoundingBox box(c.centre, c.half);
-    box.Update(c.world);
-    for (size_t i = 0; i < 8; ++i) {
-      const PVector3 local(c.centre.x + float(kSigns[i][0]) * c.half.x,
-                           c.centre.y + float(kSigns[i][1]) * c.half.y,
-                           c.centre.z + float(kSigns[i][2]) * c.half.z);
-      EXPECT_EQ(box.GetCorners()[i], Vec3TransformCoord(local, c.world))
-          << c.name << ", corner " << i;
+    CPBoundingBox afterTurn(c.centre, c.half);
+    afterTurn.Update(MatrixRotationYawPitchRoll(0.2f, 0.4f, 0.6f));
+    if (placed) {
+      box.Update(c.world);
+      afterTurn.Update(c.world);
+    }
+    const CPBoundingBox copy = box;
+    CPBoundingBox assigned;
+    assigned = afterTurn;
+    const CPBoundingBox* const reads[] = {&box, &copy, &afterTurn, &assigned};
+    for (size_t r = 0; r < (placed ? std::size(reads) : 2); ++r) {
+      const CPBoundingBox::Corners corners = reads[r]->GetCorners();
+      for (size_t i = 0; i < 8; ++i) {
+        const PVector3 local(c.centre.x + float(kSigns[i][0]) * c.half.x,
+                             c.centre.y + float(kSigns[i][1]) * c.half.y,
+                             c.centre.z + float(kSigns[i][2]) * c.half.z);
+        const PVector3 expected = placed ? Vec3TransformCoord(local, c.world) : PVector3(0, 0, 0);
+        EXPECT_EQ(std::memcmp(&corners[i], &expected, sizeof(PVector3)), 0)
+            << "read " << r << ", corner " << i;
+      }
     }
   }
 }

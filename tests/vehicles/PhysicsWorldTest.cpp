@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -430,13 +431,34 @@ TEST_F(PhysicsWorldTest, TrianglesAreListedInEveryCellTheyOverlap) {
     std::vector<std::pair<int, int>> listed;
     for (int col = 0; col < m_physics.GetGridColumns(); ++col) {
       for (int row = 0; row < m_physics.GetGridRows(); ++row) {
-        if (CPPhysics::CellHasTriangle(1, *m_physics.GetCell(col, row))) {
+        if (CPPhysics::CellHasTriangle(1, m_physics.GetCell(col, row))) {
           listed.push_back({col, row});
         }
       }
     }
     EXPECT_EQ(listed, c.cells);
   }
+}
+
+TEST_F(PhysicsWorldTest, AFullCellKeepsItsFirstTrianglesAndItsNeighboursKeepTheirs) {
+  // Triangle 0 fixes a 4 x 3 grid and lies in cells (0, 0) and (2, 1) among
+  // others; 1001 more lie in cell (0, 0) alone, then one in cell (2, 1) alone.
+  std::vector<PVector3> corners = {{0, 0, 0}, {27.9f, 0, 0}, {0, 20.9f, 0}};
+  for (int i = 0; i < 1001; ++i) {
+    corners.insert(corners.end(), {{1, 1, float(i)}, {3, 1, float(i)}, {1, 3, float(i)}});
+  }
+  corners.insert(corners.end(), {{15, 8, 0}, {17, 8, 0}, {15, 10, 0}});
+  auto road = MakeTriangles(corners);
+  LogCapture log;
+  ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
+  EXPECT_TRUE(log.Contains("\"road\": 2 cell entries over 1000 per cell left out"));
+  std::vector<int32_t> first(1000);
+  std::iota(first.begin(), first.end(), 0);
+  const std::span<const int32_t> full = m_physics.GetCell(0, 0);
+  EXPECT_EQ(std::vector<int32_t>(full.begin(), full.end()), first);
+  const std::span<const int32_t> last = m_physics.GetCell(2, 1);
+  EXPECT_EQ(std::vector<int32_t>(last.begin(), last.end()), (std::vector<int32_t>{0, 1002}));
+  EXPECT_TRUE(m_physics.GetCell(4, 0).empty()) << "outside the grid";
 }
 
 TEST_F(PhysicsWorldTest, TerrainQueryJoinsTheCellsUnderTheBoxOnce) {

@@ -73,18 +73,6 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapA,
 
 // ---- terrain ----
 
-namespace {
-
-// Bullet's box test, the same comparisons, but leaving at the first axis that
-// parts them: y first, across the track, where a wheel's lines hardly spread.
-bool BoxesMeet(const btVector3& min1, const btVector3& max1, const btVector3& min2,
-               const btVector3& max2) {
-  return !(min1.y() > max2.y() || max1.y() < min2.y() || min1.x() > max2.x() ||
-           max1.x() < min2.x() || min1.z() > max2.z() || max1.z() < min2.z());
-}
-
-}  // namespace
-
 TerrainShape::TerrainShape(BulletSimulator* simulator) : m_simulator(simulator) {
   m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
 }
@@ -140,8 +128,7 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     // Most candidates miss the box; a repeat of one that meets it meets it
     // again, so only those are looked up among the ones already handed over.
     const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.valid || !BoxesMeet(box.min, box.max, aabbMin, aabbMax) ||
-        m_triangleStamp[size_t(t)] == m_stamp) {
+    if (!box.Valid() || !box.Meets(aabbMin, aabbMax) || m_triangleStamp[size_t(t)] == m_stamp) {
       continue;
     }
     m_triangleStamp[size_t(t)] = m_stamp;
@@ -160,24 +147,34 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
   m_boundsTriangles = answer.triangles;
   m_boundsVertices = answer.vertices;
   m_boundsVertexCount = answer.vertexCount;
-  m_triangleBounds.assign(size_t(std::max(0, answer.triangleCount)), {});
+  m_triangleBounds.resize(size_t(std::max(0, answer.triangleCount)));
+  m_triangleBounds.shrink_to_fit();
   for (size_t t = 0; t < m_triangleBounds.size(); ++t) {
     TriangleBounds& box = m_triangleBounds[t];
     const PTerrainTriangle& triangle = answer.triangles[t];
-    box.valid = true;
-    for (int c = 0; c < 3 && box.valid; ++c) {
+    btVector3 low, high;
+    bool valid = true;
+    for (int c = 0; c < 3 && valid; ++c) {
       const int32_t v = triangle.indices[c];
-      box.valid = v >= 0 && v < answer.vertexCount;
-      if (box.valid) {
+      valid = v >= 0 && v < answer.vertexCount;
+      if (valid) {
         const PVector4& p = answer.vertices[v];
         const btVector3 corner(p.x, p.y, p.z);
         if (c == 0) {
-          box.min = box.max = corner;
+          low = high = corner;
         } else {
-          box.min.setMin(corner);
-          box.max.setMax(corner);
+          low.setMin(corner);
+          high.setMax(corner);
         }
       }
+    }
+    if (!valid) {
+      low = btVector3(INFINITY, 0, 0);
+      high = btVector3(-INFINITY, 0, 0);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      box.low[axis] = low[axis];
+      box.high[axis] = high[axis];
     }
   }
   return m_triangleBounds;

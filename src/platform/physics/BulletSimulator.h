@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -302,11 +303,22 @@ class BulletSimulator final : public IPhysicsSimulator {
   int32_t m_terrainTriangleCount = 0;
   std::vector<uint32_t> m_triangleStamp;
   // Bounds of the terrain triangles, kept while the query answers the same
-  // arrays.
+  // arrays: a level's road has tens of thousands, so plain floats. A triangle
+  // with a bad vertex has x from +infinity to -infinity, which the corners of
+  // no triangle give.
   struct TriangleBounds {
-    btVector3 min{0, 0, 0};
-    btVector3 max{0, 0, 0};
-    bool valid = false;
+    float low[3];
+    float high[3];
+    bool Valid() const { return !(low[0] == INFINITY && high[0] == -INFINITY); }
+    // Bullet's box test, the same comparisons, but leaving at the first axis
+    // that parts them: y first, across the track, where a wheel's lines
+    // hardly spread.
+    bool Meets(const btVector3& min, const btVector3& max) const {
+      return !(low[1] > max.y() || high[1] < min.y() || low[0] > max.x() || high[0] < min.x() ||
+               low[2] > max.z() || high[2] < min.z());
+    }
+    btVector3 Min() const { return {low[0], low[1], low[2]}; }
+    btVector3 Max() const { return {high[0], high[1], high[2]}; }
   };
   const std::vector<TriangleBounds>& BoundsOf(const PTerrainAnswer& answer);
   std::vector<TriangleBounds> m_triangleBounds;

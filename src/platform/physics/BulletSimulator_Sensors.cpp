@@ -125,8 +125,8 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
     for (const int32_t t : m_sensedIndices) {
       SensedTriangle& sensed = m_sensedTriangles.emplace_back();
       sensed.index = t;
-      sensed.min = m_triangleBounds[size_t(t)].min;
-      sensed.max = m_triangleBounds[size_t(t)].max;
+      sensed.min = m_triangleBounds[size_t(t)].Min();
+      sensed.max = m_triangleBounds[size_t(t)].Max();
       TriangleCorners(answer, t, sensed.corners);
     }
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());

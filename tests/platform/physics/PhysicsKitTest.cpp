@@ -331,6 +331,19 @@ TEST(PhysicsKit, TerrainContactsAreReportedWithTheTerrainsMaterial) {
   EXPECT_EQ(boxFirst ? r.materialA : r.materialB, 1);
 }
 
+TEST(PhysicsKit, TrianglesNamingAMissingVertexAreSkippedAndTheRestHold) {
+  TestTerrain terrain;
+  terrain.AddPlane(50);
+  terrain.AddTriangle(0, 1, 99);
+  terrain.AddTriangle(-1, 2, 3);
+  terrain.AddPlane(50);
+  terrain.vertices.resize(4);  // the second plane's triangles now name missing vertices
+  auto simulator = MakeTestSimulator(&terrain);
+  const PBodyHandle box = MakeBox(*simulator, {1, 1, 1}, 1, {0, 0, 1}, 1);
+  Steps(*simulator, 150);
+  EXPECT_NEAR(simulator->GetPos(box).z, 0.5f, 0.03f);
+}
+
 // ---- rigid particles ----
 
 TEST(PhysicsKit, RigidParticlesPassThroughEachOtherButNotTheGroundOrBodies) {
