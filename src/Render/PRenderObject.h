@@ -74,6 +74,14 @@ class CPRenderObject : public CPRenderable {
   // Copies share them until one side asks for them here.
   std::vector<CPVertex>& GetLocalVertices() { return m_localVertices.Write(); }
   std::vector<uint16_t>& GetIndices() { return m_indices.Write(); }
+  // The same for reading only, which keeps them shared.
+  const std::vector<CPVertex>& ReadLocalVertices() const { return m_localVertices.Read(); }
+  const std::vector<uint16_t>& ReadIndices() const { return m_indices.Read(); }
+  // Lets go of them without first making a copy's own.
+  void ReleaseMeshData() {
+    m_localVertices.Release();
+    m_indices.Release();
+  }
   std::vector<CPVertex>& GetWorldVertices() { return m_worldVertices; }
 
   // Takes ownership; the animators run in the order they were added.
@@ -100,6 +108,7 @@ class CPRenderObject : public CPRenderable {
   class SharedList {
    public:
     const std::vector<T>& Read() const { return m_list ? *m_list : Empty(); }
+    void Release() { m_list.reset(); }
     std::vector<T>& Write() {
       if (!m_list) {
         m_list = std::make_shared<std::vector<T>>();

@@ -72,9 +72,8 @@ void ClearShadows(CPGameObject& object) {
 // on the CPU.
 void ReleaseMeshData(CPGameObject& object) {
   if (auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject())) {
-    std::vector<CPVertex>().swap(mesh->GetLocalVertices());
+    mesh->ReleaseMeshData();
     std::vector<CPVertex>().swap(mesh->GetWorldVertices());
-    std::vector<uint16_t>().swap(mesh->GetIndices());
   }
   for (const auto& child : object.GetChildren()) {
     if (child) {
@@ -136,9 +135,9 @@ void ApplyMeshTransform(CPGameObject& object, const PMatrix& matrix, const PVect
 void FitEmptyBoxes(CPGameObject& object) {
   const PVector3& half = object.GetBoundingBox().GetHalf();
   auto* mesh = dynamic_cast<CPRenderObject*>(object.GetRenderObject());
-  if (mesh && half.x == 0 && half.y == 0 && half.z == 0 && !mesh->GetLocalVertices().empty()) {
+  if (mesh && half.x == 0 && half.y == 0 && half.z == 0 && !mesh->ReadLocalVertices().empty()) {
     PVector3 min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
-    for (const CPVertex& v : mesh->GetLocalVertices()) {
+    for (const CPVertex& v : mesh->ReadLocalVertices()) {
       min = Vec3Minimize(min, PVector3(v.x, v.y, v.z));
       max = Vec3Maximize(max, PVector3(v.x, v.y, v.z));
     }

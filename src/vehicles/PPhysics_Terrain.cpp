@@ -85,15 +85,15 @@ bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   }
   auto* mesh = roadMesh ? dynamic_cast<CPRenderObject*>(roadMesh->GetRenderObject()) : nullptr;
   const char* name = roadMesh ? roadMesh->GetName().c_str() : "";
-  if (!mesh || mesh->GetLocalVertices().empty() || mesh->GetIndices().size() < 3) {
+  if (!mesh || mesh->ReadLocalVertices().empty() || mesh->ReadIndices().size() < 3) {
     CPLog::Instance().Write(0, "CPPhysics: road mesh \"%s\" has no triangles\n", name);
     return false;
   }
   roadMesh->UpdateTransform();
   const PMatrix& world = roadMesh->GetWorldMatrix();
   PVector3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
-  m_vertices.reserve(mesh->GetLocalVertices().size());
-  for (const CPVertex& vertex : mesh->GetLocalVertices()) {
+  m_vertices.reserve(mesh->ReadLocalVertices().size());
+  for (const CPVertex& vertex : mesh->ReadLocalVertices()) {
     const PVector3 p = Vec3TransformCoord(PVector3(vertex.x, vertex.y, vertex.z), world);
     m_vertices.push_back(PVector4(p, 1));
     lo = Vec3Minimize(lo, p);
@@ -110,7 +110,7 @@ bool CPPhysics::BuildTerrainGrid(CPGameObject* roadMesh) {
   m_gridOrigin = lo;
   m_nx = int32_t(nx);
   m_ny = int32_t(ny);
-  const std::vector<uint16_t>& indices = mesh->GetIndices();
+  const std::vector<uint16_t>& indices = mesh->ReadIndices();
   const size_t triangleCount = indices.size() / 3;
   m_triangles.resize(triangleCount);
   for (size_t t = 0; t < triangleCount; ++t) {
