@@ -7,18 +7,27 @@ parameter float threshold 0.6
 parameter float strength 3.0
 
 glsl fragment bright_rows
-// A 9-tap Gaussian in 5 fetches: the filtering between two texels weights them.
-const float offsets[3] = float[](0.0, 1.3846154, 3.2307692);
+// A 9-tap Gaussian stretched 2.5 times: on either side it reads between
+// texels 3 and 4 and between 8 and 9, and keeps what is bright of each read.
+// The two texels are read point-sampled and mixed here: on the software
+// rasteriser a filtered read costs more than two plain ones.
+const float reach[2] = float[](3.0, 8.0);
+const float shares[2] = float[](0.4615385, 0.0769231);
 const float weights[3] = float[](0.2270270, 0.3162162, 0.0702703);
-vec3 bright(vec2 uv) {
-  return max(texture(tex0, uv).rgb - vec3(threshold), vec3(0.0));
+vec3 bright(vec3 color) {
+  return max(color - vec3(threshold), vec3(0.0));
+}
+// The texel `along` the row (in texels) mixed with the next one further out.
+vec3 pair(float along, float share) {
+  vec2 near = vec2(along * mud_Target.x, 0.0);
+  vec2 far = near + vec2(sign(along) * mud_Target.x, 0.0);
+  return mix(texture(tex0, mud_vTex0 + near).rgb, texture(tex0, mud_vTex0 + far).rgb, share);
 }
 void main() {
-  vec2 step = vec2(2.5 * mud_Target.x, 0.0);
-  vec3 sum = bright(mud_vTex0) * weights[0];
-  for (int i = 1; i < 3; ++i) {
-    sum += (bright(mud_vTex0 + step * offsets[i]) + bright(mud_vTex0 - step * offsets[i])) *
-           weights[i];
+  vec3 sum = bright(texture(tex0, mud_vTex0).rgb) * weights[0];
+  for (int i = 0; i < 2; ++i) {
+    sum += (bright(pair(reach[i], shares[i])) + bright(pair(-reach[i], shares[i]))) *
+           weights[i + 1];
   }
   mud_FragColor = vec4(sum * strength, 1.0);
 }
@@ -35,5 +44,5 @@ technique glow
     cullmode none
     sampler 0 addressu clamp
     sampler 0 addressv clamp
-    sampler 0 minfilter linear
-    sampler 0 magfilter linear
+    sampler 0 minfilter point
+    sampler 0 magfilter point

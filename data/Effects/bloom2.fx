@@ -11,34 +11,41 @@ parameter texture tex1
 parameter texture tex2
 
 glsl fragment columns
-// A 9-tap Gaussian in 5 fetches, as in "bloom.fx".
-const float offsets[3] = float[](0.0, 1.3846154, 3.2307692);
-const float weights[3] = float[](0.2270270, 0.3162162, 0.0702703);
-void main() {
-  vec2 step = vec2(0.0, 2.5 * mud_Target.y);
+// The Gaussian of "bloom.fx" down the columns, its texels point-sampled as
+// there, each with its share of the weight.
+const float reach[4] = float[](3.0, 4.0, 8.0, 9.0);
+const float weights[5] = float[](0.2270270, 0.1702703, 0.1459459, 0.0648649, 0.0054054);
+vec3 blur() {
   vec3 sum = texture(tex0, mud_vTex0).rgb * weights[0];
-  for (int i = 1; i < 3; ++i) {
-    sum += (texture(tex0, mud_vTex0 + step * offsets[i]).rgb +
-            texture(tex0, mud_vTex0 - step * offsets[i]).rgb) * weights[i];
+  for (int i = 0; i < 4; ++i) {
+    vec2 step = vec2(0.0, reach[i] * mud_Target.y);
+    sum += (texture(tex0, mud_vTex0 + step).rgb + texture(tex0, mud_vTex0 - step).rgb) *
+           weights[i + 1];
   }
-  mud_FragColor = vec4(sum, 1.0);
+  return sum;
+}
+void main() {
+  mud_FragColor = vec4(blur(), 1.0);
 }
 end
 
 glsl fragment columns_trail
 // As "columns", with the trail.
-const float offsets[3] = float[](0.0, 1.3846154, 3.2307692);
-const float weights[3] = float[](0.2270270, 0.3162162, 0.0702703);
-void main() {
-  vec2 step = vec2(0.0, 2.5 * mud_Target.y);
+const float reach[4] = float[](3.0, 4.0, 8.0, 9.0);
+const float weights[5] = float[](0.2270270, 0.1702703, 0.1459459, 0.0648649, 0.0054054);
+vec3 blur() {
   vec3 sum = texture(tex0, mud_vTex0).rgb * weights[0];
-  for (int i = 1; i < 3; ++i) {
-    sum += (texture(tex0, mud_vTex0 + step * offsets[i]).rgb +
-            texture(tex0, mud_vTex0 - step * offsets[i]).rgb) * weights[i];
+  for (int i = 0; i < 4; ++i) {
+    vec2 step = vec2(0.0, reach[i] * mud_Target.y);
+    sum += (texture(tex0, mud_vTex0 + step).rgb + texture(tex0, mud_vTex0 - step).rgb) *
+           weights[i + 1];
   }
+  return sum;
+}
+void main() {
   vec4 over = texture(tex1, mud_vTex0);
   vec3 trail = max(over.rgb - (1.0 - over.a) * texture(tex2, mud_vTex0).rgb, vec3(0.0));
-  mud_FragColor = vec4(sum + trail, over.a);
+  mud_FragColor = vec4(blur() + trail, over.a);
 }
 end
 
@@ -53,8 +60,8 @@ technique glow
     cullmode none
     sampler 0 addressu clamp
     sampler 0 addressv clamp
-    sampler 0 minfilter linear
-    sampler 0 magfilter linear
+    sampler 0 minfilter point
+    sampler 0 magfilter point
 
 technique columns_trail
   pass columns
@@ -71,5 +78,5 @@ technique columns_trail
     cullmode none
     sampler 0 addressu clamp
     sampler 0 addressv clamp
-    sampler 0 minfilter linear
-    sampler 0 magfilter linear
+    sampler 0 minfilter point
+    sampler 0 magfilter point
