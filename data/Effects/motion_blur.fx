@@ -12,8 +12,11 @@
 // "trail_mix" lays the trail over tex0 itself, for the bloom to start from,
 // and keeps the trail's share in the alpha; tex0 is the size of the target,
 // so each pixel reads its own texel and point sampling gives it for less.
+// tex2 holds the previous picture too: the first of its three reads lies on
+// the pixel's own texel, which point sampling gives for less as well.
 parameter texture tex0
 parameter texture tex1
+parameter texture tex2
 parameter float SpeedRatio 0
 parameter int Forward 1
 parameter float TrailShare 0
@@ -24,7 +27,7 @@ glsl fragment trail
 void main() {
   float reach = Forward != 0 ? 0.02 * SpeedRatio : 0.0;
   vec2 d = mud_vTex0 - vec2(0.5);
-  vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
+  vec3 previous = (texture(tex2, mud_vTex0).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
   mud_FragColor = vec4(previous, TrailShare);
@@ -35,7 +38,7 @@ glsl fragment trail_mix
 void main() {
   float reach = Forward != 0 ? 0.02 * SpeedRatio : 0.0;
   vec2 d = mud_vTex0 - vec2(0.5);
-  vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
+  vec3 previous = (texture(tex2, mud_vTex0).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
                    texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
   mud_FragColor = vec4(mix(texture(tex0, mud_vTex0).rgb, previous, TrailShare), TrailShare);
@@ -45,6 +48,8 @@ end
 technique trail
   pass p0
     fragment trail
+    sampler 2 minfilter point
+    sampler 2 magfilter point
     lighting false
     fogenable false
     zenable false
@@ -61,6 +66,8 @@ technique trail_mix
     fragment trail_mix
     sampler 0 minfilter point
     sampler 0 magfilter point
+    sampler 2 minfilter point
+    sampler 2 magfilter point
     lighting false
     fogenable false
     zenable false

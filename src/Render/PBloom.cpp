@@ -296,6 +296,7 @@ void CPBloom::RenderMotionBlur() {
   if (!GfxFailed(effect->Begin(&passes))) {
     effect->SetTexture(effect->GetParameterByName("tex0"), m_targetA.get());
     effect->SetTexture(effect->GetParameterByName("tex1"), previous);
+    effect->SetTexture(effect->GetParameterByName("tex2"), previous);
     effect->SetFloat(effect->GetParameterByName("SpeedRatio"), speedRatio);
     effect->SetInt(effect->GetParameterByName("Forward"), 1);
     // One value for the whole quad, worked out here rather than for every
@@ -305,6 +306,7 @@ void CPBloom::RenderMotionBlur() {
     DrawPasses(*effect, passes, m_smallQuad);
     effect->SetTexture(effect->GetParameterByName("tex0"), nullptr);
     effect->SetTexture(effect->GetParameterByName("tex1"), nullptr);
+    effect->SetTexture(effect->GetParameterByName("tex2"), nullptr);
     effect->End();
   }
   if (withGlow) {

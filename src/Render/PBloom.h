@@ -122,7 +122,7 @@ class CPBloom {
   IGfxDevice* m_device = nullptr;
   std::unique_ptr<IGfxTexture> m_targetA;
   std::unique_ptr<IGfxTexture> m_targetB;
-  // The previous frame's picture (after its motion blur), read as "tex1".
+  // The previous frame's picture (after its motion blur), read as "tex1" and "tex2".
   std::unique_ptr<IGfxTexture> m_blurTexture;
   // Whether the blur texture holds a frame yet.
   bool m_blurTextureFilled = false;

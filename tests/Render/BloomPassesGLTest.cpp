@@ -1,7 +1,9 @@
-// The glow's blur reads the texels it reaches point-sampled and weights them
-// itself rather than through filtered reads between two texels: on noise,
-// the picture it draws is the one the filtered reads drew, within a level,
-// the texels at the target's edges included.
+// The post passes read texels point-sampled where filtered reads cost more:
+// the glow's blur reads the texels it reaches and weights them itself rather
+// than through filtered reads between two texels, and the motion blur reads
+// the previous picture's texel under the pixel. On noise, each pass draws the
+// picture the filtered reads drew, within a level, the texels at the
+// target's edges included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +18,17 @@
 
 namespace {
 
-// The blur as it was drawn before, through filtered reads at 2.5 x the
-// offsets of a 9-tap Gaussian in 5 reads.
-constexpr const char* kFilteredBlur = R"(parameter texture tex0
+// The passes as they were drawn before, through filtered reads: the blur at
+// 2.5 x the offsets of a 9-tap Gaussian in 5 reads, the motion blur's three
+// reads of the previous picture all filtered.
+constexpr const char* kFilteredReads = R"(parameter texture tex0
 parameter texture tex1
 parameter texture tex2
 parameter float threshold 0.6
 parameter float strength 3.0
+parameter float SpeedRatio 0
+parameter int Forward 1
+parameter float TrailShare 0
 
 glsl fragment bright_rows
 const float offsets[3] = float[](0.0, 1.3846154, 3.2307692);
@@ -74,6 +80,17 @@ void main() {
 }
 end
 
+glsl fragment trail_mix
+void main() {
+  float reach = Forward != 0 ? 0.02 * SpeedRatio : 0.0;
+  vec2 d = mud_vTex0 - vec2(0.5);
+  vec3 previous = (texture(tex1, vec2(0.5) + d).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - 0.5 * reach)).rgb +
+                   texture(tex1, vec2(0.5) + d * (1.0 - reach)).rgb) / 3.0;
+  mud_FragColor = vec4(mix(texture(tex0, mud_vTex0).rgb, previous, TrailShare), TrailShare);
+}
+end
+
 technique glow
   pass rows
     fragment bright_rows
@@ -101,29 +118,40 @@ technique columns_trail
     sampler 1 magfilter point
     sampler 2 minfilter point
     sampler 2 magfilter point
+
+technique trail_mix
+  pass p0
+    fragment trail_mix
+    sampler 0 minfilter point
+    sampler 0 magfilter point
+    sampler 1 addressu clamp
+    sampler 1 addressv clamp
+    sampler 1 minfilter linear
+    sampler 1 magfilter linear
 )";
 
-std::string DemoBlurEffect(const char* name) {
+std::string DemoPassEffect(const char* name) {
   std::ifstream file(std::string(SourceDataDir()) + "/Effects/" + name);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-struct BlurVertex {
+struct PassVertex {
   float x, y, z, rhw;
   uint32_t color;
   float u, v;
 };
-constexpr uint32_t kBlurVertexFvf = FVF_XYZRHW | FVF_DIFFUSE | (1 << FVF_TEXCOUNT_SHIFT);
+constexpr uint32_t kPassVertexFvf = FVF_XYZRHW | FVF_DIFFUSE | (1 << FVF_TEXCOUNT_SHIFT);
 
-struct BlurCase {
+struct PassCase {
   const char* file;           // the demo effect
-  const char* technique;      // the filtered blur's technique
+  const char* technique;      // the filtered reads' technique
   const char* demoTechnique;  // the demo effect's
+  int sources[3];             // the noise each of tex0, tex1 and tex2 reads
 };
 
-class BloomBlurGLTest : public GLDeviceTest, public testing::WithParamInterface<BlurCase> {
+class BloomPassesGLTest : public GLDeviceTest, public testing::WithParamInterface<PassCase> {
  protected:
   // Noise over the whole range, so that about four texels in ten pass the
   // glow's threshold, and a random alpha.
@@ -145,9 +173,9 @@ class BloomBlurGLTest : public GLDeviceTest, public testing::WithParamInterface<
   }
 
   // The technique's pass drawn over a target of the back buffer's size from
-  // the three noise textures; the target's pixels.
-  std::vector<uint32_t> Blur(const std::string& text, const char* technique) {
-    std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text.c_str(), "blur.fx");
+  // the noise textures, the car at full speed; the target's pixels.
+  std::vector<uint32_t> Pass(const std::string& text, const char* technique) {
+    std::unique_ptr<IGfxEffect> effect = MakeEffect(*m_device, text.c_str(), "pass.fx");
     if (!effect) {
       return {};
     }
@@ -171,20 +199,23 @@ class BloomBlurGLTest : public GLDeviceTest, public testing::WithParamInterface<
     EXPECT_EQ(effect->Begin(&passes), kGfxOk);
     const char* names[] = {"tex0", "tex1", "tex2"};
     for (size_t i = 0; i < std::size(names); ++i) {
-      effect->SetTexture(effect->GetParameterByName(names[i]), m_noise[i].get());
+      effect->SetTexture(effect->GetParameterByName(names[i]),
+                         m_noise[GetParam().sources[i]].get());
     }
+    effect->SetFloat(effect->GetParameterByName("SpeedRatio"), 1.0f);
+    effect->SetFloat(effect->GetParameterByName("TrailShare"), 0.45f);
     const float right = float(kWidth) - 0.5f;
     const float bottom = float(kHeight) - 0.5f;
-    const BlurVertex quad[4] = {
+    const PassVertex quad[4] = {
         {right, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
         {right, bottom, 0.5f, 1, 0xFFFFFFFF, 1, 1},
         {-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
         {-0.5f, bottom, 0.5f, 1, 0xFFFFFFFF, 0, 1},
     };
-    m_device->SetFVF(kBlurVertexFvf);
+    m_device->SetFVF(kPassVertexFvf);
     for (uint32_t pass = 0; pass < passes; ++pass) {
       EXPECT_EQ(effect->BeginPass(pass), kGfxOk);
-      m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad, sizeof(BlurVertex));
+      m_device->DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad, sizeof(PassVertex));
       effect->EndPass();
     }
     effect->End();
@@ -197,36 +228,36 @@ class BloomBlurGLTest : public GLDeviceTest, public testing::WithParamInterface<
   std::unique_ptr<IGfxTexture> m_noise[3];
 };
 
-INSTANTIATE_TEST_SUITE_P(Passes, BloomBlurGLTest,
-                         testing::Values(BlurCase{"bloom.fx", "glow", "glow"},
-                                         BlurCase{"bloom2.fx", "columns", "glow"},
-                                         BlurCase{"bloom2.fx", "columns_trail", "columns_trail"}),
-                         [](const testing::TestParamInfo<BlurCase>& info) {
-                           return std::string(info.param.technique);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Passes, BloomPassesGLTest,
+    testing::Values(PassCase{"bloom.fx", "glow", "glow", {0, 1, 2}},
+                    PassCase{"bloom2.fx", "columns", "glow", {0, 1, 2}},
+                    PassCase{"bloom2.fx", "columns_trail", "columns_trail", {0, 1, 2}},
+                    PassCase{"motion_blur.fx", "trail_mix", "trail_mix", {0, 1, 1}}),
+    [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.technique); });
 
-TEST_P(BloomBlurGLTest, TexelReadsDrawWhatFilteredReadsDrew) {
+TEST_P(BloomPassesGLTest, PointSampledReadsDrawWhatFilteredReadsDrew) {
   for (uint32_t i = 0; i < 3; ++i) {
     m_noise[i] = Noise(7 + i);
     ASSERT_TRUE(m_noise[i]);
   }
-  const std::vector<uint32_t> filtered = Blur(kFilteredBlur, GetParam().technique);
-  const std::vector<uint32_t> texels =
-      Blur(DemoBlurEffect(GetParam().file), GetParam().demoTechnique);
+  const std::vector<uint32_t> filtered = Pass(kFilteredReads, GetParam().technique);
+  const std::vector<uint32_t> points =
+      Pass(DemoPassEffect(GetParam().file), GetParam().demoTechnique);
   ASSERT_EQ(filtered.size(), size_t(kWidth) * kHeight);
-  ASSERT_EQ(texels.size(), filtered.size());
+  ASSERT_EQ(points.size(), filtered.size());
   int worst = 0;
   int bright = 0;
-  for (size_t p = 0; p < texels.size(); ++p) {
+  for (size_t p = 0; p < points.size(); ++p) {
     for (int shift : {0, 8, 16, 24}) {
       const int a = int(filtered[p] >> shift & 0xFF);
-      const int b = int(texels[p] >> shift & 0xFF);
+      const int b = int(points[p] >> shift & 0xFF);
       worst = std::max(worst, std::abs(a - b));
       bright += shift < 24 && a > 32;
     }
   }
   EXPECT_LE(worst, 1);
-  EXPECT_GT(bright, int(texels.size())) << "the noise makes a glow to compare";
+  EXPECT_GT(bright, int(points.size())) << "the noise makes a picture to compare";
 }
 
 }  // namespace
