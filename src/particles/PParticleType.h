@@ -144,6 +144,8 @@ class CPParticleType : public CPRenderObject {
   size_t GetParticleCount() const;
 
  protected:
+  // EvaluateKeyframes, inlined into the fill's loop.
+  [[gnu::always_inline]] inline void KeyframeAt(float t, uint32_t* color, float* size) const;
   // The atlas cell shown at an age (0 when the product is not usable).
   int CellAt(const CPParticle& particle) const;
   // Particles the next fill writes.
