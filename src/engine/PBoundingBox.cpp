@@ -174,9 +174,14 @@ void CPBoundingBox::Update(const PMatrix& world) {
     }
   }
   if (m_corners) {
-    for (size_t i = 0; i < 8; ++i) {
-      (*m_corners)[i] = PointOf(placed[i]);
+    // A corner's lanes in one store each: all but the last write four bytes
+    // beyond the corner, which the next corner's store overwrites.
+    char* out = reinterpret_cast<char*>(m_corners->data());
+    static_assert(sizeof(PVector3) == 12 && sizeof(Corners) == 8 * 12);
+    for (size_t i = 0; i + 1 < 8; ++i) {
+      std::memcpy(out + 12 * i, &placed[i], sizeof(Lanes));
     }
+    std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
   }
 }
 
