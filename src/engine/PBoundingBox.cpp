@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/Helpers.h"
 
@@ -39,13 +40,11 @@ PVector3 PointOf(const Lanes& lanes) {
 
 // Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
 // and signed zeros keep what they kept.
+// Each is the one instruction minps or maxps (the first operand where the
+// comparison holds, else the second).
 void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
-  const auto select = [](LaneMask take, Lanes a, Lanes b) {
-    return reinterpret_cast<Lanes>((take & reinterpret_cast<LaneMask>(a)) |
-                                   (~take & reinterpret_cast<LaneMask>(b)));
-  };
-  low = select(p < low, p, low);
-  high = select(high < p, p, high);
+  low = p < low ? p : low;
+  high = high < p ? p : high;
 }
 
 // The corners of the box (centre, half) through the matrix, in the corners'
@@ -178,9 +177,10 @@ void CPBoundingBox::Update(const PMatrix& world) {
     // beyond the corner, which the next corner's store overwrites.
     char* out = reinterpret_cast<char*>(m_corners->data());
     static_assert(sizeof(PVector3) == 12 && sizeof(Corners) == 8 * 12);
-    for (size_t i = 0; i + 1 < 8; ++i) {
-      std::memcpy(out + 12 * i, &placed[i], sizeof(Lanes));
+    [&]<size_t... kCorner>(std::index_sequence<kCorner...>) {
+      (std::memcpy(out + 12 * kCorner, &placed[kCorner], sizeof(Lanes)), ...);
     }
+    (std::make_index_sequence<7>());
     std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
   }
 }
