@@ -39,12 +39,18 @@ PVector3 PointOf(const Lanes& lanes) {
 }
 
 // Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
-// and signed zeros keep what they kept.
-// Each is the one instruction minps or maxps (the first operand where the
-// comparison holds, else the second).
-void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
+// and signed zeros keep what they kept. Each is the one instruction minps or
+// maxps (the first operand where the comparison holds, else the second).
+[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
   low = p < low ? p : low;
   high = high < p ? p : high;
+}
+
+// The same over eight corners in their order, unrolled.
+template <size_t... kCorner>
+[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes (&corners)[8],
+                                             std::index_sequence<kCorner...>) {
+  (GrowLanes(low, high, corners[kCorner]), ...);
 }
 
 // The corners of the box (centre, half) through the matrix, in the corners'
@@ -54,8 +60,8 @@ void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
 // time, and every sum keeps Vec3TransformCoord's order and bits. With w kept
 // at 1 the divisions by it change no bit and are left out.
 template <bool kKeepsW>
-void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
-                  Lanes (&corners)[8]) {
+[[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
+                                                const PMatrix& matrix, Lanes (&corners)[8]) {
   const Lanes rowX = RowOf(matrix, 0), rowY = RowOf(matrix, 1), rowZ = RowOf(matrix, 2);
   const Lanes t = RowOf(matrix, 3);
   const Lanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
@@ -78,8 +84,9 @@ void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& m
   corners[7] = corner(x0, y1, z1);
 }
 
-void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
-                  Lanes (&corners)[8]) {
+// Inlined into its two callers: the corners stay in registers.
+[[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
+                                                const PMatrix& matrix, Lanes (&corners)[8]) {
   if (KeepsW(matrix)) {
     PlaceCorners<true>(centre, half, matrix, corners);
   } else {
@@ -156,9 +163,7 @@ void CPBoundingBox::Update(const PMatrix& world) {
   PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
-  for (const Lanes& corner : placed) {
-    GrowLanes(low, high, corner);
-  }
+  GrowLanes(low, high, placed, std::make_index_sequence<8>());
   m_min = PointOf(low);
   m_max = PointOf(high);
   m_placed = true;
@@ -315,9 +320,7 @@ void CPAxisBox::Transform() {
   PlaceCorners(centre, half, g_ShadowMatrix, placed);
   Lanes low = LanesOf(min);
   Lanes high = LanesOf(max);
-  for (const Lanes& corner : placed) {
-    GrowLanes(low, high, corner);
-  }
+  GrowLanes(low, high, placed, std::make_index_sequence<8>());
   min = PointOf(low);
   max = PointOf(high);
 }
