@@ -78,21 +78,25 @@ CPParticle::CPParticle(const CPParticle& other)
     : position(other.position),
       previousPosition(other.previousPosition),
       velocity(other.velocity),
-      lastMovingVelocity(other.lastMovingVelocity),
       acceleration(other.acceleration),
       growthRate(other.growthRate),
       size(other.size),
       age(other.age),
       lifetime(other.lifetime),
-      fade(other.fade),
       atlasRate(other.atlasRate),
+      fade(other.fade),
       stretch(other.stretch),
-      callback(other.callback) {
-  if (other.followUp) {
-    followUp = std::make_unique<CPParticleEmitInfo>();
-    followUp->Assign(*other.followUp);
+      lastMovingVelocity(other.lastMovingVelocity) {
+  if (!other.links) {
+    return;
   }
-  object = other.object;
+  links = std::make_unique<CPParticleLinks>();
+  links->callback = other.links->callback;
+  if (other.links->followUp) {
+    links->followUp = std::make_unique<CPParticleEmitInfo>();
+    links->followUp->Assign(*other.links->followUp);
+  }
+  links->object = other.links->object;
 }
 
 CPParticle::CPParticle(CPParticle&& other) noexcept = default;
@@ -100,12 +104,6 @@ CPParticle::CPParticle(CPParticle&& other) noexcept = default;
 CPParticle& CPParticle::operator=(CPParticle&& other) noexcept = default;
 
 CPParticle::~CPParticle() = default;
-
-void CPParticle::SetObject(CPObject* newObject) {
-  if (newObject != object.Get() || object.IsDangling()) {
-    object = newObject;
-  }
-}
 
 CPParticleType::CPParticleType() : CPRenderObject(nullptr) {}
 
@@ -264,8 +262,8 @@ void CPParticleType::Update() {
       p.velocity += p.acceleration * dt;
       p.position += p.velocity * dt;
       p.size += p.growthRate * dt;
-      if (p.followUp && p.age > p.lifetime * 0.5f) {
-        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.followUp);
+      if (p.links && p.links->followUp && p.age > p.lifetime * 0.5f) {
+        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.links->followUp);
         request->position += p.position;
         if (CPParticlesManager* manager = GetParticlesManager()) {
           manager->AddParticle(*request);
@@ -277,8 +275,8 @@ void CPParticleType::Update() {
       if (!remove) {
         p.age += dt;
         // The callback's object may have been deleted by its owner meanwhile.
-        if (p.callback && !p.object.IsDangling()) {
-          p.callback(p.GetObject(), &p);
+        if (p.links && p.links->callback && !p.links->object.IsDangling()) {
+          p.links->callback(p.GetObject(), &p);
           called = true;
         }
         remove = m_clearedInUpdate;
