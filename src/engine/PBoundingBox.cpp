@@ -24,7 +24,6 @@ inline bool KeepsW(const PMatrix& matrix) {
 
 // Four floats in one register: x, y, z and w.
 using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
 
 Lanes RowOf(const PMatrix& matrix, int row) {
   Lanes lanes;
