@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/Helpers.h"
 
@@ -23,7 +24,6 @@ inline bool KeepsW(const PMatrix& matrix) {
 
 // Four floats in one register: x, y, z and w.
 using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
 
 Lanes RowOf(const PMatrix& matrix, int row) {
   Lanes lanes;
@@ -38,14 +38,18 @@ PVector3 PointOf(const Lanes& lanes) {
 }
 
 // Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
-// and signed zeros keep what they kept.
-void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
-  const auto select = [](LaneMask take, Lanes a, Lanes b) {
-    return reinterpret_cast<Lanes>((take & reinterpret_cast<LaneMask>(a)) |
-                                   (~take & reinterpret_cast<LaneMask>(b)));
-  };
-  low = select(p < low, p, low);
-  high = select(high < p, p, high);
+// and signed zeros keep what they kept. Each is the one instruction minps or
+// maxps (the first operand where the comparison holds, else the second).
+[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
+  low = p < low ? p : low;
+  high = high < p ? p : high;
+}
+
+// The same over eight corners in their order, unrolled.
+template <size_t... kCorner>
+[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes (&corners)[8],
+                                             std::index_sequence<kCorner...>) {
+  (GrowLanes(low, high, corners[kCorner]), ...);
 }
 
 // The corners of the box (centre, half) through the matrix, in the corners'
@@ -55,8 +59,8 @@ void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
 // time, and every sum keeps Vec3TransformCoord's order and bits. With w kept
 // at 1 the divisions by it change no bit and are left out.
 template <bool kKeepsW>
-void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
-                  Lanes (&corners)[8]) {
+[[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
+                                                const PMatrix& matrix, Lanes (&corners)[8]) {
   const Lanes rowX = RowOf(matrix, 0), rowY = RowOf(matrix, 1), rowZ = RowOf(matrix, 2);
   const Lanes t = RowOf(matrix, 3);
   const Lanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
@@ -79,8 +83,9 @@ void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& m
   corners[7] = corner(x0, y1, z1);
 }
 
-void PlaceCorners(const PVector3& centre, const PVector3& half, const PMatrix& matrix,
-                  Lanes (&corners)[8]) {
+// Inlined into its two callers: the corners stay in registers.
+[[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
+                                                const PMatrix& matrix, Lanes (&corners)[8]) {
   if (KeepsW(matrix)) {
     PlaceCorners<true>(centre, half, matrix, corners);
   } else {
@@ -157,9 +162,7 @@ void CPBoundingBox::Update(const PMatrix& world) {
   PlaceCorners(m_centre, m_half, world, placed);
   Lanes low = placed[0];
   Lanes high = low;
-  for (const Lanes& corner : placed) {
-    GrowLanes(low, high, corner);
-  }
+  GrowLanes(low, high, placed, std::make_index_sequence<8>());
   m_min = PointOf(low);
   m_max = PointOf(high);
   m_placed = true;
@@ -174,9 +177,15 @@ void CPBoundingBox::Update(const PMatrix& world) {
     }
   }
   if (m_corners) {
-    for (size_t i = 0; i < 8; ++i) {
-      (*m_corners)[i] = PointOf(placed[i]);
+    // A corner's lanes in one store each: all but the last write four bytes
+    // beyond the corner, which the next corner's store overwrites.
+    char* out = reinterpret_cast<char*>(m_corners->data());
+    static_assert(sizeof(PVector3) == 12 && sizeof(Corners) == 8 * 12);
+    [&]<size_t... kCorner>(std::index_sequence<kCorner...>) {
+      (std::memcpy(out + 12 * kCorner, &placed[kCorner], sizeof(Lanes)), ...);
     }
+    (std::make_index_sequence<7>());
+    std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
   }
 }
 
@@ -310,9 +319,7 @@ void CPAxisBox::Transform() {
   PlaceCorners(centre, half, g_ShadowMatrix, placed);
   Lanes low = LanesOf(min);
   Lanes high = LanesOf(max);
-  for (const Lanes& corner : placed) {
-    GrowLanes(low, high, corner);
-  }
+  GrowLanes(low, high, placed, std::make_index_sequence<8>());
   min = PointOf(low);
   max = PointOf(high);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Render/PBaseCamera.h"
 #include "engine/PGlobalTimer.h"
@@ -28,34 +29,47 @@ uint32_t ClampByte(float value) {
   return value >= 255.0f ? 255u : uint32_t(value);
 }
 
-// One whole vertex: normal, specular and the second coordinate pair zero.
-inline void WriteVertex(CPVertex& out, const PVector3& at, uint32_t color, float u, float v) {
-  out.x = at.x;
-  out.y = at.y;
-  out.z = at.z;
-  out.nx = out.ny = out.nz = 0;
-  out.diffuse = color;
-  out.specular = 0;
-  out.tu0 = u;
-  out.tv0 = v;
-  out.tu1 = out.tv1 = 0;
+// Four floats in one register; a vertex is three of them.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+
+Lanes LanesOf(const PVector3& v) {
+  return Lanes{v.x, v.y, v.z, 0};
+}
+
+// One whole vertex, written in order as its three 16-byte rows: the position
+// (the fourth lane, the normal's x, made zero), the rest of the normal with
+// the colour and a zero specular, then both coordinate pairs.
+inline void WriteVertex(CPVertex& out, const Lanes& at, const LaneBits& colourRow, float u,
+                        float v) {
+  constexpr LaneBits kKeepXyz = {~0u, ~0u, ~0u, 0};
+  const LaneBits position = reinterpret_cast<const LaneBits&>(at) & kKeepXyz;
+  const Lanes coordinates = {u, v, 0, 0};
+  char* bytes = reinterpret_cast<char*>(&out);
+  std::memcpy(bytes, &position, sizeof(position));
+  std::memcpy(bytes + 16, &colourRow, sizeof(colourRow));
+  std::memcpy(bytes + 32, &coordinates, sizeof(coordinates));
+}
+
+// The six indices of a quad, b plus each of the order's, added in 16-bit
+// lanes (wrapping as uint16_t does) and stored in one go.
+using IndexLanes = uint16_t __attribute__((vector_size(16)));
+inline void WriteIndices(uint16_t* i, uint16_t b, const IndexLanes& order) {
+  const IndexLanes quad = order + b;
+  std::memcpy(i, &quad, 6 * sizeof(uint16_t));
 }
 
 // A camera-facing quad: corners p -/+ r -/+ t (r and t the camera's right and
 // up axes times the half size) with the texture rectangle from (u0, v0).
-inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const PVector3& p,
-                           const PVector3& r, const PVector3& t, uint32_t color, float u0, float v0,
-                           float du, float dv) {
-  WriteVertex(v[0], p - r - t, color, u0, v0);
-  WriteVertex(v[1], p + r - t, color, u0 + du, v0);
-  WriteVertex(v[2], p + r + t, color, u0 + du, v0 + dv);
-  WriteVertex(v[3], p - r + t, color, u0, v0 + dv);
-  i[0] = b;
-  i[1] = uint16_t(b + 2);
-  i[2] = uint16_t(b + 1);
-  i[3] = b;
-  i[4] = uint16_t(b + 3);
-  i[5] = uint16_t(b + 2);
+inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const Lanes& p, const Lanes& r,
+                           const Lanes& t, const LaneBits& colourRow, float u0, float v0, float du,
+                           float dv) {
+  WriteVertex(v[0], p - r - t, colourRow, u0, v0);
+  WriteVertex(v[1], p + r - t, colourRow, u0 + du, v0);
+  WriteVertex(v[2], p + r + t, colourRow, u0 + du, v0 + dv);
+  WriteVertex(v[3], p - r + t, colourRow, u0, v0 + dv);
+  constexpr IndexLanes kOrder = {0, 2, 1, 0, 3, 2};
+  WriteIndices(i, b, kOrder);
 }
 
 }  // namespace
@@ -64,21 +78,25 @@ CPParticle::CPParticle(const CPParticle& other)
     : position(other.position),
       previousPosition(other.previousPosition),
       velocity(other.velocity),
-      lastMovingVelocity(other.lastMovingVelocity),
       acceleration(other.acceleration),
       growthRate(other.growthRate),
       size(other.size),
       age(other.age),
       lifetime(other.lifetime),
-      fade(other.fade),
       atlasRate(other.atlasRate),
+      fade(other.fade),
       stretch(other.stretch),
-      callback(other.callback) {
-  if (other.followUp) {
-    followUp = std::make_unique<CPParticleEmitInfo>();
-    followUp->Assign(*other.followUp);
+      lastMovingVelocity(other.lastMovingVelocity) {
+  if (!other.links) {
+    return;
   }
-  object = other.object;
+  links = std::make_unique<CPParticleLinks>();
+  links->callback = other.links->callback;
+  if (other.links->followUp) {
+    links->followUp = std::make_unique<CPParticleEmitInfo>();
+    links->followUp->Assign(*other.links->followUp);
+  }
+  links->object = other.links->object;
 }
 
 CPParticle::CPParticle(CPParticle&& other) noexcept = default;
@@ -86,12 +104,6 @@ CPParticle::CPParticle(CPParticle&& other) noexcept = default;
 CPParticle& CPParticle::operator=(CPParticle&& other) noexcept = default;
 
 CPParticle::~CPParticle() = default;
-
-void CPParticle::SetObject(CPObject* newObject) {
-  if (newObject != object.Get() || object.IsDangling()) {
-    object = newObject;
-  }
-}
 
 CPParticleType::CPParticleType() : CPRenderObject(nullptr) {}
 
@@ -135,7 +147,8 @@ void CPParticleType::SetKeyframes(const std::vector<CPParticleKeyframe>& keyfram
   }
 }
 
-void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) const {
+[[gnu::always_inline]] inline void CPParticleType::KeyframeAt(float t, uint32_t* color,
+                                                              float* size) const {
   const size_t n = m_keyframes.size();
   if (n == 0) {
     *color = 0xFFFFFFFFu;
@@ -151,7 +164,8 @@ void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) co
     value = m_keyframes.back();
   } else {
     const float spans = float(n - 1);
-    const size_t i = std::min(size_t(spans * t), n - 2);
+    // Below n - 1 with t below 1: an int holds it.
+    const size_t i = std::min(size_t(int(spans * t)), n - 2);
     const float f = (t - m_spanStarts[i]) * spans;
     const CPParticleKeyframe& a = m_keyframes[i];
     const CPParticleKeyframe& step = m_spanSteps[i];
@@ -166,12 +180,22 @@ void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) co
   *size = value.size;
 }
 
+void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) const {
+  KeyframeAt(t, color, size);
+}
+
 int CPParticleType::CellAt(const CPParticle& particle) const {
   const double product = double(particle.atlasRate) * double(particle.age);
   if (!std::isfinite(product) || product < 0.0) {
     return 0;
   }
-  return int(std::fmod(std::floor(product), double(m_cells)));
+  // A whole number below 2^53 is exact as an integer, and its remainder the
+  // one fmod gives; fmod itself is a library call per particle.
+  const double whole = std::floor(product);
+  if (whole < 9007199254740992.0) {
+    return int(int64_t(whole) % m_cells);
+  }
+  return int(std::fmod(whole, double(m_cells)));
 }
 
 int CPParticleType::DrawnCount() const {
@@ -238,8 +262,8 @@ void CPParticleType::Update() {
       p.velocity += p.acceleration * dt;
       p.position += p.velocity * dt;
       p.size += p.growthRate * dt;
-      if (p.followUp && p.age > p.lifetime * 0.5f) {
-        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.followUp);
+      if (p.links && p.links->followUp && p.age > p.lifetime * 0.5f) {
+        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.links->followUp);
         request->position += p.position;
         if (CPParticlesManager* manager = GetParticlesManager()) {
           manager->AddParticle(*request);
@@ -251,8 +275,8 @@ void CPParticleType::Update() {
       if (!remove) {
         p.age += dt;
         // The callback's object may have been deleted by its owner meanwhile.
-        if (p.callback && !p.object.IsDangling()) {
-          p.callback(p.GetObject(), &p);
+        if (p.links && p.links->callback && !p.links->object.IsDangling()) {
+          p.links->callback(p.GetObject(), &p);
           called = true;
         }
         remove = m_clearedInUpdate;
@@ -286,8 +310,8 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   // The billboard matrix is the inverse view with the particle as its
   // translation: a corner (x, y, 0) lands at p + x * right + y * up.
   const PMatrix& viewInverse = g_MainCamera->GetViewInverse();
-  const PVector3 right(viewInverse.m[0][0], viewInverse.m[0][1], viewInverse.m[0][2]);
-  const PVector3 up(viewInverse.m[1][0], viewInverse.m[1][1], viewInverse.m[1][2]);
+  const Lanes right = {viewInverse.m[0][0], viewInverse.m[0][1], viewInverse.m[0][2], 0};
+  const Lanes up = {viewInverse.m[1][0], viewInverse.m[1][1], viewInverse.m[1][2], 0};
   const PVector3 eye = g_MainCamera->GetEye();
   const bool moved = g_FrameTime > 0.0f;
 
@@ -302,7 +326,7 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
     uint32_t color = 0xFFFFFFFFu;
     if (m_hasKeyframes) {
       const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
-      EvaluateKeyframes(t, &color, &s);
+      KeyframeAt(t, &color, &s);
     } else if (p.fade) {
       uint32_t alpha = 0;
       if (p.lifetime > p.age) {
@@ -310,11 +334,12 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       }
       color = alpha << 24 | 0x00FFFFFFu;
     }
+    const LaneBits colourRow = {0, 0, color, 0};
 
     if (m_atlas) {
       const int cell = CellAt(p);
-      WriteBillboard(v, i, b, p.position, right * s, up * s, color, m_cellU[size_t(cell)],
-                     m_cellV[size_t(cell)], m_cellWidth, m_cellHeight);
+      WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow,
+                     m_cellU[size_t(cell)], m_cellV[size_t(cell)], m_cellWidth, m_cellHeight);
     } else if (p.stretch) {
       const PVector3& P = p.position;
       const PVector3 dir = Vec3Normalize(p.previousPosition - P);
@@ -324,16 +349,14 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       }
       const PVector3 E = P + dir * (3.0f * s * length);
       const PVector3 Q = Vec3Normalize(Vec3Cross(P - eye, E - P)) * s;
-      WriteVertex(v[0], P - Q, color, 0, 0);
-      WriteVertex(v[1], P + Q, color, 1, 0);
-      WriteVertex(v[2], E + Q, color, 1, 1);
-      WriteVertex(v[3], E - Q, color, 0, 1);
-      const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-      for (int n = 0; n < 6; ++n) {
-        i[n] = uint16_t(b + order[n]);
-      }
+      WriteVertex(v[0], LanesOf(P - Q), colourRow, 0, 0);
+      WriteVertex(v[1], LanesOf(P + Q), colourRow, 1, 0);
+      WriteVertex(v[2], LanesOf(E + Q), colourRow, 1, 1);
+      WriteVertex(v[3], LanesOf(E - Q), colourRow, 0, 1);
+      constexpr IndexLanes kOrder = {0, 1, 2, 0, 2, 3};
+      WriteIndices(i, b, kOrder);
     } else {
-      WriteBillboard(v, i, b, p.position, right * s, up * s, color, 0, 0, 1, 1);
+      WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow, 0, 0, 1, 1);
     }
     if (moved) {
       p.previousPosition = p.position;

@@ -29,6 +29,17 @@ struct CPParticleKeyframe {
   float size = 0;
 };
 
+// What few particles carry: a follow-up, a callback and its object. Kept
+// apart from the particle so that every particle, which the update and the
+// fill both walk, stays small.
+struct CPParticleLinks {
+  // Spawned once the particle has lived half its lifetime.
+  std::unique_ptr<CPParticleEmitInfo> followUp;
+  CPParticleCallback callback = nullptr;
+  // Read as null once its owner deleted it; the callback then stops.
+  CPSmartPtr<CPObject> object;
+};
+
 // A live particle, held by value in its type's list.
 struct CPParticle {
   CPParticle() = default;
@@ -41,34 +52,31 @@ struct CPParticle {
   CPParticle& operator=(CPParticle&& other) noexcept;
   ~CPParticle();
 
-  // Takes a reference to the object (dropping the previous one).
-  void SetObject(CPObject* newObject);
   // The object, or null when there is none or its owner deleted it.
-  CPObject* GetObject() const { return object.Get(); }
+  CPObject* GetObject() const { return links ? links->object.Get() : nullptr; }
 
   PVector3 position;
   // Where the particle was at the last fill with a positive frame time.
   PVector3 previousPosition;
   // Units per second; for spots the rotation angles.
   PVector3 velocity;
-  // For stretch particles: the last velocity with no component 0.
-  PVector3 lastMovingVelocity;
   PVector3 acceleration;
   float growthRate = 0;
   // Half edge length.
   float size = 0;
   float age = 0;
   float lifetime = 0;
-  bool fade = false;
   // Atlas cells per second (cells / lifetime), set when added.
   float atlasRate = 0;
+  bool fade = false;
   bool stretch = false;
-  // Spawned once the particle has lived half its lifetime.
-  std::unique_ptr<CPParticleEmitInfo> followUp;
-  CPParticleCallback callback = nullptr;
-  // Read as null once its owner deleted it; the callback then stops.
-  CPSmartPtr<CPObject> object;
+  // For stretch particles: the last velocity with no component 0.
+  PVector3 lastMovingVelocity;
+  // Null while the particle has no follow-up, callback or object.
+  std::unique_ptr<CPParticleLinks> links;
 };
+// Five particles to each 512-byte block of the list below, not four.
+static_assert(sizeof(CPParticle) <= 96);
 
 // A type's particles in the order they were added. Stored in blocks rather
 // than one node each: the walks read them in order, and a list's node-by-node
@@ -144,6 +152,8 @@ class CPParticleType : public CPRenderObject {
   size_t GetParticleCount() const;
 
  protected:
+  // EvaluateKeyframes, inlined into the fill's loop.
+  [[gnu::always_inline]] inline void KeyframeAt(float t, uint32_t* color, float* size) const;
   // The atlas cell shown at an age (0 when the product is not usable).
   int CellAt(const CPParticle& particle) const;
   // Particles the next fill writes.

@@ -125,12 +125,16 @@ void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
   particle.lifetime = request.lifetime;
   particle.fade = request.fade;
   particle.stretch = request.stretch;
-  if (request.followUp) {
-    particle.followUp = std::make_unique<CPParticleEmitInfo>();
-    particle.followUp->Assign(*request.followUp);
+  CPSmartPtr<CPObject> object = request.GetObjectReference();
+  if (request.followUp || request.callback || object || object.IsDangling()) {
+    particle.links = std::make_unique<CPParticleLinks>();
+    if (request.followUp) {
+      particle.links->followUp = std::make_unique<CPParticleEmitInfo>();
+      particle.links->followUp->Assign(*request.followUp);
+    }
+    particle.links->callback = request.callback;
+    particle.links->object = std::move(object);
   }
-  particle.callback = request.callback;
-  particle.object = request.GetObjectReference();
   if (!type->IsActive()) {
     m_activeTypes.push_back(type);
   }

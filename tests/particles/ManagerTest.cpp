@@ -108,7 +108,7 @@ TEST_F(ParticlesTest, CallbackAndObjectGoToTheFirstParticleOnly) {
   }
   EXPECT_EQ(probe.calls, 3);
   ASSERT_EQ(Type("other").GetParticleCount(), 1u);
-  EXPECT_EQ(Type("other").GetParticles().front().callback, nullptr);
+  EXPECT_EQ(Type("other").GetParticles().front().links, nullptr) << "neither callback nor object";
   EXPECT_EQ(Type("other").GetParticles().front().GetObject(), nullptr);
 }
 
@@ -136,7 +136,8 @@ TEST_F(ParticlesTest, ACallbackWhoseObjectWasDeletedStaysSilentAfterItsParticleM
   m_manager->Update();  // the first ends; the second moves down
   m_manager->Update();  // would write into the deleted probe
   ASSERT_EQ(Type("plain").GetParticleCount(), 1u);
-  EXPECT_TRUE(Type("plain").GetParticles().front().object.IsDangling());
+  ASSERT_TRUE(Type("plain").GetParticles().front().links);
+  EXPECT_TRUE(Type("plain").GetParticles().front().links->object.IsDangling());
 }
 
 TEST_F(ParticlesTest, ClearAllFromACallbackDuringTheWalk) {

@@ -163,9 +163,9 @@ TEST_F(ParticleSystemTest, EmissionChainsItsEmittersByOffsets) {
   ASSERT_EQ(Type("plain").GetParticleCount(), 1u);
   const CPParticle& first = Type("plain").GetParticles().front();
   EXPECT_EQ(first.position, PVector3(10, 0, 0));
-  ASSERT_TRUE(first.followUp);
-  EXPECT_EQ(first.followUp->typeName, "other");
-  EXPECT_EQ(first.followUp->position, PVector3()) << "an offset, not the owner's place";
+  ASSERT_TRUE(first.links && first.links->followUp);
+  EXPECT_EQ(first.links->followUp->typeName, "other");
+  EXPECT_EQ(first.links->followUp->position, PVector3()) << "an offset, not the owner's place";
 }
 
 TEST_F(ParticleSystemTest, FlameClonesAreIndependent) {

@@ -1,8 +1,10 @@
 // Particle and spot types: keyframes, atlas cells, fading, stretching, the
 // update's order of steps, and fills that stay finite and inside their space.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "particles/ParticlesFixture.h"
@@ -247,6 +249,124 @@ TEST_F(ParticlesTest, StretchRunsBackAlongTheMotionAndFreezesAtZeroFrameTime) {
   q.stretch = true;
   still.Add(q);
   EXPECT_TRUE(AllFinite(FillType(still).vertices));
+}
+
+// Every field of every vertex a fill writes, over a buffer of garbage, for
+// each way a quad is made. The camera looks along +y with z up: screen right
+// is -x, up is +z.
+TEST_F(ParticlesTest, FillWritesWholeVerticesInEveryPath) {
+  g_MainCamera = &m_camera;
+  struct Corner {
+    float x, y, z;
+    float u, v;
+  };
+  struct Case {
+    const char* path;
+    void (*make)(CPParticleType& type);
+    uint32_t color;
+    // Four corners per particle, in the order written.
+    std::vector<Corner> corners;
+    std::array<uint16_t, 6> order;
+  };
+  const uint16_t kBillboard = 0, kStretch = 1;
+  const std::array<uint16_t, 6> kOrders[2] = {{0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}};
+  const Case cases[] = {
+      {"two plain billboards",
+       [](CPParticleType& type) {
+         CPParticle a = Particle(2, 0.5f);
+         a.position = PVector3(1, 2, 3);
+         CPParticle b = Particle(2, 0.25f);
+         b.position = PVector3(-4, 0, 1);
+         type.Add(a);
+         type.Add(b);
+       },
+       0xFFFFFFFFu,
+       {{1.5f, 2, 2.5f, 0, 0},
+        {0.5f, 2, 2.5f, 1, 0},
+        {0.5f, 2, 3.5f, 1, 1},
+        {1.5f, 2, 3.5f, 0, 1},
+        {-3.75f, 0, 0.75f, 0, 0},
+        {-4.25f, 0, 0.75f, 1, 0},
+        {-4.25f, 0, 1.25f, 1, 1},
+        {-3.75f, 0, 1.25f, 0, 1}},
+       kOrders[kBillboard]},
+      {"faded at half its life, grown to 1",
+       [](CPParticleType& type) {
+         CPParticle p = Particle(2, 0.5f);
+         p.fade = true;
+         p.growthRate = 0.5f;
+         p.age = 1;
+         type.Add(p);
+       },
+       0x80FFFFFFu,
+       {{1, 0, -1, 0, 0}, {-1, 0, -1, 1, 0}, {-1, 0, 1, 1, 1}, {1, 0, 1, 0, 1}},
+       kOrders[kBillboard]},
+      {"keyframes halfway: colour and size 2",
+       [](CPParticleType& type) {
+         type.SetKeyframes({{1, 1, 0, 0, 1}, {0, 0, 1, 0, 3}});
+         CPParticle p = Particle(2);
+         p.age = 1;
+         type.Add(p);
+       },
+       0x7F7F7F00u,
+       {{2, 0, -2, 0, 0}, {-2, 0, -2, 1, 0}, {-2, 0, 2, 1, 1}, {2, 0, 2, 0, 1}},
+       kOrders[kBillboard]},
+      {"atlas 2 by 2 in its third cell",
+       [](CPParticleType& type) {
+         type.SetAtlas(2, 2);
+         CPParticle p = Particle(2, 0.5f);
+         p.age = 1.2f;
+         type.Add(p);
+       },
+       0xFFFFFFFFu,
+       {{0.5f, 0, -0.5f, 0, 0.5f},
+        {-0.5f, 0, -0.5f, 0.5f, 0.5f},
+        {-0.5f, 0, 0.5f, 0.5f, 1},
+        {0.5f, 0, 0.5f, 0, 1}},
+       kOrders[kBillboard]},
+      {"stretched 3 units back along its motion",
+       [](CPParticleType& type) {
+         CPParticle p = Particle(2, 0.5f);
+         p.stretch = true;
+         p.velocity = PVector3(-2, 0, 0);
+         type.Add(p);
+         type.GetParticles().front().previousPosition = PVector3(1, 0, 0);
+       },
+       0xFFFFFFFFu,
+       {{0, 0, 0.5f, 0, 0}, {0, 0, -0.5f, 1, 0}, {3, 0, -0.5f, 1, 1}, {3, 0, 0.5f, 0, 1}},
+       kOrders[kStretch]},
+  };
+  constexpr uint16_t kBase = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CPParticleType type;
+    c.make(type);
+    const size_t quads = c.corners.size() / 4;
+    ASSERT_EQ(type.GetVertexCount(), int(4 * quads));
+    std::vector<CPVertex> vertices(4 * quads);
+    std::vector<uint16_t> indices(6 * quads);
+    std::memset(static_cast<void*>(vertices.data()), 0xCD, vertices.size() * sizeof(CPVertex));
+    std::memset(indices.data(), 0xCD, indices.size() * sizeof(uint16_t));
+    type.Fill(vertices.data(), indices.data(), kBase, false);
+    for (size_t n = 0; n < vertices.size(); ++n) {
+      SCOPED_TRACE("vertex " + std::to_string(n));
+      const CPVertex& v = vertices[n];
+      const Corner& e = c.corners[n];
+      EXPECT_NEAR(v.x, e.x, 1e-6f);
+      EXPECT_NEAR(v.y, e.y, 1e-6f);
+      EXPECT_NEAR(v.z, e.z, 1e-6f);
+      EXPECT_EQ(v.diffuse, c.color);
+      EXPECT_FLOAT_EQ(v.tu0, e.u);
+      EXPECT_FLOAT_EQ(v.tv0, e.v);
+      for (float zero : {v.nx, v.ny, v.nz, v.tu1, v.tv1}) {
+        EXPECT_EQ(zero, 0.0f);
+      }
+      EXPECT_EQ(v.specular, 0u);
+    }
+    for (size_t n = 0; n < indices.size(); ++n) {
+      EXPECT_EQ(indices[n], kBase + 4 * (n / 6) + c.order[n % 6]) << "index " << n;
+    }
+  }
 }
 
 TEST_F(ParticlesTest, NothingIsFilledWithoutAMainCamera) {
