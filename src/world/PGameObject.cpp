@@ -251,7 +251,12 @@ CPRenderKind CPGameObject::UpdateTransform() {
   for (CPBoundingBox& box : m_collisionBoxes) {
     place(box);
   }
-  place(m_ownBox);
+  // Its corners are read rarely enough to be made again on demand.
+  if (m_ownBox.IsLocalIdentity()) {
+    m_ownBox.UpdateExtent(m_worldMatrix);
+  } else {
+    m_ownBox.UpdateExtent(m_ownBox.GetLocalMatrix() * m_worldMatrix);
+  }
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
   const bool runs = m_children.size() >= kChildRunsFrom;
