@@ -45,9 +45,7 @@ uint32_t WhiteWithAlpha(float alpha) {
 }  // namespace
 
 CPSExplosionShot::CPSExplosionShot(const std::string& prototypeName, uint8_t variant)
-    : CPShot(prototypeName), m_variant(variant) {
-  SetStatic(false);
-}
+    : CPShot(prototypeName, WithoutVisual{}), m_variant(variant) {}
 
 bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(kParamCount);
@@ -86,7 +84,6 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   m_light.attenuation1 = 1 / (3 * m_radius);
 
   m_frames = ShotAtlasFrames(m_columns, m_rows);
-  SetRenderObject(RENDERKIND_NONE, nullptr);
   m_frameIndex = 0;
   BuildSprites(glowTexture);
   return CPShot::SetParams(params);
