@@ -5,6 +5,6 @@
 void CPRenderNode::SetVisual(CPRenderKind kind, CPObject* visual) {
   m_renderObject = visual;
   m_renderKind = kind;
-  m_renderable = dynamic_cast<CPRenderable*>(visual);
-  m_mesh = dynamic_cast<CPRenderObject*>(visual);
+  m_renderable = visual ? visual->AsRenderable() : nullptr;
+  m_mesh = visual ? visual->AsMesh() : nullptr;
 }

@@ -57,7 +57,8 @@ class CPRenderNode : public CPObject {
   const PMatrix& GetWorldMatrix() const { return m_worldMatrix; }
   const PQuaternion& GetOrientation() const { return m_orientation; }
   // The object's own oriented box (in object space; world space after a
-  // transform update).
+  // transform update, which keeps no corners: GetCornersPlacedBy with the
+  // world matrix makes them).
   const CPBoundingBox& GetBoundingBox() const { return m_ownBox; }
 
   // An invisible object and its whole subtree are not drawn.

@@ -35,6 +35,7 @@ class CPRenderObject : public CPRenderable {
 
   uint32_t GetSize() const override { return sizeof(*this); }
   const char* GetClassName() const override { return "CPRenderObject"; }
+  CPRenderObject* AsMesh() override { return this; }
 
   bool IsStatic() const override { return m_static; }
   void SetStatic(bool isStatic) override { m_static = isStatic; }

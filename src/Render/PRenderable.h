@@ -14,6 +14,7 @@ class CPMaterial;
 
 class CPRenderable : public CPObject {
  public:
+  CPRenderable* AsRenderable() override { return this; }
   // True when the object is drawn from a shared static mesh instead of being
   // copied into the frame's buffers.
   virtual bool IsStatic() const = 0;

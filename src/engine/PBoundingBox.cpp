@@ -155,17 +155,8 @@ void CPBoundingBox::SetLocalMatrix(const PMatrix& local) {
 }
 
 void CPBoundingBox::Update(const PMatrix& world) {
-  m_half.x = std::max(m_half.x, kMinHalf);
-  m_half.y = std::max(m_half.y, kMinHalf);
-  m_half.z = std::max(m_half.z, kMinHalf);
   Lanes placed[8];
-  PlaceCorners(m_centre, m_half, world, placed);
-  Lanes low = placed[0];
-  Lanes high = low;
-  GrowLanes(low, high, placed, std::make_index_sequence<8>());
-  m_min = PointOf(low);
-  m_max = PointOf(high);
-  m_placed = true;
+  Place(world, placed);
   if (!m_corners) {
     const Corners fromExtent = GetCorners();
     for (size_t i = 0; i < 8; ++i) {
@@ -187,6 +178,38 @@ void CPBoundingBox::Update(const PMatrix& world) {
     (std::make_index_sequence<7>());
     std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
   }
+}
+
+void CPBoundingBox::Place(const PMatrix& world, Lanes (&placed)[8]) {
+  m_half.x = std::max(m_half.x, kMinHalf);
+  m_half.y = std::max(m_half.y, kMinHalf);
+  m_half.z = std::max(m_half.z, kMinHalf);
+  PlaceCorners(m_centre, m_half, world, placed);
+  Lanes low = placed[0];
+  Lanes high = low;
+  GrowLanes(low, high, placed, std::make_index_sequence<8>());
+  m_min = PointOf(low);
+  m_max = PointOf(high);
+  m_placed = true;
+}
+
+void CPBoundingBox::UpdateExtent(const PMatrix& world) {
+  Lanes placed[8];
+  Place(world, placed);
+  m_corners.reset();
+}
+
+CPBoundingBox::Corners CPBoundingBox::GetCornersPlacedBy(const PMatrix& ownerWorld) const {
+  if (!m_placed) {
+    return {};
+  }
+  Lanes placed[8];
+  PlaceCorners(m_centre, m_half, PlacedBy(ownerWorld), placed);
+  Corners corners;
+  for (size_t i = 0; i < 8; ++i) {
+    corners[i] = PointOf(placed[i]);
+  }
+  return corners;
 }
 
 CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {

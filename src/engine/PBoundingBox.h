@@ -42,6 +42,13 @@ class CPBoundingBox {
   // nor the planes are kept: a level holds boxes by the ten thousand, and few
   // are ever reached by a ray.
   void Update(const PMatrix& world);
+  // The same keeping no corners (any kept are let go): for an object's own
+  // box, which its owner places again every move and whose corners
+  // GetCornersPlacedBy makes on demand from the owner's world matrix.
+  void UpdateExtent(const PMatrix& world);
+  // The world corners of a box last updated (either way) by
+  // PlacedBy(ownerWorld), made again to the bit; all zero before any update.
+  Corners GetCornersPlacedBy(const PMatrix& ownerWorld) const;
 
   // Tests the six faces from outside: a face hit at t >= 0 and below
   // *distance shortens *distance to t and copies the face's plane to *plane.
@@ -76,6 +83,12 @@ class CPBoundingBox {
   }
 
  private:
+  using Lanes = float __attribute__((vector_size(16)));
+
+  // Raises the half extents, places the corners by `world` into `placed` and
+  // sets min and max from them.
+  void Place(const PMatrix& world, Lanes (&placed)[8]);
+
   PVector3 m_centre;
   PVector3 m_half;
   PVector3 m_min;

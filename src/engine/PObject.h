@@ -21,6 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class CPRenderable;
+class CPRenderObject;
+
 class CPObject {
  public:
   CPObject();
@@ -34,6 +37,11 @@ class CPObject {
   virtual uint32_t GetSize() const = 0;
   // The class name, for some classes followed by "-" or " - " and the object's name.
   virtual const char* GetClassName() const = 0;
+  // The object as a renderable and as a mesh, or null: answered by those
+  // classes themselves, so that a scene object given a visual (every copy of
+  // a shot, several a launch) needs no dynamic_cast.
+  virtual CPRenderable* AsRenderable() { return nullptr; }
+  virtual CPRenderObject* AsMesh() { return nullptr; }
 
   int32_t GetCounter() const { return m_counter; }
   // Unique in the process; never 0.

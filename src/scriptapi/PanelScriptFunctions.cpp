@@ -259,14 +259,15 @@ int GetHelthBarCoord(lua_State* L) {
   }
   // The car's box shrunk to half about its centre: the bar sits at the top
   // left of the car's body, not of its bounds.
-  const CPBoundingBox& box = car->GetBoundingBox();
+  const CPBoundingBox::Corners corners =
+      car->GetBoundingBox().GetCornersPlacedBy(car->GetWorldMatrix());
   PVector3 centre(0, 0, 0);
-  for (const PVector3& corner : box.GetCorners()) {
+  for (const PVector3& corner : corners) {
     centre = centre + corner * 0.125f;
   }
   float left = 1e30f;
   float top = 1e30f;
-  for (const PVector3& corner : box.GetCorners()) {
+  for (const PVector3& corner : corners) {
     const PVector3 point = centre + (corner - centre) * 0.5f;
     const PVector4 p = Vec3Transform(point, view->GetViewProjection());
     const float w = p.w != 0 ? p.w : 1e-6f;

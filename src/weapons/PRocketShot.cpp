@@ -134,7 +134,8 @@ void CPRocketShot::EmitTrail(const PVector3& position) const {
   particles->AddParticle(info);
 }
 
-void CPRocketShot::EmitDueTrail(const std::function<PVector3(float)>& placeAt) {
+template <class PlaceAt>
+void CPRocketShot::EmitDueTrail(const PlaceAt& placeAt) {
   // Counted: past 2^19 s a float trail time no longer grows by a short
   // interval, and a long frame would emit without end.
   for (int emitted = 0; m_trailInterval <= m_flightTime - m_trailTime; ++emitted) {

@@ -21,7 +21,6 @@
 // after 100 units of travel. Main thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,8 +74,10 @@ class CPRocketShot : public CPShot {
   void EmitTrail(const PVector3& position) const;
   // The trail particles due by the flight time, one an interval, each where
   // `placeAt` puts its trail time; at most kMaxTrailPerUpdate, past which the
-  // rest of a long frame's trail is dropped.
-  void EmitDueTrail(const std::function<PVector3(float)>& placeAt);
+  // rest of a long frame's trail is dropped. Made for each caller's own
+  // lambda, so that no update allocates a holder for it.
+  template <class PlaceAt>
+  void EmitDueTrail(const PlaceAt& placeAt);
   void CopyParametersTo(CPRocketShot& clone) const;
 
   float m_speed = 0;

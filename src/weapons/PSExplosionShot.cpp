@@ -31,6 +31,7 @@ constexpr int32_t kMaxParticles = 10000;
 constexpr float kSlowestFrames = 0.001f;
 constexpr float kSmallestRadius = 0.001f;
 constexpr size_t kParamCount = 20;
+constexpr size_t kBlastObjects = 16;
 
 float RandomAngle() {
   return ShotRandom01() * 2 * kPi;
@@ -44,9 +45,7 @@ uint32_t WhiteWithAlpha(float alpha) {
 }  // namespace
 
 CPSExplosionShot::CPSExplosionShot(const std::string& prototypeName, uint8_t variant)
-    : CPShot(prototypeName), m_variant(variant) {
-  SetStatic(false);
-}
+    : CPShot(prototypeName, WithoutVisual{}), m_variant(variant) {}
 
 bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   params.RequireCount(kParamCount);
@@ -85,7 +84,6 @@ bool CPSExplosionShot::SetParams(CPShotParamReader& params) {
   m_light.attenuation1 = 1 / (3 * m_radius);
 
   m_frames = ShotAtlasFrames(m_columns, m_rows);
-  SetRenderObject(RENDERKIND_NONE, nullptr);
   m_frameIndex = 0;
   BuildSprites(glowTexture);
   return CPShot::SetParams(params);
@@ -152,6 +150,7 @@ void CPSExplosionShot::CopyTo(CPSExplosionShot& clone) const {
   clone.m_firstCount = m_firstCount;
   // The copied children: the glow sprites first, then the flash.
   clone.m_glowSprites.clear();
+  clone.m_glowSprites.reserve(size_t(m_glowCount));
   const auto& children = clone.GetChildren();
   for (size_t i = 0; i < children.size() && i < size_t(m_glowCount); ++i) {
     clone.m_glowSprites.push_back(dynamic_cast<CPSprite*>(children[i]->GetRenderObject()));
@@ -245,6 +244,8 @@ void CPSExplosionShot::Blast() const {
   }
   const float reach = kBlastReach * m_radius;
   std::vector<CPGameObject*> objects;
+  // Room for a crowded blast at once, in place of growing by doubling.
+  objects.reserve(kBlastObjects);
   level->QueryObjectsInSphere(m_launchPosition, reach, objects);
   // The query may name an object twice; it is blasted once.
   KeepOnceBySerial(objects);

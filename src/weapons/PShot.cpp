@@ -85,6 +85,11 @@ CPShot::CPShot(const std::string& prototypeName)
   SetStatic(false);
 }
 
+CPShot::CPShot(const std::string& prototypeName, WithoutVisual)
+    : CPGameObject("CPShot"), m_prototypeName(prototypeName) {
+  SetStatic(false);
+}
+
 bool CPShot::SetParams(CPShotParamReader& params) {
   const std::vector<std::string> parts = SplitFields(params.Last(), ",");
   m_soundFile = parts.empty() ? std::string() : parts[0];

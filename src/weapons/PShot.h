@@ -100,6 +100,11 @@ class CPShot : public CPGameObject {
   bool IsSound2D() const { return m_sound2D; }
 
  protected:
+  // Without a visual (render kind 5), for a kind that never draws a mesh of
+  // its own: its prototype and copies would only throw the mesh away.
+  struct WithoutVisual {};
+  CPShot(const std::string& prototypeName, WithoutVisual);
+
   // Becomes a copy of the model "<name>.rdf" (object loader, material layer
   // 20); unchanged when there is no loader or the model does not load.
   void CopyModel(const std::string& name);

@@ -382,7 +382,20 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
   if (CPEventCounts::IsCounting() && *shot->GetKindName()) {
     CPEventCounts::Count("kindname", shot->GetKindName());
   }
-  m_live.push_back(std::move(shot));
+  if (m_spareLinks.empty()) {
+    m_live.push_back(std::move(shot));
+  } else {
+    m_live.splice(m_live.end(), m_spareLinks, m_spareLinks.begin());
+    m_live.back() = std::move(shot);
+  }
+}
+
+std::list<CPSmartPtr<CPShot>>::iterator CPWeaponsSystem::DropLink(
+    std::list<CPSmartPtr<CPShot>>::iterator link) {
+  *link = nullptr;
+  const auto next = std::next(link);
+  m_spareLinks.splice(m_spareLinks.end(), m_live, link);
+  return next;
 }
 
 void CPWeaponsSystem::Update() {
@@ -395,7 +408,7 @@ void CPWeaponsSystem::Update() {
     // appended behind it.
     CPShot* shot = it->Get();
     if (!shot) {
-      it = m_live.erase(it);
+      it = DropLink(it);
       continue;
     }
     if (shot->Update()) {
@@ -412,7 +425,7 @@ void CPWeaponsSystem::Update() {
     } else {
       pool.push_back(std::move(*it));
     }
-    it = m_live.erase(it);
+    it = DropLink(it);
   }
 }
 
@@ -421,8 +434,9 @@ void CPWeaponsSystem::ClearShots() {
     if (CPShot* live = shot.Get()) {
       DeferDelete(live);
     }
+    shot = nullptr;
   }
-  m_live.clear();
+  m_spareLinks.splice(m_spareLinks.end(), m_live);
   for (auto& lightning : m_lightnings) {
     if (CPLightningShot* live = lightning.Get()) {
       DeferDelete(live);

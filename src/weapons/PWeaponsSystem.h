@@ -122,11 +122,17 @@ class CPWeaponsSystem : public CPTask {
   // Deletes the prototypes and shots of the names and forgets them.
   void Refuse(const std::vector<std::string>& names);
   void DeleteShot(CPSmartPtr<CPShot>& shot);
+  // Empties the live list's link and keeps it for a later launch; the link
+  // after it.
+  std::list<CPSmartPtr<CPShot>>::iterator DropLink(std::list<CPSmartPtr<CPShot>>::iterator link);
 
   static CPWeaponsSystem* s_instance;
 
   bool m_loaded = false;
   std::list<CPSmartPtr<CPShot>> m_live;
+  // Emptied links of the live list, reused by launches: a burst of hundreds
+  // of shots a frame allocates none.
+  std::list<CPSmartPtr<CPShot>> m_spareLinks;
   std::unordered_map<std::string, std::vector<CPSmartPtr<CPShot>>> m_pools{100};
   // Where each name was first defined, for the log.
   std::unordered_map<std::string, PrototypeSource> m_sources;

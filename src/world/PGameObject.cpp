@@ -251,7 +251,12 @@ CPRenderKind CPGameObject::UpdateTransform() {
   for (CPBoundingBox& box : m_collisionBoxes) {
     place(box);
   }
-  place(m_ownBox);
+  // Its corners are read rarely enough to be made again on demand.
+  if (m_ownBox.IsLocalIdentity()) {
+    m_ownBox.UpdateExtent(m_worldMatrix);
+  } else {
+    m_ownBox.UpdateExtent(m_ownBox.GetLocalMatrix() * m_worldMatrix);
+  }
   m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
   const bool runs = m_children.size() >= kChildRunsFrom;
@@ -587,6 +592,8 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
   m_collisionBoxes.reserve(m_collisionBoxes.size() + source.m_collisionBoxes.size());
   m_collisionBoxes.insert(m_collisionBoxes.end(), source.m_collisionBoxes.begin(),
                           source.m_collisionBoxes.end());
+  m_children.reserve(m_children.size() + source.m_children.size());
+  m_childObjects.reserve(m_childObjects.size() + source.m_children.size());
   for (const auto& child : source.m_children) {
     CPSmartPtr<CPGameObject> copy = new CPGameObject(child->GetName());
     copy->m_parent = this;

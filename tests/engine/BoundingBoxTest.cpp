@@ -60,7 +60,8 @@ TEST(BoundingBox, WorldMatrixPlacesCornersAndExtent) {
 // Every corner is exactly the local corner through the world matrix, for
 // rigid placements (placed from shared products) and projective ones alike,
 // unturned boxes (read back from their extent) and turned ones, in a box
-// placed there at once, one placed there after a turn, and their copies.
+// placed there at once, one placed there after a turn, their copies, and one
+// that keeps only its extent, its corners made again from the matrix.
 TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
   PMatrix projective = MatrixTranslation(0.5f, -2, 1);
   projective.m[0][3] = 0.1f;
@@ -108,9 +109,20 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
     const CPBoundingBox copy = box;
     CPBoundingBox assigned;
     assigned = afterTurn;
+    // An owner's own box keeps no corners: they are made again from the
+    // owner's matrix, and its extent is the kept box's.
+    CPBoundingBox own(c.centre, c.half);
+    if (placed) {
+      own.Update(MatrixRotationYawPitchRoll(0.2f, 0.4f, 0.6f));
+      own.UpdateExtent(c.world);
+      EXPECT_EQ(std::memcmp(&own.GetMin(), &box.GetMin(), sizeof(PVector3)), 0);
+      EXPECT_EQ(std::memcmp(&own.GetMax(), &box.GetMax(), sizeof(PVector3)), 0);
+    }
     const CPBoundingBox* const reads[] = {&box, &copy, &afterTurn, &assigned};
-    for (size_t r = 0; r < (placed ? std::size(reads) : 2); ++r) {
-      const CPBoundingBox::Corners corners = reads[r]->GetCorners();
+    const size_t kept = placed ? std::size(reads) : 2;
+    for (size_t r = 0; r <= kept; ++r) {
+      const CPBoundingBox::Corners corners =
+          r < kept ? reads[r]->GetCorners() : own.GetCornersPlacedBy(c.world);
       for (size_t i = 0; i < 8; ++i) {
         const PVector3 local(c.centre.x + float(kSigns[i][0]) * c.half.x,
                              c.centre.y + float(kSigns[i][1]) * c.half.y,

@@ -261,6 +261,74 @@ TEST(SExplosionShotTest, AFreshCopyAndAPooledOneLaunchedAtOnePlaceStandTheSameTo
   }
 }
 
+// Copies are built from the prototype's tree: none may share a visual or a
+// child with it, so that their whole lives (fading flash, hidden flash, atlas
+// frames, turns towards the viewer) leave the prototype as it was read.
+TEST(SExplosionShotTest, ItsCopiesLiveOutTheirLivesWithoutChangingThePrototype) {
+  ShotScene scene;
+  scene.Load(Line());
+  scene.level.eye = {10, -20, 5};
+  const auto* prototype =
+      dynamic_cast<const CPSExplosionShot*>(scene.weapons.FindPool("boom")->front().Get());
+  ASSERT_NE(prototype, nullptr);
+  struct Look {
+    PMatrix world;
+    PVector3 position;
+    CPRenderKind kind;
+    bool visible;
+    uint32_t color;
+    const CPObject* visual;
+  };
+  const auto lookOf = [](const CPShot& shot) {
+    std::vector<CPSmartPtr<CPGameObject>> objects;
+    const_cast<CPShot&>(shot).CollectObjects(objects);
+    std::vector<Look> looks;
+    for (const auto& object : objects) {
+      const auto* sprite = dynamic_cast<const CPSprite*>(object->GetRenderObject());
+      looks.push_back({object->GetWorldMatrix(), object->GetPosition(), object->GetRenderKind(),
+                       object->IsVisible(), sprite ? sprite->GetColor() : 0,
+                       object->GetRenderObject()});
+    }
+    return looks;
+  };
+  const std::vector<Look> before = lookOf(*prototype);
+  ASSERT_EQ(before.size(), 5u);
+  EXPECT_EQ(before[0].kind, RENDERKIND_NONE);
+
+  std::vector<CPSExplosionShot*> copies;
+  for (int i = 0; i < 3; ++i) {
+    copies.push_back(LaunchBlast(scene, {5.0f * float(i), 1, 2}, {0, 1, 1}));
+    scene.Frame(0.1f);
+  }
+  for (const CPSExplosionShot* copy : copies) {
+    ASSERT_NE(copy, nullptr);
+    for (const Look& look : lookOf(*copy)) {
+      for (const Look& own : before) {
+        EXPECT_FALSE(look.visual != nullptr && look.visual == own.visual);
+      }
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    scene.Frame(0.1f);
+  }
+  ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
+
+  const std::vector<Look> after = lookOf(*prototype);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&after[i].world, &before[i].world, sizeof(PMatrix)), 0) << i;
+    EXPECT_EQ(std::memcmp(&after[i].position, &before[i].position, sizeof(PVector3)), 0) << i;
+    EXPECT_EQ(after[i].kind, before[i].kind) << i;
+    EXPECT_EQ(after[i].visible, before[i].visible) << i;
+    EXPECT_EQ(after[i].color, before[i].color) << i;
+    EXPECT_EQ(after[i].visual, before[i].visual) << i;
+  }
+  EXPECT_EQ(prototype->GetFrameIndex(), 0);
+  EXPECT_TRUE(prototype->GetFlash()->IsVisible());
+  EXPECT_FLOAT_EQ(prototype->GetLight().diffuse.r, 1);
+  EXPECT_FLOAT_EQ(prototype->GetLight().position.z, 0);
+}
+
 TEST(SExplosionShotTest, ParametersThatDoNotFitAreRefusedWithTheReason) {
   const char* lines[] = {
       "boom s_explosion g.tga;;t;1;1;1;0;2;10;4;3;1;0.5;1,1,1;f;2;s;3;p;none\n",

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Render/PAnimatedObject.h"
 #include "Render/PLight.h"
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
@@ -177,6 +178,7 @@ TEST_F(GameObjectTest, TheVisualSeenAsRenderableAndMeshFollowsEachNewVisual) {
   auto* mesh = new CPRenderObject(object);
   auto* sprite = new CPSprite(1.0f);
   auto* light = new CPLight();
+  auto* animated = new CPAnimatedObject(object);
   struct Step {
     CPRenderKind kind;
     CPObject* visual;
@@ -188,6 +190,7 @@ TEST_F(GameObjectTest, TheVisualSeenAsRenderableAndMeshFollowsEachNewVisual) {
       {RENDERKIND_OBJECT, mesh, mesh, mesh},
       {RENDERKIND_SPRITE, sprite, sprite, nullptr},
       {RENDERKIND_LIGHT, light, nullptr, nullptr},
+      {RENDERKIND_ANIMATED, animated, animated, nullptr},
       {RENDERKIND_NONE, nullptr, nullptr, nullptr},
   };
   for (const Step& step : steps) {
