@@ -9,7 +9,9 @@
 // program's frame (cleared, blitted and presented). Each iteration waits for
 // the rasteriser at its ends. The GL calls the device makes per draw, the
 // indices it draws and the bytes it sends per frame are counted over frames
-// of their own, untimed.
+// of their own, untimed. update_ms is the part of the game's frame that the
+// replay has no share of: the physics step and the level's update (wall
+// time), beside main_cpu_ms and replay_cpu_ms, each side's main thread per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,6 +72,7 @@ void DemoFrames(benchmark::State& state) {
       state.SkipWithError(("the replay does not open: " + problem).c_str());
       return;
     }
+    update = 0;
     double gameWall = 0, gameThread = 0, gameProcess = 0;
     double minimalWall = 0, minimalThread = 0, minimalProcess = 0;
     double replayWall = 0, replayThread = 0, replayProcess = 0;
@@ -119,6 +122,8 @@ void DemoFrames(benchmark::State& state) {
     state.counters["fps_minimal"] = frames / minimalWall;
     state.counters["frame/minimal"] = gameWall / minimalWall;
     state.counters["main_cpu_ms"] = gameThread / frames / 1e3;
+    state.counters["replay_cpu_ms"] = replayThread / frames / 1e3;
+    state.counters["update_ms"] = update / frames * 1e3;
     state.counters["main_cpu/minimal"] = gameThread / minimalThread;
     state.counters["process_cpu_ms"] = gameProcess / frames * 1e3;
     state.counters["process_cpu/minimal"] = gameProcess / minimalProcess;
