@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -281,10 +282,31 @@ void CPAxisBox::Include(const CPAxisBox& other) {
 }
 
 void CPAxisBox::Union(const CPAxisBox& other) {
-  min = Vec3Minimize(min, other.min);
-  max = Vec3Maximize(max, other.max);
-  half = (max - min) * 0.5f;
-  centre = min + half;
+  // Every parent's update unites each child's two boxes: in lanes, one minps
+  // and one maxps where Vec3Minimize and Vec3Maximize make three of each.
+  // Each row is read and written whole, four floats at once: the fourth lane
+  // is the next row's x, which nothing reads, and each store's overflow is
+  // overwritten by the next row's store.
+  static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
+                offsetof(CPAxisBox, centre) == 36 && sizeof(CPAxisBox) == 48);
+  const auto load = [](const PVector3& row) {
+    Lanes lanes;
+    std::memcpy(&lanes, &row, sizeof(lanes));
+    return lanes;
+  };
+  const Lanes otherLow = load(other.min);
+  const Lanes otherHigh = load(other.max);
+  Lanes low = load(min);
+  Lanes high = load(max);
+  low = otherLow < low ? otherLow : low;
+  high = high < otherHigh ? otherHigh : high;
+  const Lanes halfLanes = (high - low) * 0.5f;
+  const Lanes centreLanes = low + halfLanes;
+  char* out = reinterpret_cast<char*>(this);
+  std::memcpy(out + offsetof(CPAxisBox, min), &low, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, max), &high, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, half), &halfLanes, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, centre), &centreLanes, sizeof(PVector3));
 }
 
 void CPAxisBox::UpdateCentre() {

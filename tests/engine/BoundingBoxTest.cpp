@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -276,6 +277,52 @@ TEST(AxisBox, MergingBoxes) {
     ExpectVec(box->max, PVector3(6, 6, 11));
     ExpectVec(box->centre, PVector3(1, 2.5f, 5));
     ExpectVec(box->half, PVector3(5, 3.5f, 6));
+  }
+}
+
+// Union grows as Vec3Minimize and Vec3Maximize do, to the bit: an empty box
+// on either side, signed zeros and NaNs keep what the scalar growth keeps.
+TEST(AxisBox, UnionGrowsAsTheScalarMinimumAndMaximumToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const PVector3 emptyMin(1000000, 1000000, 1000000);
+  const PVector3 emptyMax(-1000000, -1000000, -1000000);
+  const struct {
+    const char* name;
+    PVector3 min, max, otherMin, otherMax;
+  } cases[] = {
+      {"overlapping",
+       {-1.3f, 0.1f, 2},
+       {4.7f, 0.3f, 9.9f},
+       {0.7f, -2.05f, 3},
+       {6.1f, 0.2f, 12.25f}},
+      {"other empty", {-1.3f, 0.1f, 2}, {4.7f, 0.3f, 9.9f}, emptyMin, emptyMax},
+      {"this empty", emptyMin, emptyMax, {0.7f, -2.05f, 3}, {6.1f, 0.2f, 12.25f}},
+      {"signed zeros",
+       {0.0f, -0.0f, 0.0f},
+       {-0.0f, 0.0f, 0.0f},
+       {-0.0f, 0.0f, -0.0f},
+       {0.0f, -0.0f, -0.0f}},
+      {"NaN in other", {-1, -1, -1}, {1, 1, 1}, {nan, -2, nan}, {nan, nan, 2}},
+      {"NaN in this", {nan, -1, -1}, {1, nan, 1}, {-2, -2, -2}, {2, 2, 2}},
+  };
+  const auto sameBits = [](const PVector3& a, const PVector3& b) {
+    return std::memcmp(&a, &b, sizeof(PVector3)) == 0;
+  };
+  for (const auto& c : cases) {
+    CPAxisBox box;
+    box.min = c.min;
+    box.max = c.max;
+    CPAxisBox other;
+    other.min = c.otherMin;
+    other.max = c.otherMax;
+    box.Union(other);
+    const PVector3 min = Vec3Minimize(c.min, c.otherMin);
+    const PVector3 max = Vec3Maximize(c.max, c.otherMax);
+    const PVector3 half = (max - min) * 0.5f;
+    EXPECT_TRUE(sameBits(box.min, min)) << c.name;
+    EXPECT_TRUE(sameBits(box.max, max)) << c.name;
+    EXPECT_TRUE(sameBits(box.half, half)) << c.name;
+    EXPECT_TRUE(sameBits(box.centre, min + half)) << c.name;
   }
 }
 
