@@ -94,6 +94,26 @@ template <bool kKeepsW>
   }
 }
 
+// An axis box's rows read and written whole, four floats at once, in the
+// order they are laid out: a row's fourth lane is the next row's x, which
+// nothing reads (so the last row, the centre, is never read so), and each
+// store's overflow is overwritten by the next row's.
+static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
+              offsetof(CPAxisBox, centre) == 36 && sizeof(CPAxisBox) == 48);
+Lanes RowLanes(const PVector3& row) {
+  Lanes lanes;
+  std::memcpy(&lanes, &row, sizeof(lanes));
+  return lanes;
+}
+void StoreRows(CPAxisBox& box, const Lanes& min, const Lanes& max, const Lanes& half,
+               const Lanes& centre) {
+  char* out = reinterpret_cast<char*>(&box);
+  std::memcpy(out + offsetof(CPAxisBox, min), &min, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, max), &max, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, half), &half, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, centre), &centre, sizeof(PVector3));
+}
+
 // The three corners each plane is made from.
 constexpr int kPlaneCorners[6][3] = {
     {0, 1, 2}, {1, 5, 6}, {2, 6, 7}, {3, 7, 4}, {0, 4, 5}, {5, 4, 7},
@@ -284,34 +304,20 @@ void CPAxisBox::Include(const CPAxisBox& other) {
 void CPAxisBox::Union(const CPAxisBox& other) {
   // Every parent's update unites each child's two boxes: in lanes, one minps
   // and one maxps where Vec3Minimize and Vec3Maximize make three of each.
-  // Each row is read and written whole, four floats at once: the fourth lane
-  // is the next row's x, which nothing reads, and each store's overflow is
-  // overwritten by the next row's store.
-  static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
-                offsetof(CPAxisBox, centre) == 36 && sizeof(CPAxisBox) == 48);
-  const auto load = [](const PVector3& row) {
-    Lanes lanes;
-    std::memcpy(&lanes, &row, sizeof(lanes));
-    return lanes;
-  };
-  const Lanes otherLow = load(other.min);
-  const Lanes otherHigh = load(other.max);
-  Lanes low = load(min);
-  Lanes high = load(max);
+  const Lanes otherLow = RowLanes(other.min);
+  const Lanes otherHigh = RowLanes(other.max);
+  Lanes low = RowLanes(min);
+  Lanes high = RowLanes(max);
   low = otherLow < low ? otherLow : low;
   high = high < otherHigh ? otherHigh : high;
   const Lanes halfLanes = (high - low) * 0.5f;
-  const Lanes centreLanes = low + halfLanes;
-  char* out = reinterpret_cast<char*>(this);
-  std::memcpy(out + offsetof(CPAxisBox, min), &low, sizeof(Lanes));
-  std::memcpy(out + offsetof(CPAxisBox, max), &high, sizeof(Lanes));
-  std::memcpy(out + offsetof(CPAxisBox, half), &halfLanes, sizeof(Lanes));
-  std::memcpy(out + offsetof(CPAxisBox, centre), &centreLanes, sizeof(PVector3));
+  StoreRows(*this, low, high, halfLanes, low + halfLanes);
 }
 
 void CPAxisBox::UpdateCentre() {
-  centre = (min + max) * 0.5f;
-  half = (max - min) * 0.5f;
+  const Lanes low = RowLanes(min);
+  const Lanes high = RowLanes(max);
+  StoreRows(*this, low, high, (high - low) * 0.5f, (low + high) * 0.5f);
 }
 
 void CPAxisBox::FromBoundingBox(const CPBoundingBox& box) {

@@ -280,9 +280,10 @@ TEST(AxisBox, MergingBoxes) {
   }
 }
 
-// Union grows as Vec3Minimize and Vec3Maximize do, to the bit: an empty box
-// on either side, signed zeros and NaNs keep what the scalar growth keeps.
-TEST(AxisBox, UnionGrowsAsTheScalarMinimumAndMaximumToTheBit) {
+// Union and Include grow as Vec3Minimize and Vec3Maximize do, to the bit, and
+// make half and centre as their scalar rules do: an empty box on either side,
+// signed zeros and NaNs keep what the scalar growth keeps.
+TEST(AxisBox, UnionAndIncludeGrowAsTheScalarMinimumAndMaximumToTheBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const PVector3 emptyMin(1000000, 1000000, 1000000);
   const PVector3 emptyMax(-1000000, -1000000, -1000000);
@@ -309,20 +310,26 @@ TEST(AxisBox, UnionGrowsAsTheScalarMinimumAndMaximumToTheBit) {
     return std::memcmp(&a, &b, sizeof(PVector3)) == 0;
   };
   for (const auto& c : cases) {
-    CPAxisBox box;
-    box.min = c.min;
-    box.max = c.max;
     CPAxisBox other;
     other.min = c.otherMin;
     other.max = c.otherMax;
-    box.Union(other);
+    CPAxisBox united;
+    united.min = c.min;
+    united.max = c.max;
+    CPAxisBox included = united;
+    united.Union(other);
+    included.Include(other);
     const PVector3 min = Vec3Minimize(c.min, c.otherMin);
     const PVector3 max = Vec3Maximize(c.max, c.otherMax);
     const PVector3 half = (max - min) * 0.5f;
-    EXPECT_TRUE(sameBits(box.min, min)) << c.name;
-    EXPECT_TRUE(sameBits(box.max, max)) << c.name;
-    EXPECT_TRUE(sameBits(box.half, half)) << c.name;
-    EXPECT_TRUE(sameBits(box.centre, min + half)) << c.name;
+    for (const CPAxisBox* box : {&united, &included}) {
+      const char* how = box == &united ? "Union" : "Include";
+      EXPECT_TRUE(sameBits(box->min, min)) << c.name << ", " << how;
+      EXPECT_TRUE(sameBits(box->max, max)) << c.name << ", " << how;
+      EXPECT_TRUE(sameBits(box->half, half)) << c.name << ", " << how;
+    }
+    EXPECT_TRUE(sameBits(united.centre, min + half)) << c.name;
+    EXPECT_TRUE(sameBits(included.centre, (min + max) * 0.5f)) << c.name;
   }
 }
 
