@@ -244,56 +244,72 @@ void CPParticleType::Update() {
   m_clearedEnd = 0;
   // Follow-ups and callbacks may append to this list while it is walked;
   // appending keeps references valid, and the new particles are visited too.
-  // It does not keep iterators valid: after a spawn or a callback both are
-  // found again by index. Each kept particle moves down over the removed
-  // ones, so the order stays.
+  // It does not keep iterators valid: after a spawn or a callback the walk's
+  // two are found again by index, and the end again. Each kept particle moves
+  // down over the removed ones, so the order stays.
   auto it = m_particles.begin();
   auto out = it;
-  for (size_t i = 0; it != m_particles.end(); ++i, ++it) {
-    m_visiting = i;
-    m_clearedInUpdate = false;
+  // The walk's state is read and changed (GetParticleCount, Clear) only by
+  // what a follow-up or callback calls, so it is kept here and handed over
+  // around those calls alone: most particles have neither.
+  size_t kept = 0;
+  auto end = m_particles.end();
+  for (size_t i = 0; it != end; ++i, ++it) {
     bool remove = i < m_clearedEnd;
     if (!remove) {
       CPParticle& p = *it;
-      bool called = false;
       if (p.stretch && p.velocity.x != 0.0f && p.velocity.y != 0.0f && p.velocity.z != 0.0f) {
         p.lastMovingVelocity = p.velocity;
       }
       p.velocity += p.acceleration * dt;
       p.position += p.velocity * dt;
       p.size += p.growthRate * dt;
-      if (p.links && p.links->followUp && p.age > p.lifetime * 0.5f) {
-        const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.links->followUp);
-        request->position += p.position;
-        if (CPParticlesManager* manager = GetParticlesManager()) {
-          manager->AddParticle(*request);
-          called = true;
-        }
-      }
       // An age or lifetime that is not a number ends the particle too.
-      remove = m_clearedInUpdate || !(p.age <= p.lifetime);
-      if (!remove) {
-        p.age += dt;
-        // The callback's object may have been deleted by its owner meanwhile.
-        if (p.links && p.links->callback && !p.links->object.IsDangling()) {
-          p.links->callback(p.GetObject(), &p);
-          called = true;
+      if (!p.links) {
+        remove = !(p.age <= p.lifetime);
+        if (!remove) {
+          p.age += dt;
         }
-        remove = m_clearedInUpdate;
-      }
-      if (called) {
-        it = m_particles.begin() + std::ptrdiff_t(i);
-        out = m_particles.begin() + std::ptrdiff_t(m_kept);
+      } else {
+        m_visiting = i;
+        m_kept = kept;
+        m_clearedInUpdate = false;
+        bool called = false;
+        if (p.links->followUp && p.age > p.lifetime * 0.5f) {
+          const std::unique_ptr<CPParticleEmitInfo> request = std::move(p.links->followUp);
+          request->position += p.position;
+          if (CPParticlesManager* manager = GetParticlesManager()) {
+            manager->AddParticle(*request);
+            called = true;
+          }
+        }
+        remove = m_clearedInUpdate || !(p.age <= p.lifetime);
+        if (!remove) {
+          p.age += dt;
+          // The callback's object may have been deleted by its owner meanwhile.
+          if (p.links->callback && !p.links->object.IsDangling()) {
+            p.links->callback(p.GetObject(), &p);
+            called = true;
+          }
+          remove = m_clearedInUpdate;
+        }
+        if (called) {
+          kept = m_kept;
+          it = m_particles.begin() + std::ptrdiff_t(i);
+          out = m_particles.begin() + std::ptrdiff_t(kept);
+          end = m_particles.end();
+        }
       }
     }
     if (!remove) {
-      if (m_kept != i) {
+      if (kept != i) {
         *out = std::move(*it);
       }
       ++out;
-      ++m_kept;
+      ++kept;
     }
   }
+  m_kept = kept;
   m_particles.erase(m_particles.begin() + std::ptrdiff_t(m_kept), m_particles.end());
   m_updating = false;
   m_clearedInUpdate = false;
