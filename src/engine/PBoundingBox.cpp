@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/Helpers.h"
+#include "platform/MathLanes.h"
 
 PMatrix g_ShadowMatrix;
 
@@ -23,32 +24,23 @@ inline bool KeepsW(const PMatrix& matrix) {
   return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
 }
 
-// Four floats in one register: x, y, z and w.
-using Lanes = float __attribute__((vector_size(16)));
-
-Lanes RowOf(const PMatrix& matrix, int row) {
-  Lanes lanes;
+PLanes RowOf(const PMatrix& matrix, int row) {
+  PLanes lanes;
   std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
   return lanes;
-}
-Lanes LanesOf(const PVector3& v) {
-  return Lanes{v.x, v.y, v.z, 0};
-}
-PVector3 PointOf(const Lanes& lanes) {
-  return {lanes[0], lanes[1], lanes[2]};
 }
 
 // Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
 // and signed zeros keep what they kept. Each is the one instruction minps or
 // maxps (the first operand where the comparison holds, else the second).
-[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes& p) {
+[[gnu::always_inline]] inline void GrowLanes(PLanes& low, PLanes& high, const PLanes& p) {
   low = p < low ? p : low;
   high = high < p ? p : high;
 }
 
 // The same over eight corners in their order, unrolled.
 template <size_t... kCorner>
-[[gnu::always_inline]] inline void GrowLanes(Lanes& low, Lanes& high, const Lanes (&corners)[8],
+[[gnu::always_inline]] inline void GrowLanes(PLanes& low, PLanes& high, const PLanes (&corners)[8],
                                              std::index_sequence<kCorner...>) {
   (GrowLanes(low, high, corners[kCorner]), ...);
 }
@@ -61,14 +53,14 @@ template <size_t... kCorner>
 // at 1 the divisions by it change no bit and are left out.
 template <bool kKeepsW>
 [[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
-                                                const PMatrix& matrix, Lanes (&corners)[8]) {
-  const Lanes rowX = RowOf(matrix, 0), rowY = RowOf(matrix, 1), rowZ = RowOf(matrix, 2);
-  const Lanes t = RowOf(matrix, 3);
-  const Lanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
-  const Lanes y0 = (centre.y - half.y) * rowY, y1 = (centre.y + half.y) * rowY;
-  const Lanes z0 = (centre.z - half.z) * rowZ, z1 = (centre.z + half.z) * rowZ;
-  const auto corner = [&t](const Lanes& x, const Lanes& y, const Lanes& z) {
-    const Lanes p = x + y + z + t;
+                                                const PMatrix& matrix, PLanes (&corners)[8]) {
+  const PLanes rowX = RowOf(matrix, 0), rowY = RowOf(matrix, 1), rowZ = RowOf(matrix, 2);
+  const PLanes t = RowOf(matrix, 3);
+  const PLanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
+  const PLanes y0 = (centre.y - half.y) * rowY, y1 = (centre.y + half.y) * rowY;
+  const PLanes z0 = (centre.z - half.z) * rowZ, z1 = (centre.z + half.z) * rowZ;
+  const auto corner = [&t](const PLanes& x, const PLanes& y, const PLanes& z) {
+    const PLanes p = x + y + z + t;
     if constexpr (kKeepsW) {
       return p;
     }
@@ -86,7 +78,7 @@ template <bool kKeepsW>
 
 // Inlined into its two callers: the corners stay in registers.
 [[gnu::always_inline]] inline void PlaceCorners(const PVector3& centre, const PVector3& half,
-                                                const PMatrix& matrix, Lanes (&corners)[8]) {
+                                                const PMatrix& matrix, PLanes (&corners)[8]) {
   if (KeepsW(matrix)) {
     PlaceCorners<true>(centre, half, matrix, corners);
   } else {
@@ -100,17 +92,17 @@ template <bool kKeepsW>
 // store's overflow is overwritten by the next row's.
 static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
               offsetof(CPAxisBox, centre) == 36 && sizeof(CPAxisBox) == 48);
-Lanes RowLanes(const PVector3& row) {
-  Lanes lanes;
+PLanes RowLanes(const PVector3& row) {
+  PLanes lanes;
   std::memcpy(&lanes, &row, sizeof(lanes));
   return lanes;
 }
-void StoreRows(CPAxisBox& box, const Lanes& min, const Lanes& max, const Lanes& half,
-               const Lanes& centre) {
+void StoreRows(CPAxisBox& box, const PLanes& min, const PLanes& max, const PLanes& half,
+               const PLanes& centre) {
   char* out = reinterpret_cast<char*>(&box);
-  std::memcpy(out + offsetof(CPAxisBox, min), &min, sizeof(Lanes));
-  std::memcpy(out + offsetof(CPAxisBox, max), &max, sizeof(Lanes));
-  std::memcpy(out + offsetof(CPAxisBox, half), &half, sizeof(Lanes));
+  std::memcpy(out + offsetof(CPAxisBox, min), &min, sizeof(PLanes));
+  std::memcpy(out + offsetof(CPAxisBox, max), &max, sizeof(PLanes));
+  std::memcpy(out + offsetof(CPAxisBox, half), &half, sizeof(PLanes));
   std::memcpy(out + offsetof(CPAxisBox, centre), &centre, sizeof(PVector3));
 }
 
@@ -176,7 +168,7 @@ void CPBoundingBox::SetLocalMatrix(const PMatrix& local) {
 }
 
 void CPBoundingBox::Update(const PMatrix& world) {
-  Lanes placed[8];
+  PLanes placed[8];
   Place(world, placed);
   if (!m_corners) {
     const Corners fromExtent = GetCorners();
@@ -194,20 +186,20 @@ void CPBoundingBox::Update(const PMatrix& world) {
     char* out = reinterpret_cast<char*>(m_corners->data());
     static_assert(sizeof(PVector3) == 12 && sizeof(Corners) == 8 * 12);
     [&]<size_t... kCorner>(std::index_sequence<kCorner...>) {
-      (std::memcpy(out + 12 * kCorner, &placed[kCorner], sizeof(Lanes)), ...);
+      (std::memcpy(out + 12 * kCorner, &placed[kCorner], sizeof(PLanes)), ...);
     }
     (std::make_index_sequence<7>());
     std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
   }
 }
 
-void CPBoundingBox::Place(const PMatrix& world, Lanes (&placed)[8]) {
+void CPBoundingBox::Place(const PMatrix& world, PLanes (&placed)[8]) {
   m_half.x = std::max(m_half.x, kMinHalf);
   m_half.y = std::max(m_half.y, kMinHalf);
   m_half.z = std::max(m_half.z, kMinHalf);
   PlaceCorners(m_centre, m_half, world, placed);
-  Lanes low = placed[0];
-  Lanes high = low;
+  PLanes low = placed[0];
+  PLanes high = low;
   GrowLanes(low, high, placed, std::make_index_sequence<8>());
   m_min = PointOf(low);
   m_max = PointOf(high);
@@ -215,7 +207,7 @@ void CPBoundingBox::Place(const PMatrix& world, Lanes (&placed)[8]) {
 }
 
 void CPBoundingBox::UpdateExtent(const PMatrix& world) {
-  Lanes placed[8];
+  PLanes placed[8];
   Place(world, placed);
   m_corners.reset();
 }
@@ -224,7 +216,7 @@ CPBoundingBox::Corners CPBoundingBox::GetCornersPlacedBy(const PMatrix& ownerWor
   if (!m_placed) {
     return {};
   }
-  Lanes placed[8];
+  PLanes placed[8];
   PlaceCorners(m_centre, m_half, PlacedBy(ownerWorld), placed);
   Corners corners;
   for (size_t i = 0; i < 8; ++i) {
@@ -304,19 +296,19 @@ void CPAxisBox::Include(const CPAxisBox& other) {
 void CPAxisBox::Union(const CPAxisBox& other) {
   // Every parent's update unites each child's two boxes: in lanes, one minps
   // and one maxps where Vec3Minimize and Vec3Maximize make three of each.
-  const Lanes otherLow = RowLanes(other.min);
-  const Lanes otherHigh = RowLanes(other.max);
-  Lanes low = RowLanes(min);
-  Lanes high = RowLanes(max);
+  const PLanes otherLow = RowLanes(other.min);
+  const PLanes otherHigh = RowLanes(other.max);
+  PLanes low = RowLanes(min);
+  PLanes high = RowLanes(max);
   low = otherLow < low ? otherLow : low;
   high = high < otherHigh ? otherHigh : high;
-  const Lanes halfLanes = (high - low) * 0.5f;
+  const PLanes halfLanes = (high - low) * 0.5f;
   StoreRows(*this, low, high, halfLanes, low + halfLanes);
 }
 
 void CPAxisBox::UpdateCentre() {
-  const Lanes low = RowLanes(min);
-  const Lanes high = RowLanes(max);
+  const PLanes low = RowLanes(min);
+  const PLanes high = RowLanes(max);
   StoreRows(*this, low, high, (high - low) * 0.5f, (low + high) * 0.5f);
 }
 
@@ -366,10 +358,10 @@ bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& directi
 }
 
 void CPAxisBox::Transform() {
-  Lanes placed[8];
+  PLanes placed[8];
   PlaceCorners(centre, half, g_ShadowMatrix, placed);
-  Lanes low = LanesOf(min);
-  Lanes high = LanesOf(max);
+  PLanes low = LanesOf(min);
+  PLanes high = LanesOf(max);
   GrowLanes(low, high, placed, std::make_index_sequence<8>());
   min = PointOf(low);
   max = PointOf(high);

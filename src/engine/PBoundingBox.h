@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Math3D.h"
+#include "platform/MathLanes.h"
 
 // The level's planar-shadow matrix: flattens geometry along the sun light onto
 // the ground. Made by the level loader; identity until then. CPAxisBox::Transform
@@ -83,11 +84,9 @@ class CPBoundingBox {
   }
 
  private:
-  using Lanes = float __attribute__((vector_size(16)));
-
   // Raises the half extents, places the corners by `world` into `placed` and
   // sets min and max from them.
-  void Place(const PMatrix& world, Lanes (&placed)[8]);
+  void Place(const PMatrix& world, PLanes (&placed)[8]);
 
   PVector3 m_centre;
   PVector3 m_half;

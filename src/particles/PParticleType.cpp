@@ -7,6 +7,7 @@
 #include "Render/PBaseCamera.h"
 #include "engine/PGlobalTimer.h"
 #include "particles/PParticlesManager.h"
+#include "platform/MathLanes.h"
 
 namespace {
 
@@ -30,21 +31,16 @@ uint32_t ClampByte(float value) {
 }
 
 // Four floats in one register; a vertex is three of them.
-using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
-
-Lanes LanesOf(const PVector3& v) {
-  return Lanes{v.x, v.y, v.z, 0};
-}
 
 // One whole vertex, written in order as its three 16-byte rows: the position
 // (the fourth lane, the normal's x, made zero), the rest of the normal with
 // the colour and a zero specular, then both coordinate pairs.
-inline void WriteVertex(CPVertex& out, const Lanes& at, const LaneBits& colourRow, float u,
+inline void WriteVertex(CPVertex& out, const PLanes& at, const LaneBits& colourRow, float u,
                         float v) {
   constexpr LaneBits kKeepXyz = {~0u, ~0u, ~0u, 0};
   const LaneBits position = reinterpret_cast<const LaneBits&>(at) & kKeepXyz;
-  const Lanes coordinates = {u, v, 0, 0};
+  const PLanes coordinates = {u, v, 0, 0};
   char* bytes = reinterpret_cast<char*>(&out);
   std::memcpy(bytes, &position, sizeof(position));
   std::memcpy(bytes + 16, &colourRow, sizeof(colourRow));
@@ -61,8 +57,8 @@ inline void WriteIndices(uint16_t* i, uint16_t b, const IndexLanes& order) {
 
 // A camera-facing quad: corners p -/+ r -/+ t (r and t the camera's right and
 // up axes times the half size) with the texture rectangle from (u0, v0).
-inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const Lanes& p, const Lanes& r,
-                           const Lanes& t, const LaneBits& colourRow, float u0, float v0, float du,
+inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const PLanes& p, const PLanes& r,
+                           const PLanes& t, const LaneBits& colourRow, float u0, float v0, float du,
                            float dv) {
   WriteVertex(v[0], p - r - t, colourRow, u0, v0);
   WriteVertex(v[1], p + r - t, colourRow, u0 + du, v0);
@@ -326,8 +322,8 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   // The billboard matrix is the inverse view with the particle as its
   // translation: a corner (x, y, 0) lands at p + x * right + y * up.
   const PMatrix& viewInverse = g_MainCamera->GetViewInverse();
-  const Lanes right = {viewInverse.m[0][0], viewInverse.m[0][1], viewInverse.m[0][2], 0};
-  const Lanes up = {viewInverse.m[1][0], viewInverse.m[1][1], viewInverse.m[1][2], 0};
+  const PLanes right = {viewInverse.m[0][0], viewInverse.m[0][1], viewInverse.m[0][2], 0};
+  const PLanes up = {viewInverse.m[1][0], viewInverse.m[1][1], viewInverse.m[1][2], 0};
   const PVector3 eye = g_MainCamera->GetEye();
   const bool moved = g_FrameTime > 0.0f;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Math3D.h"
+#include "platform/MathLanes.h"
 
 class CPGameObject;
 
@@ -80,32 +81,30 @@ class CPRaySlabs {
     if (!Overlaps(low, high)) {
       return false;
     }
-    const Lanes lo = LanesOf(low);
-    const Lanes hi = LanesOf(high);
-    const Lanes nearSide = Select(m_falling, hi, lo);
-    const Lanes farSide = Select(m_falling, lo, hi);
-    const Lanes enters = (nearSide + m_nearShift) * m_inverse;
-    const Lanes leaves = (farSide + m_farShift) * m_inverse;
+    const PLanes lo = LanesOf(low);
+    const PLanes hi = LanesOf(high);
+    const PLanes nearSide = Select(m_falling, hi, lo);
+    const PLanes farSide = Select(m_falling, lo, hi);
+    const PLanes enters = (nearSide + m_nearShift) * m_inverse;
+    const PLanes leaves = (farSide + m_farShift) * m_inverse;
     const float enter = std::max(std::max(enters[0], enters[1]), std::max(enters[2], 0.0f));
     const float leave = std::min(std::min(leaves[0], leaves[1]), std::min(leaves[2], length));
     return enter <= leave;
   }
 
  private:
-  // Lanes x, y and z (the fourth is never read).
-  using Lanes = float __attribute__((vector_size(16)));
   using LaneMask = int32_t __attribute__((vector_size(16)));
 
-  static Lanes LanesOf(const PVector3& v) { return Lanes{v.x, v.y, v.z, 0}; }
-  static Lanes Select(const LaneMask& take, const Lanes& a, const Lanes& b) {
-    return reinterpret_cast<Lanes>((take & reinterpret_cast<LaneMask>(a)) |
-                                   (~take & reinterpret_cast<LaneMask>(b)));
+  static PLanes Select(const LaneMask& take, const PLanes& a, const PLanes& b) {
+    return reinterpret_cast<PLanes>((take & reinterpret_cast<LaneMask>(a)) |
+                                    (~take & reinterpret_cast<LaneMask>(b)));
   }
 
   PVector3 m_reachLow;
   PVector3 m_reachHigh;
+  // Per axis x, y and z in the first three lanes (the fourth is never read).
   LaneMask m_falling{0, 0, 0, 0};
-  Lanes m_inverse{0, 0, 0, 0};
-  Lanes m_nearShift{0, 0, 0, 0};
-  Lanes m_farShift{0, 0, 0, 0};
+  PLanes m_inverse{0, 0, 0, 0};
+  PLanes m_nearShift{0, 0, 0, 0};
+  PLanes m_farShift{0, 0, 0, 0};
 };
