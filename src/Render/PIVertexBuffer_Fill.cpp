@@ -20,7 +20,7 @@ bool CPIVertexBuffer::CollectStatic(CPRenderable* renderable) {
   if (!renderable->IsStatic()) {
     return false;
   }
-  auto* object = dynamic_cast<CPRenderObject*>(renderable);
+  CPRenderObject* object = renderable->AsMesh();
   if (object && object->GetStaticMesh()) {
     m_found.push_back({object->GetStaticMesh(), object});
   }

@@ -126,7 +126,8 @@ void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
   particle.fade = request.fade;
   particle.stretch = request.stretch;
   CPSmartPtr<CPObject> object = request.GetObjectReference();
-  if (request.followUp || request.callback || object || object.IsDangling()) {
+  // A reference already dangling reads as no object, so it needs no links.
+  if (request.followUp || request.callback || object) {
     particle.links = std::make_unique<CPParticleLinks>();
     if (request.followUp) {
       particle.links->followUp = std::make_unique<CPParticleEmitInfo>();

@@ -546,7 +546,7 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
   CPObject* visual = nullptr;
   switch (source.m_renderKind) {
     case RENDERKIND_OBJECT:
-      if (auto* mesh = dynamic_cast<CPRenderObject*>(source.GetRenderObject())) {
+      if (CPRenderObject* mesh = source.GetMesh()) {
         auto* copy = new CPRenderObject(this);
         copy->CopyFrom(*mesh);
         copy->SetOwner(this);
