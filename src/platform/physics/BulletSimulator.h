@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/physics/FanTriangles.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace physics_bullet {
@@ -329,13 +330,8 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::vector<int32_t> m_collidedTriangles;
 
   // What a sensor group's box meets.
-  struct SensedTriangle {
-    btVector3 corners[3];
-    btVector3 min, max;
-    int32_t index = 0;
-  };
   std::vector<int32_t> m_sensedIndices;
-  std::vector<SensedTriangle> m_sensedTriangles;
+  FanTriangles m_fan;
   // Each line's end in world space.
   std::vector<btVector3> m_sensedEnds;
   std::vector<const btCollisionObject*> m_sensedObjects;

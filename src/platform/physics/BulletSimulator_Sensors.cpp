@@ -2,10 +2,9 @@
 // each line through the world's broadphase walked the whole tree and asked
 // the terrain query once per line. A fan is sensed as one: the broadphase and
 // the terrain are asked once for the box of its lines, and each line is cast
-// against what they found, with Bullet's own ray tests, so that a line finds
-// the hit a cast through the world finds.
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
+// against what they found, with Bullet's own ray tests (the terrain's
+// repeated by FanTriangles), so that a line finds the hit a cast through the
+// world finds.
 #include "platform/physics/BulletSimulator.h"
 
 namespace physics_bullet {
@@ -23,28 +22,6 @@ class SensorRay final : public btCollisionWorld::ClosestRayResultCallback {
 
  private:
   const btCollisionObject* m_self;
-};
-
-// A line against terrain triangles, reporting as a cast through the world
-// reports a hit on a concave shape at the identity pose.
-class TerrainRay final : public btTriangleRaycastCallback {
- public:
-  TerrainRay(const btVector3& from, const btVector3& to, SensorRay* result,
-             const btCollisionObject* terrain)
-      : btTriangleRaycastCallback(from, to, result->m_flags), m_result(result), m_terrain(terrain) {
-    m_hitFraction = result->m_closestHitFraction;
-  }
-  btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
-    btCollisionWorld::LocalShapeInfo shape;
-    shape.m_shapePart = part;
-    shape.m_triangleIndex = triangle;
-    btCollisionWorld::LocalRayResult hit(m_terrain, &shape, normal, fraction);
-    return m_result->addSingleResult(hit, true);
-  }
-
- private:
-  SensorRay* m_result;
-  const btCollisionObject* m_terrain;
 };
 
 // The bodies whose broadphase boxes meet a box, but for one body and the
@@ -118,16 +95,14 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
       casts = true;
     }
   }
-  m_sensedTriangles.clear();
+  m_fan.Start(from);
   m_sensedObjects.clear();
   if (casts) {
     const PTerrainAnswer answer = FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices);
     for (const int32_t t : m_sensedIndices) {
-      SensedTriangle& sensed = m_sensedTriangles.emplace_back();
-      sensed.index = t;
-      sensed.min = m_triangleBounds[size_t(t)].Min();
-      sensed.max = m_triangleBounds[size_t(t)].Max();
-      TriangleCorners(answer, t, sensed.corners);
+      btVector3 corners[3];
+      TriangleCorners(answer, t, corners);
+      m_fan.Add(corners, m_triangleBounds[size_t(t)].Min(), m_triangleBounds[size_t(t)].Max(), t);
     }
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
     m_broadphase->aabbTest(boxMin, boxMax, neighbours);
@@ -143,16 +118,15 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
     }
     const btVector3& to = m_sensedEnds[i - first];
     SensorRay ray(from, to, self);
-    if (m_terrainObject) {
-      btVector3 rayMin = from, rayMax = from;
-      rayMin.setMin(to);
-      rayMax.setMax(to);
-      TerrainRay terrainRay(from, to, &ray, m_terrainObject.get());
-      for (SensedTriangle& triangle : m_sensedTriangles) {
-        if (TestAabbAgainstAabb2(triangle.min, triangle.max, rayMin, rayMax)) {
-          terrainRay.processTriangle(triangle.corners, 0, triangle.index);
-        }
-      }
+    FanTriangles::Hit ground;
+    if (m_terrainObject && m_fan.Cast(to, &ground)) {
+      // As a triangle walk's callback reports its hit at the identity pose.
+      btCollisionWorld::LocalShapeInfo shape;
+      shape.m_shapePart = 0;
+      shape.m_triangleIndex = ground.triangle;
+      btCollisionWorld::LocalRayResult hit(m_terrainObject.get(), &shape, ground.normal,
+                                           ground.fraction);
+      ray.addSingleResult(hit, true);
     }
     const btTransform fromPose(btMatrix3x3::getIdentity(), from);
     const btTransform toPose(btMatrix3x3::getIdentity(), to);
