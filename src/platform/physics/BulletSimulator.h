@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,14 @@ struct Sensor {
   btVector3 line{0, 0, 0};
   // The line's length, kept with the line.
   btScalar length = 0;
+  // The line's end in world space at the last step.
+  btVector3 end{0, 0, 0};
   PSensorResult result;
+  // Sensed at the last step against the terrain alone but not cast yet: the
+  // result is made when first read, from what was sensed (its fan's
+  // triangles and the line's end), which nothing changes until the next step.
+  bool pending = false;
+  uint32_t fan = 0;
   bool used = true;
 };
 
@@ -98,6 +106,8 @@ struct Body {
   // Where each run of sensors sharing a start ends; made again when a sensor
   // is added, removed or set.
   std::vector<size_t> sensorGroupEnds;
+  // Each run's terrain triangles at the last step.
+  std::vector<FanTriangles> sensorFans;
   bool sensorGroupsStale = true;
 
   // Animated bodies and rigid bodies of mass 0.
@@ -259,7 +269,12 @@ class BulletSimulator final : public IPhysicsSimulator {
   // their lines, then each line against what those found.
   void RunSensors();
   static void GroupSensors(Body& body);
-  void SenseGroup(Body& body, const btTransform& transform, size_t first, size_t end);
+  void SenseGroup(Body& body, const btTransform& transform, size_t group, size_t first, size_t end);
+  // Casts a sensed line against its fan's triangles and the bodies given.
+  void CastLine(const Body& body, Sensor& sensor,
+                std::span<const btCollisionObject* const> objects) const;
+  static void FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
+                         const btVector3& hitNormal, const Body* hit);
   // The terrain query's answer for the box, and in `found` its triangles that
   // meet the box, each once, in the answer's order.
   PTerrainAnswer FindTerrainTriangles(const btVector3& aabbMin, const btVector3& aabbMax,
@@ -331,9 +346,6 @@ class BulletSimulator final : public IPhysicsSimulator {
 
   // What a sensor group's box meets.
   std::vector<int32_t> m_sensedIndices;
-  FanTriangles m_fan;
-  // Each line's end in world space.
-  std::vector<btVector3> m_sensedEnds;
   std::vector<const btCollisionObject*> m_sensedObjects;
 
   bool m_inStep = false;

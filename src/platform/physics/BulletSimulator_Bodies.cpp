@@ -519,6 +519,11 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
     return;
   }
   Sensor& set = body->sensors[size_t(sensor)];
+  // The last step's result stands until the next; it is made from the old
+  // line.
+  if (set.pending) {
+    CastLine(*body, set, {});
+  }
   set.start = ToBt(start);
   set.line = ToBt(line);
   set.length = set.line.length();
@@ -526,11 +531,15 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
 }
 
 PSensorResult BulletSimulator::GetSensorResult(PBodyHandle handle, int32_t sensor) const {
-  const Body* body = Find(handle);
+  Body* body = Find(handle);
   if (!body || sensor < 0 || size_t(sensor) >= body->sensors.size()) {
     return {};
   }
-  return body->sensors[size_t(sensor)].result;
+  Sensor& read = body->sensors[size_t(sensor)];
+  if (read.pending) {
+    CastLine(*body, read, {});
+  }
+  return read.result;
 }
 
 }  // namespace physics_bullet

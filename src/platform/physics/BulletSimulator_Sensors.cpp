@@ -55,9 +55,9 @@ void BulletSimulator::RunSensors() {
     GroupSensors(*body);
     const btTransform& transform = body->rigid->getWorldTransform();
     size_t first = 0;
-    for (const size_t end : body->sensorGroupEnds) {
-      SenseGroup(*body, transform, first, end);
-      first = end;
+    for (size_t group = 0; group < body->sensorGroupEnds.size(); ++group) {
+      SenseGroup(*body, transform, group, first, body->sensorGroupEnds[group]);
+      first = body->sensorGroupEnds[group];
     }
   }
 }
@@ -76,33 +76,36 @@ void BulletSimulator::GroupSensors(Body& body) {
     body.sensorGroupEnds.push_back(end);
     first = end;
   }
+  body.sensorFans.resize(body.sensorGroupEnds.size());
   body.sensorGroupsStale = false;
 }
 
-void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t first,
-                                 size_t end) {
+void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t group,
+                                 size_t first, size_t end) {
   const btCollisionObject* self = body.rigid.get();
   const btVector3 from = transform * body.sensors[first].start;
   btVector3 boxMin = from, boxMax = from;
   bool casts = false;
-  m_sensedEnds.clear();
   for (size_t i = first; i < end; ++i) {
-    const Sensor& sensor = body.sensors[i];
-    const btVector3& to = m_sensedEnds.emplace_back(transform * (sensor.start + sensor.line));
+    Sensor& sensor = body.sensors[i];
+    sensor.end = transform * (sensor.start + sensor.line);
     if (body.inWorld && !sensor.line.fuzzyZero()) {
-      boxMin.setMin(to);
-      boxMax.setMax(to);
+      boxMin.setMin(sensor.end);
+      boxMax.setMax(sensor.end);
       casts = true;
     }
   }
-  m_fan.Start(from);
+  FanTriangles& fan = body.sensorFans[group];
+  fan.Start(from);
   m_sensedObjects.clear();
   if (casts) {
     const PTerrainAnswer answer = FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices);
-    for (const int32_t t : m_sensedIndices) {
-      btVector3 corners[3];
-      TriangleCorners(answer, t, corners);
-      m_fan.Add(corners, m_triangleBounds[size_t(t)].Min(), m_triangleBounds[size_t(t)].Max(), t);
+    if (m_terrainObject) {
+      for (const int32_t t : m_sensedIndices) {
+        btVector3 corners[3];
+        TriangleCorners(answer, t, corners);
+        fan.Add(corners, m_triangleBounds[size_t(t)].Min(), m_triangleBounds[size_t(t)].Max(), t);
+      }
     }
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
     m_broadphase->aabbTest(boxMin, boxMax, neighbours);
@@ -110,44 +113,75 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
   const PVector3 linePos = FromBt(from);
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    PSensorResult& result = sensor.result;
-    result = PSensorResult();
-    result.linePos = linePos;
+    sensor.result = PSensorResult();
+    sensor.result.linePos = linePos;
+    sensor.pending = false;
     if (!body.inWorld || sensor.line.fuzzyZero()) {
       continue;
     }
-    const btVector3& to = m_sensedEnds[i - first];
-    SensorRay ray(from, to, self);
-    FanTriangles::Hit ground;
-    if (m_terrainObject && m_fan.Cast(to, &ground)) {
-      // As a triangle walk's callback reports its hit at the identity pose.
-      btCollisionWorld::LocalShapeInfo shape;
-      shape.m_shapePart = 0;
-      shape.m_triangleIndex = ground.triangle;
-      btCollisionWorld::LocalRayResult hit(m_terrainObject.get(), &shape, ground.normal,
-                                           ground.fraction);
-      ray.addSingleResult(hit, true);
+    sensor.fan = uint32_t(group);
+    if (m_sensedObjects.empty()) {
+      // Nothing here moves before the line is read: it is cast then, if ever
+      // (a wheel reads its lines only up to the first that hits).
+      sensor.pending = true;
+    } else {
+      CastLine(body, sensor, m_sensedObjects);
     }
-    const btTransform fromPose(btMatrix3x3::getIdentity(), from);
-    const btTransform toPose(btMatrix3x3::getIdentity(), to);
-    for (const btCollisionObject* object : m_sensedObjects) {
-      btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(object),
-                                      object->getCollisionShape(), object->getWorldTransform(),
-                                      ray);
+  }
+}
+
+void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
+                               std::span<const btCollisionObject* const> objects) const {
+  sensor.pending = false;
+  const FanTriangles& fan = body.sensorFans[sensor.fan];
+  const btVector3& from = fan.From();
+  const btVector3& to = sensor.end;
+  FanTriangles::Hit ground;
+  const bool onGround = fan.Cast(to, &ground);
+  if (objects.empty()) {
+    if (onGround) {
+      FillResult(&sensor, from, ground.fraction, ground.normal, nullptr);
     }
-    if (!ray.hasHit()) {
-      continue;
-    }
-    btVector3 normal = ray.m_hitNormalWorld.normalized();
-    if (normal.dot(to - from) > 0) {
-      normal = -normal;
-    }
-    result.depth = float(sensor.length * (1 - ray.m_closestHitFraction));
-    result.normal = FromBt(normal);
-    result.contactPoint = FromBt(ray.m_hitPointWorld);
-    if (const Body* hit = OwnerOf(ray.m_collisionObject)->body) {
-      (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) = hit->handle;
-    }
+    return;
+  }
+  SensorRay ray(from, to, body.rigid.get());
+  if (onGround) {
+    // As a triangle walk's callback reports its hit at the identity pose.
+    btCollisionWorld::LocalShapeInfo shape;
+    shape.m_shapePart = 0;
+    shape.m_triangleIndex = ground.triangle;
+    btCollisionWorld::LocalRayResult hit(m_terrainObject.get(), &shape, ground.normal,
+                                         ground.fraction);
+    ray.addSingleResult(hit, true);
+  }
+  const btTransform fromPose(btMatrix3x3::getIdentity(), from);
+  const btTransform toPose(btMatrix3x3::getIdentity(), to);
+  for (const btCollisionObject* object : objects) {
+    btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(object),
+                                    object->getCollisionShape(), object->getWorldTransform(), ray);
+  }
+  if (ray.hasHit()) {
+    FillResult(&sensor, from, ray.m_closestHitFraction, ray.m_hitNormalWorld,
+               OwnerOf(ray.m_collisionObject)->body);
+  }
+}
+
+void BulletSimulator::FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
+                                 const btVector3& hitNormal, const Body* hit) {
+  const btVector3& to = sensor->end;
+  btVector3 normal = hitNormal.normalized();
+  if (normal.dot(to - from) > 0) {
+    normal = -normal;
+  }
+  // Where a closest-hit callback puts the hit.
+  btVector3 point;
+  point.setInterpolate3(from, to, fraction);
+  PSensorResult& result = sensor->result;
+  result.depth = float(sensor->length * (1 - fraction));
+  result.normal = FromBt(normal);
+  result.contactPoint = FromBt(point);
+  if (hit) {
+    (hit->type == EBodyType::kAnimated ? result.animatedBody : result.rigidBody) = hit->handle;
   }
 }
 

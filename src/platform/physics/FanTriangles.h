@@ -31,6 +31,7 @@ class FanTriangles {
   // box is.
   void Add(const btVector3 (&corners)[3], const btVector3& min, const btVector3& max,
            int32_t index);
+  const btVector3& From() const { return m_from; }
   size_t Size() const { return m_triangles.size(); }
   // Tests the line from the start to `to` against the triangles in the order
   // added; a hit nearer than `hit->fraction` replaces it (of equal ones, the

@@ -124,4 +124,94 @@ TEST(SensorFans, EachLineFindsWhatARayThroughABareWorldFinds) {
   EXPECT_GT(misses, 0);
 }
 
+void ExpectSameResult(const PSensorResult& got, const PSensorResult& want) {
+  EXPECT_EQ(got.depth, want.depth);
+  for (const auto& [g, w] : {std::pair{got.normal, want.normal},
+                             {got.contactPoint, want.contactPoint},
+                             {got.linePos, want.linePos}}) {
+    EXPECT_EQ(g.x, w.x);
+    EXPECT_EQ(g.y, w.y);
+    EXPECT_EQ(g.z, w.z);
+  }
+  EXPECT_EQ(got.rigidBody, want.rigidBody);
+  EXPECT_EQ(got.animatedBody, want.animatedBody);
+}
+
+// A line stands for what the last step sensed, however late it is read: the
+// world changed after the step (the probe moved, a box put under it, a line
+// set anew) and lines read in another order change nothing until the next
+// step, which senses the change.
+TEST(SensorFans, ALineReadLateReportsWhatTheStepSensed) {
+  struct Change {
+    const char* name;
+    void (*apply)(IPhysicsSimulator&, PBodyHandle probe, int32_t sensor);
+  };
+  const Change changes[] = {
+      {"none", [](IPhysicsSimulator&, PBodyHandle, int32_t) {}},
+      {"probe moved",
+       [](IPhysicsSimulator& s, PBodyHandle probe, int32_t) {
+         s.SetPos(probe, {3, 2, GroundHeight(3, 2) + 0.5f});
+       }},
+      {"box put under the fan",
+       [](IPhysicsSimulator& s, PBodyHandle, int32_t) {
+         MakeBox(s, {3, 3, 0.6f}, 0, {1, 1, GroundHeight(1, 1) + 0.2f});
+       }},
+      {"line set anew",
+       [](IPhysicsSimulator& s, PBodyHandle probe, int32_t sensor) {
+         s.SetLineSensor(probe, sensor, {0, 0, 0}, {0, 0, -0.1f});
+       }},
+  };
+  const PVector3 at(1, 1, GroundHeight(1, 1) + 1.0f);
+  const auto makeFan = [&at](IPhysicsSimulator& simulator, std::vector<int32_t>* sensors) {
+    const PBodyHandle probe = MakeBox(simulator, {0.2f, 0.2f, 0.2f}, 0, at);
+    for (int k = 0; k < kFanLines; ++k) {
+      const float a = float(k) * kHalfTurn / 8;
+      sensors->push_back(simulator.AddSensor(probe));
+      simulator.SetLineSensor(probe, sensors->back(), {0, 0, 0},
+                              PVector3(0, -std::cos(a), -std::sin(a)) * kLineLength);
+    }
+    return probe;
+  };
+  TestTerrain terrain = BumpyGround();
+  // Read as soon as sensed.
+  auto early = MakeTestSimulator(&terrain);
+  std::vector<int32_t> earlySensors;
+  const PBodyHandle earlyProbe = makeFan(*early, &earlySensors);
+  Steps(*early, 1);
+  std::vector<PSensorResult> sensed;
+  int hits = 0;
+  for (const int32_t sensor : earlySensors) {
+    sensed.push_back(early->GetSensorResult(earlyProbe, sensor));
+    hits += sensed.back().depth > 0;
+  }
+  // The fan reaches the ground with some lines and not all.
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(hits, kFanLines);
+
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    auto late = MakeTestSimulator(&terrain);
+    std::vector<int32_t> sensors;
+    const PBodyHandle probe = makeFan(*late, &sensors);
+    Steps(*late, 1);
+    // The straight-down line is read first, then the change made, then the
+    // rest read from the last line back.
+    const size_t down = size_t(kFanLines / 2);
+    ExpectSameResult(late->GetSensorResult(probe, sensors[down]), sensed[down]);
+    change.apply(*late, probe, sensors[down + 1]);
+    for (size_t k = sensors.size(); k-- > 0;) {
+      SCOPED_TRACE(testing::Message() << "line " << k);
+      ExpectSameResult(late->GetSensorResult(probe, sensors[k]), sensed[k]);
+    }
+    // The next step senses the changed world.
+    Steps(*late, 1);
+    bool changed = false;
+    for (size_t k = 0; k < sensors.size(); ++k) {
+      const PSensorResult now = late->GetSensorResult(probe, sensors[k]);
+      changed = changed || now.depth != sensed[k].depth || now.linePos != sensed[k].linePos;
+    }
+    EXPECT_EQ(changed, change.apply != changes[0].apply);
+  }
+}
+
 }  // namespace
