@@ -240,16 +240,13 @@ void CPPhysics::OnTerrainQuery(const PVector3& boxMin, const PVector3& boxMax,
         }
       }
     } else {
-      const PVector3 centre = (boxMin + boxMax) * 0.5f;
-      const PVector3 points[5] = {{boxMin.x, boxMin.y, 0},
-                                  {boxMax.x, boxMin.y, 0},
-                                  {boxMin.x, boxMax.y, 0},
-                                  {boxMax.x, boxMax.y, 0},
-                                  centre};
+      // The cells of the box's four corners seen from above (a corner's
+      // column is its x's, its row its y's), then of its centre.
+      const PVector2 cells[5] = {
+          lo, {hi.x, lo.y}, {lo.x, hi.y}, hi, GetCellIndex((boxMin + boxMax) * 0.5f)};
       PVector2 seen[5];
       int32_t seenCount = 0;
-      for (const PVector3& point : points) {
-        const PVector2 index = GetCellIndex(point);
+      for (const PVector2& index : cells) {
         if (std::find(seen, seen + seenCount, index) != seen + seenCount) {
           continue;
         }

@@ -495,6 +495,38 @@ TEST_F(PhysicsWorldTest, TerrainQueryJoinsTheCellsUnderTheBoxOnce) {
   EXPECT_EQ(m_physics.GetGroundHeight(), 0);
 }
 
+TEST_F(PhysicsWorldTest, TerrainQueryVisitsTheCornersCellsThenTheCentres) {
+  // A 3 x 3 grid of 7 x 7 squares from (0, 0).
+  auto road = MakeRoad(0, 0, 3, 3, 7);
+  ASSERT_TRUE(m_physics.BuildTerrainGrid(road.get()));
+  struct Case {
+    const char* name;
+    PVector3 lo, hi;
+    // Columns and rows of the cells, in the order visited.
+    std::vector<std::pair<int32_t, int32_t>> cells;
+  };
+  const Case cases[] = {
+      {"corners in four cells, centre in a fifth",
+       {6, 1, 0},
+       {15, 15, 1},
+       {{0, 0}, {2, 0}, {0, 2}, {2, 2}, {1, 1}}},
+      {"along a column", {1, 2, 0}, {3, 19, 1}, {{0, 0}, {0, 2}, {0, 1}}},
+      {"along a row", {2, 15, 0}, {20, 16, 1}, {{0, 2}, {2, 2}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> want;
+    for (const auto& [column, row] : c.cells) {
+      const std::span<const int32_t> cell = m_physics.GetCell(column, row);
+      want.insert(want.end(), cell.begin(), cell.end());
+    }
+    PTerrainAnswer answer;
+    m_physics.OnTerrainQuery(c.lo, c.hi, &answer, 0);
+    EXPECT_EQ(std::vector<int32_t>(answer.candidates, answer.candidates + answer.candidateCount),
+              want);
+  }
+}
+
 TEST_F(PhysicsWorldTest, TerrainQueryStopsBeforeAThousandCandidates) {
   // 600 triangles in each of two cells: both together would pass 999.
   std::vector<PVector3> corners;
