@@ -258,8 +258,7 @@ void CPRender::Stop() {
   if (g_Device == m_device.get()) {
     g_Device = nullptr;
   }
-  m_splash.reset();
-  m_progress.reset();
+  ReleaseLoadingScreen();
   m_device.reset();
   m_system.reset();
 }

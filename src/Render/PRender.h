@@ -95,6 +95,10 @@ class CPRender : public CPTask {
   // 768, percent x 10.24 pixels long. The images load on the first call that
   // finds them missing.
   void DrawLoadingScreen(int32_t percent);
+  // Lets the loading screen's images go (the splash alone is over 5 MB in
+  // the driver): the shell calls it once start-up is over; a later loading
+  // screen loads them again.
+  void ReleaseLoadingScreen();
 
   // ---- The frame's drawing (PRender_Frame.cpp, PRender_Lights.cpp) ----
   // Files a material in the render queue (CPMaterial::Enqueue calls it once

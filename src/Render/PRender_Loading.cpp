@@ -98,3 +98,8 @@ void CPRender::DrawLoadingScreen(int32_t percent) {
   d.EndScene();
   d.Present();
 }
+
+void CPRender::ReleaseLoadingScreen() {
+  m_splash.reset();
+  m_progress.reset();
+}

@@ -257,6 +257,7 @@ void CPApplication::Run() {
   m_watch->SetPriority(CShellWatch::kPriority);
   m_kernel->AddTask(m_watch);
   m_render->DrawLoadingScreen(100);
+  m_render->ReleaseLoadingScreen();
 
   if (const std::optional<double> seconds = CPEndAfterGameTime::FromEnvironment()) {
     m_endHook = std::make_unique<CPEndAfterGameTime>(

@@ -370,6 +370,30 @@ TEST_F(RenderTest, LoadingScreenBarGrowsWithThePercentage) {
   EXPECT_FLOAT_EQ(Vertices(Device()->Draws()[1])[0].x, 1024.0f);
 }
 
+// Once let go, the images are made again by the next loading screen, which
+// draws with the new ones; letting go without images is harmless.
+TEST_F(RenderTest, LoadingScreenImagesLetGoLoadAgainForTheNextScreen) {
+  TempDir::WriteFile("data/textures/publisher.tga", SolidTga(64, 64, 0xFF808080));
+  TempDir::WriteFile("data/textures/load.tga", SolidTga(64, 16, 0xFF808080));
+  CPRender render;
+  ASSERT_TRUE(render.Start());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    render.ReleaseLoadingScreen();
+    EXPECT_EQ(render.GetSplashTexture(), nullptr);
+    EXPECT_EQ(render.GetProgressTexture(), nullptr);
+    render.ReleaseLoadingScreen();
+    Device()->ClearRecord();
+    render.DrawLoadingScreen(50);
+    EXPECT_EQ(Device()->CountCalls("CreateTexture"), 2u);
+    ASSERT_NE(render.GetSplashTexture(), nullptr);
+    ASSERT_NE(render.GetProgressTexture(), nullptr);
+    ASSERT_EQ(Device()->Draws().size(), 2u);
+    EXPECT_EQ(Device()->Draws()[0].state.textures[0], render.GetSplashTexture());
+    EXPECT_EQ(Device()->Draws()[1].state.textures[0], render.GetProgressTexture());
+  }
+}
+
 // A missing image draws untextured; a broken one is reported once and shows
 // the texture fallback from then on.
 TEST_F(RenderTest, LoadingScreenWithoutImagesDrawsUntexturedAndReportsOnlyBrokenOnes) {

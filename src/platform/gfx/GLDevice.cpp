@@ -102,6 +102,9 @@ CGLDevice::~CGLDevice() {
   // Resources that outlive the device must not touch GL any more.
   m_link->device = nullptr;
   SDL_GL_MakeCurrent(m_window, m_context);
+  if (m_presentedFrame) {
+    glDeleteSync(m_presentedFrame);
+  }
   DestroyBackBuffer();
   for (const auto& [key, variant] : m_fixedVariants) {
     if (variant) {
@@ -205,6 +208,19 @@ GfxResult CGLDevice::BeginScene() {
     return kGfxInvalidCall;
   }
   m_inScene = true;
+  // Nothing else waits for a presented frame (an offscreen window's swap
+  // returns at once). Draws binned while it is still drawn make the
+  // software rasteriser hold the binned data of more scenes at once, about
+  // 6 MB more at the peak, so they start once it is drawn; the game's update
+  // before them still overlaps its drawing.
+  if (m_presentedFrame) {
+    constexpr GLuint64 kSecond = 1000000000;
+    while (glClientWaitSync(m_presentedFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond) ==
+           GL_TIMEOUT_EXPIRED) {
+    }
+    glDeleteSync(m_presentedFrame);
+    m_presentedFrame = nullptr;
+  }
   return kGfxOk;
 }
 

@@ -283,6 +283,9 @@ class CGLDevice : public CGfxDeviceBase {
   bool m_canReleaseCompiler = false;
   bool m_builtSincePresent = false;
   bool m_inScene = false;
+  // Signalled once the rasteriser has drawn the last presented frame; the
+  // next BeginScene waits for it.
+  GLsync m_presentedFrame = nullptr;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
   // The bytes of the block the buffer holds (lights past the count are not read).

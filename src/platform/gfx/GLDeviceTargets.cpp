@@ -79,6 +79,10 @@ GfxResult CGLDevice::Present() {
                     rect.x, height - rect.y, rect.x + rect.width, height - rect.y - rect.height,
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(m_window);
+  if (m_presentedFrame) {
+    glDeleteSync(m_presentedFrame);
+  }
+  m_presentedFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   // Programs are built in bursts (a level's effects, the first frames'
   // variants): the compiler's tables, several megabytes, are handed back
   // after the frame that built one and made again by the next build. The
