@@ -147,6 +147,39 @@ TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheR
   particles.ClearAll();
 }
 
+// A type that fills up during a burst drops the rest of it, while the burst
+// goes on drawing their numbers: what comes after it draws what it would
+// have drawn with room for all.
+TEST(SExplosionShotTest, AFullTypeDropsTheRestOfItsBurstButNotItsDraws) {
+  ShotScene scene;
+  WriteParticleTables("fire f.tga a.fx 1 1 0 0 2\nsmoke s.tga a.fx 1 1 0 0 2\n");
+  CPParticlesManager particles;
+  ASSERT_TRUE(particles.Start()) << scene.log.Text();
+  scene.Load(Line());
+  // Two explosions with room for every particle, then the same two with room
+  // for one fire particle and three smoke: the second's all dropped.
+  const auto twoBlasts = [&] {
+    SRand(4711);
+    std::vector<int> after;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(LaunchBlast(scene, {1, 2, 3}), nullptr);
+      after.push_back(Rand());
+    }
+    return after;
+  };
+  const std::vector<int> roomy = twoBlasts();
+  EXPECT_EQ(particles.FindType("fire")->GetParticleCount(), 4u);
+  particles.ClearAll();
+  particles.FindType("fire")->SetDrawLimit(1);
+  particles.FindType("smoke")->SetDrawLimit(3);
+  EXPECT_EQ(twoBlasts(), roomy);
+  EXPECT_EQ(particles.FindType("fire")->GetParticleCount(), 1u);
+  EXPECT_EQ(particles.FindType("smoke")->GetParticleCount(), 3u);
+  EXPECT_TRUE(scene.log.Contains("type \"fire\" holds 1 live particles"));
+  EXPECT_TRUE(scene.log.Contains("type \"smoke\" holds 3 live particles"));
+  particles.ClearAll();
+}
+
 TEST(SExplosionShotTest, TheQuietVariantPushesButTellsNoScript) {
   ShotScene scene;
   scene.Load(Line("s_explosion1"));
@@ -324,6 +357,13 @@ TEST(SExplosionShotTest, AClearedExplosionLaunchedAgainStandsAsAFreshCopyToTheBi
         EXPECT_EQ(was[i].color, copy[i].color) << i;
       }
     }
+    // Neither life touched the prototype the fresh one was copied from.
+    const auto* prototype =
+        dynamic_cast<const CPSExplosionShot*>(scene.weapons.FindPool("boom")->front().Get());
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->GetFrameIndex(), 0);
+    EXPECT_TRUE(prototype->GetFlash()->IsVisible());
+    EXPECT_FLOAT_EQ(prototype->GetLight().position.z, 0);
   }
 }
 
