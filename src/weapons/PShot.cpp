@@ -8,7 +8,6 @@
 #include "engine/Helpers.h"
 #include "engine/PEventCounts.h"
 #include "engine/PTokenizer.h"
-#include "platform/Random.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PObjectLoader.h"
@@ -21,18 +20,6 @@ PQuaternion ShotOrientation(const PVector3& direction) {
     return n.y > 0 ? QuaternionRotationAxis(PVector3(0, 0, 1), kPi) : PQuaternion(0, 0, 0, 1);
   }
   return QuaternionRotationAxis(axis, -SafeAcos(-n.y));
-}
-
-float ShotRandom01() {
-  return float(Rand()) / float(kRandMax);
-}
-
-PVector3 ShotRandomVector01() {
-  PVector3 r;
-  r.x = ShotRandom01();
-  r.y = ShotRandom01();
-  r.z = ShotRandom01();
-  return r;
 }
 
 PVector3 ShotRandomTurnOfUp(float length) {
