@@ -325,18 +325,15 @@ bool CPAxisBox::Contains(const PVector3& point) const {
 }
 
 bool CPAxisBox::IntersectsSphere(const PVector3& point, float radius) const {
-  const float p[3] = {point.x, point.y, point.z};
-  const float lo[3] = {min.x, min.y, min.z};
-  const float hi[3] = {max.x, max.y, max.z};
-  float squared = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    if (p[i] < lo[i]) {
-      squared += (p[i] - lo[i]) * (p[i] - lo[i]);
-    } else if (p[i] > hi[i]) {
-      squared += (p[i] - hi[i]) * (p[i] - hi[i]);
-    }
-  }
-  return squared <= radius * radius;
+  // Each axis's gap to the box, 0 within it (adding +0 changes no sum),
+  // straight from the fields: a blast's query tests dozens of boxes.
+  const auto gap = [](float p, float lo, float hi) {
+    return p < lo ? lo - p : (p > hi ? p - hi : 0.0f);
+  };
+  const float x = gap(point.x, min.x, max.x);
+  const float y = gap(point.y, min.y, max.y);
+  const float z = gap(point.z, min.z, max.z);
+  return 0.0f + x * x + y * y + z * z <= radius * radius;
 }
 
 bool CPAxisBox::IntersectsSegment(const PVector3& start, const PVector3& direction,

@@ -101,9 +101,9 @@ void CPParticlesManager::AddParticle(const CPParticleEmitInfo& request) {
   AddParticle(FindType(request.typeName), request);
 }
 
-void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitInfo& request) {
+bool CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitInfo& request) {
   if (!IsStarted() || !type) {
-    return;
+    return false;
   }
   // A type keeps no more live particles than one fill draws: an emitter that
   // spawns faster than its particles die would otherwise grow without bound.
@@ -114,7 +114,7 @@ void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
                               "draws; further particles of it are dropped\n",
                               request.typeName.c_str(), type->GetDrawLimit());
     }
-    return;
+    return false;
   }
   CPParticle particle;
   particle.position = request.position;
@@ -140,6 +140,7 @@ void CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
     m_activeTypes.push_back(type);
   }
   type->Add(std::move(particle));
+  return true;
 }
 
 void CPParticlesManager::ClearAll() {

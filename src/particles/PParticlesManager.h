@@ -60,8 +60,10 @@ class CPParticlesManager : public CPTask {
   // once per type).
   void AddParticle(const CPParticleEmitInfo& request);
   // The same for the request's type as FindType answered it, for a burst of
-  // one type that looks its name up once.
-  void AddParticle(CPParticleType* type, const CPParticleEmitInfo& request);
+  // one type that looks its name up once; false when the particle was
+  // dropped, as every later request of that type is until the particles
+  // update, are cleared or the manager starts.
+  bool AddParticle(CPParticleType* type, const CPParticleEmitInfo& request);
   // Clears every type and empties the active list. Safe from a particle
   // callback during the update.
   void ClearAll();

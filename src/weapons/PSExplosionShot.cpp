@@ -201,6 +201,9 @@ void CPSExplosionShot::Burst() const {
   CPParticleEmitInfo info;
   info.typeName = m_firstType;
   CPParticleType* type = particles->FindType(info.typeName);
+  // Once a particle is dropped (its type full) so are the rest of the burst:
+  // their numbers are still drawn, so that the sequence goes on the same.
+  bool taken = true;
   for (int32_t i = 0; i < m_firstCount; ++i) {
     info.position = centre + ShotRandomTurnOfUp(0.9f * m_radius);
     const PVector3 r = ShotRandomVector01();
@@ -208,11 +211,12 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 0.1f;
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
-    particles->AddParticle(type, info);
+    taken = taken && particles->AddParticle(type, info);
   }
   info.typeName = m_secondType;
   type = particles->FindType(info.typeName);
   info.acceleration = PVector3(0, 0, -2);
+  taken = true;
   for (int32_t i = 0; i < m_secondCount; ++i) {
     const PVector3 spread = ShotRandomVector01();
     info.position = centre + spread * (0.5f * m_radius) - PVector3(1, 1, 1) * (0.25f * m_radius);
@@ -221,7 +225,7 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 2.7f;
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
-    particles->AddParticle(type, info);
+    taken = taken && particles->AddParticle(type, info);
   }
 }
 
@@ -326,5 +330,10 @@ bool CPSExplosionShot::Update() {
   UpdateTransform();
   m_elapsed += g_FrameTime;
   m_frameIndex = int32_t(std::min(m_elapsed * m_framesPerSecond, float(GetFrameCount())));
+  return true;
+}
+
+bool CPSExplosionShot::EndForReuse() {
+  m_frameIndex = GetFrameCount();
   return true;
 }

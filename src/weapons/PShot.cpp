@@ -1,12 +1,13 @@
 #include "weapons/PShot.h"
 
+#include <cmath>
+
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
 #include "engine/PEventCounts.h"
 #include "engine/PTokenizer.h"
-#include "platform/Random.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
 #include "world/PObjectLoader.h"
@@ -21,18 +22,6 @@ PQuaternion ShotOrientation(const PVector3& direction) {
   return QuaternionRotationAxis(axis, -SafeAcos(-n.y));
 }
 
-float ShotRandom01() {
-  return float(Rand()) / float(kRandMax);
-}
-
-PVector3 ShotRandomVector01() {
-  PVector3 r;
-  r.x = ShotRandom01();
-  r.y = ShotRandom01();
-  r.z = ShotRandom01();
-  return r;
-}
-
 PVector3 ShotRandomTurnOfUp(float length) {
   const PVector3 angles = ShotRandomVector01() * (2 * kPi);
   return TurnOfUp(length, angles.x, angles.y);
@@ -41,22 +30,13 @@ PVector3 ShotRandomTurnOfUp(float length) {
 PVector3 TurnOfUp(float length, float yaw, float pitch) {
   // The turn is Rz(roll) * Rx(pitch) * Ry(yaw), each element summing its
   // four products in order. Rz's z row is (0, 0, 1, 0), so the turn's z row
-  // is Rx's weighting Ry's rows; its last row is (0, 0, 0, 1) with +0s. The
-  // point's x and y (0) weigh the other rows by signed zeros, which the last
-  // row's +0 turns to +0 where the z term is zero too; w is 1.
-  const PMatrix x = MatrixRotationX(pitch);
-  const PMatrix y = MatrixRotationY(yaw);
-  float zx[4];
-  for (int j = 0; j < 4; ++j) {
-    zx[j] = 0.0f * x.m[0][j] + 0.0f * x.m[1][j] + 1.0f * x.m[2][j] + 0.0f * x.m[3][j];
-  }
-  PVector3 r;
-  float* out[3] = {&r.x, &r.y, &r.z};
-  for (int j = 0; j < 3; ++j) {
-    const float m2 = zx[0] * y.m[0][j] + zx[1] * y.m[1][j] + zx[2] * y.m[2][j] + zx[3] * y.m[3][j];
-    *out[j] = length * m2 + 0.0f;
-  }
-  return r;
+  // is Rx's weighting Ry's rows: (+0, -sin p, cos p, +0) times Ry, where a
+  // product of a zero is a signed zero and a sum holding a term other than
+  // zero is that term. So each coordinate is one product, or a zero, which
+  // the point's w of 1 times the last row's +0 turns to +0.
+  const float cp = std::cos(pitch), sp = std::sin(pitch);
+  const float cy = std::cos(yaw), sy = std::sin(yaw);
+  return PVector3(length * (cp * sy) + 0.0f, length * -sp + 0.0f, length * (cp * cy) + 0.0f);
 }
 
 std::vector<std::array<float, 4>> ShotAtlasFrames(int32_t columns, int32_t rows) {

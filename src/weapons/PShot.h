@@ -19,6 +19,7 @@
 #include "Sound/NSound.h"
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
+#include "platform/Random.h"
 #include "platform/gfx/GfxTypes.h"
 #include "world/PGameObject.h"
 
@@ -30,10 +31,18 @@ class CPShotParamReader;
 PQuaternion ShotOrientation(const PVector3& direction);
 
 // A number from 0 to 1 from the game's random sequence (Rand() / 32767).
-float ShotRandom01();
+inline float ShotRandom01() {
+  return float(Rand()) / float(kRandMax);
+}
 // Three such numbers, drawn x first, then y, then z: C++ leaves the order of
 // draws in one argument list open, and a race must repeat on any compiler.
-PVector3 ShotRandomVector01();
+inline PVector3 ShotRandomVector01() {
+  PVector3 r;
+  r.x = ShotRandom01();
+  r.y = ShotRandom01();
+  r.z = ShotRandom01();
+  return r;
+}
 // The vector (0, 0, length) turned by three angles of 2 pi r each, drawn
 // yaw, pitch, then roll (a D3DX yaw-pitch-roll turn), to the bit of the full
 // turn: only the turn's z row, made of yaw and pitch, reaches the result, so
@@ -63,6 +72,11 @@ class CPShot : public CPGameObject {
   virtual CPSmartPtr<CPShot> Clone() = 0;
   // One frame of the shot; false once it has finished.
   virtual bool Update() = 0;
+  // Ends a live shot's life at once, leaving it as the update that finishes
+  // it does, so that it may wait in its pool like a finished one. False for
+  // the kinds that must be deleted instead: those whose bodies, pieces or
+  // targets belong to the level they flew in.
+  virtual bool EndForReuse() { return false; }
   const std::string& GetPrototypeName() const { return m_prototypeName; }
   // Reads the kind's parameters from the list, then the launch sound (the
   // last entry: a file of "Data\Sounds" optionally followed by ",2d", or

@@ -418,21 +418,34 @@ void CPWeaponsSystem::Update() {
       ++it;
       continue;
     }
-    // The prototype stays first in its pool, before the finished shots.
-    std::vector<CPSmartPtr<CPShot>>& pool = m_pools[shot->GetPrototypeName()];
-    if (pool.size() > kMaxPooledShots) {
-      DeferDelete(shot);
-    } else {
-      pool.push_back(std::move(*it));
-    }
+    Retire(*it);
     it = DropLink(it);
+  }
+}
+
+void CPWeaponsSystem::Retire(CPSmartPtr<CPShot>& shot) {
+  CPShot* live = shot.Get();
+  if (!live) {
+    return;
+  }
+  const auto found = m_pools.find(live->GetPrototypeName());
+  // The prototype stays first in its pool, before the finished shots.
+  if (found == m_pools.end() || found->second.empty() || found->second.size() > kMaxPooledShots) {
+    DeferDelete(live);
+    shot = nullptr;
+  } else {
+    found->second.push_back(std::move(shot));
   }
 }
 
 void CPWeaponsSystem::ClearShots() {
   for (auto& shot : m_live) {
     if (CPShot* live = shot.Get()) {
-      DeferDelete(live);
+      if (live->EndForReuse()) {
+        Retire(shot);
+      } else {
+        DeferDelete(live);
+      }
     }
     shot = nullptr;
   }

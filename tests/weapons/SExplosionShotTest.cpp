@@ -1,8 +1,10 @@
 // The explosion: its secondary shots, the blast by distance and variant, the
 // glow sprites, the turn towards the viewer from every side, the flash and the
-// light over time, and a pooled explosion launched again beside a fresh one.
+// light over time, and a pooled explosion (finished, or cleared in its life)
+// launched again beside a fresh one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -145,6 +147,39 @@ TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheR
   particles.ClearAll();
 }
 
+// A type that fills up during a burst drops the rest of it, while the burst
+// goes on drawing their numbers: what comes after it draws what it would
+// have drawn with room for all.
+TEST(SExplosionShotTest, AFullTypeDropsTheRestOfItsBurstButNotItsDraws) {
+  ShotScene scene;
+  WriteParticleTables("fire f.tga a.fx 1 1 0 0 2\nsmoke s.tga a.fx 1 1 0 0 2\n");
+  CPParticlesManager particles;
+  ASSERT_TRUE(particles.Start()) << scene.log.Text();
+  scene.Load(Line());
+  // Two explosions with room for every particle, then the same two with room
+  // for one fire particle and three smoke: the second's all dropped.
+  const auto twoBlasts = [&] {
+    SRand(4711);
+    std::vector<int> after;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(LaunchBlast(scene, {1, 2, 3}), nullptr);
+      after.push_back(Rand());
+    }
+    return after;
+  };
+  const std::vector<int> roomy = twoBlasts();
+  EXPECT_EQ(particles.FindType("fire")->GetParticleCount(), 4u);
+  particles.ClearAll();
+  particles.FindType("fire")->SetDrawLimit(1);
+  particles.FindType("smoke")->SetDrawLimit(3);
+  EXPECT_EQ(twoBlasts(), roomy);
+  EXPECT_EQ(particles.FindType("fire")->GetParticleCount(), 1u);
+  EXPECT_EQ(particles.FindType("smoke")->GetParticleCount(), 3u);
+  EXPECT_TRUE(scene.log.Contains("type \"fire\" holds 1 live particles"));
+  EXPECT_TRUE(scene.log.Contains("type \"smoke\" holds 3 live particles"));
+  particles.ClearAll();
+}
+
 TEST(SExplosionShotTest, TheQuietVariantPushesButTellsNoScript) {
   ShotScene scene;
   scene.Load(Line("s_explosion1"));
@@ -259,6 +294,112 @@ TEST(SExplosionShotTest, AFreshCopyAndAPooledOneLaunchedAtOnePlaceStandTheSameTo
     EXPECT_EQ(std::memcmp(&fresh[i]->GetCullBox(), &pooled[i]->GetCullBox(), sizeof(CPAxisBox)), 0)
         << "object " << i;
   }
+}
+
+// Clearing the live shots hands an explosion back to its pool wherever its
+// life stood: launched again, nothing of that life may show beside a fresh
+// copy launched at the same place (frame, timer, light, flash, pose).
+TEST(SExplosionShotTest, AClearedExplosionLaunchedAgainStandsAsAFreshCopyToTheBit) {
+  struct Look {
+    PMatrix world;
+    CPAxisBox cull;
+    bool visible;
+    uint32_t color;
+  };
+  const auto lookOf = [](CPShot* shot) {
+    std::vector<CPSmartPtr<CPGameObject>> objects;
+    shot->CollectObjects(objects);
+    std::vector<Look> looks;
+    for (const auto& object : objects) {
+      const auto* sprite = dynamic_cast<const CPSprite*>(object->GetRenderObject());
+      looks.push_back({object->GetWorldMatrix(), object->GetCullBox(), object->IsVisible(),
+                       sprite ? sprite->GetColor() : 0});
+    }
+    return looks;
+  };
+  // Frames of 0.1 s its first life lasted before the clearing: at its
+  // launch, in the flash, and on its last atlas frame.
+  for (const int lived : {0, 2, 4}) {
+    SCOPED_TRACE(lived);
+    ShotScene scene;
+    scene.Load(Line());
+    scene.level.eye = {10, -20, 5};
+    CPSExplosionShot* first = LaunchBlast(scene, {7, 8, 2}, {0, 1, 2});
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < lived; ++i) {
+      scene.Frame(0.1f);
+    }
+    scene.weapons.ClearShots();
+    ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
+    ASSERT_EQ(scene.weapons.FindPool("boom")->size(), 2u);
+    EXPECT_EQ(scene.weapons.FindPool("boom")->back().Get(), first);
+
+    const PVector3 at(123.25f, -45.5f, 6.75f);
+    scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
+    scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
+    ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
+    auto* reused = dynamic_cast<CPSExplosionShot*>(scene.weapons.GetLiveShots().front().Get());
+    auto* fresh = dynamic_cast<CPSExplosionShot*>(scene.weapons.GetLiveShots().back().Get());
+    ASSERT_EQ(reused, first);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, first);
+    for (int frame = 0; frame < 3; ++frame) {
+      scene.Frame(0.1f);
+      EXPECT_EQ(reused->GetFrameIndex(), fresh->GetFrameIndex()) << frame;
+      EXPECT_EQ(std::memcmp(&reused->GetLight(), &fresh->GetLight(), sizeof(PLight)), 0) << frame;
+      const std::vector<Look> was = lookOf(reused);
+      const std::vector<Look> copy = lookOf(fresh);
+      ASSERT_EQ(was.size(), copy.size());
+      for (size_t i = 0; i < was.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&was[i].world, &copy[i].world, sizeof(PMatrix)), 0) << i;
+        EXPECT_EQ(std::memcmp(&was[i].cull, &copy[i].cull, sizeof(CPAxisBox)), 0) << i;
+        EXPECT_EQ(was[i].visible, copy[i].visible) << i;
+        EXPECT_EQ(was[i].color, copy[i].color) << i;
+      }
+    }
+    // Neither life touched the prototype the fresh one was copied from.
+    const auto* prototype =
+        dynamic_cast<const CPSExplosionShot*>(scene.weapons.FindPool("boom")->front().Get());
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->GetFrameIndex(), 0);
+    EXPECT_TRUE(prototype->GetFlash()->IsVisible());
+    EXPECT_FLOAT_EQ(prototype->GetLight().position.z, 0);
+  }
+}
+
+// A cleared explosion waits in its pool, up to the pool's bound: it holds no
+// body of the level's physics world, and the kinds that may are still
+// deleted, as are the explosions past the bound.
+TEST(SExplosionShotTest, AClearedExplosionLeavesNothingInThePhysicsWorld) {
+  ShotScene scene;
+  scene.Load(Line("s_explosion", "chip,chip"));
+  Blast world;
+  world.Crate(scene, {2, 0, 0}, {0.5f, 0.5f, 0.5f});
+  const size_t bodies = world.physics.GetSimulator()->GetBodyCount();
+  const size_t launched = CPWeaponsSystem::kMaxPooledShots + 3;
+  for (size_t i = 0; i < launched; ++i) {
+    scene.weapons.CreateShot("boom", {0, 0, float(i)}, {}, -1, {}, 0);
+  }
+  std::vector<uint64_t> booms;
+  std::vector<uint64_t> chips;
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    (shot->GetPrototypeName() == "chip" ? chips : booms).push_back(shot->GetSerial());
+  }
+  ASSERT_EQ(booms.size(), launched);
+  ASSERT_EQ(chips.size(), 2 * launched);
+  scene.weapons.ClearShots();
+  FlushDeferredDeletes();
+  EXPECT_EQ(world.physics.GetSimulator()->GetBodyCount(), bodies);
+  const auto& pool = *scene.weapons.FindPool("boom");
+  ASSERT_EQ(pool.size(), 1 + CPWeaponsSystem::kMaxPooledShots);
+  for (const auto& boom : pool) {
+    EXPECT_EQ(boom->GetPhysicData(), nullptr);
+    EXPECT_FALSE(world.physics.IsRegistered(boom.Get()));
+  }
+  EXPECT_EQ(std::count_if(booms.begin(), booms.end(), IsLiveSerial),
+            std::ptrdiff_t(CPWeaponsSystem::kMaxPooledShots));
+  EXPECT_EQ(scene.weapons.FindPool("chip")->size(), 1u);
+  EXPECT_EQ(std::count_if(chips.begin(), chips.end(), IsLiveSerial), 0);
 }
 
 // Copies are built from the prototype's tree: none may share a visual or a
