@@ -281,4 +281,26 @@ TEST(WeaponsSystemTest, CopiesDrawQuadsOfTheirOwnAndLeaveThePrototypesQuadAsItWa
   }
 }
 
+// A finished streak launched again draws its new flight from its first frame,
+// nothing of the corners it last drew.
+TEST(WeaponsSystemTest, AStreakLaunchedAgainDrawsOnlyItsNewFlight) {
+  ShotScene scene;
+  scene.Load(kFast);
+  scene.weapons.CreateShot("fast", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+  const CPShot* shot = scene.weapons.GetLiveShots().back().Get();
+  ASSERT_EQ(FramesUntilFinished(scene, shot), 10);
+  scene.weapons.CreateShot("fast", {0, 50, 0}, {0, 1, 0}, -1, {}, 0);
+  ASSERT_EQ(OnlyLiveShot<CPTrasserShot>(scene.weapons), shot);
+  scene.Frame(kFrame);
+  CPVertex filled[4];
+  uint16_t indices[6];
+  shot->GetMesh()->Fill(filled, indices, 0, false);
+  // Tail at 70, head at 150 along y, 0.1 to either side.
+  for (const CPVertex& v : filled) {
+    EXPECT_NEAR(v.x * v.x + v.z * v.z, 0.01f, 1e-4f);
+    EXPECT_TRUE(v.y == 70 || v.y == 150) << v.y;
+  }
+  EXPECT_FLOAT_EQ(filled[1].tu0, 1);
+}
+
 }  // namespace
