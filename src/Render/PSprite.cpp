@@ -1,5 +1,6 @@
 #include "Render/PSprite.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Render/PBaseCamera.h"
@@ -116,22 +117,24 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
       {h, h, m_uMax, m_vMax},
       {-h, h, m_uMin, m_vMax},
   };
+  // Made here and copied whole: the frame's buffer may be memory that is
+  // slow to read back.
+  CPVertex quad[4];
   for (int i = 0; i < 4; ++i) {
     const PLanes p = corners[i][0] * p0 + corners[i][1] * p1 + 0.0f * p2 + 1.0f * p3;
-    CPVertex& v = vertices[i];
-    v = CPVertex();
-    v.x = p[0] / p[3];
-    v.y = p[1] / p[3];
-    v.z = p[2] / p[3];
-    v.tu0 = corners[i][2];
-    v.tv0 = corners[i][3];
-    v.diffuse = m_color;
+    quad[i].x = p[0] / p[3];
+    quad[i].y = p[1] / p[3];
+    quad[i].z = p[2] / p[3];
+    quad[i].tu0 = corners[i][2];
+    quad[i].tv0 = corners[i][3];
+    quad[i].diffuse = m_color;
   }
   if (m_animated) {
     for (const auto& anim : m_texAnims) {
-      anim->Apply(vertices, vertices, 4);
+      anim->Apply(quad, quad, 4);
     }
   }
+  std::copy(quad, quad + 4, vertices);
   const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
   for (uint16_t index : order) {
     *indices++ = uint16_t(base + index);
