@@ -1,10 +1,20 @@
 #include "Render/PSprite.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Render/PBaseCamera.h"
 #include "Render/PRenderNode.h"
 #include "engine/Helpers.h"
+#include "platform/MathLanes.h"
+
+namespace {
+
+PLanes RowLanes(const float (&row)[4]) {
+  return PLanes{row[0], row[1], row[2], row[3]};
+}
+
+}  // namespace
 
 CPSprite::CPSprite(float halfSize) : m_halfSize(halfSize) {}
 
@@ -83,22 +93,38 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
   if (!UpdateFade()) {
     return;
   }
-  PMatrix facing = g_MainCamera ? g_MainCamera->GetViewInverse() : PMatrix();
-  facing.SetTranslation(m_owner ? m_owner->GetWorldMatrix().GetTranslation() : PVector3());
-  const PMatrix placement = MatrixRotationZ(m_rotation) * facing;
-  const float s = m_halfSize;
+  // Each corner goes through the turn about z by the rotation, then the
+  // view's inverse moved to the owner, as Vec3TransformCoord through the
+  // product of the two takes it: every row and corner sums its products in
+  // the same order, four lanes at once, with no matrix made.
+  static const PMatrix kIdentity;
+  const PMatrix& view = g_MainCamera ? g_MainCamera->GetViewInverse() : kIdentity;
+  const PVector3 at = m_owner ? m_owner->GetWorldMatrix().GetTranslation() : PVector3();
+  const PLanes f0 = RowLanes(view.m[0]), f1 = RowLanes(view.m[1]), f2 = RowLanes(view.m[2]);
+  const PLanes f3 = {at.x, at.y, at.z, view.m[3][3]};
+  // sin(+-0) is +-0 and cos(+-0) is 1: an unturned sprite spares both.
+  const bool turned = m_rotation != 0.0f;
+  const float c = turned ? std::cos(m_rotation) : 1.0f;
+  const float s = turned ? std::sin(m_rotation) : m_rotation;
+  const PLanes p0 = c * f0 + s * f1 + 0.0f * f2 + 0.0f * f3;
+  const PLanes p1 = -s * f0 + c * f1 + 0.0f * f2 + 0.0f * f3;
+  const PLanes p2 = 0.0f * f0 + 0.0f * f1 + 1.0f * f2 + 0.0f * f3;
+  const PLanes p3 = 0.0f * f0 + 0.0f * f1 + 0.0f * f2 + 1.0f * f3;
+  const float h = m_halfSize;
   const float corners[4][4] = {
-      {-s, -s, m_uMin, m_vMin},
-      {s, -s, m_uMax, m_vMin},
-      {s, s, m_uMax, m_vMax},
-      {-s, s, m_uMin, m_vMax},
+      {-h, -h, m_uMin, m_vMin},
+      {h, -h, m_uMax, m_vMin},
+      {h, h, m_uMax, m_vMax},
+      {-h, h, m_uMin, m_vMax},
   };
+  // Made here and copied whole: the frame's buffer may be memory that is
+  // slow to read back.
   CPVertex quad[4];
   for (int i = 0; i < 4; ++i) {
-    const PVector3 p = Vec3TransformCoord(PVector3(corners[i][0], corners[i][1], 0), placement);
-    quad[i].x = p.x;
-    quad[i].y = p.y;
-    quad[i].z = p.z;
+    const PLanes p = corners[i][0] * p0 + corners[i][1] * p1 + 0.0f * p2 + 1.0f * p3;
+    quad[i].x = p[0] / p[3];
+    quad[i].y = p[1] / p[3];
+    quad[i].z = p[2] / p[3];
     quad[i].tu0 = corners[i][2];
     quad[i].tv0 = corners[i][3];
     quad[i].diffuse = m_color;

@@ -98,8 +98,8 @@ void CPSPlazmaShot::Launch(const PVector3& position, const PVector3& direction, 
 }
 
 void CPSPlazmaShot::RebuildQuad() {
-  CPRenderObject* quad = GetQuad();
-  if (!quad || quad->GetLocalVertices().size() != 4) {
+  const std::span<CPVertex> vertices = GetWorldQuad();
+  if (vertices.empty()) {
     return;
   }
   const PVector3& p = m_launchPosition;
@@ -111,13 +111,11 @@ void CPSPlazmaShot::RebuildQuad() {
   const PVector3 side = Vec3Normalize(Vec3Cross(m_launchDirection, eye - p)) * m_halfSize;
   const PVector3 corners[4] = {p - along + side, p + along + side, p + along - side,
                                p - along - side};
-  std::vector<CPVertex>& vertices = quad->GetLocalVertices();
   for (size_t i = 0; i < 4; ++i) {
     vertices[i].x = corners[i].x;
     vertices[i].y = corners[i].y;
     vertices[i].z = corners[i].z;
   }
-  quad->GetWorldVertices() = vertices;
 }
 
 void CPSPlazmaShot::LaunchImpact(const PVector3& direction) const {

@@ -146,3 +146,11 @@ void CPShot::MakeWorldQuad(int32_t order, const std::string& effect, const std::
   quad->GetWorldVertices() = vertices;
   SetRenderObject(RENDERKIND_OBJECT, quad);
 }
+
+std::span<CPVertex> CPShot::GetWorldQuad() const {
+  CPRenderObject* quad = GetMesh();
+  if (!quad || quad->ReadLocalVertices().size() != 4 || quad->GetWorldVertices().size() != 4) {
+    return {};
+  }
+  return quad->GetWorldVertices();
+}

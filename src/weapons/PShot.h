@@ -13,9 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Render/PVertex.h"
 #include "Sound/NSound.h"
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
@@ -129,6 +131,10 @@ class CPShot : public CPGameObject {
   // `uv[i]`; the kind places the corners each update.
   void MakeWorldQuad(int32_t order, const std::string& effect, const std::string& texture,
                      const float (&uv)[4][2]);
+  // The drawn corners of that quad (of the prototype's, in a copy), written
+  // in place: the local corners stay shared with the prototype, so no copy
+  // makes a list of its own. Empty when the visual is no such quad.
+  std::span<CPVertex> GetWorldQuad() const;
 
   // Several kinds keep their current position and flight direction here.
   PVector3 m_launchPosition;

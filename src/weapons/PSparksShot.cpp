@@ -1,5 +1,6 @@
 #include "weapons/PSparksShot.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine/Helpers.h"
@@ -14,6 +15,29 @@ constexpr int32_t kMaxCount = 10000;
 constexpr float kDegrees = kPi / 180;
 // Each spark's speed and lifetime grow by up to this share.
 constexpr float kSpread = 0.4f;
+
+// The cosine and sine of each whole degree of yaw a spark may take, as
+// std::cos and std::sin give them: one pair fewer to work out per spark.
+struct YawTurn {
+  float cos;
+  float sin;
+};
+
+// A function, not a lambda: a lambda is constexpr, and the compiler would
+// fold the table, rounding a few entries otherwise than the library does.
+std::array<YawTurn, 360> MakeYawTurns() {
+  std::array<YawTurn, 360> turns{};
+  for (size_t degree = 0; degree < turns.size(); ++degree) {
+    const float yaw = float(degree) * kDegrees;
+    turns[degree] = {std::cos(yaw), std::sin(yaw)};
+  }
+  return turns;
+}
+
+const std::array<YawTurn, 360>& YawTurns() {
+  static const std::array<YawTurn, 360> turns = MakeYawTurns();
+  return turns;
+}
 
 }  // namespace
 
@@ -68,12 +92,12 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
   info.startSize = m_size;
   info.fade = m_fade;
   CPParticleType* type = particles->FindType(info.typeName);
+  const std::array<YawTurn, 360>& turns = YawTurns();
   for (int32_t i = 0; i < m_count; ++i) {
-    const float yaw = float(Rand() % 360) * kDegrees;
+    const YawTurn& yaw = turns[size_t(Rand() % 360)];
     const float pitch = ShotRandom01() * m_coneHalfAngle * kDegrees;
     const float speed = (1 + kSpread * ShotRandom01()) * m_speed;
-    const PVector3 v(std::cos(yaw) * std::sin(pitch), std::sin(yaw) * std::sin(pitch),
-                     std::cos(pitch));
+    const PVector3 v(yaw.cos * std::sin(pitch), yaw.sin * std::sin(pitch), std::cos(pitch));
     info.velocity = Vec3TransformCoord(v * speed, turn);
     info.lifetime = (1 + kSpread * ShotRandom01()) * m_lifetime;
     particles->AddParticle(type, info);

@@ -90,8 +90,8 @@ float CPTrasserShot::StepLength() const {
 }
 
 void CPTrasserShot::RebuildStreak() {
-  CPRenderObject* streak = GetStreak();
-  if (!streak || streak->GetLocalVertices().size() != 4) {
+  const std::span<CPVertex> vertices = GetWorldQuad();
+  if (vertices.empty()) {
     return;
   }
   const PVector3& head = m_launchPosition;
@@ -101,7 +101,6 @@ void CPTrasserShot::RebuildStreak() {
     level->GetViewPosition(&eye);
   }
   const PVector3 side = Vec3Normalize(Vec3Cross(along, eye - m_tail)) * m_halfWidth;
-  std::vector<CPVertex>& vertices = streak->GetLocalVertices();
   const PVector3 corners[4] = {m_tail + side, head + side, head - side, m_tail - side};
   for (size_t i = 0; i < 4; ++i) {
     vertices[i].x = corners[i].x;
@@ -110,7 +109,6 @@ void CPTrasserShot::RebuildStreak() {
   }
   vertices[1].tu0 = m_headU;
   vertices[2].tu0 = m_headU;
-  streak->GetWorldVertices() = vertices;
 }
 
 void CPTrasserShot::LaunchImpact(const PVector3& direction) const {

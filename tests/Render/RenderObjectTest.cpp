@@ -336,6 +336,38 @@ TEST_F(SpriteTest, FadeAngleHidesAndGreysTheSprite) {
   EXPECT_FALSE(m_sprite->UpdateFade());
 }
 
+// The corners are those Vec3TransformCoord gives through the turn about z by
+// the rotation times the view's inverse moved to the owner, to the bit, for
+// turns of either signed zero, small and large, and eyes off every axis.
+TEST_F(SpriteTest, CornersAreTheTurnedViewPlacementToTheBit) {
+  const float rotations[] = {0.0f, -0.0f, 0.3f, kPi / 2, -2.5f, 1000.0f};
+  const PVector3 eyes[] = {{0, -10, 0}, {7.3f, -4.1f, 5.9f}, {-3, 2, 40}};
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  m_owner->SetPosition(PVector3(3.7f, -1.3f, 2.2f));
+  m_owner->UpdateTransform();
+  for (const PVector3& eye : eyes) {
+    MoveEye(eye);
+    PMatrix facing = m_camera.GetViewInverse();
+    facing.SetTranslation(m_owner->GetWorldMatrix().GetTranslation());
+    for (const float rotation : rotations) {
+      SCOPED_TRACE(testing::Message()
+                   << "eye " << eye.x << " " << eye.y << " " << eye.z << ", rotation " << rotation);
+      m_sprite->SetRotation(rotation);
+      std::vector<CPVertex> v;
+      std::vector<uint16_t> i;
+      FillInto(*m_sprite, 0, &v, &i);
+      const PMatrix placement = MatrixRotationZ(rotation) * facing;
+      for (size_t k = 0; k < 4; ++k) {
+        const PVector3 expected =
+            Vec3TransformCoord(PVector3(corners[k][0], corners[k][1], 0), placement);
+        const PVector3 drawn = Position(v[k]);
+        EXPECT_EQ(std::memcmp(&drawn, &expected, sizeof drawn), 0)
+            << "corner " << k << ": " << drawn.x << " " << drawn.y << " " << drawn.z;
+      }
+    }
+  }
+}
+
 TEST_F(RenderObjectTest, LightFollowsItsOwner) {
   CPLight light;
   light.GetRecord().type = LIGHT_POINT;

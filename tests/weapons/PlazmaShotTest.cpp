@@ -41,7 +41,7 @@ CPSPlazmaShot* LaunchBall(ShotScene& scene, const PVector3& from, const PVector3
 }
 
 PVector3 Corner(const CPSPlazmaShot* ball, size_t i) {
-  const CPVertex& v = ball->GetQuad()->GetLocalVertices()[i];
+  const CPVertex& v = ball->GetQuad()->GetWorldVertices()[i];
   return {v.x, v.y, v.z};
 }
 
@@ -67,7 +67,7 @@ TEST(PlazmaBallShotTest, ItFliesStraightWithItsLightAndAQuadFacingTheViewer) {
   ExpectNear(Corner(ball, 1), {2.5f, 0, -0.5f});
   ExpectNear(Corner(ball, 2), {2.5f, 0, 0.5f});
   ExpectNear(Corner(ball, 3), {1.5f, 0, 0.5f});
-  EXPECT_FLOAT_EQ(ball->GetQuad()->GetLocalVertices()[0].tv0, 1);
+  EXPECT_FLOAT_EQ(ball->GetQuad()->GetWorldVertices()[0].tv0, 1);
   EXPECT_EQ(ball->GetQuad()->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
 }
 

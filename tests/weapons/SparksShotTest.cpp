@@ -1,13 +1,16 @@
 // The sparks: a burst into a cone about the launch direction, with the
-// spread of speed and lifetime, the fall and the fade flag, and a shot that
-// ends at its first update.
+// spread of speed and lifetime, the fall and the fade flag, each spark's
+// flight as the game's random draws give it to the bit, and a shot that ends
+// at its first update.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "ShotScene.h"
+#include "engine/Helpers.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
@@ -64,6 +67,42 @@ TEST_F(SparksShotTest, TheSparksFlyIntoTheConeAboutTheDirection) {
       EXPECT_FLOAT_EQ(spark.position.x, 1);
       EXPECT_TRUE(spark.fade);
     }
+  }
+}
+
+// Each spark's velocity and lifetime from its four draws (a whole degree of
+// yaw, the pitch within the cone, the speed and the lifetime spreads), the
+// cone turned onto the direction, to the bit; enough sparks for every degree.
+TEST_F(SparksShotTest, EachSparkFliesAsItsDrawsSayToTheBit) {
+  constexpr int kSparks = 2000;
+  constexpr float kDegree = kPi / 180;
+  for (const PVector3& along :
+       {PVector3(1, 0, 0), PVector3(0.3f, -0.5f, 0.8f), PVector3(0, 0, -2), PVector3(0, 0, 1)}) {
+    SCOPED_TRACE(testing::Message() << along.x << " " << along.y << " " << along.z);
+    m_particles.ClearAll();
+    const std::vector<int> draws = RandomDraws(29, 4 * kSparks);
+    m_scene.Load("wide sparks spark;" + std::to_string(kSparks) + ";0.2;6;35;1;0.5;none\n");
+    m_scene.weapons.CreateShot("wide", {1, 2, 3}, along, -1, {}, 0);
+    ASSERT_EQ(Sparks().size(), size_t(kSparks));
+    const PVector3 n = Vec3Normalize(along);
+    const PVector3 axis(-n.y, n.x, 0);
+    const PMatrix turn = Vec3LengthSq(axis) > 1e-12f ? MatrixRotationAxis(axis, SafeAcos(n.z))
+                         : n.z < 0                   ? MatrixRotationAxis(PVector3(1, 0, 0), kPi)
+                                                     : PMatrix::Identity();
+    size_t next = 0;
+    int mismatches = 0;
+    for (const CPParticle& spark : Sparks()) {
+      const float yaw = float(draws[next++] % 360) * kDegree;
+      const float pitch = Fraction(draws[next++]) * 35 * kDegree;
+      const float speed = (1 + 0.4f * Fraction(draws[next++])) * 6;
+      const float lifetime = (1 + 0.4f * Fraction(draws[next++])) * 0.5f;
+      const PVector3 v(std::cos(yaw) * std::sin(pitch), std::sin(yaw) * std::sin(pitch),
+                       std::cos(pitch));
+      const PVector3 velocity = Vec3TransformCoord(v * speed, turn);
+      mismatches += std::memcmp(&velocity, &spark.velocity, sizeof velocity) != 0 ||
+                    std::memcmp(&lifetime, &spark.lifetime, sizeof lifetime) != 0;
+    }
+    EXPECT_EQ(mismatches, 0);
   }
 }
 

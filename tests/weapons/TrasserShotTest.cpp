@@ -159,7 +159,7 @@ TEST(TrasserShotTest, AHitAtDistanceZeroFadesAtOnceWithoutDividingByZero) {
   scene.Frame(0.1f);
   EXPECT_EQ(bullet->GetState(), CPTrasserShot::kFading);
   EXPECT_FLOAT_EQ(bullet->GetFadeLength(), 0);
-  for (const CPVertex& v : bullet->GetStreak()->GetLocalVertices()) {
+  for (const CPVertex& v : bullet->GetStreak()->GetWorldVertices()) {
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.tu0));
   }
   scene.Frame(0.1f);
@@ -192,7 +192,7 @@ TEST(TrasserShotTest, TheStreakFacesTheViewerAndFadesFromTheHead) {
   scene.level.eye = PVector3(5, -20, 0);
   CPTrasserShot* bullet = LaunchTracer(scene, {}, {1, 0, 0});
   scene.Frame(0.1f);
-  const std::vector<CPVertex>& v = bullet->GetStreak()->GetLocalVertices();
+  const std::vector<CPVertex>& v = bullet->GetStreak()->GetWorldVertices();
   ASSERT_EQ(v.size(), 4u);
   // Tail at 0 and 3, head at 1 and 2, spread across the line of sight (z
   // here) by the half width.

@@ -1,13 +1,15 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
 // abandoning live shots, shots launched during the update walk, the launch
-// orientation and the bound of a pool.
+// orientation, the bound of a pool and the world-space quads of copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "Render/PRenderObject.h"
 #include "ShotScene.h"
 #include "engine/PEventCounts.h"
 #include "support/TempDir.h"
@@ -230,6 +232,75 @@ TEST(WeaponsSystemTest, TheLaunchTurnsTheObjectsMinusYOntoTheDirection) {
   const PQuaternion none = ShotOrientation(PVector3());
   EXPECT_EQ(none.w, 1);
   EXPECT_EQ(none.x, 0);
+}
+
+bool SameVertices(const std::vector<CPVertex>& a, const std::vector<CPVertex>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CPVertex)) == 0;
+}
+
+// A streak, a beam and a ball draw quads placed in world space each frame.
+// Two copies in flight draw their own corners, which the frame's buffer gets;
+// the prototype's quad stays as it was made, and the copies read its corner
+// list rather than each making one of their own.
+TEST(WeaponsSystemTest, CopiesDrawQuadsOfTheirOwnAndLeaveThePrototypesQuadAsItWas) {
+  const std::string lines = kFast + "beam gauss player;100;7;0.2;g.tga;a.fx;25;none;none\n" +
+                            "ball s_plazma player;20;5;0.5;b.tga;a.fx;25;1;1;1;6;0.25;none;none\n";
+  for (const char* name : {"fast", "beam", "ball"}) {
+    SCOPED_TRACE(name);
+    ShotScene scene;
+    scene.Load(lines);
+    CPRenderObject* made = scene.weapons.FindPool(name)->front()->GetMesh();
+    ASSERT_NE(made, nullptr);
+    const std::vector<CPVertex> local = made->ReadLocalVertices();
+    const std::vector<CPVertex> drawn = made->GetWorldVertices();
+    scene.weapons.CreateShot(name, {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+    scene.weapons.CreateShot(name, {0, 5, 0}, {0, 1, 0}, -1, {}, 0);
+    scene.Frame(kFrame);
+    scene.Frame(kFrame);
+    ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
+    CPVertex filled[2][4];
+    uint16_t indices[6];
+    int copy = 0;
+    for (const auto& shot : scene.weapons.GetLiveShots()) {
+      CPRenderObject* quad = shot->GetMesh();
+      ASSERT_NE(quad, nullptr);
+      EXPECT_NE(quad, made);
+      EXPECT_EQ(quad->ReadLocalVertices().data(), made->ReadLocalVertices().data());
+      quad->Fill(filled[copy], indices, 0, false);
+      EXPECT_EQ(std::memcmp(filled[copy], quad->GetWorldVertices().data(), sizeof filled[copy]), 0);
+      ++copy;
+    }
+    // Launched along x and along y from 5 apart: no corner in common.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NE(PVector3(filled[0][i].x, filled[0][i].y, filled[0][i].z),
+                PVector3(filled[1][i].x, filled[1][i].y, filled[1][i].z));
+      EXPECT_NE(filled[0][i].x, drawn[size_t(i)].x);
+    }
+    EXPECT_TRUE(SameVertices(made->ReadLocalVertices(), local));
+    EXPECT_TRUE(SameVertices(made->GetWorldVertices(), drawn));
+  }
+}
+
+// A finished streak launched again draws its new flight from its first frame,
+// nothing of the corners it last drew.
+TEST(WeaponsSystemTest, AStreakLaunchedAgainDrawsOnlyItsNewFlight) {
+  ShotScene scene;
+  scene.Load(kFast);
+  scene.weapons.CreateShot("fast", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+  const CPShot* shot = scene.weapons.GetLiveShots().back().Get();
+  ASSERT_EQ(FramesUntilFinished(scene, shot), 10);
+  scene.weapons.CreateShot("fast", {0, 50, 0}, {0, 1, 0}, -1, {}, 0);
+  ASSERT_EQ(OnlyLiveShot<CPTrasserShot>(scene.weapons), shot);
+  scene.Frame(kFrame);
+  CPVertex filled[4];
+  uint16_t indices[6];
+  shot->GetMesh()->Fill(filled, indices, 0, false);
+  // Tail at 70, head at 150 along y, 0.1 to either side.
+  for (const CPVertex& v : filled) {
+    EXPECT_NEAR(v.x * v.x + v.z * v.z, 0.01f, 1e-4f);
+    EXPECT_TRUE(v.y == 70 || v.y == 150) << v.y;
+  }
+  EXPECT_FLOAT_EQ(filled[1].tu0, 1);
 }
 
 }  // namespace
