@@ -146,8 +146,11 @@ bool CGLDevice::Initialise(std::string* error) {
   glGenBuffers(1, &m_streamBuffer);
   glGenBuffers(1, &m_fixedBuffer);
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBufferData(GL_UNIFORM_BUFFER, kFixedRingBytes, nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer);
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+  m_uniformAlignment = size_t(std::max(alignment, 16));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 

@@ -262,7 +262,12 @@ class CGLDevice : public CGfxDeviceBase {
   uint32_t m_targetHeight = 0;
   GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
+  // The fixed-function block's ring: each changed block goes into the next
+  // free part, so draws still queued keep reading theirs, and only a full
+  // ring starts again in a fresh store.
   GLuint m_fixedBuffer = 0;
+  size_t m_fixedOffset = 0;
+  size_t m_uniformAlignment = 16;
   // The built-in program reading the switches from the block (built only
   // while a variant does not build), and its variants by key (0 where one
   // did not build).

@@ -225,8 +225,7 @@ void CGLDevice::UploadFixedBlock() {
   b.lightKinds[1] = kinds[1];
   b.misc[0] = count;
   // Only the lights in use are read: the rest of the block is neither
-  // compared nor sent. An unchanged block stays where it is; a changed one
-  // goes into a fresh store, so draws still queued keep reading the old one.
+  // compared nor sent. An unchanged block stays where it is.
   const size_t bytes = offsetof(PGLFixedBlock, lights) + size_t(count) * sizeof(PGLLight);
   if (bytes <= m_uploadedBytes && std::memcmp(&b, &m_uploadedBlock, bytes) == 0) {
     return;
@@ -234,8 +233,16 @@ void CGLDevice::UploadFixedBlock() {
   std::memcpy(&m_uploadedBlock, &b, bytes);
   m_uploadedBytes = bytes;
   m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(PGLFixedBlock), nullptr, GL_DYNAMIC_DRAW);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(bytes), &b);
+  // A fresh store costs the driver an allocation it clears, so one serves
+  // many blocks. The binding covers the whole block, as the programs declare it.
+  if (m_fixedOffset + sizeof(PGLFixedBlock) > kFixedRingBytes) {
+    glBufferData(GL_UNIFORM_BUFFER, kFixedRingBytes, nullptr, GL_DYNAMIC_DRAW);
+    m_fixedOffset = 0;
+  }
+  glBufferSubData(GL_UNIFORM_BUFFER, GLintptr(m_fixedOffset), GLsizeiptr(bytes), &b);
+  glBindBufferRange(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer, GLintptr(m_fixedOffset),
+                    sizeof(PGLFixedBlock));
+  m_fixedOffset += (bytes + m_uniformAlignment - 1) / m_uniformAlignment * m_uniformAlignment;
 }
 
 void CGLDevice::ApplyRasterState() {
