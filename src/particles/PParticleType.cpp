@@ -201,15 +201,29 @@ int CPParticleType::DrawnCount() const {
   return int(std::min(m_particles.size(), size_t(m_drawLimit)));
 }
 
-void CPParticleType::PrepareAdd(CPParticle& particle) const {
+void CPParticleType::Stored(CPParticle& particle) {
   particle.previousPosition = particle.position;
   particle.atlasRate = float(m_cells) / particle.lifetime;
+  m_active = true;
 }
 
 void CPParticleType::Add(CPParticle particle) {
-  PrepareAdd(particle);
-  m_particles.push_back(std::move(particle));
-  m_active = true;
+  Stored(m_particles.emplace_back(std::move(particle)));
+}
+
+void CPParticleType::Add(const CPParticleEmitInfo& request,
+                         std::unique_ptr<CPParticleLinks> links) {
+  CPParticle& particle = m_particles.emplace_back();
+  particle.position = request.position;
+  particle.velocity = request.velocity;
+  particle.acceleration = request.acceleration;
+  particle.growthRate = request.growthRate;
+  particle.size = request.startSize;
+  particle.lifetime = request.lifetime;
+  particle.fade = request.fade;
+  particle.stretch = request.stretch;
+  particle.links = std::move(links);
+  Stored(particle);
 }
 
 size_t CPParticleType::GetParticleCount() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Render/PRenderObject.h"
+#include "particles/PParticleBlockAllocator.h"
 #include "particles/PParticleEmitInfo.h"
 
 // Colour (fractions 0 to 1) and half size at one point of a particle's life.
@@ -83,7 +84,7 @@ static_assert(sizeof(CPParticle) <= 96);
 // chase missed the cache on nearly every particle of a busy frame. Appending
 // keeps references to the others valid (a callback holds its particle while
 // it spawns more).
-using CPParticleList = std::deque<CPParticle>;
+using CPParticleList = std::deque<CPParticle, CPParticleBlockAllocator<CPParticle>>;
 
 class CPParticleType : public CPRenderObject {
  public:
@@ -111,7 +112,11 @@ class CPParticleType : public CPRenderObject {
   virtual void Update();
   // Stores the particle (its previous position set to its position, its atlas
   // rate to cells / lifetime) at the end of the list; sets the active flag.
-  virtual void Add(CPParticle particle);
+  void Add(CPParticle particle);
+  // The same for the particle a request describes (age 0, its size the start
+  // size) with those links (null for none), built in place: a burst adds
+  // many, and a particle passed by value is copied on every step.
+  void Add(const CPParticleEmitInfo& request, std::unique_ptr<CPParticleLinks> links);
   // Destroys every particle and clears the active flag. Safe from a callback
   // during this type's own update.
   virtual void Clear();
@@ -158,8 +163,9 @@ class CPParticleType : public CPRenderObject {
   int CellAt(const CPParticle& particle) const;
   // Particles the next fill writes.
   int DrawnCount() const;
-  // The previous-position and atlas-rate steps of the base Add.
-  void PrepareAdd(CPParticle& particle) const;
+  // Finishes a particle just stored at the end of the list: its previous
+  // position and atlas rate, and the active flag.
+  virtual void Stored(CPParticle& particle);
 
   bool m_active = false;
   CPParticleList m_particles;
