@@ -213,23 +213,10 @@ void CPParticleType::Add(CPParticle particle) {
 
 void CPParticleType::Add(const CPParticleEmitInfo& request,
                          std::unique_ptr<CPParticleLinks> links) {
-  CPParticle& particle = m_particles.emplace_back();
-  particle.position = request.position;
-  particle.velocity = request.velocity;
-  particle.acceleration = request.acceleration;
-  particle.growthRate = request.growthRate;
-  particle.size = request.startSize;
-  particle.lifetime = request.lifetime;
-  particle.fade = request.fade;
-  particle.stretch = request.stretch;
-  particle.links = std::move(links);
-  Stored(particle);
+  Stored(m_particles.emplace_back(request, std::move(links)));
 }
 
-size_t CPParticleType::GetParticleCount() const {
-  if (!m_updating) {
-    return m_particles.size();
-  }
+size_t CPParticleType::CountDuringUpdate() const {
   // The kept ones, the one being visited, and those after it not cleared.
   const size_t rest = std::max(m_visiting + 1, m_clearedEnd);
   return m_kept + 1 + (m_particles.size() - std::min(rest, m_particles.size()));

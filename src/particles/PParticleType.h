@@ -48,6 +48,17 @@ struct CPParticle {
   // follow-up chain (no callback or object in the copied links).
   CPParticle(const CPParticle& other);
   CPParticle(CPParticle&& other) noexcept;
+  // The particle a request describes: age 0, its size the start size.
+  CPParticle(const CPParticleEmitInfo& request, std::unique_ptr<CPParticleLinks> newLinks)
+      : position(request.position),
+        velocity(request.velocity),
+        acceleration(request.acceleration),
+        growthRate(request.growthRate),
+        size(request.startSize),
+        lifetime(request.lifetime),
+        fade(request.fade),
+        stretch(request.stretch),
+        links(std::move(newLinks)) {}
   CPParticle& operator=(const CPParticle&) = delete;
   // Takes the other's object reference over, as the move constructor does.
   CPParticle& operator=(CPParticle&& other) noexcept;
@@ -154,13 +165,15 @@ class CPParticleType : public CPRenderObject {
   // Not during this type's own update, which compacts the list as it goes.
   CPParticleList& GetParticles() { return m_particles; }
   // Live particles; during this type's update, those not yet removed.
-  size_t GetParticleCount() const;
+  size_t GetParticleCount() const { return m_updating ? CountDuringUpdate() : m_particles.size(); }
 
  protected:
   // EvaluateKeyframes, inlined into the fill's loop.
   [[gnu::always_inline]] inline void KeyframeAt(float t, uint32_t* color, float* size) const;
   // The atlas cell shown at an age (0 when the product is not usable).
   int CellAt(const CPParticle& particle) const;
+  // GetParticleCount while the update walks the list; the common case is inline.
+  size_t CountDuringUpdate() const;
   // Particles the next fill writes.
   int DrawnCount() const;
   // Finishes a particle just stored at the end of the list: its previous
