@@ -201,21 +201,22 @@ int CPParticleType::DrawnCount() const {
   return int(std::min(m_particles.size(), size_t(m_drawLimit)));
 }
 
-void CPParticleType::PrepareAdd(CPParticle& particle) const {
+void CPParticleType::Stored(CPParticle& particle) {
   particle.previousPosition = particle.position;
   particle.atlasRate = float(m_cells) / particle.lifetime;
-}
-
-void CPParticleType::Add(CPParticle particle) {
-  PrepareAdd(particle);
-  m_particles.push_back(std::move(particle));
   m_active = true;
 }
 
-size_t CPParticleType::GetParticleCount() const {
-  if (!m_updating) {
-    return m_particles.size();
-  }
+void CPParticleType::Add(CPParticle particle) {
+  Stored(m_particles.emplace_back(std::move(particle)));
+}
+
+void CPParticleType::Add(const CPParticleEmitInfo& request,
+                         std::unique_ptr<CPParticleLinks> links) {
+  Stored(m_particles.emplace_back(request, std::move(links)));
+}
+
+size_t CPParticleType::CountDuringUpdate() const {
   // The kept ones, the one being visited, and those after it not cleared.
   const size_t rest = std::max(m_visiting + 1, m_clearedEnd);
   return m_kept + 1 + (m_particles.size() - std::min(rest, m_particles.size()));

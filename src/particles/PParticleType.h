@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Render/PRenderObject.h"
+#include "particles/PParticleBlockAllocator.h"
 #include "particles/PParticleEmitInfo.h"
 
 // Colour (fractions 0 to 1) and half size at one point of a particle's life.
@@ -47,6 +48,17 @@ struct CPParticle {
   // follow-up chain (no callback or object in the copied links).
   CPParticle(const CPParticle& other);
   CPParticle(CPParticle&& other) noexcept;
+  // The particle a request describes: age 0, its size the start size.
+  CPParticle(const CPParticleEmitInfo& request, std::unique_ptr<CPParticleLinks> newLinks)
+      : position(request.position),
+        velocity(request.velocity),
+        acceleration(request.acceleration),
+        growthRate(request.growthRate),
+        size(request.startSize),
+        lifetime(request.lifetime),
+        fade(request.fade),
+        stretch(request.stretch),
+        links(std::move(newLinks)) {}
   CPParticle& operator=(const CPParticle&) = delete;
   // Takes the other's object reference over, as the move constructor does.
   CPParticle& operator=(CPParticle&& other) noexcept;
@@ -83,7 +95,7 @@ static_assert(sizeof(CPParticle) <= 96);
 // chase missed the cache on nearly every particle of a busy frame. Appending
 // keeps references to the others valid (a callback holds its particle while
 // it spawns more).
-using CPParticleList = std::deque<CPParticle>;
+using CPParticleList = std::deque<CPParticle, CPParticleBlockAllocator<CPParticle>>;
 
 class CPParticleType : public CPRenderObject {
  public:
@@ -111,7 +123,11 @@ class CPParticleType : public CPRenderObject {
   virtual void Update();
   // Stores the particle (its previous position set to its position, its atlas
   // rate to cells / lifetime) at the end of the list; sets the active flag.
-  virtual void Add(CPParticle particle);
+  void Add(CPParticle particle);
+  // The same for the particle a request describes (age 0, its size the start
+  // size) with those links (null for none), built in place: a burst adds
+  // many, and a particle passed by value is copied on every step.
+  void Add(const CPParticleEmitInfo& request, std::unique_ptr<CPParticleLinks> links);
   // Destroys every particle and clears the active flag. Safe from a callback
   // during this type's own update.
   virtual void Clear();
@@ -149,17 +165,20 @@ class CPParticleType : public CPRenderObject {
   // Not during this type's own update, which compacts the list as it goes.
   CPParticleList& GetParticles() { return m_particles; }
   // Live particles; during this type's update, those not yet removed.
-  size_t GetParticleCount() const;
+  size_t GetParticleCount() const { return m_updating ? CountDuringUpdate() : m_particles.size(); }
 
  protected:
   // EvaluateKeyframes, inlined into the fill's loop.
   [[gnu::always_inline]] inline void KeyframeAt(float t, uint32_t* color, float* size) const;
   // The atlas cell shown at an age (0 when the product is not usable).
   int CellAt(const CPParticle& particle) const;
+  // GetParticleCount while the update walks the list; the common case is inline.
+  size_t CountDuringUpdate() const;
   // Particles the next fill writes.
   int DrawnCount() const;
-  // The previous-position and atlas-rate steps of the base Add.
-  void PrepareAdd(CPParticle& particle) const;
+  // Finishes a particle just stored at the end of the list: its previous
+  // position and atlas rate, and the active flag.
+  virtual void Stored(CPParticle& particle);
 
   bool m_active = false;
   CPParticleList m_particles;

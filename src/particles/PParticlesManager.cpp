@@ -116,30 +116,22 @@ bool CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
     }
     return false;
   }
-  CPParticle particle;
-  particle.position = request.position;
-  particle.velocity = request.velocity;
-  particle.acceleration = request.acceleration;
-  particle.growthRate = request.growthRate;
-  particle.size = request.startSize;
-  particle.lifetime = request.lifetime;
-  particle.fade = request.fade;
-  particle.stretch = request.stretch;
-  CPSmartPtr<CPObject> object = request.GetObjectReference();
+  std::unique_ptr<CPParticleLinks> links;
   // A reference already dangling reads as no object, so it needs no links.
+  CPObject* object = request.GetObject();
   if (request.followUp || request.callback || object) {
-    particle.links = std::make_unique<CPParticleLinks>();
+    links = std::make_unique<CPParticleLinks>();
     if (request.followUp) {
-      particle.links->followUp = std::make_unique<CPParticleEmitInfo>();
-      particle.links->followUp->Assign(*request.followUp);
+      links->followUp = std::make_unique<CPParticleEmitInfo>();
+      links->followUp->Assign(*request.followUp);
     }
-    particle.links->callback = request.callback;
-    particle.links->object = std::move(object);
+    links->callback = request.callback;
+    links->object = object;
   }
   if (!type->IsActive()) {
     m_activeTypes.push_back(type);
   }
-  type->Add(std::move(particle));
+  type->Add(request, std::move(links));
   return true;
 }
 

@@ -6,7 +6,8 @@
 #include "Render/PBaseCamera.h"
 #include "engine/PGlobalTimer.h"
 
-void CPSpotType::Add(CPParticle particle) {
+void CPSpotType::Stored(CPParticle& particle) {
+  CPParticleType::Stored(particle);
   const PMatrix world =
       MatrixRotationZ(particle.velocity.z) * MatrixRotationY(particle.velocity.y) *
       MatrixRotationX(particle.velocity.x) *
@@ -28,10 +29,7 @@ void CPSpotType::Add(CPParticle particle) {
     quad[i].tu0 = u0 + uv[i][0] * du;
     quad[i].tv0 = v0 + uv[i][1] * dv;
   }
-  PrepareAdd(particle);
-  m_particles.push_back(std::move(particle));
   m_quads.push_back(quad);
-  m_active = true;
 }
 
 void CPSpotType::Update() {

@@ -22,13 +22,15 @@ class CPSpotType : public CPParticleType {
   // Removes spots that are too far from the camera's target or past their
   // lifetime, ages the others.
   void Update() override;
-  // The particle's velocity holds the rotation angles (radians).
-  void Add(CPParticle particle) override;
   void Clear() override;
 
   const std::deque<std::array<CPVertex, 4>>& GetQuads() const { return m_quads; }
 
  private:
+  // Builds the spot's quad; the particle's velocity holds the rotation
+  // angles (radians).
+  void Stored(CPParticle& particle) override;
+
   // One quad per spot, in the order of the particle list.
   std::deque<std::array<CPVertex, 4>> m_quads;
 };

@@ -1,5 +1,9 @@
 // The manager's spawns, active list, follow-ups, callbacks and clearing.
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "particles/ParticlesFixture.h"
@@ -230,4 +234,179 @@ TEST(ParticleEmitInfo, AssignCopiesTheChainWithoutCallbacksOrObjects) {
   EXPECT_EQ(copy.followUp->typeName, "b");
   EXPECT_EQ(copy.followUp->callback, nullptr);
   EXPECT_NE(copy.followUp.get(), source.followUp.get());
+}
+
+namespace {
+
+uint32_t Bits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
+
+// Each float of the two particles to the bit (a lifetime of 0 or not a number
+// gives an atlas rate that is not finite), the flags, and whether links exist.
+void ExpectSameParticle(const CPParticle& got, const CPParticle& want, const std::string& label) {
+  const auto floats = [](const CPParticle& p) {
+    return std::vector<uint32_t>{Bits(p.position.x),
+                                 Bits(p.position.y),
+                                 Bits(p.position.z),
+                                 Bits(p.previousPosition.x),
+                                 Bits(p.previousPosition.y),
+                                 Bits(p.previousPosition.z),
+                                 Bits(p.velocity.x),
+                                 Bits(p.velocity.y),
+                                 Bits(p.velocity.z),
+                                 Bits(p.acceleration.x),
+                                 Bits(p.acceleration.y),
+                                 Bits(p.acceleration.z),
+                                 Bits(p.growthRate),
+                                 Bits(p.size),
+                                 Bits(p.age),
+                                 Bits(p.lifetime),
+                                 Bits(p.atlasRate),
+                                 Bits(p.lastMovingVelocity.x),
+                                 Bits(p.lastMovingVelocity.y),
+                                 Bits(p.lastMovingVelocity.z)};
+  };
+  EXPECT_EQ(floats(got), floats(want)) << label;
+  EXPECT_EQ(got.fade, want.fade) << label;
+  EXPECT_EQ(got.stretch, want.stretch) << label;
+  EXPECT_EQ(bool(got.links), bool(want.links)) << label;
+}
+
+}  // namespace
+
+// A spawn builds its particle in place: the same particle, to the bit, as one
+// filled in field by field and stored through Add, for plain, atlas and spot
+// types, and the same spot quad.
+TEST_F(ParticlesTest, SpawnedParticlesMatchOnesStoredWhole) {
+  ASSERT_TRUE(StartManager());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* type;
+    PVector3 position, velocity, acceleration;
+    float startSize, growthRate, lifetime;
+    bool fade, stretch, callback;
+  } cases[] = {
+      {"plain",
+       {1, -2, 3},
+       {0.25f, -0.5f, 4.75f},
+       {0, 0, -2},
+       2.7f,
+       1.3f,
+       2.9f,
+       false,
+       false,
+       false},
+      {"plain", {-0.0f, 0, 1e-30f}, {}, {}, 0.1f, 2.4f, 0.6f, true, true, false},
+      {"atlas", {5, 6, 7}, {1, 2, 3}, {0, 0, -9.8f}, 0.5f, 0, 0.7f, true, false, false},
+      {"atlas", {}, {}, {}, 1, 0, 0, false, false, false},
+      {"atlas", {}, {}, {}, 1, 0, nan, false, true, true},
+      {"scorch", {3, 4, 0.5f}, {0.1f, 0.2f, 1.3f}, {}, 1.5f, 0, 30, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.type) + " lifetime " + std::to_string(c.lifetime);
+    CPParticleEmitInfo request;
+    request.typeName = c.type;
+    request.position = c.position;
+    request.velocity = c.velocity;
+    request.acceleration = c.acceleration;
+    request.startSize = c.startSize;
+    request.growthRate = c.growthRate;
+    request.lifetime = c.lifetime;
+    request.fade = c.fade;
+    request.stretch = c.stretch;
+    request.callback = c.callback ? CountCall : nullptr;
+    CPParticleType& type = Type(c.type);
+    type.Clear();
+    m_manager->AddParticle(request);
+    ASSERT_EQ(type.GetParticleCount(), 1u) << label;
+
+    CPParticle whole;
+    whole.position = c.position;
+    whole.velocity = c.velocity;
+    whole.acceleration = c.acceleration;
+    whole.growthRate = c.growthRate;
+    whole.size = c.startSize;
+    whole.lifetime = c.lifetime;
+    whole.fade = c.fade;
+    whole.stretch = c.stretch;
+    if (c.callback) {
+      whole.links = std::make_unique<CPParticleLinks>();
+    }
+    std::unique_ptr<CPParticleType> reference = std::string(c.type) == "scorch"
+                                                    ? std::make_unique<CPSpotType>()
+                                                    : std::make_unique<CPParticleType>();
+    reference->SetAtlas(type.GetAtlasColumns(), type.GetAtlasRows());
+    reference->Add(std::move(whole));
+    ExpectSameParticle(type.GetParticles().front(), reference->GetParticles().front(), label);
+    EXPECT_TRUE(type.IsActive()) << label;
+    if (auto* spot = dynamic_cast<CPSpotType*>(&type)) {
+      const auto& want = static_cast<CPSpotType&>(*reference).GetQuads();
+      ASSERT_EQ(spot->GetQuads().size(), 1u);
+      EXPECT_EQ(std::memcmp(&spot->GetQuads()[0], &want[0], sizeof(want[0])), 0) << label;
+    }
+    reference->Clear();
+  }
+}
+
+// Particles of two types added in turns, through die-offs that hand emptied
+// blocks from one list to the other: none lost, none overwritten, each list in
+// its order, and a full type takes no more.
+TEST_F(ParticlesTest, ListsReusingFreedBlocksKeepEveryParticle) {
+  ASSERT_TRUE(StartManager());
+  g_FrameTime = 0.1f;
+  for (int round = 0; round < 3; ++round) {
+    // Each update sets the renderer's limit again.
+    Type("other").SetDrawLimit(150);
+    // "plain" ones die at the next update but one; "other" ones outlive the test.
+    for (int i = 0; i < 100; ++i) {
+      Spawn("plain", PVector3(float(round), float(i), 0), 0.05f);
+      Spawn("other", PVector3(float(round), float(i), 1), 100);
+    }
+    const CPParticleList& plain = Type("plain").GetParticles();
+    ASSERT_EQ(plain.size(), 100u);
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i].position, PVector3(float(round), float(i), 0)) << round;
+    }
+    m_manager->Update();
+    m_manager->Update();
+    EXPECT_EQ(Type("plain").GetParticleCount(), 0u);
+  }
+  const CPParticleList& other = Type("other").GetParticles();
+  ASSERT_EQ(other.size(), 150u) << "the draw limit drops the rest";
+  for (size_t i = 0; i < other.size(); ++i) {
+    EXPECT_FLOAT_EQ(other[i].position.x, float(i / 100));
+    EXPECT_FLOAT_EQ(other[i].position.y, float(i % 100));
+    EXPECT_FLOAT_EQ(other[i].position.z, 1);
+  }
+}
+
+TEST(ParticleBlockStore, KeepsABoundedNumberOfBlocksOfOneSize) {
+  CPParticleBlockStore store;
+  std::vector<void*> given;
+  for (size_t i = 0; i < CPParticleBlockStore::kKeptBlocks + 3; ++i) {
+    given.push_back(::operator new(480));
+  }
+  size_t kept = 0;
+  for (void* block : given) {
+    if (store.Keep(block, 480)) {
+      ++kept;
+    } else {
+      ::operator delete(block);
+    }
+  }
+  EXPECT_EQ(kept, CPParticleBlockStore::kKeptBlocks);
+  EXPECT_EQ(store.GetKeptCount(), CPParticleBlockStore::kKeptBlocks);
+  void* other = ::operator new(64);
+  EXPECT_FALSE(store.Keep(other, 64)) << "only blocks of the kept size";
+  ::operator delete(other);
+  EXPECT_EQ(store.Take(64), nullptr);
+  // The last kept first, each once.
+  for (size_t i = CPParticleBlockStore::kKeptBlocks; i-- > 0;) {
+    void* block = store.Take(480);
+    ASSERT_EQ(block, given[i]);
+    ::operator delete(block);
+  }
+  EXPECT_EQ(store.Take(480), nullptr);
+  EXPECT_EQ(store.GetKeptCount(), 0u);
 }
