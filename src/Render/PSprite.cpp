@@ -8,14 +8,6 @@
 #include "engine/Helpers.h"
 #include "platform/MathLanes.h"
 
-namespace {
-
-PLanes RowLanes(const float (&row)[4]) {
-  return PLanes{row[0], row[1], row[2], row[3]};
-}
-
-}  // namespace
-
 CPSprite::CPSprite(float halfSize) : m_halfSize(halfSize) {}
 
 CPSprite::~CPSprite() = default;
@@ -100,7 +92,7 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
   static const PMatrix kIdentity;
   const PMatrix& view = g_MainCamera ? g_MainCamera->GetViewInverse() : kIdentity;
   const PVector3 at = m_owner ? m_owner->GetWorldMatrix().GetTranslation() : PVector3();
-  const PLanes f0 = RowLanes(view.m[0]), f1 = RowLanes(view.m[1]), f2 = RowLanes(view.m[2]);
+  const PLanes f0 = RowOf(view, 0), f1 = RowOf(view, 1), f2 = RowOf(view, 2);
   const PLanes f3 = {at.x, at.y, at.z, view.m[3][3]};
   // sin(+-0) is +-0 and cos(+-0) is 1: an unturned sprite spares both.
   const bool turned = m_rotation != 0.0f;

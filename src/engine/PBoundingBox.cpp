@@ -24,12 +24,6 @@ inline bool KeepsW(const PMatrix& matrix) {
   return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
 }
 
-PLanes RowOf(const PMatrix& matrix, int row) {
-  PLanes lanes;
-  std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
-  return lanes;
-}
-
 // Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
 // and signed zeros keep what they kept. Each is the one instruction minps or
 // maxps (the first operand where the comparison holds, else the second).

@@ -2,6 +2,8 @@
 // x, y and z at once (boxes, ray slabs, particle vertices).
 #pragma once
 
+#include <cstring>
+
 #include "platform/Math3D.h"
 
 using PLanes = float __attribute__((vector_size(16)));
@@ -13,4 +15,11 @@ inline PLanes LanesOf(const PVector3& v) {
 
 inline PVector3 PointOf(const PLanes& lanes) {
   return {lanes[0], lanes[1], lanes[2]};
+}
+
+// A matrix row's four floats.
+inline PLanes RowOf(const PMatrix& matrix, int row) {
+  PLanes lanes;
+  std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
+  return lanes;
 }
