@@ -56,8 +56,11 @@ void CPRender::DrawLoadingScreen(int32_t percent) {
   LoadScreenTexture("data\\textures\\publisher.tga", &m_splash);
   LoadScreenTexture("data\\textures\\load.tga", &m_progress);
   IGfxDevice& d = *m_device;
-  d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  // The scene begins first: the device waits there for the last picture, and
+  // a clear binned while that is still drawn lets the software rasteriser
+  // keep the splash long after it is let go.
   d.BeginScene();
+  d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
   d.SetTransform(PTransform::World, PMatrix());
   d.SetTransform(PTransform::Projection, PMatrix());
   d.SetTransform(PTransform::View, PMatrix());

@@ -322,6 +322,25 @@ TEST_F(RenderTest, FramesPresentAClearedBackBuffer) {
   EXPECT_EQ(Device()->Calls().back(), "Present");
 }
 
+// The device waits for the last presented picture when a scene begins: a
+// loading screen cleared before that is drawn beside the last one still in
+// flight, and the software rasteriser then holds the splash long after it is
+// let go.
+TEST_F(RenderTest, LoadingScreenClearsWithinItsScene) {
+  CPRender render;
+  ASSERT_TRUE(render.Start());
+  for (int percent : {0, 100}) {
+    SCOPED_TRACE(percent);
+    Device()->ClearRecord();
+    render.DrawLoadingScreen(percent);
+    const int begin = Device()->FindCall("BeginScene");
+    const int clear = Device()->FindCall("Clear 3 ff000000 1");
+    ASSERT_GE(begin, 0);
+    EXPECT_GT(clear, begin);
+    EXPECT_GT(Device()->FindCall("EndScene", size_t(begin)), clear);
+  }
+}
+
 TEST_F(RenderTest, LoadingScreenBarGrowsWithThePercentage) {
   g_Settings.screenWidth = 1024;
   g_Settings.screenHeight = 768;
