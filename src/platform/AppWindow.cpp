@@ -131,6 +131,9 @@ bool AppWindow::Create(const std::string& title, int width, int height, bool win
   } else {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
+  // The device draws into a back buffer of its own and copies only its
+  // colour into the window, so the window's depth buffer would go unused.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   // At the top-left corner of the screen, as the game always opened.
   m_window = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
   if (!m_window) {

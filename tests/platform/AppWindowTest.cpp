@@ -1,6 +1,7 @@
 #include "platform/AppWindow.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,22 @@ TEST_F(AppWindowTest, TranslatesWindowEventsOnePerPass) {
     EXPECT_EQ(messages[i].type, expected[i]);
   }
   EXPECT_EQ(window.PumpOne(), PumpResult::kNone);
+}
+
+// The device draws into a back buffer of its own and copies only its colour
+// into the window: a depth buffer of the window's would be memory unused.
+TEST_F(AppWindowTest, ItsDrawingSurfaceHoldsColourAlone) {
+  SDL_GLContext context = SDL_GL_CreateContext(window.GetSdlWindow());
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  GLint colour = GL_NONE;
+  GLint depth = -1;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colour);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+  SDL_GL_DeleteContext(context);
+  EXPECT_EQ(colour, GL_FRAMEBUFFER_DEFAULT);
+  EXPECT_EQ(depth, GL_NONE);
 }
 
 TEST_F(AppWindowTest, OpensAtTheTopLeftCorner) {
