@@ -22,6 +22,10 @@ constexpr float kHalfWedge = 0.7853982f;
 // A shorter interval would let one long frame emit an endless trail.
 constexpr float kShortestTrailInterval = 0.001f;
 
+// The turns onto the wedge's edges, made once: every homing update needs them.
+const PMatrix kTurnLeft = MatrixRotationZ(kHalfWedge);
+const PMatrix kTurnRight = MatrixRotationZ(-kHalfWedge);
+
 }  // namespace
 
 bool CPRocketShot::SetParams(CPShotParamReader& params) {
@@ -205,8 +209,8 @@ void CPSRocketShot::ChooseTarget() {
     return;
   }
   const PVector3& p = m_launchPosition;
-  const PVector3 left = Vec3TransformCoord(m_launchDirection, MatrixRotationZ(kHalfWedge));
-  const PVector3 right = Vec3TransformCoord(m_launchDirection, MatrixRotationZ(-kHalfWedge));
+  const PVector3 left = Vec3TransformCoord(m_launchDirection, kTurnLeft);
+  const PVector3 right = Vec3TransformCoord(m_launchDirection, kTurnRight);
   const PVector3 line1(left.y, -left.x, left.x * p.y - left.y * p.x);
   const PVector3 line2(right.y, -right.x, right.x * p.y - right.y * p.x);
   std::vector<CPGameObject*> candidates;
@@ -232,21 +236,22 @@ void CPSRocketShot::ChooseTarget() {
   m_target = nearest;
 }
 
-void CPSRocketShot::TurnTowardsTarget() {
+bool CPSRocketShot::TurnTowardsTarget() {
   CPGameObject* target = m_target.Get();
   if (!target) {
-    return;
+    return false;
   }
   const PVector3 towards = Vec3Normalize(target->GetPosition() - m_launchPosition);
   const PVector3 axis = Vec3Cross(towards, m_launchDirection);
   // Already on course (or the target straight behind): no axis to turn about.
   if (Vec3LengthSq(axis) < 1e-12f) {
-    return;
+    return false;
   }
   const float angle =
       std::min(SafeAcos(Vec3Dot(towards, m_launchDirection)), kTurnRate * g_FrameTime);
   m_launchDirection =
       Vec3Normalize(Vec3TransformCoord(m_launchDirection, MatrixRotationAxis(axis, -angle)));
+  return true;
 }
 
 bool CPSRocketShot::Burst() {
@@ -257,8 +262,8 @@ bool CPSRocketShot::Burst() {
 
 bool CPSRocketShot::Update() {
   ChooseTarget();
-  TurnTowardsTarget();
-  if (Vec3LengthSq(m_launchDirection) > 0) {
+  // The launch turned it along its direction; only a turn changes that.
+  if (TurnTowardsTarget() && Vec3LengthSq(m_launchDirection) > 0) {
     SetOrientation(ShotOrientation(m_launchDirection));
   }
   m_flightTime += kTimeScale * g_FrameTime;

@@ -125,7 +125,8 @@ class CPSRocketShot : public CPRocketShot {
  private:
   // A player's rocket picks its target among the wedge ahead.
   void ChooseTarget();
-  void TurnTowardsTarget();
+  // True when it turned: its direction changed.
+  bool TurnTowardsTarget();
   // The impact at the current position; the flight ends.
   bool Burst();
 

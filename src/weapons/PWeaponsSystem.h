@@ -10,9 +10,11 @@
 // Ownership: the system owns the prototypes, the pooled and the live shots,
 // the lightning cracks the scripts start and the shots' launch sounds, and
 // deletes them all when it is deleted (the shell does that before the audio
-// manager, the renderer and the material manager go). A pool keeps at most
-// kMaxPooledShots finished shots: past that a finished shot is deleted at
-// the end of the kernel pass. ClearShots deletes the shots it abandons (and
+// manager, the renderer and the material manager go). A pool grows to the
+// most shots of its prototype alive at once and keeps them, so that once it
+// holds finished shots launching allocates nothing; it keeps at most
+// kMaxPooledShots, past which a finished shot is deleted at the end of the
+// kernel pass. ClearShots deletes the shots it abandons (and
 // with them any body they own), so that levels stopped with shots in flight
 // leave nothing behind; only the kinds that hold nothing of the level, ended
 // as if finished, go back to their pools.
@@ -55,8 +57,10 @@ class CPWeaponsSystem : public CPTask {
   static constexpr uint64_t kMaxShotsPerLaunch = 256;
   // Shots in flight at once: five times the busiest benchmark frame.
   static constexpr size_t kMaxLiveShots = 1024;
-  // Finished shots a pool keeps for the next launches of its prototype.
-  static constexpr size_t kMaxPooledShots = 64;
+  // Finished shots a pool keeps for the next launches of its prototype: as
+  // many as may fly at once, so that only extra lines of a name past that
+  // are ever let go.
+  static constexpr size_t kMaxPooledShots = kMaxLiveShots;
 
   // Priority 5000, empty pools; becomes the instance GetWeaponsSystem answers.
   CPWeaponsSystem();

@@ -352,6 +352,39 @@ TEST(HomingRocketShotTest, APlayersRocketTakesTheNearestInItsWedgeAndTurnsToward
   ExpectNear(turning->GetLaunchDirection(), {std::cos(0.035f), std::sin(0.035f), 0});
 }
 
+// Its -y axis points along its flight after every update: while it turns,
+// once it flies straight on, and when a pooled one flies off another way.
+TEST(HomingRocketShotTest, ItFacesItsFlightWhileTurningFlyingStraightAndLaunchedAgain) {
+  ShotScene scene;
+  scene.Load(HomingLines());
+  CPGameObject* wide = scene.Box("wide", {10, 9, 0}, {1, 1, 1}, false);
+  scene.level.targets = {wide};
+  CPSRocketShot* rocket = LaunchHoming(scene, {}, {1, 0, 0});
+  const auto expectFacing = [&rocket](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(rocket->GetOrientation(), ShotOrientation(rocket->GetLaunchDirection()));
+  };
+  for (int i = 0; i < 3; ++i) {
+    const PVector3 before = rocket->GetLaunchDirection();
+    scene.Frame(0.01f);
+    EXPECT_NE(rocket->GetLaunchDirection(), before);
+    expectFacing("turning");
+  }
+  scene.level.targets.clear();
+  for (int i = 0; i < 3; ++i) {
+    scene.Frame(0.01f);
+    expectFacing("straight");
+  }
+  for (int i = 0; i < 200 && IsLive(scene, rocket); ++i) {
+    scene.Frame(0.5f);
+  }
+  ASSERT_FALSE(IsLive(scene, rocket));
+  CPSRocketShot* again = LaunchHoming(scene, {0, 0, 2}, {0, -1, 1});
+  ASSERT_EQ(again, rocket);
+  scene.Frame(0.01f);
+  expectFacing("launched again");
+}
+
 TEST(HomingRocketShotTest, APlayersRocketKeepsItsTargetInTheWedgeAndNudgesTheOthers) {
   ShotScene scene;
   HomingPhysics physics;

@@ -367,16 +367,16 @@ TEST(SExplosionShotTest, AClearedExplosionLaunchedAgainStandsAsAFreshCopyToTheBi
   }
 }
 
-// A cleared explosion waits in its pool, up to the pool's bound: it holds no
-// body of the level's physics world, and the kinds that may are still
-// deleted, as are the explosions past the bound.
+// A cleared explosion waits in its pool: it holds no body of the level's
+// physics world, and the kinds that may are still deleted.
 TEST(SExplosionShotTest, AClearedExplosionLeavesNothingInThePhysicsWorld) {
   ShotScene scene;
   scene.Load(Line("s_explosion", "chip,chip"));
   Blast world;
   world.Crate(scene, {2, 0, 0}, {0.5f, 0.5f, 0.5f});
   const size_t bodies = world.physics.GetSimulator()->GetBodyCount();
-  const size_t launched = CPWeaponsSystem::kMaxPooledShots + 3;
+  // Each with its two chips, as many as may fly at once.
+  const size_t launched = CPWeaponsSystem::kMaxLiveShots / 3;
   for (size_t i = 0; i < launched; ++i) {
     scene.weapons.CreateShot("boom", {0, 0, float(i)}, {}, -1, {}, 0);
   }
@@ -391,13 +391,12 @@ TEST(SExplosionShotTest, AClearedExplosionLeavesNothingInThePhysicsWorld) {
   FlushDeferredDeletes();
   EXPECT_EQ(world.physics.GetSimulator()->GetBodyCount(), bodies);
   const auto& pool = *scene.weapons.FindPool("boom");
-  ASSERT_EQ(pool.size(), 1 + CPWeaponsSystem::kMaxPooledShots);
+  ASSERT_EQ(pool.size(), 1 + launched);
   for (const auto& boom : pool) {
     EXPECT_EQ(boom->GetPhysicData(), nullptr);
     EXPECT_FALSE(world.physics.IsRegistered(boom.Get()));
   }
-  EXPECT_EQ(std::count_if(booms.begin(), booms.end(), IsLiveSerial),
-            std::ptrdiff_t(CPWeaponsSystem::kMaxPooledShots));
+  EXPECT_EQ(std::count_if(booms.begin(), booms.end(), IsLiveSerial), std::ptrdiff_t(launched));
   EXPECT_EQ(scene.weapons.FindPool("chip")->size(), 1u);
   EXPECT_EQ(std::count_if(chips.begin(), chips.end(), IsLiveSerial), 0);
 }

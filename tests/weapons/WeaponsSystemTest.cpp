@@ -1,12 +1,13 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
 // abandoning live shots, shots launched during the update walk, the launch
-// orientation, the bound of a pool and the world-space quads of copies.
+// orientation, a pool's growth and bound and the world-space quads of copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "Render/PRenderObject.h"
@@ -87,22 +88,63 @@ TEST(WeaponsSystemTest, ShotsFinishedAThenBAreReusedBThenA) {
   EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 3u);
 }
 
-TEST(WeaponsSystemTest, APoolKeepsAtMostItsBoundOfFinishedShots) {
+// A pool keeps every shot of the most that flew at once, so a second burst as
+// large as the first makes no new shot.
+TEST(WeaponsSystemTest, APoolGrowsToTheMostShotsAliveAtOnceAndKeepsThem) {
   ShotScene scene;
   scene.Load(kFast);
-  const size_t launched = CPWeaponsSystem::kMaxPooledShots + 36;
+  const size_t launched = CPWeaponsSystem::kMaxLiveShots;
   for (size_t i = 0; i < launched; ++i) {
     scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
   }
+  ASSERT_EQ(scene.weapons.GetLiveShots().size(), launched);
+  std::set<uint64_t> first;
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    first.insert(shot->GetSerial());
+  }
+  for (int i = 0; i < 20 && !scene.weapons.GetLiveShots().empty(); ++i) {
+    scene.Frame(kFrame);
+  }
+  ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
+  const auto* pool = scene.weapons.FindPool("fast");
+  EXPECT_EQ(pool->size(), 1 + launched);
+  FlushDeferredDeletes();
+  for (size_t i = 0; i < launched; ++i) {
+    scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  }
+  std::set<uint64_t> second;
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    second.insert(shot->GetSerial());
+  }
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(pool->size(), 1u);
+}
+
+// Only extra lines of a name can take a pool past its bound: the shots past
+// it go at the end of their pass.
+TEST(WeaponsSystemTest, APoolKeepsAtMostItsBoundOfFinishedShots) {
+  ShotScene scene;
+  std::string lines;
+  for (size_t i = 0; i < CPWeaponsSystem::kMaxPooledShots + 2; ++i) {
+    lines += kFast;
+  }
+  scene.Load(lines);
+  const auto* pool = scene.weapons.FindPool("fast");
+  ASSERT_EQ(pool->size(), 2 + CPWeaponsSystem::kMaxPooledShots);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+  const uint64_t kept = scene.weapons.GetLiveShots().front()->GetSerial();
+  const uint64_t dropped = scene.weapons.GetLiveShots().back()->GetSerial();
   for (int i = 0; i < 20 && !scene.weapons.GetLiveShots().empty(); ++i) {
     scene.Frame(kFrame);
   }
   ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
   // The prototype and the bound's worth of finished shots; the rest went at
   // the end of their pass.
-  const auto* pool = scene.weapons.FindPool("fast");
   EXPECT_EQ(pool->size(), 1 + CPWeaponsSystem::kMaxPooledShots);
   FlushDeferredDeletes();
+  EXPECT_TRUE(IsLiveSerial(kept));
+  EXPECT_FALSE(IsLiveSerial(dropped));
   // The next launches take the pooled shots, the last finished first.
   const CPShot* last = pool->back().Get();
   scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
