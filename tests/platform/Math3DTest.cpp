@@ -1,4 +1,5 @@
 #include "platform/Math3D.h"
+#include "platform/MathLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -269,4 +270,18 @@ TEST(Math3D, SlerpTakesTheShortArc) {
   const PQuaternion c = QuaternionSlerp(a, a, 0.3f);
   EXPECT_TRUE(std::isfinite(c.w));
   ExpectSameRotation(c, a);
+}
+
+// The lanes' identity test answers as PMatrix's == does for every element.
+TEST(MathLanes, IsIdentityAnswersAsTheElementwiseComparison) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kValues[] = {-0.0f, 0.0f, 1.0f, -1.0f, 1e-38f, kNaN};
+  EXPECT_TRUE(IsIdentity(PMatrix()));
+  for (int i = 0; i < 16; ++i) {
+    for (const float value : kValues) {
+      PMatrix matrix;
+      matrix.m[i / 4][i % 4] = value;
+      EXPECT_EQ(IsIdentity(matrix), matrix == PMatrix()) << "element " << i << " = " << value;
+    }
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "Render/PAnimatedObject.h"
@@ -148,6 +150,136 @@ TEST_F(GameObjectTest, AChildsOwnPoseChangeShowsWhileItsParentMoves) {
       EXPECT_EQ(child->GetWorldMatrix(), fresh->GetWorldMatrix()) << "frame " << frame;
     }
   }
+}
+
+// The update keeps what did not change (a child's local matrix, a moved
+// object's rotation rows): after every kind of change, anywhere in a tree
+// four levels deep, each object's world matrix is the one an object built
+// fresh with its pose and its parent's world matrix gets, to the bit.
+TEST_F(GameObjectTest, EveryChangeInADeepTreeShowsAtTheNextUpdate) {
+  CPGameObject* root = Make("root");
+  CPGameObject* arm = Make("arm");
+  CPGameObject* hand = Make("hand");
+  CPGameObject* finger = Make("finger");
+  CPGameObject* other = Make("other");
+  root->AddChild(arm);
+  arm->AddChild(hand);
+  hand->AddChild(finger);
+  root->AddChild(other);
+  for (CPGameObject* object : {arm, hand, finger, other}) {
+    object->SetPosition(PVector3(0.5f, 1.25f, -0.75f));
+    object->SetOrientation(QuaternionRotationAxis(PVector3(0.6f, 0, 0.8f), 0.4f));
+  }
+  const PQuaternion turn = QuaternionRotationAxis(PVector3(0, 0.6f, 0.8f), 1.3f);
+  // Each change is followed by the update of the object changed, as the
+  // game's callers do.
+  const struct {
+    const char* name;
+    std::function<CPGameObject*()> change;
+  } kSteps[] = {
+      {"the root moves",
+       [&] {
+         root->SetPosition(PVector3(4, -3, 0.5f));
+         return root;
+       }},
+      {"a middle object moves",
+       [&] {
+         hand->SetPosition(PVector3(1, 2, 3));
+         return hand;
+       }},
+      {"and again",
+       [&] {
+         hand->SetPosition(PVector3(-1, 2.5f, 3));
+         return hand;
+       }},
+      {"it turns",
+       [&] {
+         hand->SetOrientation(turn);
+         return hand;
+       }},
+      {"it moves after the turn",
+       [&] {
+         hand->SetPosition(PVector3(0.25f, 0, 1));
+         return hand;
+       }},
+      {"the same turn again, and a move",
+       [&] {
+         arm->SetOrientation(arm->GetOrientation());
+         arm->SetPosition(PVector3(2, 0, 0));
+         return arm;
+       }},
+      {"a turn by a negative zero",
+       [&] {
+         finger->SetOrientation(PQuaternion(-0.0f, 0, 0, 1));
+         return finger;
+       }},
+      {"an animation matrix",
+       [&] {
+         finger->SetAnimationMatrix(MatrixRotationX(0.7f));
+         return finger;
+       }},
+      {"a move under it",
+       [&] {
+         finger->SetPosition(PVector3(0, 0, 2));
+         return finger;
+       }},
+      {"the animation matrix back to the identity",
+       [&] {
+         finger->SetAnimationMatrix(PMatrix());
+         return finger;
+       }},
+      {"a move after it",
+       [&] {
+         finger->SetPosition(PVector3(0, 1, 2));
+         return finger;
+       }},
+      {"the root placed from outside",
+       [&] {
+         root->SetParentMatrix(MatrixTranslation(0, 0, 9));
+         return root;
+       }},
+      {"the root turns with a leaf",
+       [&] {
+         root->SetOrientation(turn);
+         other->SetPosition(PVector3(3, 3, 3));
+         return root;
+       }},
+      {"a leaf moves and turns as a body would",
+       [&] {
+         finger->SetPosition(PVector3(0.5f, 0.5f, 0));
+         finger->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.2f));
+         return finger;
+       }},
+  };
+  const auto check = [](CPGameObject& object, const PMatrix& parentWorld) {
+    CPGameObject fresh("fresh");
+    fresh.SetPosition(object.GetPosition());
+    fresh.SetOrientation(object.GetOrientation());
+    fresh.SetAnimationMatrix(object.GetAnimationMatrix());
+    fresh.SetParentMatrix(parentWorld);
+    fresh.UpdateTransform();
+    EXPECT_EQ(std::memcmp(&object.GetWorldMatrix(), &fresh.GetWorldMatrix(), sizeof(PMatrix)), 0)
+        << object.GetName();
+  };
+  root->UpdateTransform();
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    step.change()->UpdateTransform();
+    check(*root, root->GetParentMatrix());
+    for (CPGameObject* object : {arm, hand, finger, other}) {
+      check(*object, object->GetParent()->GetWorldMatrix());
+    }
+  }
+  // A copy, into an object placed before, keeps no part of its source's
+  // local matrix that a turn since the source's last update made stale.
+  CPGameObject* copy = Make("copy");
+  copy->UpdateTransform();
+  hand->SetOrientation(QuaternionRotationAxis(PVector3(0, 1, 0), 0.9f));
+  copy->CopyFrom(*hand);
+  copy->SetPosition(PVector3(7, 7, 7));
+  copy->UpdateTransform();
+  check(*copy, copy->GetParentMatrix());
+  check(*copy->GetChildren().front(), copy->GetWorldMatrix());
 }
 
 TEST_F(GameObjectTest, ShadowCasterCullBoxCoversItsShadow) {
