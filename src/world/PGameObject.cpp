@@ -268,8 +268,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
   } else {
     m_ownBox.UpdateExtent(m_ownBox.GetLocalMatrix() * m_worldMatrix);
   }
-  m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
+  // The cull box takes the own extent alone: its half and centre are made
+  // once the children are in.
+  m_cullBox.min = m_ownBox.GetMin();
+  m_cullBox.max = m_ownBox.GetMax();
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
   for (size_t i = 0; i < m_children.size(); ++i) {
@@ -278,8 +281,8 @@ CPRenderKind CPGameObject::UpdateTransform() {
     child.m_parentMatrix = m_worldMatrix;
     child.m_dirty = true;
     child.UpdateTransform();
-    m_queryBox.Union(child.m_queryBox);
-    m_cullBox.Union(child.m_cullBox);
+    m_queryBox.Grow(child.m_queryBox);
+    m_cullBox.Grow(child.m_cullBox);
     if (runs) {
       if (i % kChildRun == 0) {
         m_childRuns.push_back({child.m_queryBox.min, child.m_queryBox.max});
@@ -303,7 +306,12 @@ CPRenderKind CPGameObject::UpdateTransform() {
   if (m_parent) {
     m_parent->m_childRunsValid = false;
   }
+  if (!m_children.empty()) {
+    m_queryBox.SplitAsUnion();
+  }
   if (m_castsShadow) {
+    // The shadow's corners are placed from the half and centre.
+    m_cullBox.SplitAsUnion();
     m_cullBox.Transform();
   }
   m_cullBox.UpdateCentre();

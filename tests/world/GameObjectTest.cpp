@@ -282,6 +282,69 @@ TEST_F(GameObjectTest, EveryChangeInADeepTreeShowsAtTheNextUpdate) {
   check(*copy->GetChildren().front(), copy->GetWorldMatrix());
 }
 
+// The merged boxes, all four rows of each, to the bit of the plain merge:
+// the own extent or the collision boxes first, then a Union with each child's
+// box, the shadow grown from the half and centre that leaves, and the cull
+// box's centre made last. A query box with neither boxes nor children keeps
+// its half and centre.
+TEST_F(GameObjectTest, MergedBoxesAreThePlainMergeToTheBit) {
+  g_ShadowMatrix = MatrixShadow(PVector4(0.3f, 0.2f, -1, 0), PPlane(0, 0, -1, 0));
+  CPGameObject* root = Make("root");
+  CPGameObject* lone = Make("lone");
+  CPGameObject* boxed = Make("boxed");
+  CPGameObject* shaded = Make("shaded");
+  CPGameObject* leaf = Make("leaf");
+  root->AddChild(lone);
+  root->AddChild(boxed);
+  root->AddChild(shaded);
+  shaded->AddChild(leaf);
+  root->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 1), PVector3(1, 2, 1)));
+  boxed->SetBoundingBox(CPBoundingBox(PVector3(0.5f, 0, 0), PVector3(0.25f, 0.5f, 3)));
+  boxed->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)));
+  boxed->AddCollisionBox(CPBoundingBox(PVector3(2, -1, 0.5f), PVector3(0.5f, 0.5f, 0.5f)));
+  leaf->AddCollisionBox(CPBoundingBox(PVector3(0, 0, -0.5f), PVector3(0.1f, 0.1f, 0.1f)));
+  lone->SetCastsShadow(false);
+  boxed->SetCastsShadow(false);
+  root->SetPosition(PVector3(-3, 2, 0.5f));
+  root->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), 0.6f));
+  lone->SetPosition(PVector3(-0.0f, 4, 0));
+  boxed->SetPosition(PVector3(2, 0, 0));
+  shaded->SetPosition(PVector3(0, -2, 1));
+  shaded->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.3f));
+  leaf->SetPosition(PVector3(0, 0, 2));
+  const auto same = [](const CPAxisBox& a, const CPAxisBox& b) {
+    return std::memcmp(&a, &b, sizeof(CPAxisBox)) == 0;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<std::pair<CPAxisBox, CPAxisBox>> before;
+    for (CPGameObject* object : {leaf, lone, boxed, shaded, root}) {
+      before.emplace_back(object->GetQueryBox(), object->GetCullBox());
+    }
+    root->SetPosition(PVector3(-3, 2, 0.5f + float(pass)));
+    root->UpdateTransform();
+    size_t index = 0;
+    for (CPGameObject* object : {leaf, lone, boxed, shaded, root}) {
+      SCOPED_TRACE(object->GetName());
+      CPAxisBox query = before[index].first;
+      CPAxisBox cull = before[index].second;
+      ++index;
+      cull.FromBoundingBox(object->GetBoundingBox());
+      query.FromBoxes(object->GetCollisionBoxes());
+      for (const auto& child : object->GetChildren()) {
+        query.Union(child->GetQueryBox());
+        cull.Union(child->GetCullBox());
+      }
+      if (object->CastsShadow()) {
+        cull.Transform();
+      }
+      cull.UpdateCentre();
+      EXPECT_TRUE(same(object->GetQueryBox(), query));
+      EXPECT_TRUE(same(object->GetCullBox(), cull));
+    }
+  }
+}
+
 TEST_F(GameObjectTest, ShadowCasterCullBoxCoversItsShadow) {
   g_ShadowMatrix = MatrixShadow(PVector4(0, 0, -1, 0), PPlane(0, 0, -1, 0));
   CPGameObject* object = Make("pole");
