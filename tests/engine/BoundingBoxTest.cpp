@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -133,6 +134,71 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
             << "read " << r << ", corner " << i;
       }
     }
+  }
+}
+
+// The extent kept alone, taken from the lesser and greater products without
+// the corners, is the corners' to the bit: over rigid, scaled, mirrored and
+// projective matrices, and elements that make a side land on zero, overflow,
+// or are infinite or not a number, against the box that keeps its corners.
+TEST(BoundingBox, TheExtentAloneIsTheCornersExtentToTheBit) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.001f, -0.001f, 3e38f, -3e38f, kInf, kNaN};
+  std::mt19937 random(61);
+  std::uniform_real_distribution<float> spread(-50, 50);
+  std::uniform_int_distribution<int> pick(0, 15);
+  // Mostly ordinary values, a special one now and then.
+  const auto value = [&] {
+    const int p = pick(random);
+    return p < int(std::size(kSpecial)) && pick(random) < 3 ? kSpecial[p] : spread(random);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    PMatrix world;
+    if (i % 4 == 0) {
+      world = MatrixRotationYawPitchRoll(spread(random), spread(random), spread(random)) *
+              MatrixTranslation(value(), value(), value());
+    } else {
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          world.m[row][column] = value();
+        }
+      }
+      if (i % 8 == 1) {
+        world.m[1][3] = value();
+      }
+    }
+    const PVector3 centre(value(), value(), value());
+    const PVector3 half(value(), value(), value());
+    CPBoundingBox corners(centre, half);
+    corners.Update(world);
+    CPBoundingBox extent(centre, half);
+    extent.UpdateExtent(world);
+    ASSERT_EQ(std::memcmp(&extent.GetMin(), &corners.GetMin(), sizeof(PVector3)), 0)
+        << "case " << i;
+    ASSERT_EQ(std::memcmp(&extent.GetMax(), &corners.GetMax(), sizeof(PVector3)), 0)
+        << "case " << i;
+    ASSERT_EQ(std::memcmp(&extent.GetHalf(), &corners.GetHalf(), sizeof(PVector3)), 0)
+        << "case " << i;
+  }
+  // A side landing on zero exactly: the corner met first keeps its sign.
+  const struct {
+    PVector3 centre;
+    PMatrix world;
+  } kZeros[] = {
+      {{0, 0, 0}, MatrixTranslation(0.001f, -0.001f, 0.001f)},
+      {{-0.0f, 0, 0}, MatrixScaling(-1, 1, -0.0f) * MatrixTranslation(-0.001f, 0.001f, -0.0f)},
+      {{0.001f, 0, 0}, MatrixScaling(0, -0.0f, 0)},
+      // x's least corner is a zero of either sign, first met as +0.
+      {{0, -0.001f, 0}, PMatrix(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, -0.0f, 5, 5, 1)},
+  };
+  for (const auto& zero : kZeros) {
+    CPBoundingBox corners(zero.centre, PVector3(0, 0, 0));
+    corners.Update(zero.world);
+    CPBoundingBox extent(zero.centre, PVector3(0, 0, 0));
+    extent.UpdateExtent(zero.world);
+    EXPECT_EQ(std::memcmp(&extent.GetMin(), &corners.GetMin(), sizeof(PVector3)), 0);
+    EXPECT_EQ(std::memcmp(&extent.GetMax(), &corners.GetMax(), sizeof(PVector3)), 0);
   }
 }
 
