@@ -36,3 +36,14 @@ inline bool IsIdentity(const PMatrix& matrix) {
   std::memcpy(halves, &same, sizeof(halves));
   return (halves[0] & halves[1]) == ~uint64_t(0);
 }
+
+// a * b written into `out` (which may be a or b): each row of the product is
+// a's row weighting b's rows, every element summing its four products in the
+// written order. Inline for the transform update, which makes one a node.
+inline void MultiplyInto(PMatrix& out, const PMatrix& a, const PMatrix& b) {
+  const PLanes b0 = RowOf(b, 0), b1 = RowOf(b, 1), b2 = RowOf(b, 2), b3 = RowOf(b, 3);
+  for (int i = 0; i < 4; ++i) {
+    const PLanes row = a.m[i][0] * b0 + a.m[i][1] * b1 + a.m[i][2] * b2 + a.m[i][3] * b3;
+    std::memcpy(out.m[i], &row, sizeof(row));
+  }
+}

@@ -251,7 +251,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
     }
     m_localStale = false;
   }
-  m_worldMatrix = IsIdentity(m_parentMatrix) ? m_localMatrix : m_localMatrix * m_parentMatrix;
+  if (IsIdentity(m_parentMatrix)) {
+    m_worldMatrix = m_localMatrix;
+  } else {
+    MultiplyInto(m_worldMatrix, m_localMatrix, m_parentMatrix);
+  }
   const auto place = [this](CPBoundingBox& box) {
     if (box.IsLocalIdentity()) {
       box.Update(m_worldMatrix);

@@ -1,13 +1,15 @@
 #include "platform/Math3D.h"
-#include "platform/MathLanes.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
+
+#include "platform/MathLanes.h"
 
 namespace {
 
@@ -283,5 +285,22 @@ TEST(MathLanes, IsIdentityAnswersAsTheElementwiseComparison) {
       matrix.m[i / 4][i % 4] = value;
       EXPECT_EQ(IsIdentity(matrix), matrix == PMatrix()) << "element " << i << " = " << value;
     }
+  }
+}
+
+// The product written in place is the product's bits, into a fresh matrix
+// or over either operand.
+TEST(MathLanes, MultiplyIntoEitherOperandGivesTheProduct) {
+  const PMatrix a = MatrixRotationYawPitchRoll(0.3f, -1.2f, 2.5f) * MatrixTranslation(4, -5, 6);
+  const PMatrix b = MatrixScaling(1.5f, -0.0f, 2) * MatrixRotationZ(0.8f);
+  const PMatrix product = a * b;
+  PMatrix fresh;
+  MultiplyInto(fresh, a, b);
+  PMatrix overA = a;
+  MultiplyInto(overA, overA, b);
+  PMatrix overB = b;
+  MultiplyInto(overB, a, overB);
+  for (const PMatrix* out : {&fresh, &overA, &overB}) {
+    EXPECT_EQ(std::memcmp(out, &product, sizeof(PMatrix)), 0);
   }
 }
