@@ -201,9 +201,44 @@ void CPBoundingBox::Place(const PMatrix& world, PLanes (&placed)[8]) {
 }
 
 void CPBoundingBox::UpdateExtent(const PMatrix& world) {
+  m_corners.reset();
+  if (KeepsW(world)) {
+    // A corner's coordinate is ((x + y) + z) + t with x, y and z each one
+    // of two products, and a rounded sum never falls as an addend grows: the
+    // least of the eight is the sum of the lesser products, the greatest of
+    // the greater. That is the value Place's walk over the corners keeps,
+    // and its bits unless it is a zero (whose sign the corner the walk met
+    // first decides) or a product or sum is not finite.
+    m_half.x = std::max(m_half.x, kMinHalf);
+    m_half.y = std::max(m_half.y, kMinHalf);
+    m_half.z = std::max(m_half.z, kMinHalf);
+    const PLanes rowX = RowOf(world, 0), rowY = RowOf(world, 1), rowZ = RowOf(world, 2);
+    const PLanes t = RowOf(world, 3);
+    const PLanes x0 = (m_centre.x - m_half.x) * rowX, x1 = (m_centre.x + m_half.x) * rowX;
+    const PLanes y0 = (m_centre.y - m_half.y) * rowY, y1 = (m_centre.y + m_half.y) * rowY;
+    const PLanes z0 = (m_centre.z - m_half.z) * rowZ, z1 = (m_centre.z + m_half.z) * rowZ;
+    const auto less = [](const PLanes& a, const PLanes& b) { return b < a ? b : a; };
+    const auto more = [](const PLanes& a, const PLanes& b) { return a < b ? b : a; };
+    const PLanes low = less(x0, x1) + less(y0, y1) + less(z0, z1) + t;
+    const PLanes high = more(x0, x1) + more(y0, y1) + more(z0, z1) + t;
+    // Not finite when any addend is not (or the sum overflows).
+    const PLanes sum = x0 + x1 + y0 + y1 + z0 + z1 + t;
+    constexpr PLanes kZero = {0, 0, 0, 0};
+    using Mask = int __attribute__((vector_size(16)));
+    // The fourth lane (w) is not part of the extent.
+    const Mask exact =
+        ((sum - sum == kZero) & (low != kZero) & (high != kZero)) | Mask{0, 0, 0, -1};
+    uint64_t halves[2];
+    std::memcpy(halves, &exact, sizeof(halves));
+    if ((halves[0] & halves[1]) == ~uint64_t(0)) {
+      m_min = PointOf(low);
+      m_max = PointOf(high);
+      m_placed = true;
+      return;
+    }
+  }
   PLanes placed[8];
   Place(world, placed);
-  m_corners.reset();
 }
 
 CPBoundingBox::Corners CPBoundingBox::GetCornersPlacedBy(const PMatrix& ownerWorld) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,27 @@ struct CPAxisBox {
   void Include(const CPAxisBox& other);
   // The same growth; half = (max - min) / 2, centre = min + half.
   void Union(const CPAxisBox& other);
+  // Union's growth alone, for a merge of many boxes that ends with
+  // SplitAsUnion (half and centre are not valid in between): min and max
+  // read and written in lanes, min's fourth landing on max.x, which max's
+  // store then writes.
+  void Grow(const CPAxisBox& other) {
+    PLanes low, high, otherLow, otherHigh;
+    std::memcpy(&low, &min, sizeof(PLanes));
+    std::memcpy(&high, &max, sizeof(PLanes));
+    std::memcpy(&otherLow, &other.min, sizeof(PLanes));
+    std::memcpy(&otherHigh, &other.max, sizeof(PLanes));
+    low = otherLow < low ? otherLow : low;
+    high = high < otherHigh ? otherHigh : high;
+    std::memcpy(static_cast<void*>(&min), &low, sizeof(PLanes));
+    std::memcpy(static_cast<void*>(&max), &high, sizeof(PVector3));
+  }
+  // Half and centre as Union leaves them: half = (max - min) / 2, centre =
+  // min + half (UpdateCentre rounds the centre another way).
+  void SplitAsUnion() {
+    half = (max - min) * 0.5f;
+    centre = min + half;
+  }
   // centre = (min + max) / 2, half = (max - min) / 2.
   void UpdateCentre();
   // The oriented box's world extent.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "Render/PBaseCamera.h"
@@ -13,13 +15,25 @@ namespace {
 
 constexpr int kMaxAtlasSide = 256;
 
-// trunc(value x 255) of a fraction, brought into 0..1 first (not-a-number
-// gives 0), so one channel never spills into the next.
-uint32_t ChannelByte(float value) {
-  if (!(value > 0.0f)) {
-    return 0;
-  }
-  return uint32_t(std::min(value, 1.0f) * 255.0f);
+// A keyframe's colour (alpha, red, green and blue, in that order) in lanes.
+static_assert(offsetof(CPParticleKeyframe, alpha) == 0 && offsetof(CPParticleKeyframe, blue) == 12);
+PLanes ColourLanes(const CPParticleKeyframe& keyframe) {
+  PLanes lanes;
+  std::memcpy(&lanes, &keyframe, sizeof(lanes));
+  return lanes;
+}
+
+// Each channel as trunc(value x 255) of the fraction brought into 0..1 first
+// (not-a-number gives 0), so one channel never spills into the next; packed
+// alpha, red, green, blue from the high byte down.
+uint32_t ChannelBytes(const PLanes& channels) {
+  using Ints = int32_t __attribute__((vector_size(16)));
+  constexpr PLanes kOne = {1, 1, 1, 1};
+  // std::min(value, 1.0f), then the truncation; lanes not above zero give 0.
+  const PLanes clipped = kOne < channels ? kOne : channels;
+  const Ints bytes = __builtin_convertvector(clipped * 255.0f, Ints) & (channels > 0.0f);
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+         uint32_t(bytes[3]);
 }
 
 // A byte from a value meant to be 0..255: clamped, not-a-number gives 0.
@@ -153,11 +167,13 @@ void CPParticleType::SetKeyframes(const std::vector<CPParticleKeyframe>& keyfram
   if (std::isnan(t)) {
     t = 1.0f;
   }
-  CPParticleKeyframe value;
+  PLanes channels;
   if (t <= 0.0f || n == 1) {
-    value = m_keyframes.front();
+    channels = ColourLanes(m_keyframes.front());
+    *size = m_keyframes.front().size;
   } else if (t >= 1.0f) {
-    value = m_keyframes.back();
+    channels = ColourLanes(m_keyframes.back());
+    *size = m_keyframes.back().size;
   } else {
     const float spans = float(n - 1);
     // Below n - 1 with t below 1: an int holds it.
@@ -165,15 +181,10 @@ void CPParticleType::SetKeyframes(const std::vector<CPParticleKeyframe>& keyfram
     const float f = (t - m_spanStarts[i]) * spans;
     const CPParticleKeyframe& a = m_keyframes[i];
     const CPParticleKeyframe& step = m_spanSteps[i];
-    value.alpha = a.alpha + f * step.alpha;
-    value.red = a.red + f * step.red;
-    value.green = a.green + f * step.green;
-    value.blue = a.blue + f * step.blue;
-    value.size = a.size + f * step.size;
+    channels = ColourLanes(a) + f * ColourLanes(step);
+    *size = a.size + f * step.size;
   }
-  *color = ChannelByte(value.alpha) << 24 | ChannelByte(value.red) << 16 |
-           ChannelByte(value.green) << 8 | ChannelByte(value.blue);
-  *size = value.size;
+  *color = ChannelBytes(channels);
 }
 
 void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) const {

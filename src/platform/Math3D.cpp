@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/MathLanes.h"
+
 float Vec3Dot(const PVector3& a, const PVector3& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
@@ -69,29 +71,9 @@ PVector4 Vec4Transform(const PVector4& v, const PMatrix& m) {
   return r;
 }
 
-namespace {
-
-// Four floats in one register; a matrix row loaded from anywhere.
-using Lanes = float __attribute__((vector_size(16), aligned(4)));
-
-Lanes LoadRow(const float* row) {
-  Lanes lanes;
-  std::memcpy(&lanes, row, sizeof(lanes));
-  return lanes;
-}
-
-}  // namespace
-
 PMatrix operator*(const PMatrix& a, const PMatrix& b) {
-  // Each row of the product is a's row weighting b's rows: every element sums
-  // its four products in the written order, a row at a time.
-  const Lanes b0 = LoadRow(b.m[0]), b1 = LoadRow(b.m[1]), b2 = LoadRow(b.m[2]),
-              b3 = LoadRow(b.m[3]);
   PMatrix r;
-  for (int i = 0; i < 4; ++i) {
-    const Lanes row = a.m[i][0] * b0 + a.m[i][1] * b1 + a.m[i][2] * b2 + a.m[i][3] * b3;
-    std::memcpy(r.m[i], &row, sizeof(row));
-  }
+  MultiplyInto(r, a, b);
   return r;
 }
 

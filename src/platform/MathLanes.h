@@ -2,6 +2,7 @@
 // x, y and z at once (boxes, ray slabs, particle vertices).
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Math3D.h"
@@ -22,4 +23,27 @@ inline PLanes RowOf(const PMatrix& matrix, int row) {
   PLanes lanes;
   std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
   return lanes;
+}
+
+// Whether every element equals the identity's, as PMatrix's == has it (a
+// negative zero equals zero, a NaN nothing): a row of four at a time.
+inline bool IsIdentity(const PMatrix& matrix) {
+  using Mask = int __attribute__((vector_size(16)));
+  const Mask same =
+      (RowOf(matrix, 0) == PLanes{1, 0, 0, 0}) & (RowOf(matrix, 1) == PLanes{0, 1, 0, 0}) &
+      (RowOf(matrix, 2) == PLanes{0, 0, 1, 0}) & (RowOf(matrix, 3) == PLanes{0, 0, 0, 1});
+  uint64_t halves[2];
+  std::memcpy(halves, &same, sizeof(halves));
+  return (halves[0] & halves[1]) == ~uint64_t(0);
+}
+
+// a * b written into `out` (which may be a or b): each row of the product is
+// a's row weighting b's rows, every element summing its four products in the
+// written order. Inline for the transform update, which makes one a node.
+inline void MultiplyInto(PMatrix& out, const PMatrix& a, const PMatrix& b) {
+  const PLanes b0 = RowOf(b, 0), b1 = RowOf(b, 1), b2 = RowOf(b, 2), b3 = RowOf(b, 3);
+  for (int i = 0; i < 4; ++i) {
+    const PLanes row = a.m[i][0] * b0 + a.m[i][1] * b1 + a.m[i][2] * b2 + a.m[i][3] * b3;
+    std::memcpy(out.m[i], &row, sizeof(row));
+  }
 }

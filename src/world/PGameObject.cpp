@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "Render/PAnimatedObject.h"
@@ -17,6 +18,7 @@
 #include "engine/PXmlDocument.h"
 #include "particles/PParticleSystem.h"
 #include "particles/PParticlesManager.h"
+#include "platform/MathLanes.h"
 #include "platform/Random.h"
 #include "world/PPartAnimation.h"
 #include "world/PPhysicData.h"
@@ -176,6 +178,10 @@ void CPGameObject::SetOrientation(const PQuaternion& orientation) {
       m_lodList[i].object->SetOrientation(orientation);
     }
   }
+  // The same bits make the same rotation rows.
+  if (std::memcmp(&m_orientation, &orientation, sizeof(PQuaternion)) != 0) {
+    m_turnStale = true;
+  }
   m_orientation = orientation;
   m_localStale = true;
   m_matrixChanged = false;
@@ -230,17 +236,26 @@ CPRenderKind CPGameObject::UpdateTransform() {
   // The rotation followed by the translation: the rotation with the position
   // as its translation row. Products with identity matrices (roots, boxes
   // placed at the object's origin) are exact and skipped. A child carried by
-  // a moving parent keeps its local matrix.
-  static const PMatrix kIdentity;
+  // a moving parent keeps its local matrix, and a move alone keeps its
+  // rotation rows.
   if (m_localStale) {
-    m_localMatrix = MatrixRotationQuaternion(m_orientation);
-    m_localMatrix.SetTranslation(m_position);
-    if (!(m_animationMatrix == kIdentity)) {
-      m_localMatrix = m_animationMatrix * m_localMatrix;
+    if (m_turnStale || !m_animationIsIdentity) {
+      m_localMatrix = MatrixRotationQuaternion(m_orientation);
+      m_localMatrix.SetTranslation(m_position);
+      if (!m_animationIsIdentity) {
+        m_localMatrix = m_animationMatrix * m_localMatrix;
+      }
+      m_turnStale = false;
+    } else {
+      m_localMatrix.SetTranslation(m_position);
     }
     m_localStale = false;
   }
-  m_worldMatrix = m_parentMatrix == kIdentity ? m_localMatrix : m_localMatrix * m_parentMatrix;
+  if (IsIdentity(m_parentMatrix)) {
+    m_worldMatrix = m_localMatrix;
+  } else {
+    MultiplyInto(m_worldMatrix, m_localMatrix, m_parentMatrix);
+  }
   const auto place = [this](CPBoundingBox& box) {
     if (box.IsLocalIdentity()) {
       box.Update(m_worldMatrix);
@@ -257,8 +272,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
   } else {
     m_ownBox.UpdateExtent(m_ownBox.GetLocalMatrix() * m_worldMatrix);
   }
-  m_cullBox.FromBoundingBox(m_ownBox);
   m_queryBox.FromBoxes(m_collisionBoxes);
+  // The cull box takes the own extent alone: its half and centre are made
+  // once the children are in.
+  m_cullBox.min = m_ownBox.GetMin();
+  m_cullBox.max = m_ownBox.GetMax();
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
   for (size_t i = 0; i < m_children.size(); ++i) {
@@ -267,8 +285,8 @@ CPRenderKind CPGameObject::UpdateTransform() {
     child.m_parentMatrix = m_worldMatrix;
     child.m_dirty = true;
     child.UpdateTransform();
-    m_queryBox.Union(child.m_queryBox);
-    m_cullBox.Union(child.m_cullBox);
+    m_queryBox.Grow(child.m_queryBox);
+    m_cullBox.Grow(child.m_cullBox);
     if (runs) {
       if (i % kChildRun == 0) {
         m_childRuns.push_back({child.m_queryBox.min, child.m_queryBox.max});
@@ -292,7 +310,12 @@ CPRenderKind CPGameObject::UpdateTransform() {
   if (m_parent) {
     m_parent->m_childRunsValid = false;
   }
+  if (!m_children.empty()) {
+    m_queryBox.SplitAsUnion();
+  }
   if (m_castsShadow) {
+    // The shadow's corners are placed from the half and centre.
+    m_cullBox.SplitAsUnion();
     m_cullBox.Transform();
   }
   m_cullBox.UpdateCentre();
@@ -618,7 +641,9 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
   m_castsShadow = source.m_castsShadow;
   m_script = source.m_script;
   m_animationMatrix = source.m_animationMatrix;
+  m_animationIsIdentity = source.m_animationIsIdentity;
   m_localStale = true;
+  m_turnStale = true;
   for (const auto& [name, animation] : source.m_animations) {
     if (animation) {
       auto* copy = new CPPartAnimation();
@@ -753,7 +778,9 @@ void CPGameObject::OnAnimationEnd() {
 
 void CPGameObject::SetAnimationMatrix(const PMatrix& matrix) {
   m_animationMatrix = matrix;
+  m_animationIsIdentity = matrix == PMatrix();
   m_localStale = true;
+  m_turnStale = true;
   m_matrixChanged = false;
   m_dirty = true;
 }

@@ -316,6 +316,13 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   bool m_dirty = true;
   // The pose or the animation matrix changed since the local matrix was made.
   bool m_localStale = true;
+  // The orientation or the animation matrix did too: with the animation
+  // matrix the identity and this clear, the local matrix's rotation rows hold
+  // and a move rewrites the translation row alone.
+  bool m_turnStale = true;
+  // The animation matrix equals the identity (as == has it), kept by its
+  // setters so that the update does not compare sixteen elements.
+  bool m_animationIsIdentity = true;
   bool m_childRunsValid = false;
   CPGameObject* m_parent = nullptr;
   std::vector<CPAttachment> m_lodList;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -133,6 +134,71 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
             << "read " << r << ", corner " << i;
       }
     }
+  }
+}
+
+// The extent kept alone, taken from the lesser and greater products without
+// the corners, is the corners' to the bit: over rigid, scaled, mirrored and
+// projective matrices, and elements that make a side land on zero, overflow,
+// or are infinite or not a number, against the box that keeps its corners.
+TEST(BoundingBox, TheExtentAloneIsTheCornersExtentToTheBit) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.001f, -0.001f, 3e38f, -3e38f, kInf, kNaN};
+  std::mt19937 random(61);
+  std::uniform_real_distribution<float> spread(-50, 50);
+  std::uniform_int_distribution<int> pick(0, 15);
+  // Mostly ordinary values, a special one now and then.
+  const auto value = [&] {
+    const int p = pick(random);
+    return p < int(std::size(kSpecial)) && pick(random) < 3 ? kSpecial[p] : spread(random);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    PMatrix world;
+    if (i % 4 == 0) {
+      world = MatrixRotationYawPitchRoll(spread(random), spread(random), spread(random)) *
+              MatrixTranslation(value(), value(), value());
+    } else {
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          world.m[row][column] = value();
+        }
+      }
+      if (i % 8 == 1) {
+        world.m[1][3] = value();
+      }
+    }
+    const PVector3 centre(value(), value(), value());
+    const PVector3 half(value(), value(), value());
+    CPBoundingBox corners(centre, half);
+    corners.Update(world);
+    CPBoundingBox extent(centre, half);
+    extent.UpdateExtent(world);
+    ASSERT_EQ(std::memcmp(&extent.GetMin(), &corners.GetMin(), sizeof(PVector3)), 0)
+        << "case " << i;
+    ASSERT_EQ(std::memcmp(&extent.GetMax(), &corners.GetMax(), sizeof(PVector3)), 0)
+        << "case " << i;
+    ASSERT_EQ(std::memcmp(&extent.GetHalf(), &corners.GetHalf(), sizeof(PVector3)), 0)
+        << "case " << i;
+  }
+  // A side landing on zero exactly: the corner met first keeps its sign.
+  const struct {
+    PVector3 centre;
+    PMatrix world;
+  } kZeros[] = {
+      {{0, 0, 0}, MatrixTranslation(0.001f, -0.001f, 0.001f)},
+      {{-0.0f, 0, 0}, MatrixScaling(-1, 1, -0.0f) * MatrixTranslation(-0.001f, 0.001f, -0.0f)},
+      {{0.001f, 0, 0}, MatrixScaling(0, -0.0f, 0)},
+      // x's least corner is a zero of either sign, first met as +0.
+      {{0, -0.001f, 0}, PMatrix(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, -0.0f, 5, 5, 1)},
+  };
+  for (const auto& zero : kZeros) {
+    CPBoundingBox corners(zero.centre, PVector3(0, 0, 0));
+    corners.Update(zero.world);
+    CPBoundingBox extent(zero.centre, PVector3(0, 0, 0));
+    extent.UpdateExtent(zero.world);
+    EXPECT_EQ(std::memcmp(&extent.GetMin(), &corners.GetMin(), sizeof(PVector3)), 0);
+    EXPECT_EQ(std::memcmp(&extent.GetMax(), &corners.GetMax(), sizeof(PVector3)), 0);
   }
 }
 
@@ -391,6 +457,67 @@ TEST(AxisBox, TransformGrowsByTheShadowAndLeavesCentreAlone) {
 
 // The growth covers exactly the eight corners through the shadow matrix, each
 // as Vec3TransformCoord gives it, for a slanting sun and a rigid matrix alike.
+// The same over many shadow matrices and boxes, ordinary and not: min and
+// max to the bit of a walk from them over every corner in the corners' order,
+// each placed plainly.
+TEST(AxisBox, TransformKeepsTheBitsOfAWalkOverTheCorners) {
+  const PMatrix saved = g_ShadowMatrix;
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 3e38f, -3e38f, kInf, kNaN};
+  std::mt19937 random(161);
+  std::uniform_real_distribution<float> spread(-50, 50);
+  std::uniform_int_distribution<int> pick(0, 15);
+  const auto value = [&] {
+    const int p = pick(random);
+    return p < int(std::size(kSpecial)) && pick(random) < 3 ? kSpecial[p] : spread(random);
+  };
+  constexpr int kSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  for (int i = 0; i < 20000; ++i) {
+    PMatrix shadow = i % 3 == 0 ? MatrixShadow(PVector4(value(), value(), -1, 0),
+                                               PPlane(value(), value(), -1, value()))
+                                : PMatrix();
+    if (i % 3 != 0) {
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          shadow.m[row][column] = value();
+        }
+      }
+    }
+    g_ShadowMatrix = shadow;
+    const bool keepsW =
+        shadow.m[0][3] == 0 && shadow.m[1][3] == 0 && shadow.m[2][3] == 0 && shadow.m[3][3] == 1;
+    CPAxisBox box;
+    box.min = PVector3(value(), value(), value());
+    box.max = PVector3(value(), value(), value());
+    box.centre = PVector3(value(), value(), value());
+    box.half = PVector3(value(), value(), value());
+    CPAxisBox expected = box;
+    for (const auto& sign : kSigns) {
+      const PVector3 corner(box.centre.x + float(sign[0]) * box.half.x,
+                            box.centre.y + float(sign[1]) * box.half.y,
+                            box.centre.z + float(sign[2]) * box.half.z);
+      // Through the matrix plainly, divided by w unless the matrix keeps it 1.
+      float placed[4];
+      for (int c = 0; c < 4; ++c) {
+        placed[c] = corner.x * shadow.m[0][c] + corner.y * shadow.m[1][c] +
+                    corner.z * shadow.m[2][c] + shadow.m[3][c];
+      }
+      PVector3 p(placed[0], placed[1], placed[2]);
+      if (!keepsW) {
+        p = PVector3(placed[0] / placed[3], placed[1] / placed[3], placed[2] / placed[3]);
+      }
+      expected.min = Vec3Minimize(expected.min, p);
+      expected.max = Vec3Maximize(expected.max, p);
+    }
+    box.Transform();
+    ASSERT_EQ(std::memcmp(&box.min, &expected.min, sizeof(PVector3)), 0) << "case " << i;
+    ASSERT_EQ(std::memcmp(&box.max, &expected.max, sizeof(PVector3)), 0) << "case " << i;
+  }
+  g_ShadowMatrix = saved;
+}
+
 TEST(AxisBox, TransformGrowsByEachCornerThroughTheShadowToTheBit) {
   const PMatrix saved = g_ShadowMatrix;
   const PMatrix shadows[] = {

@@ -135,6 +135,30 @@ TEST(ParticleKeyframes, ChannelsOutsideZeroToOneDoNotSpill) {
   EXPECT_EQ(color, 0xFF00FF7Fu);
 }
 
+// Each channel converts on its own, in every position, as the plain byte
+// does: not a number, infinities, signed zeros, values beyond one, and the
+// truncation just below a step.
+TEST(ParticleKeyframes, EveryChannelConvertsAsThePlainByte) {
+  const float kValues[] = {NAN,         INFINITY, -INFINITY,  -0.0f,  0.0f,  1e-30f,       0.5f,
+                           0.99999994f, 1.0f,     1.0000001f, 300.0f, -2.0f, 3.0f / 255.0f};
+  for (int channel = 0; channel < 4; ++channel) {
+    for (const float value : kValues) {
+      CPParticleKeyframe key{0.25f, 0.5f, 0.75f, 1.0f, 2.0f};
+      float* const channels[] = {&key.alpha, &key.red, &key.green, &key.blue};
+      *channels[channel] = value;
+      CPParticleType type;
+      type.SetKeyframes({key});
+      uint32_t color = 0;
+      uint32_t expectedColor = 0;
+      float size = 0;
+      float expectedSize = 0;
+      type.EvaluateKeyframes(0.5f, &color, &size);
+      PlainKeyframes({key}, 0.5f, &expectedColor, &expectedSize);
+      EXPECT_EQ(color, expectedColor) << "channel " << channel << " = " << value;
+    }
+  }
+}
+
 TEST(ParticleAtlas, SidesBelowOneAreOneAndOneByOneIsNoAtlas) {
   CPParticleType type;
   type.SetAtlas(0, -3);

@@ -5,8 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
+
+#include "platform/MathLanes.h"
 
 namespace {
 
@@ -269,4 +272,35 @@ TEST(Math3D, SlerpTakesTheShortArc) {
   const PQuaternion c = QuaternionSlerp(a, a, 0.3f);
   EXPECT_TRUE(std::isfinite(c.w));
   ExpectSameRotation(c, a);
+}
+
+// The lanes' identity test answers as PMatrix's == does for every element.
+TEST(MathLanes, IsIdentityAnswersAsTheElementwiseComparison) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kValues[] = {-0.0f, 0.0f, 1.0f, -1.0f, 1e-38f, kNaN};
+  EXPECT_TRUE(IsIdentity(PMatrix()));
+  for (int i = 0; i < 16; ++i) {
+    for (const float value : kValues) {
+      PMatrix matrix;
+      matrix.m[i / 4][i % 4] = value;
+      EXPECT_EQ(IsIdentity(matrix), matrix == PMatrix()) << "element " << i << " = " << value;
+    }
+  }
+}
+
+// The product written in place is the product's bits, into a fresh matrix
+// or over either operand.
+TEST(MathLanes, MultiplyIntoEitherOperandGivesTheProduct) {
+  const PMatrix a = MatrixRotationYawPitchRoll(0.3f, -1.2f, 2.5f) * MatrixTranslation(4, -5, 6);
+  const PMatrix b = MatrixScaling(1.5f, -0.0f, 2) * MatrixRotationZ(0.8f);
+  const PMatrix product = a * b;
+  PMatrix fresh;
+  MultiplyInto(fresh, a, b);
+  PMatrix overA = a;
+  MultiplyInto(overA, overA, b);
+  PMatrix overB = b;
+  MultiplyInto(overB, a, overB);
+  for (const PMatrix* out : {&fresh, &overA, &overB}) {
+    EXPECT_EQ(std::memcmp(out, &product, sizeof(PMatrix)), 0);
+  }
 }

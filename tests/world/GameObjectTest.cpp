@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "Render/PAnimatedObject.h"
@@ -146,6 +148,199 @@ TEST_F(GameObjectTest, AChildsOwnPoseChangeShowsWhileItsParentMoves) {
       fresh->SetParentMatrix(root->GetWorldMatrix());
       fresh->UpdateTransform();
       EXPECT_EQ(child->GetWorldMatrix(), fresh->GetWorldMatrix()) << "frame " << frame;
+    }
+  }
+}
+
+// The update keeps what did not change (a child's local matrix, a moved
+// object's rotation rows): after every kind of change, anywhere in a tree
+// four levels deep, each object's world matrix is the one an object built
+// fresh with its pose and its parent's world matrix gets, to the bit.
+TEST_F(GameObjectTest, EveryChangeInADeepTreeShowsAtTheNextUpdate) {
+  CPGameObject* root = Make("root");
+  CPGameObject* arm = Make("arm");
+  CPGameObject* hand = Make("hand");
+  CPGameObject* finger = Make("finger");
+  CPGameObject* other = Make("other");
+  root->AddChild(arm);
+  arm->AddChild(hand);
+  hand->AddChild(finger);
+  root->AddChild(other);
+  for (CPGameObject* object : {arm, hand, finger, other}) {
+    object->SetPosition(PVector3(0.5f, 1.25f, -0.75f));
+    object->SetOrientation(QuaternionRotationAxis(PVector3(0.6f, 0, 0.8f), 0.4f));
+  }
+  const PQuaternion turn = QuaternionRotationAxis(PVector3(0, 0.6f, 0.8f), 1.3f);
+  // Each change is followed by the update of the object changed, as the
+  // game's callers do.
+  const struct {
+    const char* name;
+    std::function<CPGameObject*()> change;
+  } kSteps[] = {
+      {"the root moves",
+       [&] {
+         root->SetPosition(PVector3(4, -3, 0.5f));
+         return root;
+       }},
+      {"a middle object moves",
+       [&] {
+         hand->SetPosition(PVector3(1, 2, 3));
+         return hand;
+       }},
+      {"and again",
+       [&] {
+         hand->SetPosition(PVector3(-1, 2.5f, 3));
+         return hand;
+       }},
+      {"it turns",
+       [&] {
+         hand->SetOrientation(turn);
+         return hand;
+       }},
+      {"it moves after the turn",
+       [&] {
+         hand->SetPosition(PVector3(0.25f, 0, 1));
+         return hand;
+       }},
+      {"the same turn again, and a move",
+       [&] {
+         arm->SetOrientation(arm->GetOrientation());
+         arm->SetPosition(PVector3(2, 0, 0));
+         return arm;
+       }},
+      {"a turn by a negative zero",
+       [&] {
+         finger->SetOrientation(PQuaternion(-0.0f, 0, 0, 1));
+         return finger;
+       }},
+      {"an animation matrix",
+       [&] {
+         finger->SetAnimationMatrix(MatrixRotationX(0.7f));
+         return finger;
+       }},
+      {"a move under it",
+       [&] {
+         finger->SetPosition(PVector3(0, 0, 2));
+         return finger;
+       }},
+      {"the animation matrix back to the identity",
+       [&] {
+         finger->SetAnimationMatrix(PMatrix());
+         return finger;
+       }},
+      {"a move after it",
+       [&] {
+         finger->SetPosition(PVector3(0, 1, 2));
+         return finger;
+       }},
+      {"the root placed from outside",
+       [&] {
+         root->SetParentMatrix(MatrixTranslation(0, 0, 9));
+         return root;
+       }},
+      {"the root turns with a leaf",
+       [&] {
+         root->SetOrientation(turn);
+         other->SetPosition(PVector3(3, 3, 3));
+         return root;
+       }},
+      {"a leaf moves and turns as a body would",
+       [&] {
+         finger->SetPosition(PVector3(0.5f, 0.5f, 0));
+         finger->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.2f));
+         return finger;
+       }},
+  };
+  const auto check = [](CPGameObject& object, const PMatrix& parentWorld) {
+    CPGameObject fresh("fresh");
+    fresh.SetPosition(object.GetPosition());
+    fresh.SetOrientation(object.GetOrientation());
+    fresh.SetAnimationMatrix(object.GetAnimationMatrix());
+    fresh.SetParentMatrix(parentWorld);
+    fresh.UpdateTransform();
+    EXPECT_EQ(std::memcmp(&object.GetWorldMatrix(), &fresh.GetWorldMatrix(), sizeof(PMatrix)), 0)
+        << object.GetName();
+  };
+  root->UpdateTransform();
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    step.change()->UpdateTransform();
+    check(*root, root->GetParentMatrix());
+    for (CPGameObject* object : {arm, hand, finger, other}) {
+      check(*object, object->GetParent()->GetWorldMatrix());
+    }
+  }
+  // A copy, into an object placed before, keeps no part of its source's
+  // local matrix that a turn since the source's last update made stale.
+  CPGameObject* copy = Make("copy");
+  copy->UpdateTransform();
+  hand->SetOrientation(QuaternionRotationAxis(PVector3(0, 1, 0), 0.9f));
+  copy->CopyFrom(*hand);
+  copy->SetPosition(PVector3(7, 7, 7));
+  copy->UpdateTransform();
+  check(*copy, copy->GetParentMatrix());
+  check(*copy->GetChildren().front(), copy->GetWorldMatrix());
+}
+
+// The merged boxes, all four rows of each, to the bit of the plain merge:
+// the own extent or the collision boxes first, then a Union with each child's
+// box, the shadow grown from the half and centre that leaves, and the cull
+// box's centre made last. A query box with neither boxes nor children keeps
+// its half and centre.
+TEST_F(GameObjectTest, MergedBoxesAreThePlainMergeToTheBit) {
+  g_ShadowMatrix = MatrixShadow(PVector4(0.3f, 0.2f, -1, 0), PPlane(0, 0, -1, 0));
+  CPGameObject* root = Make("root");
+  CPGameObject* lone = Make("lone");
+  CPGameObject* boxed = Make("boxed");
+  CPGameObject* shaded = Make("shaded");
+  CPGameObject* leaf = Make("leaf");
+  root->AddChild(lone);
+  root->AddChild(boxed);
+  root->AddChild(shaded);
+  shaded->AddChild(leaf);
+  root->SetBoundingBox(CPBoundingBox(PVector3(0, 0, 1), PVector3(1, 2, 1)));
+  boxed->SetBoundingBox(CPBoundingBox(PVector3(0.5f, 0, 0), PVector3(0.25f, 0.5f, 3)));
+  boxed->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0), PVector3(1, 1, 1)));
+  boxed->AddCollisionBox(CPBoundingBox(PVector3(2, -1, 0.5f), PVector3(0.5f, 0.5f, 0.5f)));
+  leaf->AddCollisionBox(CPBoundingBox(PVector3(0, 0, -0.5f), PVector3(0.1f, 0.1f, 0.1f)));
+  lone->SetCastsShadow(false);
+  boxed->SetCastsShadow(false);
+  root->SetPosition(PVector3(-3, 2, 0.5f));
+  root->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), 0.6f));
+  lone->SetPosition(PVector3(-0.0f, 4, 0));
+  boxed->SetPosition(PVector3(2, 0, 0));
+  shaded->SetPosition(PVector3(0, -2, 1));
+  shaded->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.3f));
+  leaf->SetPosition(PVector3(0, 0, 2));
+  const auto same = [](const CPAxisBox& a, const CPAxisBox& b) {
+    return std::memcmp(&a, &b, sizeof(CPAxisBox)) == 0;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<std::pair<CPAxisBox, CPAxisBox>> before;
+    for (CPGameObject* object : {leaf, lone, boxed, shaded, root}) {
+      before.emplace_back(object->GetQueryBox(), object->GetCullBox());
+    }
+    root->SetPosition(PVector3(-3, 2, 0.5f + float(pass)));
+    root->UpdateTransform();
+    size_t index = 0;
+    for (CPGameObject* object : {leaf, lone, boxed, shaded, root}) {
+      SCOPED_TRACE(object->GetName());
+      CPAxisBox query = before[index].first;
+      CPAxisBox cull = before[index].second;
+      ++index;
+      cull.FromBoundingBox(object->GetBoundingBox());
+      query.FromBoxes(object->GetCollisionBoxes());
+      for (const auto& child : object->GetChildren()) {
+        query.Union(child->GetQueryBox());
+        cull.Union(child->GetCullBox());
+      }
+      if (object->CastsShadow()) {
+        cull.Transform();
+      }
+      cull.UpdateCentre();
+      EXPECT_TRUE(same(object->GetQueryBox(), query));
+      EXPECT_TRUE(same(object->GetCullBox(), cull));
     }
   }
 }
