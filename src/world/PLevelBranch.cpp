@@ -258,7 +258,8 @@ void CPLevelBranch::BuildRayGrid() {
   m_rayGrid = std::move(grid);
 }
 
-bool CPLevelBranch::RayTestLeaf(const RayNode& node, CPRay& ray, const CPRaySlabs& slabs) const {
+[[gnu::always_inline]] inline bool CPLevelBranch::RayTestLeaf(const RayNode& node, CPRay& ray,
+                                                              const CPRaySlabs& slabs) const {
   if (!slabs.Meets(node.low, node.high, ray.length)) {
     return false;
   }

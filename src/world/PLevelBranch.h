@@ -129,7 +129,8 @@ class CPLevelBranch : public CPObject {
   };
   void BuildRayGrid();
   // The test of a leaf the walk reached: its box, then its objects in order.
-  bool RayTestLeaf(const RayNode& node, CPRay& ray, const CPRaySlabs& slabs) const;
+  [[gnu::always_inline]] inline bool RayTestLeaf(const RayNode& node, CPRay& ray,
+                                                 const CPRaySlabs& slabs) const;
   // The grid's leaves for the segment in the walk's order, or false in
   // `answered` when its extent covers too many cells or is not a number.
   bool RayTestGrid(CPRay& ray, const CPRaySlabs& slabs, bool* answered) const;
