@@ -275,6 +275,35 @@ CPBoundingBox::Planes CPBoundingBox::GetPlanes() const {
   return planes;
 }
 
+bool CPBoundingBox::ContainsWithoutPlanes(const PVector3& point, bool* inside) const {
+  if (m_corners) {
+    return false;
+  }
+  if (!m_placed) {
+    // All-zero corners give all-zero planes, which hold every point.
+    *inside = true;
+    return true;
+  }
+  const PVector3& lo = m_min;
+  const PVector3& hi = m_max;
+  const PVector3 edge = hi - lo;
+  if (!std::isfinite(point.x + point.y + point.z + lo.x + lo.y + lo.z + hi.x + hi.y + hi.z +
+                     edge.x + edge.y + edge.z)) {
+    return false;
+  }
+  // Each face's plane from min and max corners has one normal component,
+  // the product of the other two edges (outwards), and an offset of minus
+  // that product times the face's coordinate; its other terms are zeros.
+  // So a point is beyond a face exactly when its rounded product passes the
+  // face's.
+  const float yz = edge.y * edge.z;
+  const float xz = edge.x * edge.z;
+  const float xy = edge.x * edge.y;
+  *inside = !(xy * point.z < xy * lo.z || yz * point.x > yz * hi.x || xz * point.y > xz * hi.y ||
+              yz * point.x < yz * lo.x || xz * point.y < xz * lo.y || xy * point.z > xy * hi.z);
+  return true;
+}
+
 bool CPBoundingBox::IntersectRay(const PVector3& origin, const PVector3& direction, float* distance,
                                  PPlane* plane) const {
   return IntersectRay(GetPlanes(), origin, direction, distance, plane);

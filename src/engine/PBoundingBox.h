@@ -68,6 +68,11 @@ class CPBoundingBox {
   // Made from the corners at each call; outward also when the box was
   // placed by a mirroring matrix.
   Planes GetPlanes() const;
+  // Whether the point lies on or inside the plane of every face GetPlanes
+  // gives, found to the bit without making them; false in the return (not
+  // answered) for a box with corners of its own (a turned one) or a point or
+  // extent that is not finite, which the planes must answer.
+  bool ContainsWithoutPlanes(const PVector3& point, bool* inside) const;
   const PVector3& GetMin() const { return m_min; }
   const PVector3& GetMax() const { return m_max; }
   // Placement relative to the owner: the owner updates the box with the

@@ -305,6 +305,10 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
  private:
   CPLevel();
 
+  // RayTest without the end point, and with the player's car when asked
+  // (RayTestAll).
+  bool RayTestLevel(CPRay& ray, bool withPlayer);
+
   // Loading steps.
   void PlaceObject(CPGameObject& object, const CPLevelRecord& record, bool scaled);
   CPGameObject* LoadModel(const std::string& model, int32_t layerBase);

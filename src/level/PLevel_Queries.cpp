@@ -12,6 +12,7 @@
 #include "ui/PLensFlare.h"
 #include "vehicles/PVehicle.h"
 #include "world/PLevelBranch.h"
+#include "world/PRay.h"
 
 namespace {
 
@@ -37,22 +38,7 @@ bool NearPlayer(const CPRay& ray, const CPGameObject* player) {
 }  // namespace
 
 bool CPLevel::RayTest(CPRay& ray, PVector3* endPoint) {
-  bool hit = false;
-  if (m_tree) {
-    hit = m_tree->RayTest(ray);
-  }
-  if (NearPlayer(ray, m_player.Get())) {
-    for (const auto& prop : m_activeObjects) {
-      if (prop && prop->RayTest(ray)) {
-        hit = true;
-      }
-    }
-    for (const auto& extra : m_extraObjects) {
-      if (extra && extra->RayTest(ray)) {
-        hit = true;
-      }
-    }
-  }
+  const bool hit = RayTestLevel(ray, false);
   if (endPoint) {
     *endPoint = ray.origin + ray.direction * ray.length;
   }
@@ -60,27 +46,39 @@ bool CPLevel::RayTest(CPRay& ray, PVector3* endPoint) {
 }
 
 bool CPLevel::RayTestAll(CPRay& ray, PVector3* endPoint) {
+  const bool hit = RayTestLevel(ray, true);
+  if (endPoint) {
+    *endPoint = ray.origin + ray.direction * ray.length;
+  }
+  return hit;
+}
+
+bool CPLevel::RayTestLevel(CPRay& ray, bool withPlayer) {
+  // Such a ray hits nothing.
+  if (!CPRaySlabs::Usable(ray)) {
+    return false;
+  }
+  // Prepared once for the whole ray: what it turns away at the full length
+  // it also turns away at any shorter one.
+  const CPRaySlabs slabs(ray);
   bool hit = false;
   if (m_tree) {
-    hit = m_tree->RayTest(ray);
+    hit = m_tree->RayTest(ray, slabs);
   }
   if (NearPlayer(ray, m_player.Get())) {
-    if (m_player->RayTest(ray)) {
+    if (withPlayer && m_player->RayTest(ray, slabs)) {
       hit = true;
     }
     for (const auto& prop : m_activeObjects) {
-      if (prop && prop->RayTest(ray)) {
+      if (prop && prop->RayTest(ray, slabs)) {
         hit = true;
       }
     }
     for (const auto& extra : m_extraObjects) {
-      if (extra && extra->RayTest(ray)) {
+      if (extra && extra->RayTest(ray, slabs)) {
         hit = true;
       }
     }
-  }
-  if (endPoint) {
-    *endPoint = ray.origin + ray.direction * ray.length;
   }
   return hit;
 }

@@ -519,6 +519,18 @@ bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
     if (!slabs.Meets(box.GetMin(), box.GetMax(), ray.length)) {
       continue;
     }
+    // Most boxes are not turned: whether they hold the origin needs no
+    // planes, and the face test makes them only when it runs.
+    bool inside = false;
+    if (box.ContainsWithoutPlanes(ray.origin, &inside)) {
+      if (inside) {
+        ray.length = 0;
+        hit = true;
+      } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+        hit = true;
+      }
+      continue;
+    }
     const CPBoundingBox::Planes planes = box.GetPlanes();
     if (BoxContains(planes, ray.origin)) {
       ray.length = 0;

@@ -1,6 +1,8 @@
 #include "world/PLevelBranch.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "Render/PBaseCamera.h"
 #include "Render/PRenderBlock.h"
@@ -20,6 +22,31 @@ float Axis(const PVector3& v, int axis) {
   return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
+// Grid cells per leaf, at most this many a side and this many words of
+// leaf bits in all (256 KB).
+constexpr double kCellsPerLeaf = 16;
+constexpr double kMaxGridSide = 128;
+constexpr double kMaxGridWords = 32768;
+// A segment whose extent covers more cells takes the walk.
+constexpr int kMaxRayCells = 16;
+
+// The cell of a coordinate, clamped to the grid. Never decreasing in the
+// coordinate, so a box that overlaps a segment's extent on the axis shares
+// a cell with it; infinities land in the end cells.
+int GridCell(float coordinate, float low, float cellsPerUnit, int count) {
+  const float cell = (coordinate - low) * cellsPerUnit;
+  if (!(cell >= 1)) {
+    return 0;
+  }
+  return cell >= float(count - 1) ? count - 1 : int(cell);
+}
+
+bool Within(const PVector3& innerLow, const PVector3& innerHigh, const PVector3& outerLow,
+            const PVector3& outerHigh) {
+  return outerLow.x <= innerLow.x && outerLow.y <= innerLow.y && outerLow.z <= innerLow.z &&
+         outerHigh.x >= innerHigh.x && outerHigh.y >= innerHigh.y && outerHigh.z >= innerHigh.z;
+}
+
 }  // namespace
 
 CPLevelBranch::~CPLevelBranch() = default;
@@ -27,6 +54,7 @@ CPLevelBranch::~CPLevelBranch() = default;
 void CPLevelBranch::Build(const ObjectList& objects) {
   m_objects.clear();
   m_rayNodes.clear();
+  m_rayGrid = RayGrid();
   for (const auto& object : objects) {
     if (object) {
       m_objects.push_back(object);
@@ -99,6 +127,7 @@ void CPLevelBranch::SortObjects() {
 
 void CPLevelBranch::Split(int depth) {
   m_rayNodes.clear();
+  m_rayGrid = RayGrid();
   if (m_objects.empty() || depth >= kMaxLevelTreeDepth) {
     return;
   }
@@ -180,38 +209,138 @@ void CPLevelBranch::AppendRayNodes(std::vector<RayNode>& nodes) const {
   nodes[at].next = uint32_t(nodes.size());
 }
 
+void CPLevelBranch::BuildRayGrid() {
+  const std::vector<RayNode>& nodes = m_rayNodes;
+  RayGrid grid;
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].leaf) {
+      grid.leaves.push_back(i);
+      continue;
+    }
+    for (uint32_t j = i + 1; j < nodes[i].next; ++j) {
+      if (nodes[j].leaf && !Within(nodes[j].low, nodes[j].high, nodes[i].low, nodes[i].high)) {
+        return;
+      }
+    }
+  }
+  const double width = double(nodes[0].high.x) - nodes[0].low.x;
+  const double depth = double(nodes[0].high.y) - nodes[0].low.y;
+  if (grid.leaves.size() < 2 || !(width > 0 && depth > 0) || !std::isfinite(width * depth)) {
+    return;
+  }
+  grid.words = (grid.leaves.size() + 63) / 64;
+  const double cells =
+      std::min(kCellsPerLeaf * double(grid.leaves.size()), kMaxGridWords / double(grid.words));
+  grid.columns = int(std::clamp(std::sqrt(cells * width / depth), 1.0, kMaxGridSide));
+  grid.rows = int(std::clamp(cells / grid.columns, 1.0, kMaxGridSide));
+  grid.lowX = nodes[0].low.x;
+  grid.lowY = nodes[0].low.y;
+  grid.cellsPerX = float(grid.columns / width);
+  grid.cellsPerY = float(grid.rows / depth);
+  grid.cells.assign(size_t(grid.columns) * size_t(grid.rows) * grid.words, 0);
+  for (size_t k = 0; k < grid.leaves.size(); ++k) {
+    const RayNode& leaf = nodes[grid.leaves[k]];
+    // A box inverted on an axis overlaps only an extent that spans it from
+    // its high side to its low side.
+    const auto span = [&](float a, float b, float low, float cellsPerUnit, int count) {
+      return std::pair(GridCell(std::min(a, b), low, cellsPerUnit, count),
+                       GridCell(std::max(a, b), low, cellsPerUnit, count));
+    };
+    const auto [x0, x1] = span(leaf.low.x, leaf.high.x, grid.lowX, grid.cellsPerX, grid.columns);
+    const auto [y0, y1] = span(leaf.low.y, leaf.high.y, grid.lowY, grid.cellsPerY, grid.rows);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        grid.cells[(size_t(y) * size_t(grid.columns) + size_t(x)) * grid.words + k / 64] |=
+            uint64_t(1) << (k % 64);
+      }
+    }
+  }
+  m_rayGrid = std::move(grid);
+}
+
+[[gnu::always_inline]] inline bool CPLevelBranch::RayTestLeaf(const RayNode& node, CPRay& ray,
+                                                              const CPRaySlabs& slabs) const {
+  if (!slabs.Meets(node.low, node.high, ray.length)) {
+    return false;
+  }
+  bool hit = false;
+  // One lookup of each held object, not one per use.
+  for (const auto& held : node.leaf->m_objects) {
+    if (CPGameObject* object = held.Get(); object && object->RayTest(ray, slabs)) {
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+bool CPLevelBranch::RayTestGrid(CPRay& ray, const CPRaySlabs& slabs, bool* answered) const {
+  const RayGrid& grid = m_rayGrid;
+  const PVector3& low = slabs.GetReachLow();
+  const PVector3& high = slabs.GetReachHigh();
+  // A coordinate that is not a number overlaps every box on its axis.
+  if (std::isnan(low.x + low.y + high.x + high.y)) {
+    *answered = false;
+    return false;
+  }
+  const int x0 = GridCell(low.x, grid.lowX, grid.cellsPerX, grid.columns);
+  const int x1 = GridCell(high.x, grid.lowX, grid.cellsPerX, grid.columns);
+  const int y0 = GridCell(low.y, grid.lowY, grid.cellsPerY, grid.rows);
+  const int y1 = GridCell(high.y, grid.lowY, grid.cellsPerY, grid.rows);
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxRayCells) {
+    *answered = false;
+    return false;
+  }
+  *answered = true;
+  bool hit = false;
+  for (size_t word = 0; word < grid.words; ++word) {
+    uint64_t bits = 0;
+    for (int y = y0; y <= y1; ++y) {
+      const uint64_t* row = &grid.cells[size_t(y) * size_t(grid.columns) * grid.words + word];
+      for (int x = x0; x <= x1; ++x) {
+        bits |= row[size_t(x) * grid.words];
+      }
+    }
+    for (; bits; bits &= bits - 1) {
+      const uint32_t leaf = grid.leaves[word * 64 + size_t(std::countr_zero(bits))];
+      hit = RayTestLeaf(m_rayNodes[leaf], ray, slabs) || hit;
+    }
+  }
+  return hit;
+}
+
 bool CPLevelBranch::RayTest(CPRay& ray) {
-  if (m_objects.empty() || !CPRaySlabs::Usable(ray)) {
+  return CPRaySlabs::Usable(ray) && RayTest(ray, CPRaySlabs(ray));
+}
+
+bool CPLevelBranch::RayTest(CPRay& ray, const CPRaySlabs& slabs) {
+  if (m_objects.empty()) {
     return false;
   }
   if (m_rayNodes.empty()) {
     AppendRayNodes(m_rayNodes);
+    BuildRayGrid();
   }
   // A node is passed over only when no object in it can be hit, so the
   // objects are tested in the same order with the same results.
-  const CPRaySlabs slabs(ray);
+  if (m_rayGrid.columns) {
+    bool answered = false;
+    const bool hit = RayTestGrid(ray, slabs, &answered);
+    if (answered) {
+      return hit;
+    }
+  }
   bool hit = false;
   const RayNode* nodes = m_rayNodes.data();
   const uint32_t count = uint32_t(m_rayNodes.size());
   for (uint32_t i = 0; i < count;) {
     const RayNode& node = nodes[i];
-    // Inner nodes are large: the extent test is nearly as selective there
-    // and far cheaper.
-    if (node.leaf ? !slabs.Meets(node.low, node.high, ray.length)
-                  : !slabs.Overlaps(node.low, node.high)) {
-      i = node.next;
-      continue;
-    }
     if (node.leaf) {
-      // One lookup of each held object, not one per use.
-      for (const auto& held : node.leaf->m_objects) {
-        if (CPGameObject* object = held.Get(); object && object->RayTest(ray, slabs)) {
-          hit = true;
-        }
-      }
+      hit = RayTestLeaf(node, ray, slabs) || hit;
       i = node.next;
     } else {
-      ++i;
+      // Inner nodes are large: the extent test is nearly as selective there
+      // and far cheaper.
+      i = slabs.Overlaps(node.low, node.high) ? i + 1 : node.next;
     }
   }
   return hit;

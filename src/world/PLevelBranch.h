@@ -65,6 +65,9 @@ class CPLevelBranch : public CPObject {
   // segment meets, first child before second; each hit shortens the ray.
   // True when anything was hit.
   bool RayTest(CPRay& ray);
+  // The same with the ray prepared once for more tests (a usable ray,
+  // PRay.h).
+  bool RayTest(CPRay& ray, const CPRaySlabs& slabs);
   // Appends every object whose query box meets the sphere (nodes found by
   // their reach boxes), in the tree's order (never by address, which differs
   // from run to run); an object that lies in two nodes may appear twice.
@@ -102,12 +105,42 @@ class CPLevelBranch : public CPObject {
     const CPLevelBranch* leaf = nullptr;
   };
   void AppendRayNodes(std::vector<RayNode>& nodes) const;
+  // A short segment's leaves found without the walk: the flattened leaves
+  // listed by the cells of a grid over the root's reach box in x and y that
+  // their boxes overlap. The leaves in the cells a segment's extent covers,
+  // taken in the walk's order, include every leaf the walk would test; as
+  // every leaf's box lies within its ancestors' boxes, one the walk would
+  // pass over is turned away by its own box test. None is made when a box
+  // breaks that rule or the root's box is not a finite area.
+  struct RayGrid {
+    float lowX = 0;
+    float lowY = 0;
+    float cellsPerX = 0;
+    float cellsPerY = 0;
+    // No grid while 0.
+    int columns = 0;
+    int rows = 0;
+    // Of each cell's bit set, one bit per leaf.
+    size_t words = 0;
+    // Row by row; bit k of a cell is the k-th leaf of the walk's order.
+    std::vector<uint64_t> cells;
+    // The node index of each leaf, in the walk's order.
+    std::vector<uint32_t> leaves;
+  };
+  void BuildRayGrid();
+  // The test of a leaf the walk reached: its box, then its objects in order.
+  [[gnu::always_inline]] inline bool RayTestLeaf(const RayNode& node, CPRay& ray,
+                                                 const CPRaySlabs& slabs) const;
+  // The grid's leaves for the segment in the walk's order, or false in
+  // `answered` when its extent covers too many cells or is not a number.
+  bool RayTestGrid(CPRay& ray, const CPRaySlabs& slabs, bool* answered) const;
 
   std::unordered_set<const CPMaterial*> m_materials;
   CPAxisBox m_box;
   CPAxisBox m_reachBox;
   // Made by the first ray test after Build or Split.
   std::vector<RayNode> m_rayNodes;
+  RayGrid m_rayGrid;
   std::unique_ptr<CPLevelBranch> m_first;
   std::unique_ptr<CPLevelBranch> m_second;
   ObjectList m_objects;

@@ -74,6 +74,11 @@ class CPRaySlabs {
              high.y < m_reachLow.y || low.z > m_reachHigh.z || high.z < m_reachLow.z);
   }
 
+  // The extent of the whole segment grown by the margin, which Overlaps
+  // compares boxes with.
+  const PVector3& GetReachLow() const { return m_reachLow; }
+  const PVector3& GetReachHigh() const { return m_reachHigh; }
+
   // Whether the segment from the origin over `length` (at most the length
   // the ray was prepared with) meets the box from low to high grown by the
   // margin. An inverted box (low above high) is never met.

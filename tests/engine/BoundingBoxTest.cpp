@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,82 @@ TEST(BoundingBox, RayHitsTheNearestFaceFromOutsideOnly) {
     EXPECT_FLOAT_EQ(distance, c.t) << c.name;
     EXPECT_EQ(plane, c.face < 0 ? PPlane(7, 7, 7, 7) : box.GetPlanes()[c.face]) << c.name;
   }
+}
+
+// Whether a point is held, found without the planes, must be what the
+// planes say to the bit: next to a face the rounded products of the planes
+// may hold a point a plain comparison puts outside, and the other way.
+TEST(BoundingBox, ContainmentWithoutPlanesIsWhatThePlanesSay) {
+  const auto byPlanes = [](const CPBoundingBox& box, const PVector3& point) {
+    for (const PPlane& plane : box.GetPlanes()) {
+      if (Eval(plane, point) > 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const struct {
+    const char* name;
+    PVector3 centre, half;
+    PMatrix world;
+  } boxes[] = {
+      {"unit", {0, 0, 0}, {1, 1, 1}, PMatrix()},
+      {"odd extents far out", {-437.3f, 2.71f, 0.41f}, {1.37f, 7.03f, 1.13f}, PMatrix()},
+      {"flat, raised half", {3, -5, 0}, {2.9f, 0.3f, 0}, MatrixTranslation(0.1f, 0, 1e-3f)},
+      {"moved far", {0, 0, 0}, {0.77f, 3.3f, 1.9f}, MatrixTranslation(12345.6f, -789.1f, 3.3f)},
+      {"negative-zero edge", {-0.0f, 0, -0.0f}, {0.25f, 0.5f, 3}, PMatrix()},
+  };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int answered = 0;
+  int plainComparisonWrong = 0;
+  for (const auto& b : boxes) {
+    CPBoundingBox box(b.centre, b.half);
+    box.Update(b.world);
+    const PVector3 lo = box.GetMin();
+    const PVector3 hi = box.GetMax();
+    std::vector<PVector3> points = {lo, hi, (lo + hi) * 0.5f};
+    for (int i = 0; i < 4000; ++i) {
+      // On, just inside or just outside a face, elsewhere within 1.5 boxes.
+      PVector3 p(lo.x + (hi.x - lo.x) * (2 * unit(random) - 0.5f),
+                 lo.y + (hi.y - lo.y) * (2 * unit(random) - 0.5f),
+                 lo.z + (hi.z - lo.z) * (2 * unit(random) - 0.5f));
+      float* axis = random() % 3 == 0 ? &p.x : random() % 2 ? &p.y : &p.z;
+      const float face = axis == &p.x   ? (random() % 2 ? lo.x : hi.x)
+                         : axis == &p.y ? (random() % 2 ? lo.y : hi.y)
+                                        : (random() % 2 ? lo.z : hi.z);
+      *axis = face;
+      for (int steps = int(random() % 4); steps > 0; --steps) {
+        *axis = std::nextafter(*axis, random() % 2 ? 1e30f : -1e30f);
+      }
+      points.push_back(p);
+    }
+    for (const PVector3& point : points) {
+      bool inside = false;
+      ASSERT_TRUE(box.ContainsWithoutPlanes(point, &inside)) << b.name;
+      const bool expected = byPlanes(box, point);
+      ++answered;
+      EXPECT_EQ(inside, expected) << b.name << " at " << point.x << ", " << point.y << ", "
+                                  << point.z;
+      const bool plain = point.x >= lo.x && point.x <= hi.x && point.y >= lo.y && point.y <= hi.y &&
+                         point.z >= lo.z && point.z <= hi.z;
+      plainComparisonWrong += plain != expected;
+    }
+  }
+  EXPECT_GT(plainComparisonWrong, 20) << "the points should reach the planes' rounding";
+
+  // Left to the planes: a turned box, and a point that is not finite. An
+  // unplaced box has zero planes, which hold everything.
+  bool inside = false;
+  CPBoundingBox turned(PVector3(0, 0, 0), PVector3(1, 2, 3));
+  turned.Update(MatrixRotationZ(0.5f));
+  EXPECT_FALSE(turned.ContainsWithoutPlanes(PVector3(0, 0, 0), &inside));
+  const float infinity = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(UnitBox().ContainsWithoutPlanes(PVector3(infinity, 0, 0), &inside));
+  EXPECT_FALSE(UnitBox().ContainsWithoutPlanes(PVector3(0, std::nanf(""), 0), &inside));
+  const CPBoundingBox unplaced(PVector3(5, 5, 5), PVector3(1, 1, 1));
+  ASSERT_TRUE(unplaced.ContainsWithoutPlanes(PVector3(100, 0, 0), &inside));
+  EXPECT_EQ(inside, byPlanes(unplaced, PVector3(100, 0, 0)));
 }
 
 TEST(BoundingBox, RayAgainstAMovedBox) {
