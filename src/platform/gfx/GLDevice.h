@@ -293,6 +293,8 @@ class CGLDevice : public CGfxDeviceBase {
   GLsync m_presentedFrame = nullptr;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
+  // The kinds of light enabled so far, as the block's lightKinds[2].
+  int m_lightKindsSeen = 0;
   // The bytes of the block the buffer holds (lights past the count are not read).
   PGLFixedBlock m_uploadedBlock{};
   size_t m_uploadedBytes = 0;

@@ -223,6 +223,10 @@ void CGLDevice::UploadFixedBlock() {
   }
   b.lightKinds[0] = kinds[0];
   b.lightKinds[1] = kinds[1];
+  for (int pass = 0; pass < 3; ++pass) {
+    m_lightKindsSeen |= kinds[pass] > 0 ? 1 << pass : 0;
+  }
+  b.lightKinds[2] = m_lightKindsSeen;
   b.misc[0] = count;
   // Only the lights in use are read: the rest of the block is neither
   // compared nor sent. An unchanged block stays where it is.
