@@ -159,6 +159,63 @@ TEST_F(GLDeviceTest, LightsGoingOutBuildNoProgramOnceEveryKindWasLit) {
   }
 }
 
+// Directional lights, from one to five and back to one, with and without a
+// point light: however many there are and have been, each adds its own
+// step of red once, in the built-in stage and in an effect's own lighting.
+TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBeen) {
+  std::unique_ptr<IGfxEffect> ownLighting =
+      MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
+  ASSERT_NE(ownLighting, nullptr);
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  const KindCase directional = {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true};
+  const KindCase point = {LIGHT_POINT, PVector3(0, 0, 1), 100, true};
+  for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
+    for (const int count : {1, 2, 3, 5, 2, 1}) {
+      for (const bool withPoint : {false, true}) {
+        m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        m_device->BeginScene();
+        SceneStates(*m_device);
+        m_device->SetRenderState(PRenderState::Lighting, 1);
+        m_device->SetRenderState(PRenderState::Ambient, 0);
+        m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+        m_device->SetMaterial(material);
+        // The point light takes the first slot, ahead of the directional ones.
+        int expected = 0;
+        uint32_t slot = 0;
+        if (withPoint) {
+          m_device->SetLight(slot, KindLight(point, 64));
+          m_device->LightEnable(slot++, true);
+          expected += 64;
+        }
+        for (int i = 0; i < count; ++i) {
+          m_device->SetLight(slot, KindLight(directional, 1 << i));
+          m_device->LightEnable(slot++, true);
+          expected += 1 << i;
+        }
+        for (; slot < kMaxLights; ++slot) {
+          m_device->LightEnable(slot, false);
+        }
+        uint32_t passes = 0;
+        if (effect) {
+          ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+          ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+        }
+        DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+        if (effect) {
+          effect->EndPass();
+          effect->End();
+        }
+        m_device->EndScene();
+        const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+        EXPECT_EQ(Red(pixel), expected)
+            << count << " directional" << (withPoint ? " and a point light" : "")
+            << (effect ? ", own lighting" : ", built-in stage");
+      }
+    }
+  }
+}
+
 // Lights are placed in view space: a new view alone, with no light set
 // again, must move them with the scene. The point light reaches the
 // square's corners only from one unit in front of it.
