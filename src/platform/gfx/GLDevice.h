@@ -293,6 +293,10 @@ class CGLDevice : public CGfxDeviceBase {
   GLsync m_presentedFrame = nullptr;
   bool m_rasterDirty = true;
   PGLFixedBlock m_block{};
+  // The kinds of light enabled so far and the most directional lights
+  // enabled at once, as the block's lightKinds[2] and [3].
+  int m_lightKindsSeen = 0;
+  int m_mostDirectional = 0;
   // The bytes of the block the buffer holds (lights past the count are not read).
   PGLFixedBlock m_uploadedBlock{};
   size_t m_uploadedBytes = 0;

@@ -186,13 +186,13 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
   // Enabled lights in view space, grouped by kind so that the shader runs a
-  // loop per kind with no branch on the kind.
+  // loop per kind with no branch on the kind, directional ones first.
   auto kind = [](const PLight& light) {
     return light.type == LIGHT_SPOT ? 1 : light.type == LIGHT_DIRECTIONAL ? 2 : 0;
   };
   int count = 0;
   int kinds[3] = {};
-  for (int pass = 0; pass < 3; ++pass) {
+  for (const int pass : {2, 0, 1}) {
     for (uint32_t i = 0; i < kMaxLights; ++i) {
       if (!s.lightEnabled[i] || kind(s.lights[i]) != pass) {
         continue;
@@ -223,6 +223,10 @@ void CGLDevice::UploadFixedBlock() {
   }
   b.lightKinds[0] = kinds[0];
   b.lightKinds[1] = kinds[1];
+  m_lightKindsSeen |= (kinds[0] > 0 ? 1 : 0) | (kinds[1] > 0 ? 2 : 0);
+  m_mostDirectional = std::max(m_mostDirectional, kinds[2]);
+  b.lightKinds[2] = m_lightKindsSeen;
+  b.lightKinds[3] = m_mostDirectional;
   b.misc[0] = count;
   // Only the lights in use are read: the rest of the block is neither
   // compared nor sent. An unchanged block stays where it is.

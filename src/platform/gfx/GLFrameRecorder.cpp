@@ -184,8 +184,10 @@ PGfxRecordedShading ReadShading(const PGLFixedBlock& b, bool fixedVertex, bool f
     shading.material = {four(b.materialDiffuse), four(b.materialAmbient), four(b.materialSpecular),
                         four(b.materialEmissive), four(b.materialPower)};
     shading.globalAmbient = four(b.globalAmbient);
-    for (int i = 0; i < b.misc[0]; ++i) {
-      const PGLLight& light = b.lights[i];
+    // In the order the lights are added: the directional ones lead the block.
+    const int directional = b.misc[0] - b.lightKinds[0] - b.lightKinds[1];
+    for (int n = 0; n < b.misc[0]; ++n) {
+      const PGLLight& light = b.lights[(n + directional) % b.misc[0]];
       shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
                                 four(light.position), four(light.direction),
                                 four(light.attenuation), four(light.spot)});

@@ -132,17 +132,34 @@ void mud_Lighting(vec3 P, vec3 N, vec4 vDiffuse, vec4 vSpecular, out vec4 outDif
   vec3 diffuseSum = vec3(0.0);
   vec3 specularSum = vec3(0.0);
   vec3 toViewer = MUD_LOCAL_VIEWER != 0 ? -normalize(P) : vec3(0.0, 0.0, -1.0);
-  int points = mud_LightKinds.x;
-  int spots = points + mud_LightKinds.y;
-  for (int i = 0; i < points; ++i) {
-    mud_AddLight(i, 1, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  int directional = mud_Misc.x - mud_LightKinds.x - mud_LightKinds.y;
+  int points = directional + mud_LightKinds.x;
+  // The rasteriser runs a loop's body once even for no lights, masked: a
+  // kind the device has not seen leaves its loop out.
+  if ((MUD_LIGHT_KINDS & 1) != 0) {
+    for (int i = directional; i < points; ++i) {
+      mud_AddLight(i, 1, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+    }
   }
-  for (int i = points; i < spots; ++i) {
-    mud_AddLight(i, 2, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+  if ((MUD_LIGHT_KINDS & 2) != 0) {
+    for (int i = points; i < mud_Misc.x; ++i) {
+      mud_AddLight(i, 2, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+    }
   }
-  for (int i = spots; i < mud_Misc.x; ++i) {
+  // Directional lights lead the block, so that the first ones are read at
+  // constant places: the rasteriser reads a light at a loop's index apart
+  // for every vertex.
+#if MUD_MOST_DIRECTIONAL > 0
+  if (0 < directional) mud_AddLight(0, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+#endif
+#if MUD_MOST_DIRECTIONAL > 1
+  if (1 < directional) mud_AddLight(1, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
+#endif
+#if MUD_MOST_DIRECTIONAL > 2
+  for (int i = 2; i < directional; ++i) {
     mud_AddLight(i, 3, P, N, toViewer, ambientSum, diffuseSum, specularSum);
   }
+#endif
   vec3 color = Ce.rgb + Ca.rgb * (mud_GlobalAmbient.rgb + ambientSum) + Cd.rgb * diffuseSum;
   outDiffuse = vec4(clamp(color, 0.0, 1.0), Cd.a);
   outSpecular = vec4(clamp(Cs.rgb * specularSum, 0.0, 1.0), Cs.a);
@@ -323,6 +340,8 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
 #define MUD_ALPHA_TEST mud_AlphaTest.x
 #define MUD_ALPHA_FUNC mud_AlphaTest.y
 #define MUD_FOG_MODE int(mud_FogParams.w)
+#define MUD_LIGHT_KINDS 3
+#define MUD_MOST_DIRECTIONAL 30
 )";
   }
   const PGLProgramKey& k = *key;
@@ -343,7 +362,9 @@ std::string SwitchDefinitions(const PGLProgramKey* key) {
          vector("MUD_STAGE_COLOR1", KEY_STAGE_COLOR1) +
          vector("MUD_STAGE_ALPHA0", KEY_STAGE_ALPHA0) +
          vector("MUD_STAGE_ALPHA1", KEY_STAGE_ALPHA1) + scalar("MUD_ALPHA_TEST", KEY_ALPHA_TEST) +
-         scalar("MUD_ALPHA_FUNC", KEY_ALPHA_FUNC) + scalar("MUD_FOG_MODE", KEY_FOG_MODE);
+         scalar("MUD_ALPHA_FUNC", KEY_ALPHA_FUNC) + scalar("MUD_FOG_MODE", KEY_FOG_MODE) +
+         scalar("MUD_LIGHT_KINDS", KEY_LIGHT_KINDS) +
+         scalar("MUD_MOST_DIRECTIONAL", KEY_MOST_DIRECTIONAL);
 }
 
 std::string Build(const char* prelude, const PGLStageSource& stage, const std::string& declarations,
@@ -401,6 +422,8 @@ PGLProgramKey FixedProgramKey(const PGLFixedBlock& b, bool fixedVertex, bool fix
         for (int i = 0; i < 4; ++i) {
           k[KEY_SOURCES + i] = b.sources[i];
         }
+        k[KEY_LIGHT_KINDS] = b.lightKinds[2];
+        k[KEY_MOST_DIRECTIONAL] = b.lightKinds[3];
       }
     }
   }

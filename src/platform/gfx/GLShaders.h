@@ -38,6 +38,8 @@ enum PGLKeyField : int {
   KEY_ALPHA_TEST = KEY_STAGE_ALPHA1 + 4,
   KEY_ALPHA_FUNC,
   KEY_FOG_MODE,
+  KEY_LIGHT_KINDS,       // the block's lightKinds[2]
+  KEY_MOST_DIRECTIONAL,  // the block's lightKinds[3]
   KEY_COUNT,
 };
 using PGLProgramKey = std::array<int, KEY_COUNT>;
@@ -110,9 +112,15 @@ struct PGLFixedBlock {
   int stageColor[kFixedStageCount][4];  // op, arg1, arg2, stage has a 2-D texture
   int stageAlpha[kFixedStageCount][4];  // op, arg1, arg2, 0
   int alphaTest[4];                     // enabled, function, reference 0-255
-  int lightKinds[4];                    // point lights, spot lights, 0, 0
-  // The enabled lights by kind, each kind in index order: point lights (and
-  // any of no known kind), then spot lights, then directional ones.
+  // Point lights, spot lights, the kinds of light enabled since the device
+  // was made (bit 0: point, bit 1: spot) and the most directional lights
+  // enabled at once since then. Programs leave out the loops of the kinds
+  // not seen and read that many directional lights at constant places; what
+  // was seen stays, so that lights coming and going do not build programs.
+  int lightKinds[4];
+  // The enabled lights by kind, each kind in index order: directional ones,
+  // then point lights (and any of no known kind), then spot lights. They are
+  // added in the order point, spot, directional.
   PGLLight lights[30];
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);

@@ -1,3 +1,4 @@
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +108,110 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
       EXPECT_EQ(Red(pixel), run.expected) << "lights " << ::testing::PrintToString(run.lights)
                                           << (effect ? ", own lighting" : ", built-in stage");
       EXPECT_EQ(Green(pixel) + Blue(pixel), 0);
+    }
+  }
+}
+
+// Lights come and go as the camera moves: once a light of every kind was
+// drawn with, any of them going out draws with the programs already built,
+// and still adds exactly the terms of the lights left.
+TEST_F(GLDeviceTest, LightsGoingOutBuildNoProgramOnceEveryKindWasLit) {
+  const std::vector<KindCase> cases = KindCases();
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  // Programs and shaders share one name space, given out from 1 on.
+  auto programs = [] {
+    int count = 0;
+    for (GLuint name = 1; name < 1000; ++name) {
+      count += glIsProgram(name) ? 1 : 0;
+    }
+    return count;
+  };
+  // A spot, a directional and a point light that reach the square (cases
+  // 0, 1 and 3), then each kind alone, none, and two kinds again.
+  const std::vector<std::vector<size_t>> runs = {{0, 1, 3}, {1}, {3}, {0}, {}, {3, 1}, {0, 1}};
+  int built = 0;
+  for (const std::vector<size_t>& run : runs) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    SceneStates(*m_device);
+    m_device->SetRenderState(PRenderState::Lighting, 1);
+    m_device->SetRenderState(PRenderState::Ambient, 0);
+    m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+    m_device->SetMaterial(material);
+    int expected = 0;
+    for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
+      const bool on = slot < run.size();
+      if (on) {
+        m_device->SetLight(slot, KindLight(cases[run[slot]], 1 << run[slot]));
+        expected += 1 << run[slot];
+      }
+      m_device->LightEnable(slot, on);
+    }
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->EndScene();
+    const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(Red(pixel), expected) << "lights " << ::testing::PrintToString(run);
+    if (built == 0) {
+      built = programs();
+    }
+    EXPECT_EQ(programs(), built) << "lights " << ::testing::PrintToString(run);
+  }
+}
+
+// Directional lights, from one to five and back to one, with and without a
+// point light: however many there are and have been, each adds its own
+// step of red once, in the built-in stage and in an effect's own lighting.
+TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBeen) {
+  std::unique_ptr<IGfxEffect> ownLighting =
+      MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
+  ASSERT_NE(ownLighting, nullptr);
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  const KindCase directional = {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true};
+  const KindCase point = {LIGHT_POINT, PVector3(0, 0, 1), 100, true};
+  for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
+    for (const int count : {1, 2, 3, 5, 2, 1}) {
+      for (const bool withPoint : {false, true}) {
+        m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        m_device->BeginScene();
+        SceneStates(*m_device);
+        m_device->SetRenderState(PRenderState::Lighting, 1);
+        m_device->SetRenderState(PRenderState::Ambient, 0);
+        m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+        m_device->SetMaterial(material);
+        // The point light takes the first slot, ahead of the directional ones.
+        int expected = 0;
+        uint32_t slot = 0;
+        if (withPoint) {
+          m_device->SetLight(slot, KindLight(point, 64));
+          m_device->LightEnable(slot++, true);
+          expected += 64;
+        }
+        for (int i = 0; i < count; ++i) {
+          m_device->SetLight(slot, KindLight(directional, 1 << i));
+          m_device->LightEnable(slot++, true);
+          expected += 1 << i;
+        }
+        for (; slot < kMaxLights; ++slot) {
+          m_device->LightEnable(slot, false);
+        }
+        uint32_t passes = 0;
+        if (effect) {
+          ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+          ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+        }
+        DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+        if (effect) {
+          effect->EndPass();
+          effect->End();
+        }
+        m_device->EndScene();
+        const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+        EXPECT_EQ(Red(pixel), expected)
+            << count << " directional" << (withPoint ? " and a point light" : "")
+            << (effect ? ", own lighting" : ", built-in stage");
+      }
     }
   }
 }

@@ -1043,6 +1043,18 @@ TEST_F(GLDeviceTest, ALitAndFoggedFrameReplaysToTheSamePicture) {
   const auto pixels = Pixels();
   ASSERT_EQ(m_device->Present(), kGfxOk);
   ASSERT_TRUE(record.complete);
+  // The lights are recorded in the order the device adds them up, by kind,
+  // whatever their slots: a replay adding them otherwise rounds otherwise.
+  for (const PGfxRecordedDraw& draw : record.draws) {
+    if (!draw.shading.lit) {
+      continue;
+    }
+    std::vector<int> kinds;
+    for (const PGfxRecordedLight& light : draw.shading.lights) {
+      kinds.push_back(int(light.position[3]));
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{LIGHT_POINT, LIGHT_SPOT, LIGHT_DIRECTIONAL}));
+  }
 
   std::string error;
   GLFrameReplay replay(record, &error);
