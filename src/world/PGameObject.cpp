@@ -266,6 +266,11 @@ CPRenderKind CPGameObject::UpdateTransform() {
   for (CPBoundingBox& box : m_collisionBoxes) {
     place(box);
   }
+  if (m_collisionBoxes.size() >= kChildRunsFrom) {
+    PlaceBoxRuns();
+  } else {
+    m_boxRunsValid = false;
+  }
   // Its corners are read rarely enough to be made again on demand.
   if (m_ownBox.IsLocalIdentity()) {
     m_ownBox.UpdateExtent(m_worldMatrix);
@@ -352,10 +357,34 @@ void CPGameObject::SetBoundingBox(const CPBoundingBox& box) {
 
 void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_collisionBoxes.push_back(box);
+  m_boxRunsValid = false;
+}
+
+void CPGameObject::PlaceBoxRuns() {
+  const size_t count = m_collisionBoxes.size();
+  m_boxRuns.resize((count + kChildRun - 1) / kChildRun);
+  bool finite = true;
+  for (size_t i = 0; i < count; ++i) {
+    const PVector3& low = m_collisionBoxes[i].GetMin();
+    const PVector3& high = m_collisionBoxes[i].GetMax();
+    // An infinite or NaN extent would not order the slab test's answers.
+    finite = finite && std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
+             std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
+    CChildRun& run = m_boxRuns[i / kChildRun];
+    if (i % kChildRun == 0) {
+      run = {low, high};
+    } else {
+      run.low = Vec3Minimize(run.low, low);
+      run.high = Vec3Maximize(run.high, high);
+    }
+  }
+  m_boxRunsValid = finite;
 }
 
 void CPGameObject::ReleaseCollisionBoxes() {
   std::vector<CPBoundingBox>().swap(m_collisionBoxes);
+  std::vector<CChildRun>().swap(m_boxRuns);
+  m_boxRunsValid = false;
   for (const auto& child : m_children) {
     if (child) {
       child->ReleaseCollisionBoxes();
@@ -514,56 +543,72 @@ bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
     return false;
   }
   bool hit = false;
-  for (const CPBoundingBox& box : m_collisionBoxes) {
-    // A box the slabs turn away can be neither hit nor hold the origin.
-    if (!slabs.Meets(box.GetMin(), box.GetMax(), ray.length)) {
-      continue;
+  // Without runs, one run of every box.
+  const size_t boxCount = m_collisionBoxes.size();
+  const size_t runCount = m_boxRunsValid ? m_boxRuns.size() : 1;
+  for (size_t run = 0; run < runCount; ++run) {
+    size_t first = 0;
+    size_t last = boxCount;
+    if (m_boxRunsValid) {
+      // A run the segment misses holds only boxes it would turn away; the
+      // length only shrinks over the run, so they stay turned away.
+      if (!slabs.Meets(m_boxRuns[run].low, m_boxRuns[run].high, ray.length)) {
+        continue;
+      }
+      first = run * kChildRun;
+      last = std::min(boxCount, first + kChildRun);
     }
-    // Most boxes are not turned: whether they hold the origin needs no
-    // planes, and the face test makes them only when it runs.
-    bool inside = false;
-    if (box.ContainsWithoutPlanes(ray.origin, &inside)) {
-      if (inside) {
+    for (size_t i = first; i < last; ++i) {
+      const CPBoundingBox& box = m_collisionBoxes[i];
+      // A box the slabs turn away can be neither hit nor hold the origin.
+      if (!slabs.Meets(box.GetMin(), box.GetMax(), ray.length)) {
+        continue;
+      }
+      // Most boxes are not turned: whether they hold the origin needs no
+      // planes, and the face test makes them only when it runs.
+      bool inside = false;
+      if (box.ContainsWithoutPlanes(ray.origin, &inside)) {
+        if (inside) {
+          ray.length = 0;
+          hit = true;
+        } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+          hit = true;
+        }
+        continue;
+      }
+      const CPBoundingBox::Planes planes = box.GetPlanes();
+      if (BoxContains(planes, ray.origin)) {
         ray.length = 0;
         hit = true;
-      } else if (box.IntersectRay(ray.origin, ray.direction, &ray.length, &ray.plane)) {
+      } else if (box.IntersectRay(planes, ray.origin, ray.direction, &ray.length, &ray.plane)) {
         hit = true;
       }
-      continue;
-    }
-    const CPBoundingBox::Planes planes = box.GetPlanes();
-    if (BoxContains(planes, ray.origin)) {
-      ray.length = 0;
-      hit = true;
-    } else if (box.IntersectRay(planes, ray.origin, ray.direction, &ray.length, &ray.plane)) {
-      hit = true;
     }
   }
   if (hit) {
     ray.hitObject = this;
     ray.scriptOwner = GetScriptOwner();
   }
-  const auto test = [&](CPGameObject* child) {
-    const CPAxisBox& box = child->m_queryBox;
-    if (slabs.Meets(box.min, box.max, ray.length)) {
-      hit = child->RayTestWithinBox(ray, slabs) || hit;
+  // Children the same way. A child whose query box the segment misses
+  // answers false and changes nothing: the runs only pass over such
+  // children, in the same order.
+  const size_t childCount = m_childObjects.size();
+  const size_t childRunCount = m_childRunsValid ? m_childRuns.size() : 1;
+  for (size_t run = 0; run < childRunCount; ++run) {
+    size_t first = 0;
+    size_t last = childCount;
+    if (m_childRunsValid) {
+      if (!slabs.Meets(m_childRuns[run].low, m_childRuns[run].high, ray.length)) {
+        continue;
+      }
+      first = run * kChildRun;
+      last = std::min(childCount, first + kChildRun);
     }
-  };
-  if (!m_childRunsValid) {
-    for (CPGameObject* child : m_childObjects) {
-      test(child);
-    }
-    return hit;
-  }
-  // A child whose query box the segment misses answers false and changes
-  // nothing: the runs only pass over such children, in the same order.
-  for (size_t run = 0; run < m_childRuns.size(); ++run) {
-    if (!slabs.Meets(m_childRuns[run].low, m_childRuns[run].high, ray.length)) {
-      continue;
-    }
-    const size_t last = std::min(m_childObjects.size(), (run + 1) * kChildRun);
-    for (size_t i = run * kChildRun; i < last; ++i) {
-      test(m_childObjects[i]);
+    for (size_t i = first; i < last; ++i) {
+      CPGameObject* child = m_childObjects[i];
+      if (slabs.Meets(child->m_queryBox.min, child->m_queryBox.max, ray.length)) {
+        hit = child->RayTestWithinBox(ray, slabs) || hit;
+      }
     }
   }
   return hit;
@@ -627,6 +672,7 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
   m_collisionBoxes.reserve(m_collisionBoxes.size() + source.m_collisionBoxes.size());
   m_collisionBoxes.insert(m_collisionBoxes.end(), source.m_collisionBoxes.begin(),
                           source.m_collisionBoxes.end());
+  m_boxRunsValid = false;
   m_children.reserve(m_children.size() + source.m_children.size());
   m_childObjects.reserve(m_childObjects.size() + source.m_children.size());
   for (const auto& child : source.m_children) {

@@ -131,7 +131,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // Room for `count` boxes in all, so that a loader adding a known number
   // holds no spare capacity (a ground part holds hundreds of boxes).
   void ReserveCollisionBoxes(size_t count) { m_collisionBoxes.reserve(count); }
-  void ClearCollisionBoxes() { m_collisionBoxes.clear(); }
+  void ClearCollisionBoxes() {
+    m_collisionBoxes.clear();
+    m_boxRunsValid = false;
+  }
   // Frees the collision boxes of the object and its descendants; their query
   // boxes stay as they were until the next update.
   void ReleaseCollisionBoxes();
@@ -223,8 +226,8 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // The same with the ray prepared once for a walk over many objects (a
   // usable ray, PRay.h).
   bool RayTest(CPRay& ray, const CPRaySlabs& slabs);
-  // Children are grouped in runs of this many for the ray test, once an
-  // object has kChildRunsFrom of them.
+  // Children, and collision boxes, are grouped in runs of this many for the
+  // ray test, once an object has kChildRunsFrom of them.
   static constexpr size_t kChildRun = 8;
   static constexpr size_t kChildRunsFrom = 16;
 
@@ -310,6 +313,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
  private:
   // The ray test once the segment is known to meet the query box.
   bool RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs);
+  // Makes the collision boxes' runs from their world extents, for
+  // kChildRunsFrom boxes or more.
+  void PlaceBoxRuns();
 
   // What the transform update and the draw read of every node of a tree
   // come first, together, so that a walk touches few cache lines of each.
@@ -324,6 +330,7 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // setters so that the update does not compare sixteen elements.
   bool m_animationIsIdentity = true;
   bool m_childRunsValid = false;
+  bool m_boxRunsValid = false;
   CPGameObject* m_parent = nullptr;
   std::vector<CPAttachment> m_lodList;
   std::vector<CPSmartPtr<CPGameObject>> m_children;
@@ -342,6 +349,12 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   };
   std::vector<CChildRun> m_childRuns;
   std::vector<CPBoundingBox> m_collisionBoxes;
+  // The same over runs of kChildRun collision boxes' world extents (a ground
+  // part of forty boxes, a few near the ray), made with them by
+  // UpdateTransform and set aside when boxes are added, cleared or copied in,
+  // or when one is not finite. No margin: a run's extent holds its boxes',
+  // and the slab test passes every box that holds one it passes.
+  std::vector<CChildRun> m_boxRuns;
   PVector3 m_position;
   CPAxisBox m_queryBox;
   CPAxisBox m_cullBox;

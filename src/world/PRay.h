@@ -82,7 +82,8 @@ class CPRaySlabs {
   // Whether the segment from the origin over `length` (at most the length
   // the ray was prepared with) meets the box from low to high grown by the
   // margin. An inverted box (low above high) is never met.
-  bool Meets(const PVector3& low, const PVector3& high, float length) const {
+  // Inlined into every walk: a call costs as much as the test.
+  [[gnu::always_inline]] bool Meets(const PVector3& low, const PVector3& high, float length) const {
     if (!Overlaps(low, high)) {
       return false;
     }

@@ -259,13 +259,11 @@ float RandomBetween(float low, float high) {
 
 }  // namespace
 
-TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheBit) {
-  SRand(11);
-  // Turned boxes, some flat as a road's, far from the origin where floats
-  // are coarse.
-  CPGameObject object("terrain");
-  object.SetPosition(PVector3(1500, -800, 30));
-  for (int i = 0; i < 60; ++i) {
+namespace {
+
+// Turned boxes, some flat as a road's, about the object's origin.
+void AddTurnedBoxes(CPGameObject& object, int count) {
+  for (int i = 0; i < count; ++i) {
     CPBoundingBox box(
         PVector3(RandomBetween(-40, 40), RandomBetween(-40, 40), RandomBetween(-5, 5)),
         PVector3(RandomBetween(0.5f, 4), RandomBetween(0.5f, 4), i % 3 == 0 ? 0.001f : 1));
@@ -273,13 +271,16 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
         MatrixRotationYawPitchRoll(RandomBetween(0, 6.3f), RandomBetween(-0.3f, 0.3f), 0));
     object.AddCollisionBox(box);
   }
-  object.UpdateTransform();
-  const auto& boxes = object.GetCollisionBoxes();
+}
 
-  // Rays from anywhere, along faces and edges, from corners and inside
-  // boxes, ending before, at and past what they reach.
+// Casts rays at the object's boxes from about `around`: from anywhere,
+// along faces and edges, from corners and inside boxes, ending before, at
+// and past what they reach. Each must answer as every box's exact tests do.
+// The number of rays that hit, or -1 at the first that answers otherwise.
+int CastAtBoxes(CPGameObject& object, const PVector3& around, int rays) {
+  const auto& boxes = object.GetCollisionBoxes();
   int hits = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < rays; ++i) {
     const CPBoundingBox& box = boxes[size_t(Rand()) % boxes.size()];
     const auto& corners = box.GetCorners();
     const PVector3& a = corners[size_t(Rand()) % 8];
@@ -288,8 +289,8 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
     PVector3 direction;
     switch (i % 5) {
       case 0:  // from anywhere near, at a corner
-        origin = PVector3(1500, -800, 30) +
-                 PVector3(RandomBetween(-50, 50), RandomBetween(-50, 50), RandomBetween(-8, 8));
+        origin =
+            around + PVector3(RandomBetween(-50, 50), RandomBetween(-50, 50), RandomBetween(-8, 8));
         direction = a - origin;
         break;
       case 1:  // along an edge or a face diagonal, from a corner
@@ -318,14 +319,65 @@ TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheB
     CPRay exact = Ray(origin, direction, length);
     CPRay ray = exact;
     const bool expected = EveryBoxExactly(object, exact);
-    ASSERT_EQ(object.RayTest(ray), expected) << "ray " << i;
-    ASSERT_TRUE(SameBits(ray.length, exact.length)) << "ray " << i;
+    bool same = object.RayTest(ray) == expected && SameBits(ray.length, exact.length);
     for (int k = 0; k < 4; ++k) {
-      ASSERT_TRUE(SameBits((&ray.plane.a)[k], (&exact.plane.a)[k])) << "ray " << i;
+      same = same && SameBits((&ray.plane.a)[k], (&exact.plane.a)[k]);
+    }
+    if (!same) {
+      ADD_FAILURE() << object.GetName() << " with " << boxes.size() << " boxes, ray " << i;
+      return -1;
     }
     hits += expected ? 1 : 0;
   }
-  EXPECT_GT(hits, 5000) << "the rays reach boxes";
+  return hits;
+}
+
+}  // namespace
+
+TEST(GameObjectRayTest, PassingOverBoxesAwayFromTheSegmentKeepsEveryResultToTheBit) {
+  SRand(11);
+  // Far from the origin, where floats are coarse.
+  CPGameObject object("terrain");
+  object.SetPosition(PVector3(1500, -800, 30));
+  AddTurnedBoxes(object, 60);
+  object.UpdateTransform();
+  EXPECT_GT(CastAtBoxes(object, PVector3(1500, -800, 30), 20000), 5000) << "the rays reach boxes";
+}
+
+TEST(GameObjectRayTest, RunsOfCollisionBoxesAnswerWhereTheBoxesNowAre) {
+  // Too few boxes for runs, just enough, a ground part's count, whole runs.
+  for (const int count :
+       {int(CPGameObject::kChildRunsFrom) - 1, int(CPGameObject::kChildRunsFrom), 45, 64}) {
+    SRand(uint32_t(count));
+    CPGameObject holder("holder");
+    auto* ground = new CPGameObject("ground");
+    AddTurnedBoxes(*ground, count);
+    holder.AddChild(ground);
+    holder.SetPosition(PVector3(-900, 400, 10));
+    holder.UpdateTransform();
+    EXPECT_GT(CastAtBoxes(*ground, PVector3(-900, 400, 10), 3000), 600) << count;
+
+    // Moved on its own, then with its parent: the rays go where the boxes
+    // are now, and the runs must be there too.
+    ground->SetPosition(PVector3(300, 0, 0));
+    ground->UpdateTransform();
+    EXPECT_GT(CastAtBoxes(*ground, PVector3(-600, 400, 10), 3000), 600) << count << " moved";
+    holder.SetPosition(PVector3(2000, 2500, -20));
+    holder.UpdateTransform();
+    EXPECT_GT(CastAtBoxes(*ground, PVector3(2300, 2500, -20), 3000), 600)
+        << count << " moved with its parent";
+
+    // A box added after the update, at a corner of the query box that no
+    // box holds, is still tested: a ray of no length from within it hits.
+    const PVector3 corner = ground->GetQueryBox().min + PVector3(0.5f, 0.5f, 0.5f);
+    CPRay before = Ray(corner, PVector3(1, 0, 0), 0);
+    ASSERT_FALSE(ground->RayTest(before)) << count;
+    ground->AddCollisionBox(Box(corner, 0.4f));
+    CPRay exact = Ray(corner, PVector3(1, 0, 0), 0);
+    CPRay ray = exact;
+    ASSERT_TRUE(EveryBoxExactly(*ground, exact)) << count;
+    EXPECT_TRUE(ground->RayTest(ray)) << count << " a box added";
+  }
 }
 
 namespace {
