@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GLDeviceScene.h"
+#include "platform/gfx/GfxFrameRecord.h"
 #include "support/GLTestWindow.h"
 
 namespace {
@@ -248,5 +251,95 @@ TEST_F(GLDeviceTest, LightsFollowAViewThatChangesWithoutThem) {
     m_device->EndScene();
     const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
     EXPECT_EQ(Red(pixel), 100) << "view moved by " << view.m[3][0] << ", " << view.m[3][2];
+  }
+}
+
+// Light counts by kind in one device's life, so that the most directional
+// and point lights ever enabled at once grow, shrink behind the lights in
+// use, and at times leave no room for the point lights behind them: each
+// light adds its own step of red once, in the built-in stage and in an
+// effect's own lighting, and the recorded frame lists the lights in the
+// order the device adds them up (points, spots, directional, each in slot order).
+TEST_F(GLDeviceTest, LightsAddTheirTermsAndAreRecordedInOrderWhateverCameBefore) {
+  std::unique_ptr<IGfxEffect> ownLighting =
+      MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
+  ASSERT_NE(ownLighting, nullptr);
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
+  struct Counts {
+    int directional, points, spots;
+  };
+  const Counts runs[] = {
+      {1, 5, 0}, {0, 3, 0}, {2, 7, 1},  {0, 0, 1}, {25, 0, 0},
+      {1, 8, 1}, {3, 2, 0}, {0, 28, 2}, {1, 6, 0}, {2, 0, 0},
+  };
+  const KindCase kinds[] = {
+      {LIGHT_POINT, PVector3(0, 0, 1), 100, true},
+      {LIGHT_SPOT, PVector3(0, 0, 1), 100, true},
+      {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true},
+  };
+  for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
+    for (const Counts& run : runs) {
+      // The kinds take turns in the slots; each light's step tells it apart.
+      int left[3] = {run.points, run.spots, run.directional};
+      std::vector<int> slotsOf[3];
+      std::vector<int> steps;
+      int expected = 0;
+      int turn = 0;
+      for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
+        while (left[turn % 3] == 0 && left[0] + left[1] + left[2] > 0) {
+          ++turn;
+        }
+        const bool on = left[turn % 3] > 0;
+        if (on) {
+          const int kind = turn++ % 3;
+          --left[kind];
+          const int step = 1 + int(slot % 7);
+          m_device->SetLight(slot, KindLight(kinds[kind], step));
+          slotsOf[kind].push_back(step);
+          expected += step;
+        }
+        m_device->LightEnable(slot, on);
+      }
+      for (const std::vector<int>& kind : slotsOf) {
+        steps.insert(steps.end(), kind.begin(), kind.end());
+      }
+      PGfxFrameRecord record;
+      ASSERT_TRUE(effect || m_device->RecordFrame(&record));
+      m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+      m_device->BeginScene();
+      SceneStates(*m_device);
+      m_device->SetRenderState(PRenderState::Lighting, 1);
+      m_device->SetRenderState(PRenderState::Ambient, 0);
+      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+      m_device->SetMaterial(material);
+      uint32_t passes = 0;
+      if (effect) {
+        ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+        ASSERT_EQ(effect->BeginPass(0), kGfxOk);
+      }
+      DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+      if (effect) {
+        effect->EndPass();
+        effect->End();
+      }
+      m_device->EndScene();
+      const std::string what = std::to_string(run.directional) + " directional, " +
+                               std::to_string(run.points) + " point, " + std::to_string(run.spots) +
+                               " spot lights" + (effect ? ", own lighting" : ", built-in stage");
+      EXPECT_EQ(Red(Pixel(Pixels(), kWidth / 2, kHeight / 2)), expected) << what;
+      ASSERT_EQ(m_device->Present(), kGfxOk);
+      if (!effect) {
+        ASSERT_TRUE(record.complete) << what;
+        // The square is the frame's last draw, after the clear.
+        ASSERT_FALSE(record.draws.empty()) << what;
+        ASSERT_TRUE(record.draws.back().shading.lit) << what;
+        std::vector<int> recorded;
+        for (const PGfxRecordedLight& light : record.draws.back().shading.lights) {
+          recorded.push_back(int(std::lround(light.ambient[0] * 255.0f)));
+        }
+        EXPECT_EQ(recorded, steps) << what;
+      }
+    }
   }
 }
