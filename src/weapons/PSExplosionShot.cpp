@@ -258,13 +258,13 @@ void CPSExplosionShot::LaunchSecondaryShots() const {
   }
 }
 
-void CPSExplosionShot::Blast() const {
+void CPSExplosionShot::Blast() {
   IPShotLevel* level = GetShotLevel();
   if (!level) {
     return;
   }
   const float reach = kBlastReach * m_radius;
-  std::vector<CPGameObject*> objects;
+  std::vector<CPGameObject*>& objects = m_blastObjects;
   // Room for a crowded blast at once, in place of growing by doubling.
   objects.reserve(kBlastObjects);
   level->QueryObjectsInSphere(m_launchPosition, reach, objects);
@@ -297,6 +297,7 @@ void CPSExplosionShot::Blast() const {
     }
     object->Damage(object->GetPosition(), -h, f * m_damageFactor, false, m_variant != 0);
   }
+  objects.clear();
 }
 
 void CPSExplosionShot::TurnTowardsViewer() {
