@@ -227,6 +227,10 @@ void CPParticleType::Add(const CPParticleEmitInfo& request,
   Stored(m_particles.emplace_back(request, std::move(links)));
 }
 
+void CPParticleType::Add(const CPParticleEmitInfo& request) {
+  Stored(m_particles.emplace_back(request, nullptr));
+}
+
 size_t CPParticleType::CountDuringUpdate() const {
   // The kept ones, the one being visited, and those after it not cleared.
   const size_t rest = std::max(m_visiting + 1, m_clearedEnd);

@@ -128,6 +128,8 @@ class CPParticleType : public CPRenderObject {
   // size) with those links (null for none), built in place: a burst adds
   // many, and a particle passed by value is copied on every step.
   void Add(const CPParticleEmitInfo& request, std::unique_ptr<CPParticleLinks> links);
+  // The same without links, as nearly every particle is added.
+  void Add(const CPParticleEmitInfo& request);
   // Destroys every particle and clears the active flag. Safe from a callback
   // during this type's own update.
   virtual void Clear();

@@ -108,31 +108,40 @@ bool CPParticlesManager::AddParticle(CPParticleType* type, const CPParticleEmitI
   // A type keeps no more live particles than one fill draws: an emitter that
   // spawns faster than its particles die would otherwise grow without bound.
   if (type->GetParticleCount() >= size_t(type->GetDrawLimit())) {
-    if (m_fullTypes.insert(request.typeName).second) {
-      CPLog::Instance().Write(0,
-                              "Particles: type \"%s\" holds %d live particles, as many as it "
-                              "draws; further particles of it are dropped\n",
-                              request.typeName.c_str(), type->GetDrawLimit());
-    }
+    ReportFull(request.typeName, type->GetDrawLimit());
     return false;
-  }
-  std::unique_ptr<CPParticleLinks> links;
-  // A reference already dangling reads as no object, so it needs no links.
-  CPObject* object = request.GetObject();
-  if (request.followUp || request.callback || object) {
-    links = std::make_unique<CPParticleLinks>();
-    if (request.followUp) {
-      links->followUp = std::make_unique<CPParticleEmitInfo>();
-      links->followUp->Assign(*request.followUp);
-    }
-    links->callback = request.callback;
-    links->object = object;
   }
   if (!type->IsActive()) {
     m_activeTypes.push_back(type);
   }
-  type->Add(request, std::move(links));
+  // A reference already dangling reads as no object, so it needs no links.
+  // Bursts carry none of them: their particles take the short way.
+  if (request.followUp || request.callback || request.GetObject()) {
+    type->Add(request, MakeLinks(request));
+  } else {
+    type->Add(request);
+  }
   return true;
+}
+
+void CPParticlesManager::ReportFull(const std::string& typeName, int drawLimit) {
+  if (m_fullTypes.insert(typeName).second) {
+    CPLog::Instance().Write(0,
+                            "Particles: type \"%s\" holds %d live particles, as many as it "
+                            "draws; further particles of it are dropped\n",
+                            typeName.c_str(), drawLimit);
+  }
+}
+
+std::unique_ptr<CPParticleLinks> CPParticlesManager::MakeLinks(const CPParticleEmitInfo& request) {
+  auto links = std::make_unique<CPParticleLinks>();
+  if (request.followUp) {
+    links->followUp = std::make_unique<CPParticleEmitInfo>();
+    links->followUp->Assign(*request.followUp);
+  }
+  links->callback = request.callback;
+  links->object = request.GetObject();
+  return links;
 }
 
 void CPParticlesManager::ClearAll() {

@@ -89,6 +89,11 @@ class CPParticlesManager : public CPTask {
 
  private:
   bool ReadTable(const char* fileName, int table);
+  // Logs, once per type, that it is full; out of the spawn's way.
+  [[gnu::cold, gnu::noinline]] void ReportFull(const std::string& typeName, int drawLimit);
+  // The follow-up copy, callback and object of a request that has one of them.
+  [[gnu::noinline]] static std::unique_ptr<CPParticleLinks> MakeLinks(
+      const CPParticleEmitInfo& request);
 
   static CPParticlesManager* s_instance;
 

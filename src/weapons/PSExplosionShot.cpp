@@ -9,6 +9,7 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PTokenizer.h"
 #include "particles/PParticlesManager.h"
+#include "platform/Random.h"
 #include "weapons/PShotLevel.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"
@@ -32,6 +33,18 @@ constexpr float kSlowestFrames = 0.001f;
 constexpr float kSmallestRadius = 0.001f;
 constexpr size_t kParamCount = 20;
 constexpr size_t kBlastObjects = 16;
+
+// The numbers each particle of either burst draws: three for its turn or
+// offset, three for its velocity, its growth and its lifetime.
+constexpr int32_t kDrawsPerParticle = 8;
+
+// Draws what the dropped particles would have drawn, without working out
+// particles nobody keeps.
+void SkipDraws(int32_t particles) {
+  for (int32_t i = 0; i < particles * kDrawsPerParticle; ++i) {
+    Rand();
+  }
+}
 
 float RandomAngle() {
   return ShotRandom01() * 2 * kPi;
@@ -203,7 +216,6 @@ void CPSExplosionShot::Burst() const {
   CPParticleType* type = particles->FindType(info.typeName);
   // Once a particle is dropped (its type full) so are the rest of the burst:
   // their numbers are still drawn, so that the sequence goes on the same.
-  bool taken = true;
   for (int32_t i = 0; i < m_firstCount; ++i) {
     info.position = centre + ShotRandomTurnOfUp(0.9f * m_radius);
     const PVector3 r = ShotRandomVector01();
@@ -211,12 +223,14 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 0.1f;
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
-    taken = taken && particles->AddParticle(type, info);
+    if (!particles->AddParticle(type, info)) {
+      SkipDraws(m_firstCount - i - 1);
+      break;
+    }
   }
   info.typeName = m_secondType;
   type = particles->FindType(info.typeName);
   info.acceleration = PVector3(0, 0, -2);
-  taken = true;
   for (int32_t i = 0; i < m_secondCount; ++i) {
     const PVector3 spread = ShotRandomVector01();
     info.position = centre + spread * (0.5f * m_radius) - PVector3(1, 1, 1) * (0.25f * m_radius);
@@ -225,7 +239,10 @@ void CPSExplosionShot::Burst() const {
     info.startSize = 2.7f;
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
-    taken = taken && particles->AddParticle(type, info);
+    if (!particles->AddParticle(type, info)) {
+      SkipDraws(m_secondCount - i - 1);
+      break;
+    }
   }
 }
 
@@ -241,13 +258,13 @@ void CPSExplosionShot::LaunchSecondaryShots() const {
   }
 }
 
-void CPSExplosionShot::Blast() const {
+void CPSExplosionShot::Blast() {
   IPShotLevel* level = GetShotLevel();
   if (!level) {
     return;
   }
   const float reach = kBlastReach * m_radius;
-  std::vector<CPGameObject*> objects;
+  std::vector<CPGameObject*>& objects = m_blastObjects;
   // Room for a crowded blast at once, in place of growing by doubling.
   objects.reserve(kBlastObjects);
   level->QueryObjectsInSphere(m_launchPosition, reach, objects);
@@ -280,6 +297,7 @@ void CPSExplosionShot::Blast() const {
     }
     object->Damage(object->GetPosition(), -h, f * m_damageFactor, false, m_variant != 0);
   }
+  objects.clear();
 }
 
 void CPSExplosionShot::TurnTowardsViewer() {

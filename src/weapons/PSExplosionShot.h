@@ -65,7 +65,7 @@ class CPSExplosionShot : public CPShot {
   void BuildSprites(const std::string& glowTexture);
   void Burst() const;
   void LaunchSecondaryShots() const;
-  void Blast() const;
+  void Blast();
   void TurnTowardsViewer();
 
   std::vector<std::string> m_secondaryNames;
@@ -95,4 +95,7 @@ class CPSExplosionShot : public CPShot {
   std::string m_firstType;
   int32_t m_firstCount = 0;
   uint8_t m_variant = 0;
+  // What the blast's query names, kept so that a pooled explosion's blast
+  // allocates nothing; empty between launches.
+  std::vector<CPGameObject*> m_blastObjects;
 };

@@ -15,6 +15,8 @@ constexpr int32_t kMaxCount = 10000;
 constexpr float kDegrees = kPi / 180;
 // Each spark's speed and lifetime grow by up to this share.
 constexpr float kSpread = 0.4f;
+// Its yaw, pitch, speed and lifetime.
+constexpr int32_t kDrawsPerSpark = 4;
 
 // The cosine and sine of each whole degree of yaw a spark may take, as
 // std::cos and std::sin give them: one pair fewer to work out per spark.
@@ -100,7 +102,14 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
     const PVector3 v(yaw.cos * std::sin(pitch), yaw.sin * std::sin(pitch), std::cos(pitch));
     info.velocity = Vec3TransformCoord(v * speed, turn);
     info.lifetime = (1 + kSpread * ShotRandom01()) * m_lifetime;
-    particles->AddParticle(type, info);
+    // Once one is dropped (its type full) so are the rest; their numbers are
+    // still drawn, so that the sequence goes on the same.
+    if (!particles->AddParticle(type, info)) {
+      for (int32_t k = 0; k < (m_count - i - 1) * kDrawsPerSpark; ++k) {
+        Rand();
+      }
+      break;
+    }
   }
   if (m_count > 0) {
     CountEvent("struck");

@@ -120,6 +120,11 @@ TEST(SExplosionShotTest, ItBlastsInTheOrderTheObjectsWereMadeAndEachOnceWhenName
   scene.level.scenery.push_back(boxes.first);
   ASSERT_NE(LaunchBlast(scene, {0, 0, 0}), nullptr);
   EXPECT_EQ(scene.TakeCommands(), (std::vector<std::string>{"damage(8.00)", "damage(4.00)"}));
+  // The same explosion from the pool, far from both, blasts nothing.
+  scene.weapons.ClearShots();
+  ASSERT_EQ(scene.weapons.FindPool("boom")->size(), 2u);
+  ASSERT_NE(LaunchBlast(scene, {100, 0, 0}), nullptr);
+  EXPECT_TRUE(scene.TakeCommands().empty());
 }
 
 TEST(SExplosionShotTest, ItsBurstsDrawTheirRandomNumbersOneByOneInTheOrderOfTheRules) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ShotScene.h"
 #include "engine/Helpers.h"
@@ -103,6 +104,33 @@ TEST_F(SparksShotTest, EachSparkFliesAsItsDrawsSayToTheBit) {
                     std::memcmp(&lifetime, &spark.lifetime, sizeof lifetime) != 0;
     }
     EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// A type that fills up during a burst drops the rest of it, and a full one
+// the whole burst, while the sparks go on drawing their numbers: what comes
+// after draws what it would have drawn with room for all.
+TEST_F(SparksShotTest, AFullTypeDropsTheRestOfTheBurstButNotItsDraws) {
+  const auto twoBursts = [&](int drawLimit) {
+    m_particles.ClearAll();
+    m_particles.FindType("spark")->SetDrawLimit(drawLimit);
+    SRand(7);
+    std::vector<int> after;
+    for (int i = 0; i < 2; ++i) {
+      Burst("30", {1, 0, 0});
+      after.push_back(Rand());
+    }
+    return after;
+  };
+  const std::vector<int> roomy = twoBursts(100);
+  ASSERT_EQ(Sparks().size(), 100u);
+  const CPParticle first = Sparks().front();
+  // Half the first burst; the first alone, the second dropped whole.
+  for (const int drawLimit : {25, 50}) {
+    SCOPED_TRACE(drawLimit);
+    EXPECT_EQ(twoBursts(drawLimit), roomy);
+    ASSERT_EQ(Sparks().size(), size_t(drawLimit));
+    EXPECT_EQ(std::memcmp(&Sparks().front().velocity, &first.velocity, sizeof first.velocity), 0);
   }
 }
 
