@@ -36,6 +36,34 @@ std::vector<KindCase> KindCases() {
   };
 }
 
+// Clears and begins a scene lit by the material's ambient term alone, to
+// which every light enabled afterwards adds its own.
+void BeginLitScene(IGfxDevice& device, const PMaterial& material) {
+  device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  device.BeginScene();
+  SceneStates(device);
+  device.SetRenderState(PRenderState::Lighting, 1);
+  device.SetRenderState(PRenderState::Ambient, 0);
+  device.SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+  device.SetMaterial(material);
+}
+
+// Draws the square at depth 5 in the built-in stage, or in the effect's
+// pass when there is one, and ends the scene.
+void DrawSquareAndEnd(IGfxDevice& device, IGfxEffect* effect) {
+  uint32_t passes = 0;
+  if (effect) {
+    EXPECT_EQ(effect->Begin(&passes), kGfxOk);
+    EXPECT_EQ(effect->BeginPass(0), kGfxOk);
+  }
+  DrawSquare(device, 5.0f, 1.0f, 0xFF000000);
+  if (effect) {
+    effect->EndPass();
+    effect->End();
+  }
+  device.EndScene();
+}
+
 PLight KindLight(const KindCase& c, int step) {
   PLight light;
   light.type = c.type;
@@ -81,13 +109,7 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
   runs.push_back(all);
   for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
     for (const Run& run : runs) {
-      m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-      m_device->BeginScene();
-      SceneStates(*m_device);
-      m_device->SetRenderState(PRenderState::Lighting, 1);
-      m_device->SetRenderState(PRenderState::Ambient, 0);
-      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-      m_device->SetMaterial(material);
+      BeginLitScene(*m_device, material);
       for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
         const bool on = slot < run.lights.size();
         if (on) {
@@ -96,17 +118,7 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
         }
         m_device->LightEnable(slot, on);
       }
-      uint32_t passes = 0;
-      if (effect) {
-        ASSERT_EQ(effect->Begin(&passes), kGfxOk);
-        ASSERT_EQ(effect->BeginPass(0), kGfxOk);
-      }
-      DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
-      if (effect) {
-        effect->EndPass();
-        effect->End();
-      }
-      m_device->EndScene();
+      DrawSquareAndEnd(*m_device, effect);
       const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
       EXPECT_EQ(Red(pixel), run.expected) << "lights " << ::testing::PrintToString(run.lights)
                                           << (effect ? ", own lighting" : ", built-in stage");
@@ -135,13 +147,7 @@ TEST_F(GLDeviceTest, LightsGoingOutBuildNoProgramOnceEveryKindWasLit) {
   const std::vector<std::vector<size_t>> runs = {{0, 1, 3}, {1}, {3}, {0}, {}, {3, 1}, {0, 1}};
   int built = 0;
   for (const std::vector<size_t>& run : runs) {
-    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-    m_device->BeginScene();
-    SceneStates(*m_device);
-    m_device->SetRenderState(PRenderState::Lighting, 1);
-    m_device->SetRenderState(PRenderState::Ambient, 0);
-    m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-    m_device->SetMaterial(material);
+    BeginLitScene(*m_device, material);
     int expected = 0;
     for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
       const bool on = slot < run.size();
@@ -176,13 +182,7 @@ TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBee
   for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
     for (const int count : {1, 2, 3, 5, 2, 1}) {
       for (const bool withPoint : {false, true}) {
-        m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-        m_device->BeginScene();
-        SceneStates(*m_device);
-        m_device->SetRenderState(PRenderState::Lighting, 1);
-        m_device->SetRenderState(PRenderState::Ambient, 0);
-        m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-        m_device->SetMaterial(material);
+        BeginLitScene(*m_device, material);
         // The point light takes the first slot, ahead of the directional ones.
         int expected = 0;
         uint32_t slot = 0;
@@ -199,17 +199,7 @@ TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBee
         for (; slot < kMaxLights; ++slot) {
           m_device->LightEnable(slot, false);
         }
-        uint32_t passes = 0;
-        if (effect) {
-          ASSERT_EQ(effect->Begin(&passes), kGfxOk);
-          ASSERT_EQ(effect->BeginPass(0), kGfxOk);
-        }
-        DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
-        if (effect) {
-          effect->EndPass();
-          effect->End();
-        }
-        m_device->EndScene();
+        DrawSquareAndEnd(*m_device, effect);
         const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
         EXPECT_EQ(Red(pixel), expected)
             << count << " directional" << (withPoint ? " and a point light" : "")
@@ -306,24 +296,8 @@ TEST_F(GLDeviceTest, LightsAddTheirTermsAndAreRecordedInOrderWhateverCameBefore)
       }
       PGfxFrameRecord record;
       ASSERT_TRUE(effect || m_device->RecordFrame(&record));
-      m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-      m_device->BeginScene();
-      SceneStates(*m_device);
-      m_device->SetRenderState(PRenderState::Lighting, 1);
-      m_device->SetRenderState(PRenderState::Ambient, 0);
-      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-      m_device->SetMaterial(material);
-      uint32_t passes = 0;
-      if (effect) {
-        ASSERT_EQ(effect->Begin(&passes), kGfxOk);
-        ASSERT_EQ(effect->BeginPass(0), kGfxOk);
-      }
-      DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
-      if (effect) {
-        effect->EndPass();
-        effect->End();
-      }
-      m_device->EndScene();
+      BeginLitScene(*m_device, material);
+      DrawSquareAndEnd(*m_device, effect);
       const std::string what = std::to_string(run.directional) + " directional, " +
                                std::to_string(run.points) + " point, " + std::to_string(run.spots) +
                                " spot lights" + (effect ? ", own lighting" : ", built-in stage");
