@@ -17,6 +17,13 @@ inline int Rand() {
   random_state::g_seed = random_state::g_seed * 214013u + 2531011u;
   return static_cast<int>((random_state::g_seed >> 16) & 0x7FFF);
 }
+// Draws `count` values and drops them: a burst cut short still moves the
+// sequence on as the whole burst would have.
+inline void SkipRand(int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    Rand();
+  }
+}
 // Restarts the sequence; SRand(1) gives the sequence of a fresh process.
 inline void SRand(uint32_t seed) {
   random_state::g_seed = seed;

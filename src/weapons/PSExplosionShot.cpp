@@ -38,14 +38,6 @@ constexpr size_t kBlastObjects = 16;
 // offset, three for its velocity, its growth and its lifetime.
 constexpr int32_t kDrawsPerParticle = 8;
 
-// Draws what the dropped particles would have drawn, without working out
-// particles nobody keeps.
-void SkipDraws(int32_t particles) {
-  for (int32_t i = 0; i < particles * kDrawsPerParticle; ++i) {
-    Rand();
-  }
-}
-
 float RandomAngle() {
   return ShotRandom01() * 2 * kPi;
 }
@@ -224,7 +216,7 @@ void CPSExplosionShot::Burst() const {
     info.growthRate = 0.8f * ShotRandom01() + 2.4f;
     info.lifetime = 0.4f * ShotRandom01() + 0.5f;
     if (!particles->AddParticle(type, info)) {
-      SkipDraws(m_firstCount - i - 1);
+      SkipRand(int64_t(m_firstCount - i - 1) * kDrawsPerParticle);
       break;
     }
   }
@@ -240,7 +232,7 @@ void CPSExplosionShot::Burst() const {
     info.growthRate = 1.8f * ShotRandom01() + 0.4f;
     info.lifetime = 2 * ShotRandom01() + 2.2f;
     if (!particles->AddParticle(type, info)) {
-      SkipDraws(m_secondCount - i - 1);
+      SkipRand(int64_t(m_secondCount - i - 1) * kDrawsPerParticle);
       break;
     }
   }

@@ -105,9 +105,7 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
     // Once one is dropped (its type full) so are the rest; their numbers are
     // still drawn, so that the sequence goes on the same.
     if (!particles->AddParticle(type, info)) {
-      for (int32_t k = 0; k < (m_count - i - 1) * kDrawsPerSpark; ++k) {
-        Rand();
-      }
+      SkipRand(int64_t(m_count - i - 1) * kDrawsPerSpark);
       break;
     }
   }
