@@ -293,12 +293,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
     m_queryBox.Grow(child.m_queryBox);
     m_cullBox.Grow(child.m_cullBox);
     if (runs) {
-      if (i % kChildRun == 0) {
-        m_childRuns.push_back({child.m_queryBox.min, child.m_queryBox.max});
-      }
-      CChildRun& run = m_childRuns.back();
-      run.low = Vec3Minimize(run.low, child.m_queryBox.min);
-      run.high = Vec3Maximize(run.high, child.m_queryBox.max);
+      AddToRuns(m_childRuns, i, child.m_queryBox.min, child.m_queryBox.max);
     }
   }
   for (CChildRun& run : m_childRuns) {
@@ -360,9 +355,20 @@ void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_boxRunsValid = false;
 }
 
+void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const PVector3& low,
+                             const PVector3& high) {
+  if (index % kChildRun == 0) {
+    runs.push_back({low, high});
+    return;
+  }
+  CChildRun& run = runs.back();
+  run.low = Vec3Minimize(run.low, low);
+  run.high = Vec3Maximize(run.high, high);
+}
+
 void CPGameObject::PlaceBoxRuns() {
   const size_t count = m_collisionBoxes.size();
-  m_boxRuns.resize((count + kChildRun - 1) / kChildRun);
+  m_boxRuns.clear();
   bool finite = true;
   for (size_t i = 0; i < count; ++i) {
     const PVector3& low = m_collisionBoxes[i].GetMin();
@@ -370,13 +376,7 @@ void CPGameObject::PlaceBoxRuns() {
     // An infinite or NaN extent would not order the slab test's answers.
     finite = finite && std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
              std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
-    CChildRun& run = m_boxRuns[i / kChildRun];
-    if (i % kChildRun == 0) {
-      run = {low, high};
-    } else {
-      run.low = Vec3Minimize(run.low, low);
-      run.high = Vec3Maximize(run.high, high);
-    }
+    AddToRuns(m_boxRuns, i, low, high);
   }
   m_boxRunsValid = finite;
 }

@@ -347,6 +347,10 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
     PVector3 low;
     PVector3 high;
   };
+  // Grows the run of the index-th child or box by its extent; the first of
+  // each run starts it.
+  static void AddToRuns(std::vector<CChildRun>& runs, size_t index, const PVector3& low,
+                        const PVector3& high);
   std::vector<CChildRun> m_childRuns;
   std::vector<CPBoundingBox> m_collisionBoxes;
   // The same over runs of kChildRun collision boxes' world extents (a ground
