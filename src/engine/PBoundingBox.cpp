@@ -224,13 +224,9 @@ void CPBoundingBox::UpdateExtent(const PMatrix& world) {
     // Not finite when any addend is not (or the sum overflows).
     const PLanes sum = x0 + x1 + y0 + y1 + z0 + z1 + t;
     constexpr PLanes kZero = {0, 0, 0, 0};
-    using Mask = int __attribute__((vector_size(16)));
     // The fourth lane (w) is not part of the extent.
-    const Mask exact =
-        ((sum - sum == kZero) & (low != kZero) & (high != kZero)) | Mask{0, 0, 0, -1};
-    uint64_t halves[2];
-    std::memcpy(halves, &exact, sizeof(halves));
-    if ((halves[0] & halves[1]) == ~uint64_t(0)) {
+    if (AllLanes(((sum - sum == kZero) & (low != kZero) & (high != kZero)) |
+                 PLaneMask{0, 0, 0, -1})) {
       m_min = PointOf(low);
       m_max = PointOf(high);
       m_placed = true;

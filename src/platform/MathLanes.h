@@ -8,6 +8,15 @@
 #include "platform/Math3D.h"
 
 using PLanes = float __attribute__((vector_size(16)));
+// What comparing lanes gives: all bits set where true, none where false.
+using PLaneMask = int32_t __attribute__((vector_size(16)));
+
+// Whether every lane of a comparison is true.
+inline bool AllLanes(const PLaneMask& mask) {
+  uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof(halves));
+  return (halves[0] & halves[1]) == ~uint64_t(0);
+}
 
 // x, y and z with a zero fourth lane.
 inline PLanes LanesOf(const PVector3& v) {
@@ -28,13 +37,9 @@ inline PLanes RowOf(const PMatrix& matrix, int row) {
 // Whether every element equals the identity's, as PMatrix's == has it (a
 // negative zero equals zero, a NaN nothing): a row of four at a time.
 inline bool IsIdentity(const PMatrix& matrix) {
-  using Mask = int __attribute__((vector_size(16)));
-  const Mask same =
+  return AllLanes(
       (RowOf(matrix, 0) == PLanes{1, 0, 0, 0}) & (RowOf(matrix, 1) == PLanes{0, 1, 0, 0}) &
-      (RowOf(matrix, 2) == PLanes{0, 0, 1, 0}) & (RowOf(matrix, 3) == PLanes{0, 0, 0, 1});
-  uint64_t halves[2];
-  std::memcpy(halves, &same, sizeof(halves));
-  return (halves[0] & halves[1]) == ~uint64_t(0);
+      (RowOf(matrix, 2) == PLanes{0, 0, 1, 0}) & (RowOf(matrix, 3) == PLanes{0, 0, 0, 1}));
 }
 
 // a * b written into `out` (which may be a or b): each row of the product is

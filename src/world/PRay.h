@@ -99,17 +99,15 @@ class CPRaySlabs {
   }
 
  private:
-  using LaneMask = int32_t __attribute__((vector_size(16)));
-
-  static PLanes Select(const LaneMask& take, const PLanes& a, const PLanes& b) {
-    return reinterpret_cast<PLanes>((take & reinterpret_cast<LaneMask>(a)) |
-                                    (~take & reinterpret_cast<LaneMask>(b)));
+  static PLanes Select(const PLaneMask& take, const PLanes& a, const PLanes& b) {
+    return reinterpret_cast<PLanes>((take & reinterpret_cast<PLaneMask>(a)) |
+                                    (~take & reinterpret_cast<PLaneMask>(b)));
   }
 
   PVector3 m_reachLow;
   PVector3 m_reachHigh;
   // Per axis x, y and z in the first three lanes (the fourth is never read).
-  LaneMask m_falling{0, 0, 0, 0};
+  PLaneMask m_falling{0, 0, 0, 0};
   PLanes m_inverse{0, 0, 0, 0};
   PLanes m_nearShift{0, 0, 0, 0};
   PLanes m_farShift{0, 0, 0, 0};
