@@ -5,6 +5,7 @@
 
 #include "Render/PBaseCamera.h"
 #include "Render/PRenderNode.h"
+#include "Render/PVertexWrite.h"
 #include "engine/Helpers.h"
 #include "platform/MathLanes.h"
 
@@ -109,26 +110,36 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
       {h, h, m_uMax, m_vMax},
       {-h, h, m_uMin, m_vMax},
   };
-  // Made here and copied whole: the frame's buffer may be memory that is
-  // slow to read back.
+  constexpr PQuadIndices kOrder = {0, 2, 1, 0, 3, 2};
+  const auto corner = [&](int i) {
+    const PLanes p = corners[i][0] * p0 + corners[i][1] * p1 + 0.0f * p2 + 1.0f * p3;
+    return p / __builtin_shufflevector(p, p, 3, 3, 3, 3);
+  };
+  if (!m_animated) {
+    // Written in place, row by row, as a value-initialised vertex holds the
+    // fields a sprite leaves alone.
+    const PVertexRow colourRow = ColourRow(m_color);
+    for (int i = 0; i < 4; ++i) {
+      WriteVertex(vertices[i], corner(i), colourRow, corners[i][2], corners[i][3]);
+    }
+    WriteQuadIndices(indices, base, kOrder);
+    return;
+  }
+  // Animated: made here for the animations to change, then copied whole (the
+  // frame's buffer may be memory that is slow to read back).
   CPVertex quad[4];
   for (int i = 0; i < 4; ++i) {
-    const PLanes p = corners[i][0] * p0 + corners[i][1] * p1 + 0.0f * p2 + 1.0f * p3;
-    quad[i].x = p[0] / p[3];
-    quad[i].y = p[1] / p[3];
-    quad[i].z = p[2] / p[3];
+    const PLanes p = corner(i);
+    quad[i].x = p[0];
+    quad[i].y = p[1];
+    quad[i].z = p[2];
     quad[i].tu0 = corners[i][2];
     quad[i].tv0 = corners[i][3];
     quad[i].diffuse = m_color;
   }
-  if (m_animated) {
-    for (const auto& anim : m_texAnims) {
-      anim->Apply(quad, quad, 4);
-    }
+  for (const auto& anim : m_texAnims) {
+    anim->Apply(quad, quad, 4);
   }
   std::copy(quad, quad + 4, vertices);
-  const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
-  for (uint16_t index : order) {
-    *indices++ = uint16_t(base + index);
-  }
+  WriteQuadIndices(indices, base, kOrder);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Render/PBaseCamera.h"
+#include "Render/PVertexWrite.h"
 #include "engine/PGlobalTimer.h"
 #include "particles/PParticlesManager.h"
 #include "platform/MathLanes.h"
@@ -44,42 +45,17 @@ uint32_t ClampByte(float value) {
   return value >= 255.0f ? 255u : uint32_t(value);
 }
 
-// Four floats in one register; a vertex is three of them.
-using LaneBits = uint32_t __attribute__((vector_size(16)));
-
-// One whole vertex, written in order as its three 16-byte rows: the position
-// (the fourth lane, the normal's x, made zero), the rest of the normal with
-// the colour and a zero specular, then both coordinate pairs.
-inline void WriteVertex(CPVertex& out, const PLanes& at, const LaneBits& colourRow, float u,
-                        float v) {
-  constexpr LaneBits kKeepXyz = {~0u, ~0u, ~0u, 0};
-  const LaneBits position = reinterpret_cast<const LaneBits&>(at) & kKeepXyz;
-  const PLanes coordinates = {u, v, 0, 0};
-  char* bytes = reinterpret_cast<char*>(&out);
-  std::memcpy(bytes, &position, sizeof(position));
-  std::memcpy(bytes + 16, &colourRow, sizeof(colourRow));
-  std::memcpy(bytes + 32, &coordinates, sizeof(coordinates));
-}
-
-// The six indices of a quad, b plus each of the order's, added in 16-bit
-// lanes (wrapping as uint16_t does) and stored in one go.
-using IndexLanes = uint16_t __attribute__((vector_size(16)));
-inline void WriteIndices(uint16_t* i, uint16_t b, const IndexLanes& order) {
-  const IndexLanes quad = order + b;
-  std::memcpy(i, &quad, 6 * sizeof(uint16_t));
-}
-
 // A camera-facing quad: corners p -/+ r -/+ t (r and t the camera's right and
 // up axes times the half size) with the texture rectangle from (u0, v0).
 inline void WriteBillboard(CPVertex* v, uint16_t* i, uint16_t b, const PLanes& p, const PLanes& r,
-                           const PLanes& t, const LaneBits& colourRow, float u0, float v0, float du,
-                           float dv) {
+                           const PLanes& t, const PVertexRow& colourRow, float u0, float v0,
+                           float du, float dv) {
   WriteVertex(v[0], p - r - t, colourRow, u0, v0);
   WriteVertex(v[1], p + r - t, colourRow, u0 + du, v0);
   WriteVertex(v[2], p + r + t, colourRow, u0 + du, v0 + dv);
   WriteVertex(v[3], p - r + t, colourRow, u0, v0 + dv);
-  constexpr IndexLanes kOrder = {0, 2, 1, 0, 3, 2};
-  WriteIndices(i, b, kOrder);
+  constexpr PQuadIndices kOrder = {0, 2, 1, 0, 3, 2};
+  WriteQuadIndices(i, b, kOrder);
 }
 
 }  // namespace
@@ -362,7 +338,7 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       }
       color = alpha << 24 | 0x00FFFFFFu;
     }
-    const LaneBits colourRow = {0, 0, color, 0};
+    const PVertexRow colourRow = ColourRow(color);
 
     if (m_atlas) {
       const int cell = CellAt(p);
@@ -381,8 +357,8 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       WriteVertex(v[1], LanesOf(P + Q), colourRow, 1, 0);
       WriteVertex(v[2], LanesOf(E + Q), colourRow, 1, 1);
       WriteVertex(v[3], LanesOf(E - Q), colourRow, 0, 1);
-      constexpr IndexLanes kOrder = {0, 1, 2, 0, 2, 3};
-      WriteIndices(i, b, kOrder);
+      constexpr PQuadIndices kOrder = {0, 1, 2, 0, 2, 3};
+      WriteQuadIndices(i, b, kOrder);
     } else {
       WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow, 0, 0, 1, 1);
     }

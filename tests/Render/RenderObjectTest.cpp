@@ -368,6 +368,53 @@ TEST_F(SpriteTest, CornersAreTheTurnedViewPlacementToTheBit) {
   }
 }
 
+// The frame's buffer holds whatever an earlier frame left: every byte of the
+// four records is written, the fields a sprite does not set as zero, and
+// nothing past the quad's six indices.
+TEST_F(SpriteTest, WritesWholeRecordsOverOldBytes) {
+  m_sprite->SetTextureRect(0.25f, 0.125f, 0.75f, 0.5f);
+  m_sprite->SetColor(0x80FF4020);
+  m_sprite->SetRotation(0.3f);
+  MoveEye(PVector3(7.3f, -4.1f, 5.9f));
+  auto* animated = Keep<CPSprite>(1.0f);
+  animated->CopyFrom(*m_sprite);
+  animated->SetOwner(m_owner);
+  animated->AddTexAnim(new CPTexAnimFade(0));
+  // A fade that does not move leaves the colour white and opaque.
+  const struct {
+    const char* name;
+    CPSprite* sprite;
+    uint32_t diffuse;
+  } cases[] = {{"plain", m_sprite, 0x80FF4020u}, {"animated", animated, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPSprite* sprite = c.sprite;
+    std::vector<CPVertex> old(5);
+    std::memset(old.data(), 0xAB, old.size() * sizeof(CPVertex));
+    std::vector<uint16_t> indices(8, 0xBEEF);
+    sprite->Fill(old.data(), indices.data(), 12, false);
+    std::vector<CPVertex> clean(5);
+    std::vector<uint16_t> unused(8);
+    sprite->Fill(clean.data(), unused.data(), 12, false);
+    EXPECT_EQ(std::memcmp(old.data(), clean.data(), 4 * sizeof(CPVertex)), 0);
+    for (size_t k = 0; k < 4; ++k) {
+      const CPVertex& v = old[k];
+      EXPECT_EQ(v.nx, 0.0f) << k;
+      EXPECT_EQ(v.ny, 0.0f) << k;
+      EXPECT_EQ(v.nz, 0.0f) << k;
+      EXPECT_EQ(v.specular, 0u) << k;
+      EXPECT_EQ(v.tu1, 0.0f) << k;
+      EXPECT_EQ(v.tv1, 0.0f) << k;
+      EXPECT_EQ(v.diffuse, c.diffuse) << k;
+    }
+    EXPECT_EQ(old[0].tu0, 0.25f);
+    EXPECT_EQ(old[2].tv0, 0.5f);
+    const auto* fifth = reinterpret_cast<const unsigned char*>(&old[4]);
+    EXPECT_EQ(fifth[0], 0xAB) << "nothing past the quad";
+    EXPECT_EQ(indices, (std::vector<uint16_t>{12, 14, 13, 12, 15, 14, 0xBEEF, 0xBEEF}));
+  }
+}
+
 TEST_F(RenderObjectTest, LightFollowsItsOwner) {
   CPLight light;
   light.GetRecord().type = LIGHT_POINT;
