@@ -149,7 +149,8 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
   // fills allocate nothing once they have grown.
   std::vector<StaticFound> m_found;
   std::vector<uint32_t> m_byMesh;
-  std::vector<std::pair<uint32_t, uint32_t>> m_meshRuns;
+  std::vector<uint32_t> m_groupOf;
+  std::vector<uint32_t> m_groupNext;
   std::vector<CPStaticPlace> m_places;
 
  protected:

@@ -1,12 +1,11 @@
 // Writing render-block batches into the ring.
 #include <algorithm>
-#include <functional>
-#include <numeric>
 #include <utility>
 
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRenderBlock.h"
 #include "Render/PRenderObject.h"
+#include "Render/PStaticMesh.h"
 
 namespace {
 
@@ -28,36 +27,51 @@ bool CPIVertexBuffer::CollectStatic(CPRenderable* renderable) {
 }
 
 // Mesh by mesh in the order each mesh was first found, each mesh's objects in
-// the order found. Grouped by sorting, not by searching the groups for every
-// object: a batch may hold hundreds of meshes.
+// the order found. Each mesh notes its group number for this pass, so the
+// objects are grouped by counting, with no search of the groups and no sort:
+// a batch may hold hundreds of meshes.
 void CPIVertexBuffer::SetStaticObjects(std::vector<CPSmartPtr<CPRenderObject>>* staticObjects) {
   staticObjects->clear();
   if (m_found.empty()) {
     return;
   }
+  // Shared by every buffer: a mesh may be drawn from several blocks.
+  static uint64_t lastPass = 0;
+  const uint64_t pass = ++lastPass;
   const std::vector<StaticFound>& found = m_found;
-  std::vector<uint32_t>& byMesh = m_byMesh;
-  byMesh.resize(found.size());
-  std::iota(byMesh.begin(), byMesh.end(), 0u);
-  std::sort(byMesh.begin(), byMesh.end(), [&](uint32_t a, uint32_t b) {
-    return std::less<>()(found[a].mesh, found[b].mesh) || (found[a].mesh == found[b].mesh && a < b);
-  });
-  // Each mesh's run in byMesh starts with its first object.
-  std::vector<std::pair<uint32_t, uint32_t>>& runs = m_meshRuns;  // (start in byMesh, end)
-  runs.clear();
-  for (uint32_t i = 0; i < byMesh.size(); ++i) {
-    if (i == 0 || found[byMesh[i]].mesh != found[byMesh[i - 1]].mesh) {
-      runs.emplace_back(i, i);
+  std::vector<uint32_t>& groupOf = m_groupOf;
+  std::vector<uint32_t>& next = m_groupNext;  // sizes, then each group's next place
+  groupOf.resize(found.size());
+  next.clear();
+  // The objects of one mesh mostly follow each other: the mesh is read only
+  // when it changes.
+  const CPStaticMesh* mesh = nullptr;
+  uint32_t group = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i].mesh != mesh) {
+      mesh = found[i].mesh;
+      CPStaticMesh::GroupMark& mark = found[i].mesh->GetGroupMark();
+      if (mark.pass != pass) {
+        mark = {pass, uint32_t(next.size())};
+        next.push_back(0);
+      }
+      group = mark.group;
     }
-    runs.back().second = i + 1;
+    groupOf[i] = group;
+    ++next[group];
   }
-  std::sort(runs.begin(), runs.end(),
-            [&](const auto& a, const auto& b) { return byMesh[a.first] < byMesh[b.first]; });
+  uint32_t place = 0;
+  for (uint32_t& size : next) {
+    place += std::exchange(size, place);
+  }
+  std::vector<uint32_t>& order = m_byMesh;
+  order.resize(found.size());
+  for (uint32_t i = 0; i < found.size(); ++i) {
+    order[next[groupOf[i]]++] = i;
+  }
   staticObjects->reserve(found.size());
-  for (const auto& [first, last] : runs) {
-    for (uint32_t i = first; i < last; ++i) {
-      staticObjects->emplace_back(found[byMesh[i]].object);
-    }
+  for (const uint32_t i : order) {
+    staticObjects->emplace_back(found[i].object);
   }
 }
 

@@ -24,6 +24,14 @@ class CPStaticMesh {
   // Index count / 3.
   int GetTriangleCount() const { return m_triangleCount; }
 
+  // Where the grouping of a batch's objects by mesh (CPIVertexBuffer) keeps
+  // this mesh's group: the pass that last met the mesh and its group there.
+  struct GroupMark {
+    uint64_t pass = 0;
+    uint32_t group = 0;
+  };
+  GroupMark& GetGroupMark() { return m_groupMark; }
+
  private:
   void CreateBuffers(const CPVertex* vertices, const uint16_t* indices, int indexCount);
 
@@ -31,4 +39,5 @@ class CPStaticMesh {
   std::unique_ptr<IGfxIndexBuffer> m_indexBuffer;
   int m_vertexCount = 0;
   int m_triangleCount = 0;
+  GroupMark m_groupMark;
 };

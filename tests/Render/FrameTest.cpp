@@ -144,7 +144,9 @@ TEST_F(FrameTest, StaticMeshesDrawMeshByMeshInTheOrderEachWasFirstSubmitted) {
 }
 
 // Two materials' batches in one frame, then one of them alone in the next:
-// each batch draws its own static meshes and no other's, in every frame.
+// each batch draws its own static meshes and no other's, in every frame. The
+// rock mesh is in both batches: first in the red one, second in the blue one,
+// where it is drawn after both signs.
 TEST_F(FrameTest, EachBatchDrawsOnlyItsOwnStaticMeshesFrameAfterFrame) {
   const auto red = Material(20, "red.fx");
   const auto blue = Material(20, "blue.fx");
@@ -157,6 +159,8 @@ TEST_F(FrameTest, EachBatchDrawsOnlyItsOwnStaticMeshesFrameAfterFrame) {
   CPGameObject* rock0 = place(Mesh("rock0", red), "rock", 0);
   CPGameObject* rock1 = place(Mesh("rock1", red), "rock", 1);
   CPGameObject* sign = place(Mesh("sign", blue), "sign", 2);
+  CPGameObject* blueRock = place(Mesh("rock2", blue), "rock", 3);
+  CPGameObject* sign2 = place(Mesh("sign2", blue), "sign", 4);
   const auto drawn = [&] {
     std::vector<std::pair<std::string, float>> worlds;
     for (const auto& draw : BatchDraws()) {
@@ -164,9 +168,9 @@ TEST_F(FrameTest, EachBatchDrawsOnlyItsOwnStaticMeshesFrameAfterFrame) {
     }
     return worlds;
   };
-  Frame({rock0, sign, rock1});
+  Frame({rock0, sign, blueRock, rock1, sign2});
   using Drawn = std::vector<std::pair<std::string, float>>;
-  EXPECT_EQ(drawn(), (Drawn{{"red", 0}, {"red", 1}, {"blue", 2}}));
+  EXPECT_EQ(drawn(), (Drawn{{"red", 0}, {"red", 1}, {"blue", 2}, {"blue", 4}, {"blue", 3}}));
   Device()->ClearRecord();
   Frame({sign});
   EXPECT_EQ(drawn(), (Drawn{{"blue", 2}}));
