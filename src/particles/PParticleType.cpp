@@ -133,38 +133,58 @@ void CPParticleType::SetKeyframes(const std::vector<CPParticleKeyframe>& keyfram
   }
 }
 
-[[gnu::always_inline]] inline void CPParticleType::KeyframeAt(float t, uint32_t* color,
-                                                              float* size) const {
-  const size_t n = m_keyframes.size();
-  if (n == 0) {
-    *color = 0xFFFFFFFFu;
-    return;
+namespace {
+
+// The keyframe colour and size at a fraction t of the life, from the type's
+// keyframes and spans, taken once per fill: the vertex writes may alias any
+// member, which would otherwise be read again for every particle.
+struct KeyframeTable {
+  const CPParticleKeyframe* frames;
+  const float* spanStarts;
+  const CPParticleKeyframe* spanSteps;
+  size_t n;
+  float spans;
+
+  KeyframeTable(const std::vector<CPParticleKeyframe>& keyframes, const std::vector<float>& starts,
+                const std::vector<CPParticleKeyframe>& steps)
+      : frames(keyframes.data()),
+        spanStarts(starts.data()),
+        spanSteps(steps.data()),
+        n(keyframes.size()),
+        spans(float(keyframes.size() - 1)) {}
+
+  [[gnu::always_inline]] void At(float t, uint32_t* color, float* size) const {
+    if (n == 0) {
+      *color = 0xFFFFFFFFu;
+      return;
+    }
+    if (std::isnan(t)) {
+      t = 1.0f;
+    }
+    PLanes channels;
+    if (t <= 0.0f || n == 1) {
+      channels = ColourLanes(frames[0]);
+      *size = frames[0].size;
+    } else if (t >= 1.0f) {
+      channels = ColourLanes(frames[n - 1]);
+      *size = frames[n - 1].size;
+    } else {
+      // Below n - 1 with t below 1: an int holds it.
+      const size_t i = std::min(size_t(int(spans * t)), n - 2);
+      const float f = (t - spanStarts[i]) * spans;
+      const CPParticleKeyframe& a = frames[i];
+      const CPParticleKeyframe& step = spanSteps[i];
+      channels = ColourLanes(a) + f * ColourLanes(step);
+      *size = a.size + f * step.size;
+    }
+    *color = ChannelBytes(channels);
   }
-  if (std::isnan(t)) {
-    t = 1.0f;
-  }
-  PLanes channels;
-  if (t <= 0.0f || n == 1) {
-    channels = ColourLanes(m_keyframes.front());
-    *size = m_keyframes.front().size;
-  } else if (t >= 1.0f) {
-    channels = ColourLanes(m_keyframes.back());
-    *size = m_keyframes.back().size;
-  } else {
-    const float spans = float(n - 1);
-    // Below n - 1 with t below 1: an int holds it.
-    const size_t i = std::min(size_t(int(spans * t)), n - 2);
-    const float f = (t - m_spanStarts[i]) * spans;
-    const CPParticleKeyframe& a = m_keyframes[i];
-    const CPParticleKeyframe& step = m_spanSteps[i];
-    channels = ColourLanes(a) + f * ColourLanes(step);
-    *size = a.size + f * step.size;
-  }
-  *color = ChannelBytes(channels);
-}
+};
+
+}  // namespace
 
 void CPParticleType::EvaluateKeyframes(float t, uint32_t* color, float* size) const {
-  KeyframeAt(t, color, size);
+  KeyframeTable(m_keyframes, m_spanStarts, m_spanSteps).At(t, color, size);
 }
 
 int CPParticleType::CellAt(const CPParticle& particle) const {
@@ -318,6 +338,13 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   const PLanes up = {viewInverse.m[1][0], viewInverse.m[1][1], viewInverse.m[1][2], 0};
   const PVector3 eye = g_MainCamera->GetEye();
   const bool moved = g_FrameTime > 0.0f;
+  const bool hasKeyframes = m_hasKeyframes;
+  const KeyframeTable keyframes(m_keyframes, m_spanStarts, m_spanSteps);
+  const bool atlas = m_atlas;
+  const float* cellU = m_cellU.data();
+  const float* cellV = m_cellV.data();
+  const float cellWidth = m_cellWidth;
+  const float cellHeight = m_cellHeight;
 
   auto it = m_particles.begin();
   for (int k = 0; k < count; ++k, ++it) {
@@ -328,9 +355,9 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
 
     float s = p.growthRate * p.age + p.size;
     uint32_t color = 0xFFFFFFFFu;
-    if (m_hasKeyframes) {
+    if (hasKeyframes) {
       const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
-      KeyframeAt(t, &color, &s);
+      keyframes.At(t, &color, &s);
     } else if (p.fade) {
       uint32_t alpha = 0;
       if (p.lifetime > p.age) {
@@ -340,10 +367,10 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
     }
     const PVertexRow colourRow = ColourRow(color);
 
-    if (m_atlas) {
+    if (atlas) {
       const int cell = CellAt(p);
-      WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow,
-                     m_cellU[size_t(cell)], m_cellV[size_t(cell)], m_cellWidth, m_cellHeight);
+      WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow, cellU[cell],
+                     cellV[cell], cellWidth, cellHeight);
     } else if (p.stretch) {
       const PVector3& P = p.position;
       const PVector3 dir = Vec3Normalize(p.previousPosition - P);

@@ -170,8 +170,6 @@ class CPParticleType : public CPRenderObject {
   size_t GetParticleCount() const { return m_updating ? CountDuringUpdate() : m_particles.size(); }
 
  protected:
-  // EvaluateKeyframes, inlined into the fill's loop.
-  [[gnu::always_inline]] inline void KeyframeAt(float t, uint32_t* color, float* size) const;
   // The atlas cell shown at an age (0 when the product is not usable).
   int CellAt(const CPParticle& particle) const;
   // GetParticleCount while the update walks the list; the common case is inline.
