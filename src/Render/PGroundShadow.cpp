@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -109,16 +108,18 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
   // The valid triangles in the order found; a repeat of a corner set already
   // found (in any order of its corners) is dropped. Repeats are found by
   // sorting, not by searching every earlier one: a car stands on hundreds.
-  // The lists are kept from call to call: every car's shadow is remade each
-  // frame.
-  struct Found {
-    std::array<int32_t, 3> key;
-    std::array<int32_t, 3> corners;
+  // The sort moves the sets themselves with their places, not places that
+  // lead to them. The lists are kept from call to call: every car's shadow
+  // is remade each frame.
+  struct Keyed {
+    int32_t low, middle, high;
+    uint32_t place;
   };
-  static thread_local std::vector<Found> found;
-  static thread_local std::vector<uint32_t> byKey;
+  static thread_local std::vector<std::array<int32_t, 3>> found;
+  static thread_local std::vector<Keyed> byKey;
   static thread_local std::vector<uint8_t> repeat;
   found.clear();
+  byKey.clear();
   const size_t triangleCount = terrain.GetTerrainTriangleCount();
   const size_t vertexCount = terrain.GetTerrainVertexCount();
   for (const int32_t triangle : terrain.GetTrianglesUnder(physicData)) {
@@ -141,17 +142,28 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
     if (key[0] > key[1]) {
       std::swap(key[0], key[1]);
     }
-    found.push_back({key, corners});
+    byKey.push_back({key[0], key[1], key[2], uint32_t(found.size())});
+    found.push_back(corners);
   }
-  byKey.resize(found.size());
-  std::iota(byKey.begin(), byKey.end(), 0u);
+  const auto sameSet = [](const Keyed& a, const Keyed& b) {
+    return a.low == b.low && a.middle == b.middle && a.high == b.high;
+  };
   // By corner set, and within one set in the order found.
-  std::sort(byKey.begin(), byKey.end(), [](uint32_t a, uint32_t b) {
-    return found[a].key != found[b].key ? found[a].key < found[b].key : a < b;
+  std::sort(byKey.begin(), byKey.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.low != b.low) {
+      return a.low < b.low;
+    }
+    if (a.middle != b.middle) {
+      return a.middle < b.middle;
+    }
+    if (a.high != b.high) {
+      return a.high < b.high;
+    }
+    return a.place < b.place;
   });
   repeat.assign(found.size(), 0);
   for (size_t i = 1; i < byKey.size(); ++i) {
-    repeat[byKey[i]] = found[byKey[i]].key == found[byKey[i - 1]].key ? 1 : 0;
+    repeat[byKey[i].place] = sameSet(byKey[i], byKey[i - 1]) ? 1 : 0;
   }
   vertices.reserve(found.size() * 3);
   indices.reserve(found.size() * 3);
@@ -159,7 +171,7 @@ void FillGroundShadow(CPRenderNode* shadow, const PVector2& origin, const PVecto
     if (repeat[i]) {
       continue;
     }
-    for (int32_t c : found[i].corners) {
+    for (int32_t c : found[i]) {
       const PVector3 p = terrain.GetTerrainVertex(size_t(c));
       CPVertex v;
       v.x = p.x;
