@@ -103,16 +103,24 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
   const PLanes p1 = -s * f0 + c * f1 + 0.0f * f2 + 0.0f * f3;
   const PLanes p2 = 0.0f * f0 + 0.0f * f1 + 1.0f * f2 + 0.0f * f3;
   const PLanes p3 = 0.0f * f0 + 0.0f * f1 + 0.0f * f2 + 1.0f * f3;
+  // Corner (x, y) with x and y each -h or h is x * p0 + y * p1 + 0 * p2 +
+  // 1 * p3, summed in that order; the products are made once for the four.
   const float h = m_halfSize;
-  const float corners[4][4] = {
-      {-h, -h, m_uMin, m_vMin},
-      {h, -h, m_uMax, m_vMin},
-      {h, h, m_uMax, m_vMax},
-      {-h, h, m_uMin, m_vMax},
+  const PLanes low0 = -h * p0, high0 = h * p0;
+  const PLanes low1 = -h * p1, high1 = h * p1;
+  const PLanes flat = 0.0f * p2;
+  const PLanes moved = 1.0f * p3;
+  const PLanes corners[4] = {
+      low0 + low1 + flat + moved,
+      high0 + low1 + flat + moved,
+      high0 + high1 + flat + moved,
+      low0 + high1 + flat + moved,
   };
+  const float u[4] = {m_uMin, m_uMax, m_uMax, m_uMin};
+  const float v[4] = {m_vMin, m_vMin, m_vMax, m_vMax};
   constexpr PQuadIndices kOrder = {0, 2, 1, 0, 3, 2};
   const auto corner = [&](int i) {
-    const PLanes p = corners[i][0] * p0 + corners[i][1] * p1 + 0.0f * p2 + 1.0f * p3;
+    const PLanes& p = corners[i];
     return p / __builtin_shufflevector(p, p, 3, 3, 3, 3);
   };
   if (!m_animated) {
@@ -120,7 +128,7 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
     // fields a sprite leaves alone.
     const PVertexRow colourRow = ColourRow(m_color);
     for (int i = 0; i < 4; ++i) {
-      WriteVertex(vertices[i], corner(i), colourRow, corners[i][2], corners[i][3]);
+      WriteVertex(vertices[i], corner(i), colourRow, u[i], v[i]);
     }
     WriteQuadIndices(indices, base, kOrder);
     return;
@@ -133,8 +141,8 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
     quad[i].x = p[0];
     quad[i].y = p[1];
     quad[i].z = p[2];
-    quad[i].tu0 = corners[i][2];
-    quad[i].tv0 = corners[i][3];
+    quad[i].tu0 = u[i];
+    quad[i].tv0 = v[i];
     quad[i].diffuse = m_color;
   }
   for (const auto& anim : m_texAnims) {
