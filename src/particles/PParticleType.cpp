@@ -345,6 +345,12 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   const float* cellV = m_cellV.data();
   const float cellWidth = m_cellWidth;
   const float cellHeight = m_cellHeight;
+  // The age and lifetime bits of the last particle with keyframes, and its
+  // colour and size.
+  bool known = false;
+  uint64_t lastKey = 0;
+  uint32_t lastColor = 0;
+  float lastSize = 0;
 
   auto it = m_particles.begin();
   for (int k = 0; k < count; ++k, ++it) {
@@ -356,8 +362,19 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
     float s = p.growthRate * p.age + p.size;
     uint32_t color = 0xFFFFFFFFu;
     if (hasKeyframes) {
-      const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
-      keyframes.At(t, &color, &s);
+      // The colour and size depend on the age and lifetime alone, and the
+      // particles of one burst share both: the last particle's are reused.
+      uint64_t key;
+      static_assert(offsetof(CPParticle, lifetime) == offsetof(CPParticle, age) + sizeof(float));
+      std::memcpy(&key, &p.age, sizeof(key));
+      if (!known || key != lastKey) {
+        const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
+        keyframes.At(t, &lastColor, &lastSize);
+        lastKey = key;
+        known = true;
+      }
+      color = lastColor;
+      s = lastSize;
     } else if (p.fade) {
       uint32_t alpha = 0;
       if (p.lifetime > p.age) {
