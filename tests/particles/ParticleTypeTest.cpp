@@ -217,6 +217,36 @@ TEST_F(ParticlesTest, ZeroLifetimesGiveFiniteVerticesInEveryPath) {
   EXPECT_FALSE(faded.IsActive());
 }
 
+// Neighbours in the list that share their age and lifetime (a burst) share
+// their colour and size; one differing in either, or in the sign of a zero,
+// has its own. Each quad shows what its particle's own age and lifetime give.
+TEST_F(ParticlesTest, EachQuadTakesTheKeyframesOfItsOwnAgeAndLifetime) {
+  g_MainCamera = &m_camera;
+  CPParticleType type;
+  type.SetKeyframes({{1, 1, 0, 0, 1}, {0.5f, 0, 1, 0, 2}, {0, 0, 0, 1, 3}});
+  const struct {
+    float age, lifetime;
+  } particles[] = {{1, 4},     {1, 4}, {1, 2}, {1, 2}, {3, 2},     {0, 4},
+                   {-0.0f, 4}, {0, 4}, {1, 4}, {1, 0}, {1, -0.0f}, {1, 4}};
+  for (const auto& c : particles) {
+    CPParticle p = Particle(c.lifetime, 100);
+    p.age = c.age;
+    type.Add(p);
+  }
+  const FillResult fill = FillType(type);
+  ASSERT_EQ(fill.vertices.size(), 4 * std::size(particles));
+  for (size_t k = 0; k < std::size(particles); ++k) {
+    const auto& c = particles[k];
+    uint32_t color = 0;
+    float size = 100;
+    type.EvaluateKeyframes(c.lifetime > 0 ? c.age / c.lifetime : 1.0f, &color, &size);
+    const CPVertex* quad = &fill.vertices[4 * k];
+    EXPECT_EQ(quad[0].diffuse, color) << "particle " << k;
+    // The quad's half width along screen right (-x) is the keyframe size.
+    EXPECT_FLOAT_EQ(quad[0].x - quad[1].x, 2 * size) << "particle " << k;
+  }
+}
+
 TEST_F(ParticlesTest, FadeAndBillboardFacingTheCamera) {
   g_MainCamera = &m_camera;
   CPParticleType type;
