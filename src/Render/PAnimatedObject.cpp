@@ -1,6 +1,7 @@
 #include "Render/PAnimatedObject.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Render/PRenderNode.h"
@@ -9,6 +10,7 @@
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
 #include "engine/PScriptOwner.h"
+#include "platform/MathLanes.h"
 
 CPAnimatedObject::CPAnimatedObject(CPRenderNode* owner) : m_owner(owner) {
   if (CPAnimationManager* manager = GetAnimationManager()) {
@@ -185,18 +187,26 @@ void CPAnimatedObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base
   }
   const PMatrix& world = m_owner->GetWorldMatrix();
   const int count = int(frame->vertices.size());
+  // As Vec3TransformCoord and Vec3TransformNormal place them: each lane sums
+  // x, y, z and w times the matrix's rows in that order, four lanes at once.
+  const PLanes r0 = RowOf(world, 0), r1 = RowOf(world, 1), r2 = RowOf(world, 2);
+  const PLanes r3 = RowOf(world, 3);
   for (int i = 0; i < count; ++i) {
     const CPVertex& in = frame->vertices[size_t(i)];
-    CPVertex& out = vertices[i];
-    out = in;
-    const PVector3 position = Vec3TransformCoord(PVector3(in.x, in.y, in.z), world);
-    const PVector3 normal = Vec3TransformNormal(PVector3(in.nx, in.ny, in.nz), world);
-    out.x = position.x;
-    out.y = position.y;
-    out.z = position.z;
-    out.nx = normal.x;
-    out.ny = normal.y;
-    out.nz = normal.z;
+    const PLanes position = in.x * r0 + in.y * r1 + in.z * r2 + 1.0f * r3;
+    const PLanes normal = in.nx * r0 + in.ny * r1 + in.nz * r2 + 0.0f * r3;
+    const PLanes placed = position / __builtin_shufflevector(position, position, 3, 3, 3, 3);
+    // The rows of the written vertex: the position and the normal's x; the
+    // normal's y and z with the colours as they are; the coordinates as they
+    // are.
+    PLanes colours;
+    std::memcpy(&colours, reinterpret_cast<const char*>(&in) + 16, sizeof(colours));
+    const PLanes row0 = __builtin_shufflevector(placed, normal, 0, 1, 2, 4);
+    const PLanes row1 = __builtin_shufflevector(normal, colours, 1, 2, 6, 7);
+    char* out = reinterpret_cast<char*>(&vertices[i]);
+    std::memcpy(out, &row0, sizeof(row0));
+    std::memcpy(out + 16, &row1, sizeof(row1));
+    std::memcpy(out + 32, reinterpret_cast<const char*>(&in) + 32, 16);
   }
   if (m_animatorsOn) {
     for (const auto& anim : m_texAnims) {

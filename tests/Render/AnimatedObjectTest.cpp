@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
@@ -342,6 +343,75 @@ TEST_F(AnimatedObjectTest, FillPlacesVerticesAndKeepsFrontFacesWhenMirrored) {
     EXPECT_EQ(indices[0], 10) << c.what;
     EXPECT_EQ(indices[1], c.reversed ? 12 : 11) << c.what;
     EXPECT_EQ(indices[2], c.reversed ? 11 : 12) << c.what;
+  }
+}
+
+// Every written vertex is the frame's with its position through
+// Vec3TransformCoord and its normal through Vec3TransformNormal, to the bit,
+// the colours and coordinates as they are: for moved, turned, scaled,
+// mirrored and projective world matrices.
+TEST_F(AnimatedObjectTest, FillPlacesEveryFieldAsThePlainTransformsToTheBit) {
+  std::vector<meshgen::Frame> frames(2);
+  for (meshgen::Frame& frame : frames) {
+    for (int i = 0; i < 6; ++i) {
+      CPVertex v;
+      const float f = float(i) + 0.37f;
+      v.x = 1.1f * f - 3;
+      v.y = -0.7f * f + 0.01f;
+      v.z = 2.3f / f;
+      v.nx = 0.6f;
+      v.ny = -0.48f * f;
+      v.nz = 0.64f - 0.1f * f;
+      v.diffuse = 0x80402010u + uint32_t(i);
+      v.specular = 0xFF7FFFFFu - uint32_t(i);
+      v.tu0 = 0.25f * f;
+      v.tv0 = 1 - 0.125f * f;
+      v.tu1 = -f;
+      v.tv1 = f * f;
+      frame.vertices.push_back(v);
+      frame.indices.push_back(uint16_t(i));
+    }
+  }
+  const CPSmartPtr<CPAnimation> animation =
+      manager.GetAnimation("n&exact", *Reader(Block(frames, 240)), ~0u);
+  ASSERT_TRUE(animation);
+  CPAnimatedObject object(&owner);
+  object.AddAnimation("run", animation);
+  Play(object, 1, 0, -1);
+  PMatrix projective = MatrixRotationZ(0.3f) * MatrixTranslation(4, -2, 1);
+  projective.m[0][3] = 0.125f;
+  projective.m[2][3] = -0.0625f;
+  const PMatrix worlds[] = {
+      MatrixTranslation(1, 2, 3),
+      MatrixRotationZ(2.0f) * MatrixTranslation(1.5f, -7, 0.25f),
+      MatrixScaling(3, 0.5f, 2) * MatrixRotationZ(-1.1f),
+      MatrixScaling(-1, 1, 1) * MatrixTranslation(1, 2, 3),
+      projective,
+  };
+  for (size_t w = 0; w < std::size(worlds); ++w) {
+    owner.SetWorld(worlds[w]);
+    std::vector<CPVertex> written(6);
+    std::vector<uint16_t> indices(6);
+    object.Fill(written.data(), indices.data(), 0, false);
+    // The frame as loaded.
+    const std::vector<CPVertex>& source =
+        animation->GetFrames()[size_t(object.GetDrawnFrame())].vertices;
+    ASSERT_EQ(source.size(), written.size());
+    for (size_t k = 0; k < source.size(); ++k) {
+      CPVertex expected = source[k];
+      const PVector3 position =
+          Vec3TransformCoord(PVector3(expected.x, expected.y, expected.z), worlds[w]);
+      const PVector3 normal =
+          Vec3TransformNormal(PVector3(expected.nx, expected.ny, expected.nz), worlds[w]);
+      expected.x = position.x;
+      expected.y = position.y;
+      expected.z = position.z;
+      expected.nx = normal.x;
+      expected.ny = normal.y;
+      expected.nz = normal.z;
+      EXPECT_EQ(std::memcmp(&written[k], &expected, sizeof(CPVertex)), 0)
+          << "world " << w << ", vertex " << k;
+    }
   }
 }
 
