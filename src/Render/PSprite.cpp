@@ -13,12 +13,14 @@ CPSprite::CPSprite(float halfSize) : m_halfSize(halfSize) {}
 
 CPSprite::~CPSprite() = default;
 
+// Most sprites never fade: they are shown without the fade's call, which a
+// frame makes five times for every sprite.
 int CPSprite::GetVertexCount() {
-  return UpdateFade() ? 4 : 0;
+  return m_fadeAngle == 0.0f || UpdateFade() ? 4 : 0;
 }
 
 int CPSprite::GetIndexCount() {
-  return UpdateFade() ? 6 : 0;
+  return m_fadeAngle == 0.0f || UpdateFade() ? 6 : 0;
 }
 
 void CPSprite::SetFacing(const PVector3& direction, float fadeAngle) {
@@ -83,7 +85,7 @@ bool CPSprite::UpdateFade() {
 }
 
 void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) {
-  if (!UpdateFade()) {
+  if (m_fadeAngle != 0.0f && !UpdateFade()) {
     return;
   }
   // Each corner goes through the turn about z by the rotation, then the
