@@ -213,7 +213,8 @@ void CPSRocketShot::ChooseTarget() {
   const PVector3 right = Vec3TransformCoord(m_launchDirection, kTurnRight);
   const PVector3 line1(left.y, -left.x, left.x * p.y - left.y * p.x);
   const PVector3 line2(right.y, -right.x, right.x * p.y - right.y * p.x);
-  std::vector<CPGameObject*> candidates;
+  std::vector<CPGameObject*>& candidates = m_candidates;
+  candidates.clear();
   level->CollectObjectsBetweenLines(line1, line2, candidates);
   if (!m_playerShot) {
     return;

@@ -131,4 +131,7 @@ class CPSRocketShot : public CPRocketShot {
   bool Burst();
 
   CPSmartPtr<CPGameObject> m_target;
+  // The wedge's candidates, refilled each update into the room the list
+  // keeps, so that an update finding some does not allocate a list anew.
+  std::vector<CPGameObject*> m_candidates;
 };

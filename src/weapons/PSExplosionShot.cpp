@@ -125,7 +125,8 @@ void CPSExplosionShot::BuildSprites(const std::string& glowTexture) {
   const CPSmartPtr<CPMaterial> flash =
       materials ? materials->GetMaterial(kFlashOrder, "particle_light.fx", {"glow_shot.tga"})
                 : nullptr;
-  addSprite(m_radius - float(m_glowCount) * m_sizeStep, flash, PVector3(0, 0, kFlashHeight));
+  m_flashSprite =
+      addSprite(m_radius - float(m_glowCount) * m_sizeStep, flash, PVector3(0, 0, kFlashHeight));
   m_flash = GetChildren().back().Get();
 }
 
@@ -162,6 +163,8 @@ void CPSExplosionShot::CopyTo(CPSExplosionShot& clone) const {
   }
   clone.m_flash =
       children.size() > size_t(m_glowCount) ? children[size_t(m_glowCount)].Get() : nullptr;
+  clone.m_flashSprite =
+      clone.m_flash ? dynamic_cast<CPSprite*>(clone.m_flash->GetRenderObject()) : nullptr;
 }
 
 CPSmartPtr<CPShot> CPSExplosionShot::Clone() {
@@ -319,10 +322,8 @@ bool CPSExplosionShot::Update() {
   }
   if (m_elapsed <= kFlashSeconds) {
     const float k = 1 - m_elapsed / kFlashSeconds;
-    if (m_flash) {
-      if (auto* sprite = dynamic_cast<CPSprite*>(m_flash->GetRenderObject())) {
-        sprite->SetColor(WhiteWithAlpha(k));
-      }
+    if (m_flashSprite) {
+      m_flashSprite->SetColor(WhiteWithAlpha(k));
     }
     m_light.diffuse = {k * m_baseColor.r, k * m_baseColor.g, k * m_baseColor.b, m_baseColor.a};
     m_light.specular = {k * m_baseColor.r, k * m_baseColor.g, k * m_baseColor.b, 0};

@@ -86,6 +86,8 @@ class CPSExplosionShot : public CPShot {
   // Children of this object (owned through the child list).
   std::vector<CPSprite*> m_glowSprites;
   CPGameObject* m_flash = nullptr;
+  // The flash's visual, found once rather than cast every update.
+  CPSprite* m_flashSprite = nullptr;
   // Texture rectangles of the atlas: left, top, right, bottom; rows outer.
   std::vector<std::array<float, 4>> m_frames;
   float m_radius = 0;

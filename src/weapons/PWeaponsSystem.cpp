@@ -362,7 +362,7 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
   if (found == m_pools.end() || found->second.empty()) {
     return;
   }
-  if (m_live.size() >= kMaxLiveShots) {
+  if (m_liveCount >= kMaxLiveShots) {
     m_refusedLaunches.Count();
     return;
   }
@@ -382,20 +382,8 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
   if (CPEventCounts::IsCounting() && *shot->GetKindName()) {
     CPEventCounts::Count("kindname", shot->GetKindName());
   }
-  if (m_spareLinks.empty()) {
-    m_live.push_back(std::move(shot));
-  } else {
-    m_live.splice(m_live.end(), m_spareLinks, m_spareLinks.begin());
-    m_live.back() = std::move(shot);
-  }
-}
-
-std::list<CPSmartPtr<CPShot>>::iterator CPWeaponsSystem::DropLink(
-    std::list<CPSmartPtr<CPShot>>::iterator link) {
-  *link = nullptr;
-  const auto next = std::next(link);
-  m_spareLinks.splice(m_spareLinks.end(), m_live, link);
-  return next;
+  m_live.push_back(std::move(shot));
+  ++m_liveCount;
 }
 
 void CPWeaponsSystem::Update() {
@@ -403,24 +391,28 @@ void CPWeaponsSystem::Update() {
   CPRender* render = GetRender();
   CPSmartPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
   CPRenderBlock* frame = block.Get();
-  for (auto it = m_live.begin(); it != m_live.end();) {
-    // The live list holds the shot while it updates: shots it launches are
-    // appended behind it.
-    CPShot* shot = it->Get();
-    if (!shot) {
-      it = DropLink(it);
-      continue;
-    }
-    if (shot->Update()) {
+  // The shots that go on move down over the slots of those that finished.
+  // By index: the list holds the shot while it updates, and the shots it
+  // launches are appended behind it, which may move the list.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    CPShot* shot = m_live[i].Get();
+    if (shot && shot->Update()) {
       if (frame) {
         frame->AddObjectTree(shot);
       }
-      ++it;
+      if (kept != i) {
+        m_live[kept] = std::move(m_live[i]);
+      }
+      ++kept;
       continue;
     }
-    Retire(*it);
-    it = DropLink(it);
+    Retire(m_live[i]);
+    // A shot deleted behind the system's back leaves its slot dangling.
+    m_live[i] = nullptr;
+    --m_liveCount;
   }
+  m_live.erase(m_live.begin() + std::ptrdiff_t(kept), m_live.end());
 }
 
 void CPWeaponsSystem::Retire(CPSmartPtr<CPShot>& shot) {
@@ -449,7 +441,8 @@ void CPWeaponsSystem::ClearShots() {
     }
     shot = nullptr;
   }
-  m_spareLinks.splice(m_spareLinks.end(), m_live);
+  m_live.clear();
+  m_liveCount = 0;
   for (auto& lightning : m_lightnings) {
     if (CPLightningShot* live = lightning.Get()) {
       DeferDelete(live);

@@ -111,7 +111,7 @@ class CPWeaponsSystem : public CPTask {
   CPSmartPtr<CNSound> GetShotSound(const std::string& file, bool is3D);
 
   // What tests and benchmarks look at.
-  const std::list<CPSmartPtr<CPShot>>& GetLiveShots() const { return m_live; }
+  const std::vector<CPSmartPtr<CPShot>>& GetLiveShots() const { return m_live; }
   // The pool of a name: the prototype first (null when its kind is not
   // built), then the finished shots; null when no line defined the name.
   const std::vector<CPSmartPtr<CPShot>>* FindPool(const std::string& name) const;
@@ -131,17 +131,17 @@ class CPWeaponsSystem : public CPTask {
   // Hands a finished (or ended) shot to its prototype's pool, or deletes it
   // at the end of the kernel pass when the pool is full; empties `shot`.
   void Retire(CPSmartPtr<CPShot>& shot);
-  // Empties the live list's link and keeps it for a later launch; the link
-  // after it.
-  std::list<CPSmartPtr<CPShot>>::iterator DropLink(std::list<CPSmartPtr<CPShot>>::iterator link);
 
   static CPWeaponsSystem* s_instance;
 
   bool m_loaded = false;
-  std::list<CPSmartPtr<CPShot>> m_live;
-  // Emptied links of the live list, reused by launches: a burst of hundreds
-  // of shots a frame allocates none.
-  std::list<CPSmartPtr<CPShot>> m_spareLinks;
+  // The live shots in launch order, side by side so that the walk reads
+  // them in turn; it keeps its room, so a burst of hundreds of shots a frame
+  // allocates nothing. During the walk the finished shots leave empty slots
+  // behind the shot it updates, closed as it goes.
+  std::vector<CPSmartPtr<CPShot>> m_live;
+  // The shots in flight, empty slots left out: what the launch bound counts.
+  size_t m_liveCount = 0;
   std::unordered_map<std::string, std::vector<CPSmartPtr<CPShot>>> m_pools{100};
   // Where each name was first defined, for the log.
   std::unordered_map<std::string, PrototypeSource> m_sources;

@@ -1,7 +1,8 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
-// abandoning live shots, shots launched during the update walk, the launch
-// orientation, a pool's growth and bound and the world-space quads of copies.
+// abandoning live shots, shots launched during the update walk and the bound
+// on shots in flight there, the launch orientation, a pool's growth and bound
+// and the world-space quads of copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -226,6 +227,41 @@ TEST(WeaponsSystemTest, AShotLaunchedDuringTheWalkIsUpdatedInTheSameWalk) {
   EXPECT_EQ(second->GetPrototypeName(), "second");
   EXPECT_FLOAT_EQ(second->GetHeadTravelled(), 6);
   EXPECT_NEAR(second->GetHead().x, 0.5f - 6, 1e-4f);
+}
+
+// The bound on shots in flight counts them at the moment of a launch during
+// the walk: a shot that finished earlier in the walk has made room, one still
+// to be updated has not. The walk starts full, its first shot a spark (which
+// finishes in its first update) or a tracer that flies on, its last a
+// computer's tracer that hits the player's car and launches its impact.
+TEST(WeaponsSystemTest, ALaunchDuringTheWalkIsBoundByTheShotsStillInFlight) {
+  const struct {
+    const char* firstShot;
+    bool impactLaunched;
+  } kCases[] = {{"spark", true}, {"idle", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.firstShot);
+    ShotScene scene;
+    scene.Load(
+        "spark sparks iskra3;0;0.2;6;30;1;0.6;none\n"
+        "idle trasser player;1;5;0.1;t.tga;a.fx;25;none;10;none\n"
+        "first trasser enemy;100;5;0.1;t.tga;a.fx;25;second;10;none\n"
+        "second trasser player;60;5;0.1;t.tga;a.fx;25;none;10;none\n");
+    scene.level.player = scene.Box("car", {1, 0, 0}, {0.5f, 5, 5}, false);
+    const size_t bound = CPWeaponsSystem::kMaxLiveShots;
+    scene.weapons.CreateShot(c.firstShot, {0, 20, 0}, {0, 1, 0}, -1, {}, 0);
+    for (size_t i = 2; i < bound; ++i) {
+      scene.weapons.CreateShot("idle", {0, 20, 0}, {0, 1, 0}, -1, {}, 0);
+    }
+    scene.weapons.CreateShot("first", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+    ASSERT_EQ(scene.weapons.GetLiveShots().size(), bound);
+
+    scene.Frame(kFrame);
+    const auto& live = scene.weapons.GetLiveShots();
+    ASSERT_EQ(live.size(), bound);
+    EXPECT_EQ(live.front()->GetPrototypeName(), "idle");
+    EXPECT_EQ(live.back()->GetPrototypeName(), c.impactLaunched ? "second" : "first");
+  }
 }
 
 // The play's event counts go by the kind word of a shot's line, which clones
