@@ -293,16 +293,17 @@ CPRenderKind CPGameObject::UpdateTransform() {
     m_queryBox.Grow(child.m_queryBox);
     m_cullBox.Grow(child.m_cullBox);
     if (runs) {
-      AddToRuns(m_childRuns, i, child.m_queryBox.min, child.m_queryBox.max);
+      AddToRuns(m_childRuns, i, CPRaySlabs::Corner(child.m_queryBox.min),
+                CPRaySlabs::Corner(child.m_queryBox.max));
     }
   }
   for (CChildRun& run : m_childRuns) {
     // Room for the rounding of the children's own tests at the run's
     // coordinates, which may lie farther out than the ray's.
     const float scale =
-        std::max({std::fabs(run.low.x), std::fabs(run.low.y), std::fabs(run.low.z),
-                  std::fabs(run.high.x), std::fabs(run.high.y), std::fabs(run.high.z)});
-    const PVector3 grow(1e-4f * scale, 1e-4f * scale, 1e-4f * scale);
+        std::max({std::fabs(run.low[0]), std::fabs(run.low[1]), std::fabs(run.low[2]),
+                  std::fabs(run.high[0]), std::fabs(run.high[1]), std::fabs(run.high[2])});
+    const float grow = 1e-4f * scale;
     run.low = run.low - grow;
     run.high = run.high + grow;
   }
@@ -355,15 +356,16 @@ void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_boxRunsValid = false;
 }
 
-void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const PVector3& low,
-                             const PVector3& high) {
+void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const PLanes& low,
+                             const PLanes& high) {
   if (index % kChildRun == 0) {
     runs.push_back({low, high});
     return;
   }
+  // std::min and std::max in every lane.
   CChildRun& run = runs.back();
-  run.low = Vec3Minimize(run.low, low);
-  run.high = Vec3Maximize(run.high, high);
+  run.low = low < run.low ? low : run.low;
+  run.high = run.high < high ? high : run.high;
 }
 
 void CPGameObject::PlaceBoxRuns() {
@@ -376,7 +378,7 @@ void CPGameObject::PlaceBoxRuns() {
     // An infinite or NaN extent would not order the slab test's answers.
     finite = finite && std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
              std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
-    AddToRuns(m_boxRuns, i, low, high);
+    AddToRuns(m_boxRuns, i, CPRaySlabs::Corner(low), CPRaySlabs::Corner(high));
   }
   m_boxRunsValid = finite;
 }
