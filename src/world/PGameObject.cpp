@@ -228,6 +228,14 @@ CPRenderKind CPGameObject::UpdateTransform() {
   if (!m_dirty) {
     return m_renderKind;
   }
+  Recompute(IsIdentity(m_parentMatrix));
+  if (m_parent) {
+    m_parent->m_childRunsValid = false;
+  }
+  return m_renderKind;
+}
+
+void CPGameObject::Recompute(bool parentIsIdentity) {
   for (size_t i = 1; i < m_lodList.size(); ++i) {
     if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
       m_lodList[i].object->UpdateTransform();
@@ -251,7 +259,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
     }
     m_localStale = false;
   }
-  if (IsIdentity(m_parentMatrix)) {
+  if (parentIsIdentity) {
     m_worldMatrix = m_localMatrix;
   } else {
     MultiplyInto(m_worldMatrix, m_localMatrix, m_parentMatrix);
@@ -284,12 +292,13 @@ CPRenderKind CPGameObject::UpdateTransform() {
   m_cullBox.max = m_ownBox.GetMax();
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
+  // Every child takes the same parent matrix, tested once; its update ends
+  // with the flags set, and this object's runs are made below.
+  const bool worldIsIdentity = !m_children.empty() && IsIdentity(m_worldMatrix);
   for (size_t i = 0; i < m_children.size(); ++i) {
     CPGameObject& child = *m_childObjects[i];
-    child.m_matrixChanged = false;
     child.m_parentMatrix = m_worldMatrix;
-    child.m_dirty = true;
-    child.UpdateTransform();
+    child.Recompute(worldIsIdentity);
     m_queryBox.Grow(child.m_queryBox);
     m_cullBox.Grow(child.m_cullBox);
     if (runs) {
@@ -308,9 +317,6 @@ CPRenderKind CPGameObject::UpdateTransform() {
     run.high = run.high + grow;
   }
   m_childRunsValid = runs;
-  if (m_parent) {
-    m_parent->m_childRunsValid = false;
-  }
   if (!m_children.empty()) {
     m_queryBox.SplitAsUnion();
   }
@@ -327,7 +333,6 @@ CPRenderKind CPGameObject::UpdateTransform() {
       mesh->SetWorldMatrix(m_worldMatrix);
     }
   }
-  return m_renderKind;
 }
 
 void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {

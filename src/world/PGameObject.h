@@ -312,6 +312,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
+  // UpdateTransform's work on a dirty object whose parent matrix is the
+  // identity or not, as the caller found it.
+  void Recompute(bool parentIsIdentity);
   // The ray test once the segment is known to meet the query box.
   bool RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs);
   // Makes the collision boxes' runs from their world extents, for
