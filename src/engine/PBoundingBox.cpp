@@ -114,13 +114,13 @@ constexpr int kFaceTriangles[6][2][3] = {
 }  // namespace
 
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
-    : m_centre(centre), m_half(half), m_min(centre - half), m_max(centre + half) {}
+    : m_min(centre - half), m_max(centre + half), m_centre(centre), m_half(half) {}
 
 CPBoundingBox::CPBoundingBox(const CPBoundingBox& other)
-    : m_centre(other.m_centre),
-      m_half(other.m_half),
-      m_min(other.m_min),
+    : m_min(other.m_min),
       m_max(other.m_max),
+      m_centre(other.m_centre),
+      m_half(other.m_half),
       m_localIsIdentity(other.m_localIsIdentity),
       m_placed(other.m_placed),
       m_corners(other.m_corners ? std::make_unique<Corners>(*other.m_corners) : nullptr),

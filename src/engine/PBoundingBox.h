@@ -94,10 +94,12 @@ class CPBoundingBox {
   // sets min and max from them.
   void Place(const PMatrix& world, PLanes (&placed)[8]);
 
-  PVector3 m_centre;
-  PVector3 m_half;
+  // min and max lead, followed by more floats: a ray test reads each in one
+  // load of four lanes.
   PVector3 m_min;
   PVector3 m_max;
+  PVector3 m_centre;
+  PVector3 m_half;
   bool m_localIsIdentity = true;
   bool m_placed = false;
   // The world corners where they are not min and max taken by each corner's

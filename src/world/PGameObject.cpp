@@ -228,6 +228,14 @@ CPRenderKind CPGameObject::UpdateTransform() {
   if (!m_dirty) {
     return m_renderKind;
   }
+  Recompute(IsIdentity(m_parentMatrix));
+  if (m_parent) {
+    m_parent->m_childRunsValid = false;
+  }
+  return m_renderKind;
+}
+
+void CPGameObject::Recompute(bool parentIsIdentity) {
   for (size_t i = 1; i < m_lodList.size(); ++i) {
     if (m_lodList[i].object && m_lodList[i].object.Get() != this) {
       m_lodList[i].object->UpdateTransform();
@@ -251,7 +259,7 @@ CPRenderKind CPGameObject::UpdateTransform() {
     }
     m_localStale = false;
   }
-  if (IsIdentity(m_parentMatrix)) {
+  if (parentIsIdentity) {
     m_worldMatrix = m_localMatrix;
   } else {
     MultiplyInto(m_worldMatrix, m_localMatrix, m_parentMatrix);
@@ -284,32 +292,31 @@ CPRenderKind CPGameObject::UpdateTransform() {
   m_cullBox.max = m_ownBox.GetMax();
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
+  // Every child takes the same parent matrix, tested once; its update ends
+  // with the flags set, and this object's runs are made below.
+  const bool worldIsIdentity = !m_children.empty() && IsIdentity(m_worldMatrix);
   for (size_t i = 0; i < m_children.size(); ++i) {
     CPGameObject& child = *m_childObjects[i];
-    child.m_matrixChanged = false;
     child.m_parentMatrix = m_worldMatrix;
-    child.m_dirty = true;
-    child.UpdateTransform();
+    child.Recompute(worldIsIdentity);
     m_queryBox.Grow(child.m_queryBox);
     m_cullBox.Grow(child.m_cullBox);
     if (runs) {
-      AddToRuns(m_childRuns, i, child.m_queryBox.min, child.m_queryBox.max);
+      AddToRuns(m_childRuns, i, CPRaySlabs::Corner(child.m_queryBox.min),
+                CPRaySlabs::Corner(child.m_queryBox.max));
     }
   }
   for (CChildRun& run : m_childRuns) {
     // Room for the rounding of the children's own tests at the run's
     // coordinates, which may lie farther out than the ray's.
     const float scale =
-        std::max({std::fabs(run.low.x), std::fabs(run.low.y), std::fabs(run.low.z),
-                  std::fabs(run.high.x), std::fabs(run.high.y), std::fabs(run.high.z)});
-    const PVector3 grow(1e-4f * scale, 1e-4f * scale, 1e-4f * scale);
+        std::max({std::fabs(run.low[0]), std::fabs(run.low[1]), std::fabs(run.low[2]),
+                  std::fabs(run.high[0]), std::fabs(run.high[1]), std::fabs(run.high[2])});
+    const float grow = 1e-4f * scale;
     run.low = run.low - grow;
     run.high = run.high + grow;
   }
   m_childRunsValid = runs;
-  if (m_parent) {
-    m_parent->m_childRunsValid = false;
-  }
   if (!m_children.empty()) {
     m_queryBox.SplitAsUnion();
   }
@@ -326,7 +333,6 @@ CPRenderKind CPGameObject::UpdateTransform() {
       mesh->SetWorldMatrix(m_worldMatrix);
     }
   }
-  return m_renderKind;
 }
 
 void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {
@@ -355,15 +361,16 @@ void CPGameObject::AddCollisionBox(const CPBoundingBox& box) {
   m_boxRunsValid = false;
 }
 
-void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const PVector3& low,
-                             const PVector3& high) {
+void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const PLanes& low,
+                             const PLanes& high) {
   if (index % kChildRun == 0) {
     runs.push_back({low, high});
     return;
   }
+  // std::min and std::max in every lane.
   CChildRun& run = runs.back();
-  run.low = Vec3Minimize(run.low, low);
-  run.high = Vec3Maximize(run.high, high);
+  run.low = low < run.low ? low : run.low;
+  run.high = run.high < high ? high : run.high;
 }
 
 void CPGameObject::PlaceBoxRuns() {
@@ -376,7 +383,7 @@ void CPGameObject::PlaceBoxRuns() {
     // An infinite or NaN extent would not order the slab test's answers.
     finite = finite && std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
              std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
-    AddToRuns(m_boxRuns, i, low, high);
+    AddToRuns(m_boxRuns, i, CPRaySlabs::Corner(low), CPRaySlabs::Corner(high));
   }
   m_boxRunsValid = finite;
 }

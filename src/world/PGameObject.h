@@ -27,6 +27,7 @@
 #include "engine/PSmartPtr.h"
 #include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
+#include "platform/MathLanes.h"
 #include "world/PCarBase.h"
 #include "world/PEnemyLink.h"
 #include "world/PRay.h"
@@ -311,6 +312,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   void SetCableColour(uint32_t colour) { m_cableColour = colour; }
 
  private:
+  // UpdateTransform's work on a dirty object whose parent matrix is the
+  // identity or not, as the caller found it.
+  void Recompute(bool parentIsIdentity);
   // The ray test once the segment is known to meet the query box.
   bool RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs);
   // Makes the collision boxes' runs from their world extents, for
@@ -343,14 +347,15 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // reach (a road of a hundred parts, most far from the ray). Made by
   // UpdateTransform; set aside while a child's box changed on its own or the
   // children changed, until the next update.
+  // In lanes x, y and z, as the ray tests read them.
   struct CChildRun {
-    PVector3 low;
-    PVector3 high;
+    PLanes low;
+    PLanes high;
   };
   // Grows the run of the index-th child or box by its extent; the first of
   // each run starts it.
-  static void AddToRuns(std::vector<CChildRun>& runs, size_t index, const PVector3& low,
-                        const PVector3& high);
+  static void AddToRuns(std::vector<CChildRun>& runs, size_t index, const PLanes& low,
+                        const PLanes& high);
   std::vector<CChildRun> m_childRuns;
   std::vector<CPBoundingBox> m_collisionBoxes;
   // The same over runs of kChildRun collision boxes' world extents (a ground

@@ -199,8 +199,8 @@ void CPLevelBranch::DrawLeaf(const CPPerspectiveCamera& camera, CPRenderBlock& b
 void CPLevelBranch::AppendRayNodes(std::vector<RayNode>& nodes) const {
   const size_t at = nodes.size();
   RayNode& node = nodes.emplace_back();
-  node.low = m_reachBox.min;
-  node.high = m_reachBox.max;
+  node.low = LanesOf(m_reachBox.min);
+  node.high = LanesOf(m_reachBox.max);
   node.leaf = m_first ? nullptr : this;
   if (m_first) {
     m_first->AppendRayNodes(nodes);
@@ -218,13 +218,14 @@ void CPLevelBranch::BuildRayGrid() {
       continue;
     }
     for (uint32_t j = i + 1; j < nodes[i].next; ++j) {
-      if (nodes[j].leaf && !Within(nodes[j].low, nodes[j].high, nodes[i].low, nodes[i].high)) {
+      if (nodes[j].leaf && !Within(PointOf(nodes[j].low), PointOf(nodes[j].high),
+                                   PointOf(nodes[i].low), PointOf(nodes[i].high))) {
         return;
       }
     }
   }
-  const double width = double(nodes[0].high.x) - nodes[0].low.x;
-  const double depth = double(nodes[0].high.y) - nodes[0].low.y;
+  const double width = double(nodes[0].high[0]) - nodes[0].low[0];
+  const double depth = double(nodes[0].high[1]) - nodes[0].low[1];
   if (grid.leaves.size() < 2 || !(width > 0 && depth > 0) || !std::isfinite(width * depth)) {
     return;
   }
@@ -233,8 +234,8 @@ void CPLevelBranch::BuildRayGrid() {
       std::min(kCellsPerLeaf * double(grid.leaves.size()), kMaxGridWords / double(grid.words));
   grid.columns = int(std::clamp(std::sqrt(cells * width / depth), 1.0, kMaxGridSide));
   grid.rows = int(std::clamp(cells / grid.columns, 1.0, kMaxGridSide));
-  grid.lowX = nodes[0].low.x;
-  grid.lowY = nodes[0].low.y;
+  grid.lowX = nodes[0].low[0];
+  grid.lowY = nodes[0].low[1];
   grid.cellsPerX = float(grid.columns / width);
   grid.cellsPerY = float(grid.rows / depth);
   grid.cells.assign(size_t(grid.columns) * size_t(grid.rows) * grid.words, 0);
@@ -246,8 +247,8 @@ void CPLevelBranch::BuildRayGrid() {
       return std::pair(GridCell(std::min(a, b), low, cellsPerUnit, count),
                        GridCell(std::max(a, b), low, cellsPerUnit, count));
     };
-    const auto [x0, x1] = span(leaf.low.x, leaf.high.x, grid.lowX, grid.cellsPerX, grid.columns);
-    const auto [y0, y1] = span(leaf.low.y, leaf.high.y, grid.lowY, grid.cellsPerY, grid.rows);
+    const auto [x0, x1] = span(leaf.low[0], leaf.high[0], grid.lowX, grid.cellsPerX, grid.columns);
+    const auto [y0, y1] = span(leaf.low[1], leaf.high[1], grid.lowY, grid.cellsPerY, grid.rows);
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         grid.cells[(size_t(y) * size_t(grid.columns) + size_t(x)) * grid.words + k / 64] |=
@@ -275,17 +276,17 @@ void CPLevelBranch::BuildRayGrid() {
 
 bool CPLevelBranch::RayTestGrid(CPRay& ray, const CPRaySlabs& slabs, bool* answered) const {
   const RayGrid& grid = m_rayGrid;
-  const PVector3& low = slabs.GetReachLow();
-  const PVector3& high = slabs.GetReachHigh();
+  const PLanes& low = slabs.GetReachLow();
+  const PLanes& high = slabs.GetReachHigh();
   // A coordinate that is not a number overlaps every box on its axis.
-  if (std::isnan(low.x + low.y + high.x + high.y)) {
+  if (std::isnan(low[0] + low[1] + high[0] + high[1])) {
     *answered = false;
     return false;
   }
-  const int x0 = GridCell(low.x, grid.lowX, grid.cellsPerX, grid.columns);
-  const int x1 = GridCell(high.x, grid.lowX, grid.cellsPerX, grid.columns);
-  const int y0 = GridCell(low.y, grid.lowY, grid.cellsPerY, grid.rows);
-  const int y1 = GridCell(high.y, grid.lowY, grid.cellsPerY, grid.rows);
+  const int x0 = GridCell(low[0], grid.lowX, grid.cellsPerX, grid.columns);
+  const int x1 = GridCell(high[0], grid.lowX, grid.cellsPerX, grid.columns);
+  const int y0 = GridCell(low[1], grid.lowY, grid.cellsPerY, grid.rows);
+  const int y1 = GridCell(high[1], grid.lowY, grid.cellsPerY, grid.rows);
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxRayCells) {
     *answered = false;
     return false;

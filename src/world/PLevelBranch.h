@@ -23,6 +23,7 @@
 #include "engine/PBoundingBox.h"
 #include "engine/PObject.h"
 #include "engine/PSmartPtr.h"
+#include "platform/MathLanes.h"
 #include "platform/physics/PhysicsKit.h"
 #include "world/PRay.h"
 
@@ -99,8 +100,9 @@ class CPLevelBranch : public CPObject {
   // reach boxes side by side, and for each node the index past its subtree,
   // where the walk goes on when the segment misses the node.
   struct RayNode {
-    PVector3 low;
-    PVector3 high;
+    // x, y and z, and a zero fourth lane.
+    PLanes low;
+    PLanes high;
     uint32_t next = 0;
     const CPLevelBranch* leaf = nullptr;
   };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/Math3D.h"
@@ -51,8 +52,11 @@ class CPRaySlabs {
         std::fabs(ray.length);
     const float margin = 1e-3f + 1e-4f * scale;
     const PVector3 end = ray.origin + ray.direction * ray.length;
-    m_reachLow = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
-    m_reachHigh = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
+    const PVector3 reachLow = Vec3Minimize(ray.origin, end) - PVector3(margin, margin, margin);
+    const PVector3 reachHigh = Vec3Maximize(ray.origin, end) + PVector3(margin, margin, margin);
+    // No fourth lane lies beyond these, whatever it holds.
+    m_reachLow = PLanes{reachLow.x, reachLow.y, reachLow.z, -INFINITY};
+    m_reachHigh = PLanes{reachHigh.x, reachHigh.y, reachHigh.z, INFINITY};
     const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -66,29 +70,39 @@ class CPRaySlabs {
     }
   }
 
-  // Whether the box from low to high, grown by the margin, overlaps the
-  // extent of the whole segment the ray was prepared with: a cheap first
-  // test that passes every box the segment meets.
-  bool Overlaps(const PVector3& low, const PVector3& high) const {
-    return !(low.x > m_reachHigh.x || high.x < m_reachLow.x || low.y > m_reachHigh.y ||
-             high.y < m_reachLow.y || low.z > m_reachHigh.z || high.z < m_reachLow.z);
+  // A box's corner as the tests read it: x, y and z with whatever follows
+  // them in the fourth lane, in one load (the corner must be followed by
+  // four more bytes of its object, as a box's low corner is by its high
+  // one). No test reads the fourth lane.
+  static PLanes Corner(const PVector3& corner) {
+    PLanes lanes;
+    std::memcpy(&lanes, &corner, sizeof(lanes));
+    return lanes;
+  }
+
+  // Whether the box from low to high (lanes x, y and z), grown by the
+  // margin, overlaps the extent of the whole segment the ray was prepared
+  // with: a cheap first test that passes every box the segment meets.
+  bool Overlaps(const PLanes& low, const PLanes& high) const {
+    const PLaneMask outside = (low > m_reachHigh) | (high < m_reachLow);
+    uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof(halves));
+    return (halves[0] | halves[1]) == 0;
   }
 
   // The extent of the whole segment grown by the margin, which Overlaps
-  // compares boxes with.
-  const PVector3& GetReachLow() const { return m_reachLow; }
-  const PVector3& GetReachHigh() const { return m_reachHigh; }
+  // compares boxes with, in lanes x, y and z.
+  const PLanes& GetReachLow() const { return m_reachLow; }
+  const PLanes& GetReachHigh() const { return m_reachHigh; }
 
   // Whether the segment from the origin over `length` (at most the length
-  // the ray was prepared with) meets the box from low to high grown by the
-  // margin. An inverted box (low above high) is never met.
-  // Inlined into every walk: a call costs as much as the test.
-  [[gnu::always_inline]] bool Meets(const PVector3& low, const PVector3& high, float length) const {
-    if (!Overlaps(low, high)) {
+  // the ray was prepared with) meets the box from low to high (lanes x, y
+  // and z) grown by the margin. An inverted box (low above high) is never
+  // met. Inlined into every walk: a call costs as much as the test.
+  [[gnu::always_inline]] bool Meets(const PLanes& lo, const PLanes& hi, float length) const {
+    if (!Overlaps(lo, hi)) {
       return false;
     }
-    const PLanes lo = LanesOf(low);
-    const PLanes hi = LanesOf(high);
     const PLanes nearSide = Select(m_falling, hi, lo);
     const PLanes farSide = Select(m_falling, lo, hi);
     const PLanes enters = (nearSide + m_nearShift) * m_inverse;
@@ -97,6 +111,10 @@ class CPRaySlabs {
     const float leave = std::min(std::min(leaves[0], leaves[1]), std::min(leaves[2], length));
     return enter <= leave;
   }
+  // The same for a box whose corners Corner reads.
+  [[gnu::always_inline]] bool Meets(const PVector3& low, const PVector3& high, float length) const {
+    return Meets(Corner(low), Corner(high), length);
+  }
 
  private:
   static PLanes Select(const PLaneMask& take, const PLanes& a, const PLanes& b) {
@@ -104,8 +122,8 @@ class CPRaySlabs {
                                     (~take & reinterpret_cast<PLaneMask>(b)));
   }
 
-  PVector3 m_reachLow;
-  PVector3 m_reachHigh;
+  PLanes m_reachLow;
+  PLanes m_reachHigh;
   // Per axis x, y and z in the first three lanes (the fourth is never read).
   PLaneMask m_falling{0, 0, 0, 0};
   PLanes m_inverse{0, 0, 0, 0};
