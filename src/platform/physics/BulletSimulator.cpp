@@ -119,20 +119,28 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     std::fill(m_triangleStamp.begin(), m_triangleStamp.end(), 0);
     m_stamp = 1;
   }
-  const std::vector<TriangleBounds>& bounds = BoundsOf(answer);
+  // Locals, which the pushes below cannot be taken to change: the loop keeps
+  // them in registers.
+  const TriangleBounds* bounds = BoundsOf(answer).data();
+  uint32_t* stamps = m_triangleStamp.data();
+  const uint32_t stamp = m_stamp;
+  const uint32_t triangleCount = uint32_t(m_terrainTriangleCount);
+  const float boxMin[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
+  const float boxMax[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
-    const int32_t t = answer.candidates[i];
-    if (t < 0 || t >= m_terrainTriangleCount) {
+    // A negative index is out of range as unsigned.
+    const uint32_t t = uint32_t(answer.candidates[i]);
+    if (t >= triangleCount) {
       continue;
     }
     // Most candidates miss the box; a repeat of one that meets it meets it
     // again, so only those are looked up among the ones already handed over.
-    const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.Valid() || !box.Meets(aabbMin, aabbMax) || m_triangleStamp[size_t(t)] == m_stamp) {
+    const TriangleBounds& box = bounds[t];
+    if (!box.Meets(boxMin, boxMax) || !box.Valid() || stamps[t] == stamp) {
       continue;
     }
-    m_triangleStamp[size_t(t)] = m_stamp;
-    found->push_back(t);
+    stamps[t] = stamp;
+    found->push_back(int32_t(t));
   }
   return answer;
 }

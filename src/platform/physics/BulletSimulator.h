@@ -59,19 +59,22 @@ struct Controller {
 };
 
 struct Sensor {
-  btVector3 start{0, 0, 0};
-  btVector3 line{0, 0, 0};
-  // The line's length, kept with the line.
-  btScalar length = 0;
-  // The line's end in world space at the last step.
+  // What a step reads first, together: the line's end in body space (start
+  // + line) and in world space at the last step.
+  btVector3 localEnd{0, 0, 0};
   btVector3 end{0, 0, 0};
-  PSensorResult result;
+  // The line is long enough to be cast (not Bullet's fuzzy zero).
+  bool casts = false;
   // Sensed at the last step against the terrain alone but not cast yet: the
   // result is made when first read, from what was sensed (its fan's
   // triangles and the line's end), which nothing changes until the next step.
   bool pending = false;
-  uint32_t fan = 0;
   bool used = true;
+  uint32_t fan = 0;
+  // The line's length.
+  btScalar length = 0;
+  btVector3 start{0, 0, 0};
+  PSensorResult result;
 };
 
 struct Body {
@@ -328,10 +331,11 @@ class BulletSimulator final : public IPhysicsSimulator {
     bool Valid() const { return !(low[0] == INFINITY && high[0] == -INFINITY); }
     // Bullet's box test, the same comparisons, but leaving at the first axis
     // that parts them: y first, across the track, where a wheel's lines
-    // hardly spread.
-    bool Meets(const btVector3& min, const btVector3& max) const {
-      return !(low[1] > max.y() || high[1] < min.y() || low[0] > max.x() || high[0] < min.x() ||
-               low[2] > max.z() || high[2] < min.z());
+    // hardly spread. The box's corners come as plain floats, which a caller
+    // keeps in registers over a loop.
+    bool Meets(const float (&min)[3], const float (&max)[3]) const {
+      return !(low[1] > max[1] || high[1] < min[1] || low[0] > max[0] || high[0] < min[0] ||
+               low[2] > max[2] || high[2] < min[2]);
     }
     btVector3 Min() const { return {low[0], low[1], low[2]}; }
     btVector3 Max() const { return {high[0], high[1], high[2]}; }

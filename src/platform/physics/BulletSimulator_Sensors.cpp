@@ -88,8 +88,8 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
   bool casts = false;
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    sensor.end = transform * (sensor.start + sensor.line);
-    if (body.inWorld && !sensor.line.fuzzyZero()) {
+    sensor.end = transform * sensor.localEnd;
+    if (body.inWorld && sensor.casts) {
       boxMin.setMin(sensor.end);
       boxMax.setMax(sensor.end);
       casts = true;
@@ -110,16 +110,15 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
     BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
     m_broadphase->aabbTest(boxMin, boxMax, neighbours);
   }
-  const PVector3 linePos = FromBt(from);
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    sensor.result = PSensorResult();
-    sensor.result.linePos = linePos;
-    sensor.pending = false;
-    if (!body.inWorld || sensor.line.fuzzyZero()) {
+    sensor.fan = uint32_t(group);
+    if (!body.inWorld || !sensor.casts) {
+      sensor.pending = false;
+      sensor.result = PSensorResult();
+      sensor.result.linePos = FromBt(from);
       continue;
     }
-    sensor.fan = uint32_t(group);
     if (m_sensedObjects.empty()) {
       // Nothing here moves before the line is read: it is cast then, if ever
       // (a wheel reads its lines only up to the first that hits).
@@ -136,6 +135,8 @@ void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
   const FanTriangles& fan = body.sensorFans[sensor.fan];
   const btVector3& from = fan.From();
   const btVector3& to = sensor.end;
+  sensor.result = PSensorResult();
+  sensor.result.linePos = FromBt(from);
   FanTriangles::Hit ground;
   const bool onGround = fan.Cast(to, &ground);
   if (objects.empty()) {
