@@ -99,7 +99,8 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
 
 PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
                                                      const btVector3& aabbMax,
-                                                     std::vector<int32_t>* found) {
+                                                     std::vector<int32_t>* found,
+                                                     KeptTriangles* kept) {
   found->clear();
   PTerrainAnswer answer;
   if (!m_terrainQuery) {
@@ -111,6 +112,44 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
   if (!answer.candidates || !answer.vertices || m_terrainTriangleCount <= 0) {
     return answer;
   }
+  const TriangleBounds* bounds = BoundsOf(answer).data();
+  // Locals, which the pushes below cannot be taken to change: the loops keep
+  // them in registers.
+  const float boxMin[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
+  const float boxMax[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
+  if (!kept) {
+    TrianglesMeeting(answer, boxMin, boxMax, found);
+    return answer;
+  }
+  const size_t count = size_t(std::max(0, answer.candidateCount));
+  bool holds = kept->generation == m_boundsGeneration && kept->candidates.size() == count &&
+               std::equal(answer.candidates, answer.candidates + count, kept->candidates.begin());
+  for (int axis = 0; axis < 3 && holds; ++axis) {
+    holds = kept->min[axis] <= boxMin[axis] && boxMax[axis] <= kept->max[axis];
+  }
+  if (!holds) {
+    // A wheel moves a few centimetres a step: the grown box holds its fan for
+    // several steps.
+    constexpr float kKeptMargin = 0.5f;
+    kept->generation = m_boundsGeneration;
+    kept->candidates.assign(answer.candidates, answer.candidates + count);
+    for (int axis = 0; axis < 3; ++axis) {
+      kept->min[axis] = boxMin[axis] - kKeptMargin;
+      kept->max[axis] = boxMax[axis] + kKeptMargin;
+    }
+    TrianglesMeeting(answer, kept->min, kept->max, &kept->triangles);
+  }
+  for (const int32_t t : kept->triangles) {
+    if (bounds[t].Meets(boxMin, boxMax)) {
+      found->push_back(t);
+    }
+  }
+  return answer;
+}
+
+void BulletSimulator::TrianglesMeeting(const PTerrainAnswer& answer, const float (&boxMin)[3],
+                                       const float (&boxMax)[3], std::vector<int32_t>* found) {
+  found->clear();
   // Candidates may repeat; each triangle is handed over once per query.
   if (m_triangleStamp.size() < size_t(m_terrainTriangleCount)) {
     m_triangleStamp.resize(size_t(m_terrainTriangleCount), 0);
@@ -119,14 +158,10 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     std::fill(m_triangleStamp.begin(), m_triangleStamp.end(), 0);
     m_stamp = 1;
   }
-  // Locals, which the pushes below cannot be taken to change: the loop keeps
-  // them in registers.
-  const TriangleBounds* bounds = BoundsOf(answer).data();
+  const TriangleBounds* bounds = m_triangleBounds.data();
   uint32_t* stamps = m_triangleStamp.data();
   const uint32_t stamp = m_stamp;
   const uint32_t triangleCount = uint32_t(m_terrainTriangleCount);
-  const float boxMin[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
-  const float boxMax[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
     // A negative index is out of range as unsigned.
     const uint32_t t = uint32_t(answer.candidates[i]);
@@ -142,7 +177,6 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     stamps[t] = stamp;
     found->push_back(int32_t(t));
   }
-  return answer;
 }
 
 const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
@@ -152,6 +186,7 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
       answer.vertexCount == m_boundsVertexCount) {
     return m_triangleBounds;
   }
+  ++m_boundsGeneration;
   m_boundsTriangles = answer.triangles;
   m_boundsVertices = answer.vertices;
   m_boundsVertexCount = answer.vertexCount;

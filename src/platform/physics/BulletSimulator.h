@@ -77,6 +77,20 @@ struct Sensor {
   PSensorResult result;
 };
 
+// Terrain triangles kept for a box that moves little from one query to the
+// next (a wheel's fan): the candidates the query answered, and those of them
+// that meet a box grown around the box asked. While the query answers the
+// same candidates and the box stays within the grown one, no other candidate
+// can meet it, and the kept ones stand in the answer's order.
+struct KeptTriangles {
+  // The bounds' generation they were kept under; 0 when none are kept.
+  uint32_t generation = 0;
+  std::vector<int32_t> candidates;
+  float min[3] = {};
+  float max[3] = {};
+  std::vector<int32_t> triangles;
+};
+
 struct Body {
   PBodyHandle handle = 0;
   EBodyType type = EBodyType::kRigid;
@@ -109,8 +123,9 @@ struct Body {
   // Where each run of sensors sharing a start ends; made again when a sensor
   // is added, removed or set.
   std::vector<size_t> sensorGroupEnds;
-  // Each run's terrain triangles at the last step.
+  // Each run's terrain triangles at the last step, and those kept near it.
   std::vector<FanTriangles> sensorFans;
+  std::vector<KeptTriangles> sensorTerrain;
   bool sensorGroupsStale = true;
 
   // Animated bodies and rigid bodies of mass 0.
@@ -279,9 +294,10 @@ class BulletSimulator final : public IPhysicsSimulator {
   static void FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
                          const btVector3& hitNormal, const Body* hit);
   // The terrain query's answer for the box, and in `found` its triangles that
-  // meet the box, each once, in the answer's order.
+  // meet the box, each once, in the answer's order; `kept`, when given, is
+  // looked in first and kept up to date.
   PTerrainAnswer FindTerrainTriangles(const btVector3& aabbMin, const btVector3& aabbMax,
-                                      std::vector<int32_t>* found);
+                                      std::vector<int32_t>* found, KeptTriangles* kept = nullptr);
   void DispatchReports();
   void RefreshShape(Body& body, int32_t geometry);
 
@@ -341,7 +357,14 @@ class BulletSimulator final : public IPhysicsSimulator {
     btVector3 Max() const { return {high[0], high[1], high[2]}; }
   };
   const std::vector<TriangleBounds>& BoundsOf(const PTerrainAnswer& answer);
+  // The answer's triangles that meet the box, each once, in the answer's
+  // order.
+  void TrianglesMeeting(const PTerrainAnswer& answer, const float (&boxMin)[3],
+                        const float (&boxMax)[3], std::vector<int32_t>* found);
   std::vector<TriangleBounds> m_triangleBounds;
+  // Counts the times the bounds were made: kept triangles of another count
+  // index other arrays.
+  uint32_t m_boundsGeneration = 0;
   const PTerrainTriangle* m_boundsTriangles = nullptr;
   const PVector4* m_boundsVertices = nullptr;
   int32_t m_boundsVertexCount = 0;

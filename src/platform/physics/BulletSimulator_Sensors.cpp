@@ -77,6 +77,7 @@ void BulletSimulator::GroupSensors(Body& body) {
     first = end;
   }
   body.sensorFans.resize(body.sensorGroupEnds.size());
+  body.sensorTerrain.resize(body.sensorGroupEnds.size());
   body.sensorGroupsStale = false;
 }
 
@@ -99,7 +100,8 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
   fan.Start(from);
   m_sensedObjects.clear();
   if (casts) {
-    const PTerrainAnswer answer = FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices);
+    const PTerrainAnswer answer =
+        FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices, &body.sensorTerrain[group]);
     if (m_terrainObject) {
       for (const int32_t t : m_sensedIndices) {
         btVector3 corners[3];

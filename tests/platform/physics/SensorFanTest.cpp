@@ -3,6 +3,7 @@
 // holding the same ground and boxes finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -212,6 +213,138 @@ TEST(SensorFans, ALineReadLateReportsWhatTheStepSensed) {
     }
     EXPECT_EQ(changed, change.apply != changes[0].apply);
   }
+}
+
+// The bumps answered as the game's grid answers: the triangles listed under
+// each square cell that a corner of the box falls in, cell after cell, in one
+// buffer that each query writes anew.
+class GridQuery {
+ public:
+  static constexpr float kOrigin = -12;
+  static constexpr float kCell = 4;
+  static constexpr int kCells = 6;
+
+  explicit GridQuery(TestTerrain* terrain) : m_terrain(terrain), m_lists(kCells * kCells) {
+    for (size_t t = 0; t < terrain->triangles.size(); ++t) {
+      float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+      for (const int32_t v : terrain->triangles[t].indices) {
+        const PVector4& p = terrain->vertices[size_t(v)];
+        lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+      }
+      for (int column = CellOf(lo[0]); column <= CellOf(hi[0]); ++column) {
+        for (int row = CellOf(lo[1]); row <= CellOf(hi[1]); ++row) {
+          m_lists[size_t(column * kCells + row)].push_back(int32_t(t));
+        }
+      }
+    }
+  }
+
+  PTerrainQuery Query() {
+    return [this](const PVector3& lo, const PVector3& hi, PBodyHandle, PTerrainAnswer* answer) {
+      m_answered.clear();
+      int seen[4];
+      int seenCount = 0;
+      for (const auto& [x, y] : {std::pair{lo.x, lo.y}, {hi.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}}) {
+        const int cell = CellOf(x) * kCells + CellOf(y);
+        if (std::find(seen, seen + seenCount, cell) == seen + seenCount) {
+          seen[seenCount++] = cell;
+          const std::vector<int32_t>& list = m_lists[size_t(cell)];
+          m_answered.insert(m_answered.end(), list.begin(), list.end());
+        }
+      }
+      answer->candidates = m_answered.data();
+      answer->candidateCount = int32_t(m_answered.size());
+      answer->triangles = m_terrain->triangles.data();
+      answer->triangleCount = int32_t(m_terrain->triangles.size());
+      answer->vertices = m_terrain->vertices.data();
+      answer->vertexCount = int32_t(m_terrain->vertices.size());
+    };
+  }
+
+ private:
+  static int CellOf(float at) {
+    return std::clamp(int(std::floor((at - kOrigin) / kCell)), 0, kCells - 1);
+  }
+
+  TestTerrain* m_terrain;
+  std::vector<std::vector<int32_t>> m_lists;
+  std::vector<int32_t> m_answered;
+};
+
+// A fan moved a little at each step, over cell borders and far within
+// cells, senses at every step what a fan first set down there senses: what
+// a step keeps from the steps before changes nothing.
+TEST(SensorFans, AFanMovedStepByStepSensesWhatAFanSetDownThereSenses) {
+  TestTerrain terrain = BumpyGround();
+  GridQuery grid(&terrain);
+  const PQuaternion yaw = QuaternionRotationAxis({0, 0, 1}, 0.5f);
+  const auto placeFan = [&](IPhysicsSimulator& simulator, std::vector<int32_t>* sensors) {
+    simulator.SetCustomTerrainTriangleQuery(grid.Query());
+    const PBodyHandle probe = MakeBox(simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 0});
+    simulator.SetRotation(probe, yaw);
+    for (int k = 0; k < kFanLines; ++k) {
+      const float a = float(k) * kHalfTurn / 8;
+      sensors->push_back(simulator.AddSensor(probe));
+      simulator.SetLineSensor(probe, sensors->back(), {0.3f, 0, 0},
+                              PVector3(0, -std::cos(a), -std::sin(a)) * kLineLength);
+    }
+    return probe;
+  };
+  const auto at = [](int step) {
+    const float x = -7.3f + 0.13f * float(step), y = -6.1f + 0.09f * float(step);
+    return PVector3(x, y, GroundHeight(x, y) + 0.9f);
+  };
+  auto moving = MakeTestSimulator(nullptr);
+  std::vector<int32_t> movingSensors;
+  const PBodyHandle movingProbe = placeFan(*moving, &movingSensors);
+  int hits = 0, misses = 0;
+  for (int step = 0; step < 90; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    moving->SetPos(movingProbe, at(step));
+    Steps(*moving, 1);
+    auto placed = MakeTestSimulator(nullptr);
+    std::vector<int32_t> placedSensors;
+    const PBodyHandle placedProbe = placeFan(*placed, &placedSensors);
+    placed->SetPos(placedProbe, at(step));
+    Steps(*placed, 1);
+    for (int k = 0; k < kFanLines; ++k) {
+      SCOPED_TRACE(testing::Message() << "line " << k);
+      const PSensorResult want = placed->GetSensorResult(placedProbe, placedSensors[size_t(k)]);
+      ExpectSameResult(moving->GetSensorResult(movingProbe, movingSensors[size_t(k)]), want);
+      ++(want.depth > 0 ? hits : misses);
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_GT(misses, 0);
+}
+
+// Terrain arrays changed in place and the query set again are sensed at the
+// next step, though the query names the same triangle indices as before: a
+// plane under the probe and one far off trade places.
+TEST(SensorFans, LinesSenseTerrainChangedAndSetAgain) {
+  TestTerrain terrain;
+  terrain.AddPlane(5);
+  terrain.AddPlane(5);
+  const auto place = [&terrain](size_t plane, const PVector3& offset) {
+    const float corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    for (size_t c = 0; c < 4; ++c) {
+      terrain.vertices[plane * 4 + c] = {corners[c][0] + offset.x, corners[c][1] + offset.y,
+                                         offset.z, 0};
+    }
+  };
+  place(1, {100, 0, 0});
+  auto simulator = MakeTestSimulator(&terrain);
+  const PBodyHandle probe = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 2});
+  const int32_t sensor = simulator->AddSensor(probe);
+  simulator->SetLineSensor(probe, sensor, {0, 0, 0}, {0, 0, -3});
+  Steps(*simulator, 1);
+  EXPECT_NEAR(simulator->GetSensorResult(probe, sensor).depth, 1, 1e-5f);
+  place(0, {100, 0, 0});
+  place(1, {0, 0, 0.5f});
+  simulator->SetCustomTerrainTriangleQuery(terrain.Query());
+  Steps(*simulator, 1);
+  EXPECT_NEAR(simulator->GetSensorResult(probe, sensor).depth, 1.5f, 1e-5f);
 }
 
 }  // namespace
