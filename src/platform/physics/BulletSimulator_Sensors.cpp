@@ -7,6 +7,8 @@
 // world finds.
 #include "platform/physics/BulletSimulator.h"
 
+#include "platform/MathLanes.h"
+
 namespace physics_bullet {
 
 namespace {
@@ -85,17 +87,30 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
                                  size_t first, size_t end) {
   const btCollisionObject* self = body.rigid.get();
   const btVector3 from = transform * body.sensors[first].start;
-  btVector3 boxMin = from, boxMax = from;
+  // The pose's columns in lanes: lane i of x * c0 + y * c1 + z * c2 + origin
+  // sums the products and the origin as Bullet's row dot product does, and
+  // the box grows as Bullet's setMin and setMax have it.
+  const btMatrix3x3& basis = transform.getBasis();
+  const btVector3& origin = transform.getOrigin();
+  const PLanes column0{basis[0].x(), basis[1].x(), basis[2].x(), 0};
+  const PLanes column1{basis[0].y(), basis[1].y(), basis[2].y(), 0};
+  const PLanes column2{basis[0].z(), basis[1].z(), basis[2].z(), 0};
+  const PLanes place{origin.x(), origin.y(), origin.z(), 0};
+  PLanes low{from.x(), from.y(), from.z(), 0};
+  PLanes high = low;
   bool casts = false;
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    sensor.end = transform * sensor.localEnd;
+    const btVector3& p = sensor.localEnd;
+    const PLanes world = p.x() * column0 + p.y() * column1 + p.z() * column2 + place;
+    sensor.end.setValue(world[0], world[1], world[2]);
     if (body.inWorld && sensor.casts) {
-      boxMin.setMin(sensor.end);
-      boxMax.setMax(sensor.end);
+      low = world < low ? world : low;
+      high = high < world ? world : high;
       casts = true;
     }
   }
+  const btVector3 boxMin(low[0], low[1], low[2]), boxMax(high[0], high[1], high[2]);
   FanTriangles& fan = body.sensorFans[group];
   fan.Start(from);
   m_sensedObjects.clear();
