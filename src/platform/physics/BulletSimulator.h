@@ -283,11 +283,20 @@ class BulletSimulator final : public IPhysicsSimulator {
   void RunControllers(float step);
   void ApplyDamping();
   // Sensors of a body that share a start point (a wheel's fan) are sensed
-  // together: one terrain query and one broadphase query for the box of
-  // their lines, then each line against what those found.
+  // together: one terrain query for the box of their lines, one broadphase
+  // query for the box of all the body's fans, then each line against what
+  // those found.
   void RunSensors();
   static void GroupSensors(Body& body);
-  void SenseGroup(Body& body, const btTransform& transform, size_t group, size_t first, size_t end);
+  // A fan's start and the box of its lines that cast.
+  struct FanBox {
+    btVector3 from;
+    btVector3 min, max;
+    bool casts = false;
+  };
+  // Places the fan's lines in the world.
+  static FanBox PlaceFan(Body& body, const btTransform& transform, size_t first, size_t end);
+  void SenseGroup(Body& body, size_t group, size_t first, size_t end);
   // Casts a sensed line against its fan's triangles and the bodies given.
   void CastLine(const Body& body, Sensor& sensor,
                 std::span<const btCollisionObject* const> objects) const;
@@ -371,6 +380,9 @@ class BulletSimulator final : public IPhysicsSimulator {
   uint32_t m_stamp = 0;
   std::vector<int32_t> m_collidedTriangles;
 
+  // The boxes of a body's fans, and the bodies the box of them all meets.
+  std::vector<FanBox> m_fanBoxes;
+  std::vector<const btCollisionObject*> m_bodyNeighbours;
   // What a sensor group's box meets.
   std::vector<int32_t> m_sensedIndices;
   std::vector<const btCollisionObject*> m_sensedObjects;

@@ -1,11 +1,13 @@
 // Line sensors. A car's wheel holds a fan of lines from one point; casting
 // each line through the world's broadphase walked the whole tree and asked
-// the terrain query once per line. A fan is sensed as one: the broadphase and
-// the terrain are asked once for the box of its lines, and each line is cast
-// against what they found, with Bullet's own ray tests (the terrain's
-// repeated by FanTriangles), so that a line finds the hit a cast through the
-// world finds.
+// the terrain query once per line. A fan is sensed as one: the terrain is
+// asked once for the box of its lines, the broadphase once for the box of all
+// the body's fans, and each line is cast against what they found, with
+// Bullet's own ray tests (the terrain's repeated by FanTriangles), so that a
+// line finds the hit a cast through the world finds.
 #include "platform/physics/BulletSimulator.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include "platform/MathLanes.h"
 
@@ -56,9 +58,31 @@ void BulletSimulator::RunSensors() {
     }
     GroupSensors(*body);
     const btTransform& transform = body->rigid->getWorldTransform();
+    // The fans' lines first, then one broadphase query for the box of them
+    // all, whose answer each fan filters by its own box.
+    m_fanBoxes.clear();
+    btVector3 allMin(0, 0, 0), allMax(0, 0, 0);
+    bool casts = false;
     size_t first = 0;
+    for (const size_t end : body->sensorGroupEnds) {
+      const FanBox& box = m_fanBoxes.emplace_back(PlaceFan(*body, transform, first, end));
+      if (box.casts) {
+        allMin = casts ? allMin : box.min;
+        allMax = casts ? allMax : box.max;
+        allMin.setMin(box.min);
+        allMax.setMax(box.max);
+        casts = true;
+      }
+      first = end;
+    }
+    m_bodyNeighbours.clear();
+    if (casts) {
+      BoxNeighbours neighbours(&m_bodyNeighbours, body->rigid.get(), m_terrainObject.get());
+      m_broadphase->aabbTest(allMin, allMax, neighbours);
+    }
+    first = 0;
     for (size_t group = 0; group < body->sensorGroupEnds.size(); ++group) {
-      SenseGroup(*body, transform, group, first, body->sensorGroupEnds[group]);
+      SenseGroup(*body, group, first, body->sensorGroupEnds[group]);
       first = body->sensorGroupEnds[group];
     }
   }
@@ -83,9 +107,8 @@ void BulletSimulator::GroupSensors(Body& body) {
   body.sensorGroupsStale = false;
 }
 
-void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t group,
-                                 size_t first, size_t end) {
-  const btCollisionObject* self = body.rigid.get();
+BulletSimulator::FanBox BulletSimulator::PlaceFan(Body& body, const btTransform& transform,
+                                                  size_t first, size_t end) {
   const btVector3 from = transform * body.sensors[first].start;
   // The pose's columns in lanes: lane i of x * c0 + y * c1 + z * c2 + origin
   // sums the products and the origin as Bullet's row dot product does, and
@@ -110,13 +133,18 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
       casts = true;
     }
   }
-  const btVector3 boxMin(low[0], low[1], low[2]), boxMax(high[0], high[1], high[2]);
+  return {from, btVector3(low[0], low[1], low[2]), btVector3(high[0], high[1], high[2]), casts};
+}
+
+void BulletSimulator::SenseGroup(Body& body, size_t group, size_t first, size_t end) {
+  const FanBox& box = m_fanBoxes[group];
+  const btVector3& from = box.from;
   FanTriangles& fan = body.sensorFans[group];
   fan.Start(from);
   m_sensedObjects.clear();
-  if (casts) {
+  if (box.casts) {
     const PTerrainAnswer answer =
-        FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices, &body.sensorTerrain[group]);
+        FindTerrainTriangles(box.min, box.max, &m_sensedIndices, &body.sensorTerrain[group]);
     if (m_terrainObject) {
       for (const int32_t t : m_sensedIndices) {
         btVector3 corners[3];
@@ -124,8 +152,15 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
         fan.Add(corners, m_triangleBounds[size_t(t)].Min(), m_triangleBounds[size_t(t)].Max(), t);
       }
     }
-    BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
-    m_broadphase->aabbTest(boxMin, boxMax, neighbours);
+    // The broadphase's own test of a leaf against a box, in the order its
+    // walk found them: what a query for this box alone finds.
+    const btDbvtVolume volume = btDbvtVolume::FromMM(box.min, box.max);
+    for (const btCollisionObject* object : m_bodyNeighbours) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+      if (Intersect(proxy->leaf->volume, volume)) {
+        m_sensedObjects.push_back(object);
+      }
+    }
   }
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
