@@ -46,11 +46,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   BulletSimulator* simulator = static_cast<KitDispatcher&>(dispatcher).GetSimulator();
   const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  const Body* bodyA = OwnerOf(a)->body;
-  const Body* bodyB = OwnerOf(b)->body;
-  simulator->SetQueryBody(!bodyA ? bodyB->handle : !bodyB ? bodyA->handle : 0);
+  Body* bodyA = OwnerOf(a)->body;
+  Body* bodyB = OwnerOf(b)->body;
+  simulator->SetQueryBody(!bodyA ? bodyB : !bodyB ? bodyA : nullptr);
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  simulator->SetQueryBody(0);
+  simulator->SetQueryBody(nullptr);
   const int32_t response = simulator->ResponseBetween(a, b);
   // A pair at rest (both asleep) is not simulated and not reported.
   if (!pair.m_algorithm || response == kResponseImpulse || !dispatcher.needsCollision(a, b)) {
@@ -89,7 +89,15 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
 
 void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                                    const btVector3& aabbMax) {
-  const PTerrainAnswer answer = FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
+  // A car's few boxes each keep theirs.
+  constexpr size_t kShapesKept = 4;
+  Body* body = m_queryBody;
+  if (body && body->shapeTerrain.empty() && !body->sensors.empty()) {
+    body->shapeTerrain.resize(kShapesKept);
+  }
+  const PTerrainAnswer answer =
+      body ? FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles, body->shapeTerrain)
+           : FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
   for (const int32_t t : m_collidedTriangles) {
     btVector3 corners[3];
     TriangleCorners(answer, t, corners);
@@ -100,13 +108,13 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
 PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
                                                      const btVector3& aabbMax,
                                                      std::vector<int32_t>* found,
-                                                     KeptTriangles* kept) {
+                                                     std::span<KeptTriangles> kept) {
   found->clear();
   PTerrainAnswer answer;
   if (!m_terrainQuery) {
     return answer;
   }
-  m_terrainQuery(FromBt(aabbMin), FromBt(aabbMax), m_queryBody, &answer);
+  m_terrainQuery(FromBt(aabbMin), FromBt(aabbMax), m_queryBody ? m_queryBody->handle : 0, &answer);
   m_terrainTriangles = answer.triangles;
   m_terrainTriangleCount = answer.triangles ? answer.triangleCount : 0;
   if (!answer.candidates || !answer.vertices || m_terrainTriangleCount <= 0) {
@@ -117,29 +125,37 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
   // them in registers.
   const float boxMin[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
   const float boxMax[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
-  if (!kept) {
+  if (kept.empty()) {
     TrianglesMeeting(answer, boxMin, boxMax, found);
     return answer;
   }
   const size_t count = size_t(std::max(0, answer.candidateCount));
-  bool holds = kept->generation == m_boundsGeneration && kept->candidates.size() == count &&
-               std::equal(answer.candidates, answer.candidates + count, kept->candidates.begin());
-  for (int axis = 0; axis < 3 && holds; ++axis) {
-    holds = kept->min[axis] <= boxMin[axis] && boxMax[axis] <= kept->max[axis];
-  }
-  if (!holds) {
-    // A wheel moves a few centimetres a step: the grown box holds its fan for
-    // several steps.
-    constexpr float kKeptMargin = 0.5f;
-    kept->generation = m_boundsGeneration;
-    kept->candidates.assign(answer.candidates, answer.candidates + count);
-    for (int axis = 0; axis < 3; ++axis) {
-      kept->min[axis] = boxMin[axis] - kKeptMargin;
-      kept->max[axis] = boxMax[axis] + kKeptMargin;
+  const auto holds = [&](const KeptTriangles& some) {
+    bool inside = some.generation == m_boundsGeneration && some.candidates.size() == count &&
+                  std::equal(answer.candidates, answer.candidates + count, some.candidates.begin());
+    for (int axis = 0; axis < 3 && inside; ++axis) {
+      inside = some.min[axis] <= boxMin[axis] && boxMax[axis] <= some.max[axis];
     }
-    TrianglesMeeting(answer, kept->min, kept->max, &kept->triangles);
+    return inside;
+  };
+  auto use = std::find_if(kept.begin(), kept.end(), holds);
+  if (use == kept.end()) {
+    // A wheel or a car moves a few centimetres a step: the grown box holds
+    // for several steps.
+    constexpr float kKeptMargin = 0.5f;
+    use = std::min_element(
+        kept.begin(), kept.end(),
+        [](const KeptTriangles& x, const KeptTriangles& y) { return x.kept < y.kept; });
+    use->generation = m_boundsGeneration;
+    use->kept = ++m_keptCount;
+    use->candidates.assign(answer.candidates, answer.candidates + count);
+    for (int axis = 0; axis < 3; ++axis) {
+      use->min[axis] = boxMin[axis] - kKeptMargin;
+      use->max[axis] = boxMax[axis] + kKeptMargin;
+    }
+    TrianglesMeeting(answer, use->min, use->max, &use->triangles);
   }
-  for (const int32_t t : kept->triangles) {
+  for (const int32_t t : use->triangles) {
     if (bounds[t].Meets(boxMin, boxMax)) {
       found->push_back(t);
     }

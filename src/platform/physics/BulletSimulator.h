@@ -85,6 +85,9 @@ struct Sensor {
 struct KeptTriangles {
   // The bounds' generation they were kept under; 0 when none are kept.
   uint32_t generation = 0;
+  // When they were kept, among the simulator's keepings: of several, the
+  // oldest gives way.
+  uint64_t kept = 0;
   std::vector<int32_t> candidates;
   float min[3] = {};
   float max[3] = {};
@@ -126,6 +129,10 @@ struct Body {
   // Each run's terrain triangles at the last step, and those kept near it.
   std::vector<FanTriangles> sensorFans;
   std::vector<KeptTriangles> sensorTerrain;
+  // The terrain under the body's shapes, each asked for on its own; made
+  // when a body with sensors (a car, which meets the terrain at every step)
+  // first meets it. Other bodies mostly rest asleep, and keep none.
+  std::vector<KeptTriangles> shapeTerrain;
   bool sensorGroupsStale = true;
 
   // Animated bodies and rigid bodies of mass 0.
@@ -256,7 +263,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   int32_t ResponseBetween(const btCollisionObject* a, const btCollisionObject* b) const;
   void QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                     const btVector3& aabbMax);
-  void SetQueryBody(PBodyHandle body) { m_queryBody = body; }
+  void SetQueryBody(Body* body) { m_queryBody = body; }
   // The reports of one touching pair after its narrow phase; drops the
   // contacts of a pair that asks for no impulse.
   void CollectPairReports(btCollisionAlgorithm* algorithm, int32_t response);
@@ -303,10 +310,11 @@ class BulletSimulator final : public IPhysicsSimulator {
   static void FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
                          const btVector3& hitNormal, const Body* hit);
   // The terrain query's answer for the box, and in `found` its triangles that
-  // meet the box, each once, in the answer's order; `kept`, when given, is
-  // looked in first and kept up to date.
+  // meet the box, each once, in the answer's order; the kept triangles given
+  // are looked in first, and the oldest kept anew when none holds.
   PTerrainAnswer FindTerrainTriangles(const btVector3& aabbMin, const btVector3& aabbMax,
-                                      std::vector<int32_t>* found, KeptTriangles* kept = nullptr);
+                                      std::vector<int32_t>* found,
+                                      std::span<KeptTriangles> kept = {});
   void DispatchReports();
   void RefreshShape(Body& body, int32_t geometry);
 
@@ -342,7 +350,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::unique_ptr<TerrainShape> m_terrainShape;
   std::unique_ptr<btCollisionObject> m_terrainObject;
   CollisionOwner m_terrainOwner;
-  PBodyHandle m_queryBody = 0;
+  Body* m_queryBody = nullptr;
   const PTerrainTriangle* m_terrainTriangles = nullptr;
   int32_t m_terrainTriangleCount = 0;
   std::vector<uint32_t> m_triangleStamp;
@@ -374,6 +382,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   // Counts the times the bounds were made: kept triangles of another count
   // index other arrays.
   uint32_t m_boundsGeneration = 0;
+  uint64_t m_keptCount = 0;
   const PTerrainTriangle* m_boundsTriangles = nullptr;
   const PVector4* m_boundsVertices = nullptr;
   int32_t m_boundsVertexCount = 0;

@@ -144,7 +144,7 @@ void BulletSimulator::SenseGroup(Body& body, size_t group, size_t first, size_t 
   m_sensedObjects.clear();
   if (box.casts) {
     const PTerrainAnswer answer =
-        FindTerrainTriangles(box.min, box.max, &m_sensedIndices, &body.sensorTerrain[group]);
+        FindTerrainTriangles(box.min, box.max, &m_sensedIndices, {&body.sensorTerrain[group], 1});
     if (m_terrainObject) {
       for (const int32_t t : m_sensedIndices) {
         btVector3 corners[3];
