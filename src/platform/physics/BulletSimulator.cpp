@@ -46,11 +46,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   BulletSimulator* simulator = static_cast<KitDispatcher&>(dispatcher).GetSimulator();
   const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  const Body* bodyA = OwnerOf(a)->body;
-  const Body* bodyB = OwnerOf(b)->body;
-  simulator->SetQueryBody(!bodyA ? bodyB->handle : !bodyB ? bodyA->handle : 0);
+  Body* bodyA = OwnerOf(a)->body;
+  Body* bodyB = OwnerOf(b)->body;
+  simulator->SetQueryBody(!bodyA ? bodyB : !bodyB ? bodyA : nullptr);
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  simulator->SetQueryBody(0);
+  simulator->SetQueryBody(nullptr);
   const int32_t response = simulator->ResponseBetween(a, b);
   // A pair at rest (both asleep) is not simulated and not reported.
   if (!pair.m_algorithm || response == kResponseImpulse || !dispatcher.needsCollision(a, b)) {
@@ -89,7 +89,15 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
 
 void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                                    const btVector3& aabbMax) {
-  const PTerrainAnswer answer = FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
+  // A car's few boxes each keep theirs.
+  constexpr size_t kShapesKept = 4;
+  Body* body = m_queryBody;
+  if (body && body->shapeTerrain.empty() && !body->sensors.empty()) {
+    body->shapeTerrain.resize(kShapesKept);
+  }
+  const PTerrainAnswer answer =
+      body ? FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles, body->shapeTerrain)
+           : FindTerrainTriangles(aabbMin, aabbMax, &m_collidedTriangles);
   for (const int32_t t : m_collidedTriangles) {
     btVector3 corners[3];
     TriangleCorners(answer, t, corners);
@@ -99,18 +107,65 @@ void BulletSimulator::QueryTerrain(btTriangleCallback* callback, const btVector3
 
 PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
                                                      const btVector3& aabbMax,
-                                                     std::vector<int32_t>* found) {
+                                                     std::vector<int32_t>* found,
+                                                     std::span<KeptTriangles> kept) {
   found->clear();
   PTerrainAnswer answer;
   if (!m_terrainQuery) {
     return answer;
   }
-  m_terrainQuery(FromBt(aabbMin), FromBt(aabbMax), m_queryBody, &answer);
+  m_terrainQuery(FromBt(aabbMin), FromBt(aabbMax), m_queryBody ? m_queryBody->handle : 0, &answer);
   m_terrainTriangles = answer.triangles;
   m_terrainTriangleCount = answer.triangles ? answer.triangleCount : 0;
   if (!answer.candidates || !answer.vertices || m_terrainTriangleCount <= 0) {
     return answer;
   }
+  const TriangleBounds* bounds = BoundsOf(answer).data();
+  // Locals, which the pushes below cannot be taken to change: the loops keep
+  // them in registers.
+  const float boxMin[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
+  const float boxMax[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
+  if (kept.empty()) {
+    TrianglesMeeting(answer, boxMin, boxMax, found);
+    return answer;
+  }
+  const size_t count = size_t(std::max(0, answer.candidateCount));
+  const auto holds = [&](const KeptTriangles& some) {
+    bool inside = some.generation == m_boundsGeneration && some.candidates.size() == count &&
+                  std::equal(answer.candidates, answer.candidates + count, some.candidates.begin());
+    for (int axis = 0; axis < 3 && inside; ++axis) {
+      inside = some.min[axis] <= boxMin[axis] && boxMax[axis] <= some.max[axis];
+    }
+    return inside;
+  };
+  auto use = std::find_if(kept.begin(), kept.end(), holds);
+  if (use == kept.end()) {
+    // A wheel or a car moves a few centimetres a step: the grown box holds
+    // for several steps.
+    constexpr float kKeptMargin = 0.5f;
+    use = std::min_element(
+        kept.begin(), kept.end(),
+        [](const KeptTriangles& x, const KeptTriangles& y) { return x.kept < y.kept; });
+    use->generation = m_boundsGeneration;
+    use->kept = ++m_keptCount;
+    use->candidates.assign(answer.candidates, answer.candidates + count);
+    for (int axis = 0; axis < 3; ++axis) {
+      use->min[axis] = boxMin[axis] - kKeptMargin;
+      use->max[axis] = boxMax[axis] + kKeptMargin;
+    }
+    TrianglesMeeting(answer, use->min, use->max, &use->triangles);
+  }
+  for (const int32_t t : use->triangles) {
+    if (bounds[t].Meets(boxMin, boxMax)) {
+      found->push_back(t);
+    }
+  }
+  return answer;
+}
+
+void BulletSimulator::TrianglesMeeting(const PTerrainAnswer& answer, const float (&boxMin)[3],
+                                       const float (&boxMax)[3], std::vector<int32_t>* found) {
+  found->clear();
   // Candidates may repeat; each triangle is handed over once per query.
   if (m_triangleStamp.size() < size_t(m_terrainTriangleCount)) {
     m_triangleStamp.resize(size_t(m_terrainTriangleCount), 0);
@@ -119,22 +174,25 @@ PTerrainAnswer BulletSimulator::FindTerrainTriangles(const btVector3& aabbMin,
     std::fill(m_triangleStamp.begin(), m_triangleStamp.end(), 0);
     m_stamp = 1;
   }
-  const std::vector<TriangleBounds>& bounds = BoundsOf(answer);
+  const TriangleBounds* bounds = m_triangleBounds.data();
+  uint32_t* stamps = m_triangleStamp.data();
+  const uint32_t stamp = m_stamp;
+  const uint32_t triangleCount = uint32_t(m_terrainTriangleCount);
   for (int32_t i = 0; i < answer.candidateCount; ++i) {
-    const int32_t t = answer.candidates[i];
-    if (t < 0 || t >= m_terrainTriangleCount) {
+    // A negative index is out of range as unsigned.
+    const uint32_t t = uint32_t(answer.candidates[i]);
+    if (t >= triangleCount) {
       continue;
     }
     // Most candidates miss the box; a repeat of one that meets it meets it
     // again, so only those are looked up among the ones already handed over.
-    const TriangleBounds& box = bounds[size_t(t)];
-    if (!box.Valid() || !box.Meets(aabbMin, aabbMax) || m_triangleStamp[size_t(t)] == m_stamp) {
+    const TriangleBounds& box = bounds[t];
+    if (!box.Meets(boxMin, boxMax) || !box.Valid() || stamps[t] == stamp) {
       continue;
     }
-    m_triangleStamp[size_t(t)] = m_stamp;
-    found->push_back(t);
+    stamps[t] = stamp;
+    found->push_back(int32_t(t));
   }
-  return answer;
 }
 
 const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
@@ -144,6 +202,7 @@ const std::vector<BulletSimulator::TriangleBounds>& BulletSimulator::BoundsOf(
       answer.vertexCount == m_boundsVertexCount) {
     return m_triangleBounds;
   }
+  ++m_boundsGeneration;
   m_boundsTriangles = answer.triangles;
   m_boundsVertices = answer.vertices;
   m_boundsVertexCount = answer.vertexCount;

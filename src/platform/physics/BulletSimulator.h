@@ -59,19 +59,39 @@ struct Controller {
 };
 
 struct Sensor {
-  btVector3 start{0, 0, 0};
-  btVector3 line{0, 0, 0};
-  // The line's length, kept with the line.
-  btScalar length = 0;
-  // The line's end in world space at the last step.
+  // What a step reads first, together: the line's end in body space (start
+  // + line) and in world space at the last step.
+  btVector3 localEnd{0, 0, 0};
   btVector3 end{0, 0, 0};
-  PSensorResult result;
+  // The line is long enough to be cast (not Bullet's fuzzy zero).
+  bool casts = false;
   // Sensed at the last step against the terrain alone but not cast yet: the
   // result is made when first read, from what was sensed (its fan's
   // triangles and the line's end), which nothing changes until the next step.
   bool pending = false;
-  uint32_t fan = 0;
   bool used = true;
+  uint32_t fan = 0;
+  // The line's length.
+  btScalar length = 0;
+  btVector3 start{0, 0, 0};
+  PSensorResult result;
+};
+
+// Terrain triangles kept for a box that moves little from one query to the
+// next (a wheel's fan): the candidates the query answered, and those of them
+// that meet a box grown around the box asked. While the query answers the
+// same candidates and the box stays within the grown one, no other candidate
+// can meet it, and the kept ones stand in the answer's order.
+struct KeptTriangles {
+  // The bounds' generation they were kept under; 0 when none are kept.
+  uint32_t generation = 0;
+  // When they were kept, among the simulator's keepings: of several, the
+  // oldest gives way.
+  uint64_t kept = 0;
+  std::vector<int32_t> candidates;
+  float min[3] = {};
+  float max[3] = {};
+  std::vector<int32_t> triangles;
 };
 
 struct Body {
@@ -106,8 +126,13 @@ struct Body {
   // Where each run of sensors sharing a start ends; made again when a sensor
   // is added, removed or set.
   std::vector<size_t> sensorGroupEnds;
-  // Each run's terrain triangles at the last step.
+  // Each run's terrain triangles at the last step, and those kept near it.
   std::vector<FanTriangles> sensorFans;
+  std::vector<KeptTriangles> sensorTerrain;
+  // The terrain under the body's shapes, each asked for on its own; made
+  // when a body with sensors (a car, which meets the terrain at every step)
+  // first meets it. Other bodies mostly rest asleep, and keep none.
+  std::vector<KeptTriangles> shapeTerrain;
   bool sensorGroupsStale = true;
 
   // Animated bodies and rigid bodies of mass 0.
@@ -238,7 +263,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   int32_t ResponseBetween(const btCollisionObject* a, const btCollisionObject* b) const;
   void QueryTerrain(btTriangleCallback* callback, const btVector3& aabbMin,
                     const btVector3& aabbMax);
-  void SetQueryBody(PBodyHandle body) { m_queryBody = body; }
+  void SetQueryBody(Body* body) { m_queryBody = body; }
   // The reports of one touching pair after its narrow phase; drops the
   // contacts of a pair that asks for no impulse.
   void CollectPairReports(btCollisionAlgorithm* algorithm, int32_t response);
@@ -265,20 +290,31 @@ class BulletSimulator final : public IPhysicsSimulator {
   void RunControllers(float step);
   void ApplyDamping();
   // Sensors of a body that share a start point (a wheel's fan) are sensed
-  // together: one terrain query and one broadphase query for the box of
-  // their lines, then each line against what those found.
+  // together: one terrain query for the box of their lines, one broadphase
+  // query for the box of all the body's fans, then each line against what
+  // those found.
   void RunSensors();
   static void GroupSensors(Body& body);
-  void SenseGroup(Body& body, const btTransform& transform, size_t group, size_t first, size_t end);
+  // A fan's start and the box of its lines that cast.
+  struct FanBox {
+    btVector3 from;
+    btVector3 min, max;
+    bool casts = false;
+  };
+  // Places the fan's lines in the world.
+  static FanBox PlaceFan(Body& body, const btTransform& transform, size_t first, size_t end);
+  void SenseGroup(Body& body, size_t group, size_t first, size_t end);
   // Casts a sensed line against its fan's triangles and the bodies given.
   void CastLine(const Body& body, Sensor& sensor,
                 std::span<const btCollisionObject* const> objects) const;
   static void FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
                          const btVector3& hitNormal, const Body* hit);
   // The terrain query's answer for the box, and in `found` its triangles that
-  // meet the box, each once, in the answer's order.
+  // meet the box, each once, in the answer's order; the kept triangles given
+  // are looked in first, and the oldest kept anew when none holds.
   PTerrainAnswer FindTerrainTriangles(const btVector3& aabbMin, const btVector3& aabbMax,
-                                      std::vector<int32_t>* found);
+                                      std::vector<int32_t>* found,
+                                      std::span<KeptTriangles> kept = {});
   void DispatchReports();
   void RefreshShape(Body& body, int32_t geometry);
 
@@ -314,7 +350,7 @@ class BulletSimulator final : public IPhysicsSimulator {
   std::unique_ptr<TerrainShape> m_terrainShape;
   std::unique_ptr<btCollisionObject> m_terrainObject;
   CollisionOwner m_terrainOwner;
-  PBodyHandle m_queryBody = 0;
+  Body* m_queryBody = nullptr;
   const PTerrainTriangle* m_terrainTriangles = nullptr;
   int32_t m_terrainTriangleCount = 0;
   std::vector<uint32_t> m_triangleStamp;
@@ -328,22 +364,34 @@ class BulletSimulator final : public IPhysicsSimulator {
     bool Valid() const { return !(low[0] == INFINITY && high[0] == -INFINITY); }
     // Bullet's box test, the same comparisons, but leaving at the first axis
     // that parts them: y first, across the track, where a wheel's lines
-    // hardly spread.
-    bool Meets(const btVector3& min, const btVector3& max) const {
-      return !(low[1] > max.y() || high[1] < min.y() || low[0] > max.x() || high[0] < min.x() ||
-               low[2] > max.z() || high[2] < min.z());
+    // hardly spread. The box's corners come as plain floats, which a caller
+    // keeps in registers over a loop.
+    bool Meets(const float (&min)[3], const float (&max)[3]) const {
+      return !(low[1] > max[1] || high[1] < min[1] || low[0] > max[0] || high[0] < min[0] ||
+               low[2] > max[2] || high[2] < min[2]);
     }
     btVector3 Min() const { return {low[0], low[1], low[2]}; }
     btVector3 Max() const { return {high[0], high[1], high[2]}; }
   };
   const std::vector<TriangleBounds>& BoundsOf(const PTerrainAnswer& answer);
+  // The answer's triangles that meet the box, each once, in the answer's
+  // order.
+  void TrianglesMeeting(const PTerrainAnswer& answer, const float (&boxMin)[3],
+                        const float (&boxMax)[3], std::vector<int32_t>* found);
   std::vector<TriangleBounds> m_triangleBounds;
+  // Counts the times the bounds were made: kept triangles of another count
+  // index other arrays.
+  uint32_t m_boundsGeneration = 0;
+  uint64_t m_keptCount = 0;
   const PTerrainTriangle* m_boundsTriangles = nullptr;
   const PVector4* m_boundsVertices = nullptr;
   int32_t m_boundsVertexCount = 0;
   uint32_t m_stamp = 0;
   std::vector<int32_t> m_collidedTriangles;
 
+  // The boxes of a body's fans, and the bodies the box of them all meets.
+  std::vector<FanBox> m_fanBoxes;
+  std::vector<const btCollisionObject*> m_bodyNeighbours;
   // What a sensor group's box meets.
   std::vector<int32_t> m_sensedIndices;
   std::vector<const btCollisionObject*> m_sensedObjects;

@@ -524,9 +524,11 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
   if (set.pending) {
     CastLine(*body, set, {});
   }
+  const btVector3 bodyLine = ToBt(line);
   set.start = ToBt(start);
-  set.line = ToBt(line);
-  set.length = set.line.length();
+  set.localEnd = set.start + bodyLine;
+  set.length = bodyLine.length();
+  set.casts = !bodyLine.fuzzyZero();
   body->sensorGroupsStale = true;
 }
 

@@ -1,11 +1,15 @@
 // Line sensors. A car's wheel holds a fan of lines from one point; casting
 // each line through the world's broadphase walked the whole tree and asked
-// the terrain query once per line. A fan is sensed as one: the broadphase and
-// the terrain are asked once for the box of its lines, and each line is cast
-// against what they found, with Bullet's own ray tests (the terrain's
-// repeated by FanTriangles), so that a line finds the hit a cast through the
-// world finds.
+// the terrain query once per line. A fan is sensed as one: the terrain is
+// asked once for the box of its lines, the broadphase once for the box of all
+// the body's fans, and each line is cast against what they found, with
+// Bullet's own ray tests (the terrain's repeated by FanTriangles), so that a
+// line finds the hit a cast through the world finds.
 #include "platform/physics/BulletSimulator.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "platform/MathLanes.h"
 
 namespace physics_bullet {
 
@@ -54,9 +58,31 @@ void BulletSimulator::RunSensors() {
     }
     GroupSensors(*body);
     const btTransform& transform = body->rigid->getWorldTransform();
+    // The fans' lines first, then one broadphase query for the box of them
+    // all, whose answer each fan filters by its own box.
+    m_fanBoxes.clear();
+    btVector3 allMin(0, 0, 0), allMax(0, 0, 0);
+    bool casts = false;
     size_t first = 0;
+    for (const size_t end : body->sensorGroupEnds) {
+      const FanBox& box = m_fanBoxes.emplace_back(PlaceFan(*body, transform, first, end));
+      if (box.casts) {
+        allMin = casts ? allMin : box.min;
+        allMax = casts ? allMax : box.max;
+        allMin.setMin(box.min);
+        allMax.setMax(box.max);
+        casts = true;
+      }
+      first = end;
+    }
+    m_bodyNeighbours.clear();
+    if (casts) {
+      BoxNeighbours neighbours(&m_bodyNeighbours, body->rigid.get(), m_terrainObject.get());
+      m_broadphase->aabbTest(allMin, allMax, neighbours);
+    }
+    first = 0;
     for (size_t group = 0; group < body->sensorGroupEnds.size(); ++group) {
-      SenseGroup(*body, transform, group, first, body->sensorGroupEnds[group]);
+      SenseGroup(*body, group, first, body->sensorGroupEnds[group]);
       first = body->sensorGroupEnds[group];
     }
   }
@@ -77,29 +103,48 @@ void BulletSimulator::GroupSensors(Body& body) {
     first = end;
   }
   body.sensorFans.resize(body.sensorGroupEnds.size());
+  body.sensorTerrain.resize(body.sensorGroupEnds.size());
   body.sensorGroupsStale = false;
 }
 
-void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_t group,
-                                 size_t first, size_t end) {
-  const btCollisionObject* self = body.rigid.get();
+BulletSimulator::FanBox BulletSimulator::PlaceFan(Body& body, const btTransform& transform,
+                                                  size_t first, size_t end) {
   const btVector3 from = transform * body.sensors[first].start;
-  btVector3 boxMin = from, boxMax = from;
+  // The pose's columns in lanes: lane i of x * c0 + y * c1 + z * c2 + origin
+  // sums the products and the origin as Bullet's row dot product does, and
+  // the box grows as Bullet's setMin and setMax have it.
+  const btMatrix3x3& basis = transform.getBasis();
+  const btVector3& origin = transform.getOrigin();
+  const PLanes column0{basis[0].x(), basis[1].x(), basis[2].x(), 0};
+  const PLanes column1{basis[0].y(), basis[1].y(), basis[2].y(), 0};
+  const PLanes column2{basis[0].z(), basis[1].z(), basis[2].z(), 0};
+  const PLanes place{origin.x(), origin.y(), origin.z(), 0};
+  PLanes low{from.x(), from.y(), from.z(), 0};
+  PLanes high = low;
   bool casts = false;
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    sensor.end = transform * (sensor.start + sensor.line);
-    if (body.inWorld && !sensor.line.fuzzyZero()) {
-      boxMin.setMin(sensor.end);
-      boxMax.setMax(sensor.end);
+    const btVector3& p = sensor.localEnd;
+    const PLanes world = p.x() * column0 + p.y() * column1 + p.z() * column2 + place;
+    sensor.end.setValue(world[0], world[1], world[2]);
+    if (body.inWorld && sensor.casts) {
+      low = world < low ? world : low;
+      high = high < world ? world : high;
       casts = true;
     }
   }
+  return {from, btVector3(low[0], low[1], low[2]), btVector3(high[0], high[1], high[2]), casts};
+}
+
+void BulletSimulator::SenseGroup(Body& body, size_t group, size_t first, size_t end) {
+  const FanBox& box = m_fanBoxes[group];
+  const btVector3& from = box.from;
   FanTriangles& fan = body.sensorFans[group];
   fan.Start(from);
   m_sensedObjects.clear();
-  if (casts) {
-    const PTerrainAnswer answer = FindTerrainTriangles(boxMin, boxMax, &m_sensedIndices);
+  if (box.casts) {
+    const PTerrainAnswer answer =
+        FindTerrainTriangles(box.min, box.max, &m_sensedIndices, {&body.sensorTerrain[group], 1});
     if (m_terrainObject) {
       for (const int32_t t : m_sensedIndices) {
         btVector3 corners[3];
@@ -107,19 +152,25 @@ void BulletSimulator::SenseGroup(Body& body, const btTransform& transform, size_
         fan.Add(corners, m_triangleBounds[size_t(t)].Min(), m_triangleBounds[size_t(t)].Max(), t);
       }
     }
-    BoxNeighbours neighbours(&m_sensedObjects, self, m_terrainObject.get());
-    m_broadphase->aabbTest(boxMin, boxMax, neighbours);
+    // The broadphase's own test of a leaf against a box, in the order its
+    // walk found them: what a query for this box alone finds.
+    const btDbvtVolume volume = btDbvtVolume::FromMM(box.min, box.max);
+    for (const btCollisionObject* object : m_bodyNeighbours) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+      if (Intersect(proxy->leaf->volume, volume)) {
+        m_sensedObjects.push_back(object);
+      }
+    }
   }
-  const PVector3 linePos = FromBt(from);
   for (size_t i = first; i < end; ++i) {
     Sensor& sensor = body.sensors[i];
-    sensor.result = PSensorResult();
-    sensor.result.linePos = linePos;
-    sensor.pending = false;
-    if (!body.inWorld || sensor.line.fuzzyZero()) {
+    sensor.fan = uint32_t(group);
+    if (!body.inWorld || !sensor.casts) {
+      sensor.pending = false;
+      sensor.result = PSensorResult();
+      sensor.result.linePos = FromBt(from);
       continue;
     }
-    sensor.fan = uint32_t(group);
     if (m_sensedObjects.empty()) {
       // Nothing here moves before the line is read: it is cast then, if ever
       // (a wheel reads its lines only up to the first that hits).
@@ -136,6 +187,8 @@ void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
   const FanTriangles& fan = body.sensorFans[sensor.fan];
   const btVector3& from = fan.From();
   const btVector3& to = sensor.end;
+  sensor.result = PSensorResult();
+  sensor.result.linePos = FromBt(from);
   FanTriangles::Hit ground;
   const bool onGround = fan.Cast(to, &ground);
   if (objects.empty()) {

@@ -189,6 +189,11 @@ TEST(FanTriangles, FindWhatBulletsTriangleTestFindsOnOddTriangles) {
       // the edge's tolerance (1e-4 there), and just beyond it.
       {btVector3(1.000095f, 1.000095f, 1), {btVector3(1.000095f, 1.000095f, -1)}},
       {btVector3(1.000105f, 1.000105f, 1), {btVector3(1.000105f, 1.000105f, -1)}},
+      // Straight down the first triangle's low x side and through its far
+      // corner, under the plane above: each line's box only touches the
+      // triangle's.
+      {btVector3(0, 0.5f, 0.4f), {btVector3(0, 0.5f, -1)}},
+      {btVector3(2, 0, 0.4f), {btVector3(2, 0, -1)}},
   };
   for (const auto& fan : fans) {
     ExpectSameHits(odd, fan.from, fan.ends);

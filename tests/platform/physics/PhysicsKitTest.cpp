@@ -615,6 +615,56 @@ TEST(PhysicsKit, SameInputsGiveTheSamePoses) {
   }
 }
 
+// Terrain kept between steps for a body with sensors (as a car keeps it)
+// collides as terrain asked anew: two worlds of sliding bodies, one of three
+// boxes (each box asks on its own), keep the same poses to the bit, though in
+// one the query's answers repeat while the bodies stay within their cells and
+// in the other they never repeat.
+TEST(PhysicsKit, TerrainKeptBetweenStepsCollidesAsTerrainAskedAnew) {
+  const auto run = [](bool vary) {
+    TestTerrain terrain = BumpyGround();
+    GridQuery grid(&terrain);
+    auto simulator = MakeTestSimulator(nullptr);
+    simulator->SetCustomTerrainTriangleQuery(grid.Query(vary));
+    // Slippery, so that they slide over many cells' borders.
+    constexpr int32_t kIce = 5;
+    simulator->SetMaterial(kIce, 0.02f, 0);
+    const PBodyHandle three =
+        MakeBox(*simulator, {0.8f, 0.6f, 0.4f}, 3, {-7, -6, GroundHeight(-7, -6) + 1}, kIce);
+    for (const float x : {-0.9f, 0.9f}) {
+      const int32_t geometry = simulator->AddGeometry(three);
+      simulator->SetBoxSize(three, geometry, {0.5f, 0.5f, 0.3f});
+      simulator->SetGeometryTransform(three, geometry, AxisAngle({0, 0, 1}, 20), {x, 0, -0.1f});
+      simulator->SetMaterialIndex(three, geometry, kIce);
+    }
+    simulator->UpdateBoundingInfo(three);
+    simulator->SetVelocity(three, {4, 3, 0});
+    const PBodyHandle one =
+        MakeBox(*simulator, {1, 1, 1}, 2, {5, -8, GroundHeight(5, -8) + 2}, kIce);
+    simulator->SetRotation(one, AxisAngle({1, 1, 0}, 30));
+    simulator->SetVelocity(one, {-2, 5, 0});
+    for (const PBodyHandle body : {three, one}) {
+      simulator->SetLineSensor(body, simulator->AddSensor(body), {0, 0, 0}, {0, 0, -2});
+    }
+    std::vector<float> poses;
+    for (int step = 0; step < 450; ++step) {
+      Steps(*simulator, 1);
+      for (const PBodyHandle body : {three, one}) {
+        const PBodyTransform t = simulator->GetTransform(body);
+        poses.insert(poses.end(), {t.position.x, t.position.y, t.position.z, t.axisX.x, t.axisX.y,
+                                   t.axisX.z, t.axisZ.x, t.axisZ.y, t.axisZ.z});
+      }
+    }
+    return poses;
+  };
+  const std::vector<float> kept = run(false);
+  const std::vector<float> asked = run(true);
+  ASSERT_EQ(kept.size(), asked.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    ASSERT_EQ(kept[i], asked[i]) << "step " << i / 18 << ", value " << i % 18;
+  }
+}
+
 // ---- recording ----
 
 TEST(PhysicsKit, RecordingSimulatorWritesCallsAndForwardsThem) {

@@ -3,6 +3,7 @@
 // holding the same ground and boxes finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,33 +16,6 @@ namespace {
 constexpr float kHalfTurn = 3.14159265f;
 constexpr float kLineLength = 1.5f;
 constexpr int kFanLines = 9;
-
-float GroundHeight(float x, float y) {
-  return 0.4f * std::sin(0.9f * x) * std::cos(0.7f * y) + 0.1f * x;
-}
-
-// Bumps over [-12, 12]^2 in squares of 2 units, two triangles each.
-TestTerrain BumpyGround() {
-  TestTerrain terrain;
-  constexpr int kSquares = 12;
-  constexpr float kSide = 2;
-  constexpr float kOrigin = -12;
-  for (int row = 0; row <= kSquares; ++row) {
-    for (int column = 0; column <= kSquares; ++column) {
-      const float x = kOrigin + kSide * float(column), y = kOrigin + kSide * float(row);
-      terrain.vertices.push_back({x, y, GroundHeight(x, y), 0});
-    }
-  }
-  for (int row = 0; row < kSquares; ++row) {
-    for (int column = 0; column < kSquares; ++column) {
-      const int32_t a = row * (kSquares + 1) + column;
-      const int32_t b = a + 1, c = a + kSquares + 2, d = a + kSquares + 1;
-      terrain.AddTriangle(a, b, c);
-      terrain.AddTriangle(a, c, d);
-    }
-  }
-  return terrain;
-}
 
 struct Obstacle {
   PVector3 size;
@@ -212,6 +186,81 @@ TEST(SensorFans, ALineReadLateReportsWhatTheStepSensed) {
     }
     EXPECT_EQ(changed, change.apply != changes[0].apply);
   }
+}
+
+// A fan moved a little at each step, over cell borders and far within
+// cells, senses at every step what a fan first set down there senses: what
+// a step keeps from the steps before changes nothing.
+TEST(SensorFans, AFanMovedStepByStepSensesWhatAFanSetDownThereSenses) {
+  TestTerrain terrain = BumpyGround();
+  GridQuery grid(&terrain);
+  const PQuaternion yaw = QuaternionRotationAxis({0, 0, 1}, 0.5f);
+  const auto placeFan = [&](IPhysicsSimulator& simulator, std::vector<int32_t>* sensors) {
+    simulator.SetCustomTerrainTriangleQuery(grid.Query());
+    const PBodyHandle probe = MakeBox(simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 0});
+    simulator.SetRotation(probe, yaw);
+    for (int k = 0; k < kFanLines; ++k) {
+      const float a = float(k) * kHalfTurn / 8;
+      sensors->push_back(simulator.AddSensor(probe));
+      simulator.SetLineSensor(probe, sensors->back(), {0.3f, 0, 0},
+                              PVector3(0, -std::cos(a), -std::sin(a)) * kLineLength);
+    }
+    return probe;
+  };
+  const auto at = [](int step) {
+    const float x = -7.3f + 0.13f * float(step), y = -6.1f + 0.09f * float(step);
+    return PVector3(x, y, GroundHeight(x, y) + 0.9f);
+  };
+  auto moving = MakeTestSimulator(nullptr);
+  std::vector<int32_t> movingSensors;
+  const PBodyHandle movingProbe = placeFan(*moving, &movingSensors);
+  int hits = 0, misses = 0;
+  for (int step = 0; step < 90; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    moving->SetPos(movingProbe, at(step));
+    Steps(*moving, 1);
+    auto placed = MakeTestSimulator(nullptr);
+    std::vector<int32_t> placedSensors;
+    const PBodyHandle placedProbe = placeFan(*placed, &placedSensors);
+    placed->SetPos(placedProbe, at(step));
+    Steps(*placed, 1);
+    for (int k = 0; k < kFanLines; ++k) {
+      SCOPED_TRACE(testing::Message() << "line " << k);
+      const PSensorResult want = placed->GetSensorResult(placedProbe, placedSensors[size_t(k)]);
+      ExpectSameResult(moving->GetSensorResult(movingProbe, movingSensors[size_t(k)]), want);
+      ++(want.depth > 0 ? hits : misses);
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_GT(misses, 0);
+}
+
+// Terrain arrays changed in place and the query set again are sensed at the
+// next step, though the query names the same triangle indices as before: a
+// plane under the probe and one far off trade places.
+TEST(SensorFans, LinesSenseTerrainChangedAndSetAgain) {
+  TestTerrain terrain;
+  terrain.AddPlane(5);
+  terrain.AddPlane(5);
+  const auto place = [&terrain](size_t plane, const PVector3& offset) {
+    const float corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    for (size_t c = 0; c < 4; ++c) {
+      terrain.vertices[plane * 4 + c] = {corners[c][0] + offset.x, corners[c][1] + offset.y,
+                                         offset.z, 0};
+    }
+  };
+  place(1, {100, 0, 0});
+  auto simulator = MakeTestSimulator(&terrain);
+  const PBodyHandle probe = MakeBox(*simulator, {0.2f, 0.2f, 0.2f}, 0, {0, 0, 2});
+  const int32_t sensor = simulator->AddSensor(probe);
+  simulator->SetLineSensor(probe, sensor, {0, 0, 0}, {0, 0, -3});
+  Steps(*simulator, 1);
+  EXPECT_NEAR(simulator->GetSensorResult(probe, sensor).depth, 1, 1e-5f);
+  place(0, {100, 0, 0});
+  place(1, {0, 0, 0.5f});
+  simulator->SetCustomTerrainTriangleQuery(terrain.Query());
+  Steps(*simulator, 1);
+  EXPECT_NEAR(simulator->GetSensorResult(probe, sensor).depth, 1.5f, 1e-5f);
 }
 
 }  // namespace
