@@ -8,7 +8,11 @@
 //   stubs that hand every script one constant command and deliver nothing
 //   ("handled/stubbed"), and against fifty bare lua_resume calls of
 //   coroutines that only yield;
-// - 50 idle scripts (only "Update") against fifty bare lua_resume calls.
+// - 50 idle scripts (only "Update") against fifty bare lua_resume calls
+//   ("idle/bare"), and against fifty lua_resume calls bounded as a host must
+//   bound a slice: a count hook that reads the clock, the clock read when the
+//   slice starts, and the yielded value read to know whether to resume the
+//   coroutine again ("idle/bounded").
 // Run with --benchmark_repetitions=5 and read the medians of the ratios.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <string>
@@ -64,6 +69,20 @@ const luaL_Reg kStubs[] = {{"SetNextCommand", StubSetNextCommand},
 int BareYield(lua_State* L) {
   lua_pushnumber(L, 7);
   return lua_yield(L, 1);
+}
+
+// The bounded resumes' slice: when it started, and how long it may run.
+timespec g_sliceStart{};
+constexpr time_t kSliceSeconds = 1;
+
+// Looks at the clock every so many instructions, as a host must to stop a
+// slice that runs too long; these slices never do.
+void BoundHook(lua_State* L, lua_Debug*) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (now.tv_sec - g_sliceStart.tv_sec > kSliceSeconds) {
+    luaL_error(L, "slice too long");
+  }
 }
 
 // Read on the steady clock, not the thread's processor time like the other
@@ -135,15 +154,21 @@ int PlainGetCurrentParams(lua_State* L) {
 // A task calling fifty bare lua_resume on coroutines of the given code, each
 // in a state of its own as every script has; "Update" yields, and the stubs,
 // when given, stand for the engine's functions. With inboxes, the stubs of
-// coroutine i are closures over inboxes[i].
+// coroutine i are closures over inboxes[i]. Bounded, each slice is bounded
+// as a host must (see BoundHook), and a coroutine that yields anything but 7
+// is not resumed again.
 class BareResumes : public CPTask {
  public:
   BareResumes(int priority, const char* code, const luaL_Reg* stubs = nullptr,
-              PlainInbox* inboxes = nullptr) {
+              PlainInbox* inboxes = nullptr, bool bounded = false)
+      : m_bounded(bounded) {
     SetPriority(priority);
     for (int i = 0; i < kScripts; ++i) {
       lua_State* state = luaL_newstate();
       luaL_openlibs(state);
+      if (bounded) {
+        lua_sethook(state, BoundHook, LUA_MASKCOUNT, 10000);
+      }
       lua_register(state, "Update", BareYield);
       for (const luaL_Reg* stub = stubs; stub && stub->name; ++stub) {
         if (inboxes) {
@@ -165,6 +190,10 @@ class BareResumes : public CPTask {
     }
   }
   void Update() override {
+    if (m_bounded) {
+      UpdateBounded();
+      return;
+    }
     for (lua_State* thread : m_threads) {
       lua_resume(thread, 0);
       lua_settop(thread, 0);
@@ -175,6 +204,22 @@ class BareResumes : public CPTask {
   const char* GetClassName() const override { return "BareResumes"; }
 
  private:
+  void UpdateBounded() {
+    m_going.resize(m_threads.size(), true);
+    for (size_t i = 0; i < m_threads.size(); ++i) {
+      if (!m_going[i]) {
+        continue;
+      }
+      lua_State* thread = m_threads[i];
+      clock_gettime(CLOCK_MONOTONIC_COARSE, &g_sliceStart);
+      const int status = lua_resume(thread, 0);
+      m_going[i] = status == LUA_YIELD && lua_tonumber(thread, 1) == 7;
+      lua_settop(thread, 0);
+    }
+  }
+
+  bool m_bounded;
+  std::vector<bool> m_going;
   std::vector<lua_State*> m_states;
   std::vector<lua_State*> m_threads;
 };
@@ -244,7 +289,7 @@ class Driver : public CPTask {
 
 // One kernel pass: stamp, send and 50 handler scripts, stamp, 50 handlers on
 // stubs resumed from C, stamp, 50 bare resumes, stamp, 50 idle scripts, stamp,
-// 50 handlers on the plain delivery, stamp.
+// 50 handlers on the plain delivery, stamp, 50 bounded resumes, stamp.
 void KernelPassWithFiftyScripts(benchmark::State& state) {
   TempDir dir;
   std::string list;
@@ -274,28 +319,29 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
     idle.push_back(owned.back().get());
   }
 
-  std::vector<Clock::time_point> stamps(6);
+  std::vector<Clock::time_point> stamps(7);
   Stamp s0(1, stamps, 0), s1(30, stamps, 1), s2(50, stamps, 2), s3(70, stamps, 3),
-      s4(90, stamps, 4), s5(95, stamps, 5);
+      s4(90, stamps, 4), s5(95, stamps, 5), s6(98, stamps, 6);
   Driver driver(10, state, names);
   BareResumes stubbed(40, kCommandHandlerScript, kStubs);
   BareResumes bare(60, kIdle);
   PlainDelivery delivered(92, names);
-  double handled = 0, stubs = 0, bares = 0, idles = 0, deliveries = 0;
+  BareResumes bounded(96, kIdle, nullptr, nullptr, true);
+  double handled = 0, stubs = 0, bares = 0, idles = 0, deliveries = 0, bounds = 0;
   int passes = -1;  // the first pass warms up
   // Adds up the spans after the last stamp of each pass.
   class Totals : public CPTask {
    public:
-    Totals(std::vector<Clock::time_point>& t, double* sums[5], int& passes)
+    Totals(std::vector<Clock::time_point>& t, double* sums[6], int& passes)
         : m_t(t), m_passes(passes) {
       SetPriority(100);
-      std::copy(sums, sums + 5, m_sums);
+      std::copy(sums, sums + 6, m_sums);
     }
     void Update() override {
       if (++m_passes <= 0) {
         return;
       }
-      for (int i = 0; i < 5; ++i) {
+      for (int i = 0; i < 6; ++i) {
         *m_sums[i] += std::chrono::duration<double, std::micro>(m_t[i + 1] - m_t[i]).count();
       }
     }
@@ -305,13 +351,14 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
 
    private:
     std::vector<Clock::time_point>& m_t;
-    double* m_sums[5];
+    double* m_sums[6];
     int& m_passes;
   };
-  double* sums[5] = {&handled, &stubs, &bares, &idles, &deliveries};
+  double* sums[6] = {&handled, &stubs, &bares, &idles, &deliveries, &bounds};
   Totals totals(stamps, sums, passes);
-  for (CPTask* task : std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &s5, &driver,
-                                                     &stubbed, &bare, &delivered, &totals}) {
+  for (CPTask* task :
+       std::initializer_list<CPTask*>{&s0, &s1, &s2, &s3, &s4, &s5, &driver, &stubbed, &bare,
+                                      &delivered, &bounded, &s6, &totals}) {
     kernel.AddTask(task);
   }
   for (const auto& list : {handlers, idle}) {
@@ -330,6 +377,8 @@ void KernelPassWithFiftyScripts(benchmark::State& state) {
     state.counters["handled/stubbed"] = handled / stubs;
     state.counters["handled/bare"] = handled / bares;
     state.counters["idle/bare"] = idles / bares;
+    state.counters["bounded_us"] = bounds / passes;
+    state.counters["idle/bounded"] = idles / bounds;
   }
 }
 BENCHMARK(KernelPassWithFiftyScripts);
