@@ -195,7 +195,7 @@ void CPAnimatedObject::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base
     const CPVertex& in = frame->vertices[size_t(i)];
     const PLanes position = in.x * r0 + in.y * r1 + in.z * r2 + 1.0f * r3;
     const PLanes normal = in.nx * r0 + in.ny * r1 + in.nz * r2 + 0.0f * r3;
-    const PLanes placed = position / __builtin_shufflevector(position, position, 3, 3, 3, 3);
+    const PLanes placed = DividedByW(position);
     // The rows of the written vertex: the position and the normal's x; the
     // normal's y and z with the colours as they are; the coordinates as they
     // are.

@@ -121,10 +121,7 @@ void CPSprite::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, bool) 
   const float u[4] = {m_uMin, m_uMax, m_uMax, m_uMin};
   const float v[4] = {m_vMin, m_vMin, m_vMax, m_vMax};
   constexpr PQuadIndices kOrder = {0, 2, 1, 0, 3, 2};
-  const auto corner = [&](int i) {
-    const PLanes& p = corners[i];
-    return p / __builtin_shufflevector(p, p, 3, 3, 3, 3);
-  };
+  const auto corner = [&](int i) { return DividedByW(corners[i]); };
   if (!m_animated) {
     // Written in place, row by row, as a value-initialised vertex holds the
     // fields a sprite leaves alone.

@@ -18,6 +18,13 @@ inline bool AllLanes(const PLaneMask& mask) {
   return (halves[0] & halves[1]) == ~uint64_t(0);
 }
 
+// Whether no lane of a comparison is true.
+inline bool NoLanes(const PLaneMask& mask) {
+  uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof(halves));
+  return (halves[0] | halves[1]) == 0;
+}
+
 // x, y and z with a zero fourth lane.
 inline PLanes LanesOf(const PVector3& v) {
   return PLanes{v.x, v.y, v.z, 0};
@@ -25,6 +32,12 @@ inline PLanes LanesOf(const PVector3& v) {
 
 inline PVector3 PointOf(const PLanes& lanes) {
   return {lanes[0], lanes[1], lanes[2]};
+}
+
+// A transformed point's lanes divided by its w, as a projective transform
+// ends: x / w, y / w, z / w (and w / w in the fourth lane).
+inline PLanes DividedByW(const PLanes& p) {
+  return p / __builtin_shufflevector(p, p, 3, 3, 3, 3);
 }
 
 // A matrix row's four floats.

@@ -84,10 +84,7 @@ class CPRaySlabs {
   // margin, overlaps the extent of the whole segment the ray was prepared
   // with: a cheap first test that passes every box the segment meets.
   bool Overlaps(const PLanes& low, const PLanes& high) const {
-    const PLaneMask outside = (low > m_reachHigh) | (high < m_reachLow);
-    uint64_t halves[2];
-    std::memcpy(halves, &outside, sizeof(halves));
-    return (halves[0] | halves[1]) == 0;
+    return NoLanes((low > m_reachHigh) | (high < m_reachLow));
   }
 
   // The extent of the whole segment grown by the margin, which Overlaps
