@@ -183,6 +183,7 @@ class BareResumes : public CPTask {
       m_states.push_back(state);
       m_threads.push_back(thread);
     }
+    m_going.assign(m_threads.size(), true);
   }
   ~BareResumes() override {
     for (lua_State* state : m_states) {
@@ -205,7 +206,6 @@ class BareResumes : public CPTask {
 
  private:
   void UpdateBounded() {
-    m_going.resize(m_threads.size(), true);
     for (size_t i = 0; i < m_threads.size(); ++i) {
       if (!m_going[i]) {
         continue;
@@ -219,6 +219,7 @@ class BareResumes : public CPTask {
   }
 
   bool m_bounded;
+  // Bounded: the coroutines that gave back the value to go on with.
   std::vector<bool> m_going;
   std::vector<lua_State*> m_states;
   std::vector<lua_State*> m_threads;
