@@ -390,7 +390,8 @@ TEST_F(SpriteTest, WritesWholeRecordsOverOldBytes) {
     SCOPED_TRACE(c.name);
     CPSprite* sprite = c.sprite;
     std::vector<CPVertex> old(5);
-    std::memset(old.data(), 0xAB, old.size() * sizeof(CPVertex));
+    // Poisoned: a byte the fill leaves alone shows.
+    std::memset(static_cast<void*>(old.data()), 0xAB, old.size() * sizeof(CPVertex));
     std::vector<uint16_t> indices(8, 0xBEEF);
     sprite->Fill(old.data(), indices.data(), 12, false);
     std::vector<CPVertex> clean(5);
