@@ -36,16 +36,23 @@ std::vector<KindCase> KindCases() {
   };
 }
 
-// Clears and begins a scene lit by the material's ambient term alone, to
-// which every light enabled afterwards adds its own.
-void BeginLitScene(IGfxDevice& device, const PMaterial& material) {
-  device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-  device.BeginScene();
+// Lighting on, with a material whose white ambient term is all the light
+// there is until a light is enabled: each light adds its own.
+void LightByAmbientMaterial(IGfxDevice& device) {
   SceneStates(device);
   device.SetRenderState(PRenderState::Lighting, 1);
   device.SetRenderState(PRenderState::Ambient, 0);
   device.SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
+  PMaterial material;
+  material.ambient = {1, 1, 1, 1};
   device.SetMaterial(material);
+}
+
+// Clears and begins a scene lit as LightByAmbientMaterial has it.
+void BeginLitScene(IGfxDevice& device) {
+  device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  device.BeginScene();
+  LightByAmbientMaterial(device);
 }
 
 // Draws the square at depth 5 in the built-in stage, or in the effect's
@@ -83,8 +90,6 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
   std::unique_ptr<IGfxEffect> ownLighting =
       MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
   ASSERT_NE(ownLighting, nullptr);
-  PMaterial material;
-  material.ambient = {1, 1, 1, 1};
   // Each light alone, the lights of each kind together (none, one, two and
   // three of a kind), then all of them in their order and in the reverse one.
   struct Run {
@@ -109,7 +114,7 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
   runs.push_back(all);
   for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
     for (const Run& run : runs) {
-      BeginLitScene(*m_device, material);
+      BeginLitScene(*m_device);
       for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
         const bool on = slot < run.lights.size();
         if (on) {
@@ -132,8 +137,6 @@ TEST_F(GLDeviceTest, LightsOfEveryKindInAnyOrderAndNumberEachAddTheirOwnTerms) {
 // and still adds exactly the terms of the lights left.
 TEST_F(GLDeviceTest, LightsGoingOutBuildNoProgramOnceEveryKindWasLit) {
   const std::vector<KindCase> cases = KindCases();
-  PMaterial material;
-  material.ambient = {1, 1, 1, 1};
   // Programs and shaders share one name space, given out from 1 on.
   auto programs = [] {
     int count = 0;
@@ -147,7 +150,7 @@ TEST_F(GLDeviceTest, LightsGoingOutBuildNoProgramOnceEveryKindWasLit) {
   const std::vector<std::vector<size_t>> runs = {{0, 1, 3}, {1}, {3}, {0}, {}, {3, 1}, {0, 1}};
   int built = 0;
   for (const std::vector<size_t>& run : runs) {
-    BeginLitScene(*m_device, material);
+    BeginLitScene(*m_device);
     int expected = 0;
     for (uint32_t slot = 0; slot < kMaxLights; ++slot) {
       const bool on = slot < run.size();
@@ -175,14 +178,12 @@ TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBee
   std::unique_ptr<IGfxEffect> ownLighting =
       MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
   ASSERT_NE(ownLighting, nullptr);
-  PMaterial material;
-  material.ambient = {1, 1, 1, 1};
   const KindCase directional = {LIGHT_DIRECTIONAL, PVector3(0, 0, 1), 0, true};
   const KindCase point = {LIGHT_POINT, PVector3(0, 0, 1), 100, true};
   for (IGfxEffect* effect : {static_cast<IGfxEffect*>(nullptr), ownLighting.get()}) {
     for (const int count : {1, 2, 3, 5, 2, 1}) {
       for (const bool withPoint : {false, true}) {
-        BeginLitScene(*m_device, material);
+        BeginLitScene(*m_device);
         // The point light takes the first slot, ahead of the directional ones.
         int expected = 0;
         uint32_t slot = 0;
@@ -213,8 +214,6 @@ TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBee
 // again, must move them with the scene. The point light reaches the
 // square's corners only from one unit in front of it.
 TEST_F(GLDeviceTest, LightsFollowAViewThatChangesWithoutThem) {
-  PMaterial material;
-  material.ambient = {1, 1, 1, 1};
   PLight light;
   light.type = LIGHT_POINT;
   light.ambient = {100.0f / 255.0f, 0, 0, 1};
@@ -227,11 +226,7 @@ TEST_F(GLDeviceTest, LightsFollowAViewThatChangesWithoutThem) {
     m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
     m_device->BeginScene();
     if (!lightsSet) {
-      SceneStates(*m_device);
-      m_device->SetRenderState(PRenderState::Lighting, 1);
-      m_device->SetRenderState(PRenderState::Ambient, 0);
-      m_device->SetRenderState(PRenderState::AmbientMaterialSource, MCS_MATERIAL);
-      m_device->SetMaterial(material);
+      LightByAmbientMaterial(*m_device);
       m_device->SetLight(0, light);
       m_device->LightEnable(0, true);
       lightsSet = true;
@@ -254,8 +249,6 @@ TEST_F(GLDeviceTest, LightsAddTheirTermsAndAreRecordedInOrderWhateverCameBefore)
   std::unique_ptr<IGfxEffect> ownLighting =
       MakeEffect(*m_device, kOwnLightingEffect, "own_lighting.fx");
   ASSERT_NE(ownLighting, nullptr);
-  PMaterial material;
-  material.ambient = {1, 1, 1, 1};
   struct Counts {
     int directional, points, spots;
   };
@@ -296,7 +289,7 @@ TEST_F(GLDeviceTest, LightsAddTheirTermsAndAreRecordedInOrderWhateverCameBefore)
       }
       PGfxFrameRecord record;
       ASSERT_TRUE(effect || m_device->RecordFrame(&record));
-      BeginLitScene(*m_device, material);
+      BeginLitScene(*m_device);
       DrawSquareAndEnd(*m_device, effect);
       const std::string what = std::to_string(run.directional) + " directional, " +
                                std::to_string(run.points) + " point, " + std::to_string(run.spots) +
