@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -26,6 +27,25 @@ CPBoundingBox UnitBox(const PMatrix& world = PMatrix()) {
 float Eval(const PPlane& p, const PVector3& v) {
   return p.a * v.x + p.b * v.y + p.c * v.z + p.d;
 }
+
+// Random floats for the extent tests: mostly ordinary ones in [-50, 50), a
+// special one now and then.
+class MostlyOrdinary {
+ public:
+  MostlyOrdinary(uint32_t seed, const std::array<float, 10>& specials)
+      : m_random(seed), m_specials(specials) {}
+  float Ordinary() { return m_spread(m_random); }
+  float operator()() {
+    const int p = m_pick(m_random);
+    return p < int(m_specials.size()) && m_pick(m_random) < 3 ? m_specials[size_t(p)] : Ordinary();
+  }
+
+ private:
+  std::mt19937 m_random;
+  std::uniform_real_distribution<float> m_spread{-50, 50};
+  std::uniform_int_distribution<int> m_pick{0, 15};
+  std::array<float, 10> m_specials;
+};
 
 }  // namespace
 
@@ -146,19 +166,11 @@ TEST(BoundingBox, CornersAreTheLocalCornersThroughTheWorldMatrixToTheBit) {
 TEST(BoundingBox, TheExtentAloneIsTheCornersExtentToTheBit) {
   const float kInf = std::numeric_limits<float>::infinity();
   const float kNaN = std::numeric_limits<float>::quiet_NaN();
-  const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.001f, -0.001f, 3e38f, -3e38f, kInf, kNaN};
-  std::mt19937 random(61);
-  std::uniform_real_distribution<float> spread(-50, 50);
-  std::uniform_int_distribution<int> pick(0, 15);
-  // Mostly ordinary values, a special one now and then.
-  const auto value = [&] {
-    const int p = pick(random);
-    return p < int(std::size(kSpecial)) && pick(random) < 3 ? kSpecial[p] : spread(random);
-  };
+  MostlyOrdinary value(61, {0.0f, -0.0f, 1.0f, -1.0f, 0.001f, -0.001f, 3e38f, -3e38f, kInf, kNaN});
   for (int i = 0; i < 20000; ++i) {
     PMatrix world;
     if (i % 4 == 0) {
-      world = MatrixRotationYawPitchRoll(spread(random), spread(random), spread(random)) *
+      world = MatrixRotationYawPitchRoll(value.Ordinary(), value.Ordinary(), value.Ordinary()) *
               MatrixTranslation(value(), value(), value());
     } else {
       for (int row = 0; row < 4; ++row) {
@@ -542,14 +554,7 @@ TEST(AxisBox, TransformKeepsTheBitsOfAWalkOverTheCorners) {
   const PMatrix saved = g_ShadowMatrix;
   const float kInf = std::numeric_limits<float>::infinity();
   const float kNaN = std::numeric_limits<float>::quiet_NaN();
-  const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 3e38f, -3e38f, kInf, kNaN};
-  std::mt19937 random(161);
-  std::uniform_real_distribution<float> spread(-50, 50);
-  std::uniform_int_distribution<int> pick(0, 15);
-  const auto value = [&] {
-    const int p = pick(random);
-    return p < int(std::size(kSpecial)) && pick(random) < 3 ? kSpecial[p] : spread(random);
-  };
+  MostlyOrdinary value(161, {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 3e38f, -3e38f, kInf, kNaN});
   constexpr int kSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
   for (int i = 0; i < 20000; ++i) {
