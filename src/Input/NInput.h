@@ -82,7 +82,9 @@ class CNInput : public CPTask {
   // the pack archives). An error when it cannot be read or is UTF-16 text
   // (logged); the bindings are then unchanged. A line that is no binding
   // (control bytes, fewer than three fields, no action name) is skipped with a
-  // log line giving its number; a missing flag reads as "false".
+  // log line giving its number; a missing flag reads as "false". Each key in
+  // play whose action a later load changes counts "binding" among the play's
+  // events (CPEventCounts).
   HRESULT LoadActions(const std::string& fileName);
   // Writes "Actions.cfg" from the bindings, one "%s;%s;%s;%s\r\n" line per entry
   // of the action list (empty when no action was ever loaded). The application

@@ -9,6 +9,7 @@
 #include "Input/KeyNames.h"
 #include "Input/NInput.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PFileReader.h"
 #include "engine/PFileWriter.h"
 #include "engine/PLog.h"
@@ -81,6 +82,12 @@ HRESULT CNInput::LoadActions(const std::string& fileName) {
     m_lastLoadRefused = true;
     return E_FAIL;
   }
+  // The keys in play before, when there were any, to count those whose
+  // action this load changes.
+  std::vector<CNInputBinding> before;
+  if (m_actionsLoaded && CPEventCounts::IsCounting()) {
+    before.assign(std::begin(m_scanBindings), std::end(m_scanBindings));
+  }
   for (CNInputBinding& binding : m_scanBindings) {
     binding = CNInputBinding();
   }
@@ -107,6 +114,13 @@ HRESULT CNInput::LoadActions(const std::string& fileName) {
       m_actionMap[fields.name].Set(fields.key, fields.label, false);
     }
     m_actionNames.push_back(fields.name);
+  }
+  // Code 0 is "undefined key", which no key produces.
+  for (size_t code = 1; code < before.size(); ++code) {
+    const CNInputBinding& now = m_scanBindings[code];
+    if (before[code].bound != now.bound || before[code].target != now.target) {
+      CPEventCounts::Count("binding");
+    }
   }
   m_actionsLoaded = true;
   // Bindings from another file than the one written back are a change to keep.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/Random.h"
 
@@ -116,11 +117,15 @@ void CPTexAnimMovingTex::Update(float dt) {
 }
 
 void CPTexAnimMovingTex::Apply(CPVertex* dst, const CPVertex* src, int count) {
-  Update(g_FrameTime);
+  const float dt = g_FrameTime;
+  Update(dt);
   Copy(dst, src, count);
   for (int i = 0; i < count; ++i) {
     dst[i].tu0 += m_offsetU;
     dst[i].tv0 += m_offsetV;
+  }
+  if (count > 0 && (dt * m_speedU != 0 || dt * m_speedV != 0)) {
+    CPEventCounts::Count("texanim.movingtex");
   }
 }
 

@@ -75,7 +75,8 @@ class CPTexAnimFlick : public CPTexAnim {
 };
 
 // "movingtex": the first texture coordinates scroll at a speed in u and v from
-// a random start; the offsets stay within 0..1.
+// a random start; the offsets stay within 0..1. Each fill of vertices that the
+// scroll moved counts "texanim.movingtex" among the play's events.
 class CPTexAnimMovingTex : public CPTexAnim {
  public:
   CPTexAnimMovingTex(float speedU, float speedV);

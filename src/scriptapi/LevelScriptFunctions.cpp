@@ -42,6 +42,7 @@ int StartLevel(lua_State*) {
 
 int StopLevel(lua_State*) {
   if (CPLevel* level = GetLevel()) {
+    const bool running = level->IsLoaded() && !level->IsStopped();
     if (CPParticlesManager* particles = GetParticlesManager()) {
       particles->ClearAll();
     }
@@ -49,7 +50,9 @@ int StopLevel(lua_State*) {
       weapons->ClearShots();
     }
     level->Stop();
-    CPEventCounts::Count("level.stop");
+    if (running && level->IsStopped()) {
+      CPEventCounts::Count("level.stop");
+    }
   }
   return 0;
 }

@@ -33,8 +33,7 @@ int SaveGame(lua_State* L) {
 int LoadGame(lua_State* L) {
   CPProfile* profile = GetProfile();
   std::string name;
-  if (profile && ScriptString(L, 1, name)) {
-    profile->LoadGame(name);
+  if (profile && ScriptString(L, 1, name) && profile->LoadGame(name)) {
     CPEventCounts::Count("load");
   }
   return 0;

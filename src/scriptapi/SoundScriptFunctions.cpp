@@ -6,7 +6,6 @@
 #include "Sound/NAudio.h"
 #include "Sound/PMusic.h"
 #include "engine/PConfig.h"
-#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
 #include "engine/ScriptResults.h"
@@ -180,7 +179,6 @@ int SetAction(lua_State* L) {
   CNInput* input = GetInput();
   if (input && ScriptText(L, 1, label) && ScriptText(L, 2, key)) {
     input->SetAction(std::string(label), std::string(key), lua_toboolean(L, 3) != 0);
-    CPEventCounts::Count("binding");
   }
   return 0;
 }

@@ -235,8 +235,10 @@ class CPVehicle : public CPGameObject {
   bool TakePickUp(const CPGameObject& object);
   void MeetObstacle(const CPGameObject& object, bool wasInBarrier);
   void SpeedUp();
-  void SphereObstacle(const CPGameObject& object);
-  void HaloObstacle(const CPGameObject& object);
+  // The sphere's and the halo's pushes; false when the push is held back
+  // (a series of pushes spent, a halo met again too soon).
+  bool SphereObstacle(const CPGameObject& object);
+  bool HaloObstacle(const CPGameObject& object);
   // The vehicle's forward direction (local -y) in the world, unit length.
   PVector3 Forward() const;
   bool IsLevelPlayer() const;

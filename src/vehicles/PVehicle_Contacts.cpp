@@ -147,19 +147,19 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     LaunchEffect("sparks4_remont", object);
     if (PlayAt("chik", object)) {
       damageLevel = std::max(damageLevel - kRepairAmount, 0.0f);
+      CPEventCounts::Count("contact", "repair");
     }
     message("remont!");
     Send("main", "update_bonus_list", "repair");
-    CPEventCounts::Count("contact", "repair");
   } else if (HasDescendant(object, "glow3")) {
     LaunchEffect("sparks4", object);
     // Only the run hangs on the sound; the message goes out either way.
     if (PlayAt("bonus_fast", object)) {
       SpeedUp();
+      CPEventCounts::Count("contact", "speedup");
     }
     message("uskorenie!");
     Send("main", "update_bonus_list", "axel");
-    CPEventCounts::Count("contact", "speedup");
   } else if (HasDescendant(object, "glow2")) {
     LaunchEffect("sparks4red", object);
     if (PlayAt("bonus_slow", object)) {
@@ -172,9 +172,9 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
       message("zamedlenie!");
       slowed = true;
       slowTimer = 0;
+      CPEventCounts::Count("contact", "slowdown");
     }
     Send("main", "update_bonus_list", "brake");
-    CPEventCounts::Count("contact", "slowdown");
   } else if (HasDescendant(object, "glow6")) {
     LaunchEffect("sparks4red", object);
     PlayAt("bonus_minus", object);
@@ -244,8 +244,7 @@ void CPVehicle::MeetObstacle(const CPGameObject& object, bool wasInBarrier) {
   const CPPhysicData* data = GetPhysicData();
   const float mass = data ? data->GetMass() : 0;
   if (HasDescendant(object, "sphera")) {
-    if (dark || traffic) {
-      SphereObstacle(object);
+    if ((dark || traffic) && SphereObstacle(object)) {
       CPEventCounts::Count("contact", "sphere");
     }
   } else if (HasDescendant(object, "portal_a")) {
@@ -277,19 +276,18 @@ void CPVehicle::MeetObstacle(const CPGameObject& object, bool wasInBarrier) {
     }
     inBarrier = true;
   } else if (object.GetName() == "halo") {
-    if (light || traffic) {
-      HaloObstacle(object);
+    if ((light || traffic) && HaloObstacle(object)) {
       CPEventCounts::Count("contact", "halo");
     }
   }
 }
 
-void CPVehicle::SphereObstacle(const CPGameObject& object) {
+bool CPVehicle::SphereObstacle(const CPGameObject& object) {
   if (g_GameTime - lastPushTime >= kPushSeriesGap) {
     pushCount = 0;
   }
   if (pushCount >= kPushesPerSeries) {
-    return;
+    return false;
   }
   const CPCar* car = GetCar();
   const CPPhysicData* data = GetPhysicData();
@@ -303,11 +301,12 @@ void CPVehicle::SphereObstacle(const CPGameObject& object) {
   m_spawnDelay = kSpawnDelay;
   ++pushCount;
   lastPushTime = g_GameTime;
+  return true;
 }
 
-void CPVehicle::HaloObstacle(const CPGameObject& object) {
+bool CPVehicle::HaloObstacle(const CPGameObject& object) {
   if (g_GameTime - lastHaloTime < kHaloGap) {
-    return;
+    return false;
   }
   const PVector3 d = Vec3Normalize(GetPosition() - object.GetPosition());
   const float turn = SafeAcos(Vec3Dot(d, PVector3(0, -1, 0))) + kPi / 2;
@@ -321,4 +320,5 @@ void CPVehicle::HaloObstacle(const CPGameObject& object) {
   ApplyImpulse(GetPosition(), push);
   m_spawnDelay = kSpawnDelay;
   lastHaloTime = g_GameTime;
+  return true;
 }

@@ -106,7 +106,6 @@ bool CPBonusShot::Update() {
       const float dx = player->GetPosition().x - GetPosition().x;
       const float dy = player->GetPosition().y - GetPosition().y;
       if (dx * dx + dy * dy < kReach * kReach) {
-        CountEvent("struck");
         LaunchEffect(m_pickUpEffect, PVector3(0, 0, 5));
         m_available = false;
         SetVisible(false);
@@ -118,18 +117,24 @@ bool CPBonusShot::Update() {
   return Apply();
 }
 
+// Each kind counts "struck" where it gives what it gives.
 bool CPBonusShot::Apply() {
   switch (m_kind) {
     case kTime:
+      if (!m_holdsTime) {
+        CountEvent("struck");
+      }
       return ApplyTime();
     case kMoney:
       if (CPGameData* data = GetGameData()) {
         data->SetMoney(data->GetMoney() + kMoneyAmount);
+        CountEvent("struck");
       }
       return false;
     case kArmor:
       if (IPShotLevel* level = GetShotLevel()) {
         level->AddPlayerArmour(kArmourAmount);
+        CountEvent("struck");
       }
       SendToGameMenu("update_game_interface", "");
       return false;
@@ -138,6 +143,7 @@ bool CPBonusShot::Apply() {
         const int32_t charges = data->GetWorkingCarSetup().superWeaponCount;
         if (charges < kMaxSuperCharges) {
           data->SetWorkingSuperWeaponCount(charges + 1);
+          CountEvent("struck");
         }
       }
       SendToGameMenu("update_game_interface", "");

@@ -60,10 +60,9 @@ void CPEmpShot::Launch(const PVector3& position, const PVector3& direction, floa
       const PVector3 v = object->GetPosition() - position;
       const PVector3 h = Vec3Normalize(PVector3(v.x, v.y, 0));
       const float amount = std::max((m_radius - Vec3Length(v)) * m_strength, 0.0f);
-      if (amount > 0) {
+      if (object->Damage(object->GetPosition(), -h, amount, false, false)) {
         CountEvent("struck");
       }
-      object->Damage(object->GetPosition(), -h, amount, false, false);
     }
   }
   CPAnimationRequest request;

@@ -50,7 +50,6 @@ bool CPGaussShot::Grow() {
   m_tail = m_tail + direction * (kTailShare * distance);
   RebuildStreak();
   if (hit) {
-    CountEvent("struck");
     m_hit.push_back(ray.hitObject->GetSerial());
     // A head already inside a box hits at distance 0 and learns no face: the
     // beam's own direction, reversed, stands for it. The face's plane is not
@@ -58,9 +57,11 @@ bool CPGaussShot::Grow() {
     const PVector3 normal = distance > 0
                                 ? Vec3Normalize(PVector3(ray.plane.a, ray.plane.b, ray.plane.c))
                                 : PVector3() - direction;
-    if (CPGameObject* target = ray.scriptOwner) {
-      target->Damage(ray.origin + direction * distance,
-                     Vec3Normalize(PVector3(normal.x, normal.y, 0)), m_damage, false, false);
+    CPGameObject* target = ray.scriptOwner;
+    if (target &&
+        target->Damage(ray.origin + direction * distance,
+                       Vec3Normalize(PVector3(normal.x, normal.y, 0)), m_damage, false, false)) {
+      CountEvent("struck");
     }
     LaunchImpact(normal);
   } else if (m_headTravelled > kRange) {

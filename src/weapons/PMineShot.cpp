@@ -84,18 +84,19 @@ bool CPMineShot::Update() {
   level->QueryObjectsInSphere(GetPosition(), GetTriggerRadius(), near);
   for (const CPGameObject* object : near) {
     if (object->GetEnemy()) {
-      CountEvent("struck");
-      Explode(PVector3(0, 0, 5));
+      if (Explode(PVector3(0, 0, 5))) {
+        CountEvent("struck");
+      }
       return Finish();
     }
   }
   return true;
 }
 
-void CPMineShot::Explode(const PVector3& direction) const {
-  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(m_explosionName, GetPosition(), direction, kMineValue, {}, 0);
-  }
+bool CPMineShot::Explode(const PVector3& direction) const {
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  return weapons &&
+         weapons->CreateShot(m_explosionName, GetPosition(), direction, kMineValue, {}, 0);
 }
 
 bool CPMineShot::Finish() {

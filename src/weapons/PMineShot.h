@@ -43,7 +43,8 @@ class CPMineShot : public CPShot {
  private:
   // Takes the body out of the world and ends the mine.
   bool Finish();
-  void Explode(const PVector3& direction) const;
+  // True when the explosion shot was launched.
+  bool Explode(const PVector3& direction) const;
 
   CPMineRecord m_record;
   std::string m_explosionName;

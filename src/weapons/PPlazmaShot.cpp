@@ -139,10 +139,11 @@ bool CPPlazmaShot::Update() {
   }
   m_launchDirection = Vec3TransformNormal(m_launchDirection, owner->GetWorldMatrix());
   m_owner = nullptr;
-  CountEvent("struck");
-  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(m_finalName, Vec3TransformCoord(PVector3(), GetWorldMatrix()),
-                        m_launchDirection, -1.0f, {}, 0);
+  // The charge's work is done once the final shot flies.
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  if (weapons && weapons->CreateShot(m_finalName, Vec3TransformCoord(PVector3(), GetWorldMatrix()),
+                                     m_launchDirection, -1.0f, {}, 0)) {
+    CountEvent("struck");
   }
   return false;
 }

@@ -118,10 +118,9 @@ void CPRocketShot::ReportHit(const CPRay& ray) const {
   }
 }
 
-void CPRocketShot::LaunchImpact(const PVector3& position, const PVector3& direction) const {
-  if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
-    weapons->CreateShot(m_impactName, position, direction, m_value, {}, 0);
-  }
+bool CPRocketShot::LaunchImpact(const PVector3& position, const PVector3& direction) const {
+  CPWeaponsSystem* weapons = GetWeaponsSystem();
+  return weapons && weapons->CreateShot(m_impactName, position, direction, m_value, {}, 0);
 }
 
 void CPRocketShot::EmitTrail(const PVector3& position) const {
@@ -164,9 +163,10 @@ bool CPRocketShot::Update() {
   ray.length = Vec3Length(to - from) + m_extraRayLength;
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, RayTargets())) {
-    CountEvent("struck");
     ReportHit(ray);
-    LaunchImpact(ray.origin + ray.direction * ray.length, m_launchDirection);
+    if (LaunchImpact(ray.origin + ray.direction * ray.length, m_launchDirection)) {
+      CountEvent("struck");
+    }
     return false;
   }
 
@@ -257,8 +257,7 @@ bool CPSRocketShot::TurnTowardsTarget() {
 
 bool CPSRocketShot::Burst() {
   m_target = nullptr;
-  LaunchImpact(m_launchPosition, m_launchDirection);
-  return false;
+  return LaunchImpact(m_launchPosition, m_launchDirection);
 }
 
 bool CPSRocketShot::Update() {
@@ -276,13 +275,15 @@ bool CPSRocketShot::Update() {
   ray.length = step;
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, RayTargets())) {
-    CountEvent("struck");
     m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
     m_travelled += step;
     if (m_travelled <= kRange) {
       ReportHit(ray);
     }
-    return Burst();
+    if (Burst()) {
+      CountEvent("struck");
+    }
+    return false;
   }
 
   const PVector3 from = m_launchPosition;
@@ -295,5 +296,9 @@ bool CPSRocketShot::Update() {
   SetPosition(m_launchPosition);
   UpdateTransform();
   m_travelled += step;
-  return m_travelled > kRange ? Burst() : true;
+  if (m_travelled > kRange) {
+    Burst();
+    return false;
+  }
+  return true;
 }

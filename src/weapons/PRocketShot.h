@@ -69,7 +69,8 @@ class CPRocketShot : public CPShot {
   // Tells the script of what the ray hit ("shot") about the hit and may set
   // an animated enemy there to burst into gibs.
   void ReportHit(const CPRay& ray) const;
-  void LaunchImpact(const PVector3& position, const PVector3& direction) const;
+  // True when the impact shot was launched.
+  bool LaunchImpact(const PVector3& position, const PVector3& direction) const;
   // One trail particle at the point.
   void EmitTrail(const PVector3& position) const;
   // The trail particles due by the flight time, one an interval, each where
@@ -127,7 +128,8 @@ class CPSRocketShot : public CPRocketShot {
   void ChooseTarget();
   // True when it turned: its direction changed.
   bool TurnTowardsTarget();
-  // The impact at the current position; the flight ends.
+  // The impact at the current position; the flight ends. True when the
+  // impact shot was launched.
   bool Burst();
 
   CPSmartPtr<CPGameObject> m_target;

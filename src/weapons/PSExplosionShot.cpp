@@ -278,6 +278,7 @@ void CPSExplosionShot::Blast() {
     // An object whose box reaches into the sphere while its centre lies
     // beyond it is left alone, not pulled towards the centre.
     const float f = std::max(reach - Vec3Length(d), 0.0f);
+    bool pushed = false;
     if (f > 0) {
       const PVector3& half = object->GetQueryBox().half;
       const PVector3 r = ShotRandomVector01();
@@ -285,12 +286,13 @@ void CPSExplosionShot::Blast() {
           object->GetPosition() +
           PVector3((r.x - 0.5f) * half.x, (r.y - 0.5f) * half.y, (r.z - 0.5f) * half.z);
       data->ApplyImpulse(point, n * (f * m_blastImpulse));
+      pushed = m_blastImpulse != 0;
     }
     const PVector3 h = Vec3Normalize(PVector3(n.x, n.y, 0));
-    if (f > 0) {
+    if (object->Damage(object->GetPosition(), -h, f * m_damageFactor, false, m_variant != 0) ||
+        pushed) {
       CountEvent("struck");
     }
-    object->Damage(object->GetPosition(), -h, f * m_damageFactor, false, m_variant != 0);
   }
   objects.clear();
 }

@@ -133,15 +133,19 @@ bool CPSPlazmaShot::Update() {
   IPShotLevel* level = GetShotLevel();
   if (level && level->TestShotRay(ray, m_playerShot ? EShotRayTargets::kScenery
                                                     : EShotRayTargets::kSceneryAndPlayer)) {
-    CountEvent("struck");
     m_launchPosition = m_launchPosition + m_launchDirection * ray.length;
     const PPlane& face = ray.plane;
     if (CPGameObject* target = ray.scriptOwner) {
+      bool pushed = false;
       if (CPPhysicData* data = target->GetPhysicData(); data && data->GetRigidBody()) {
         data->ApplyImpulse(m_launchPosition, m_launchDirection * kImpulse);
+        pushed = true;
       }
-      target->Damage(m_launchPosition, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage, false,
-                     false);
+      if (target->Damage(m_launchPosition, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage,
+                         false, false) ||
+          pushed) {
+        CountEvent("struck");
+      }
     }
     LaunchImpact(PVector3(face.a, face.b, face.c));
     return false;

@@ -118,15 +118,17 @@ void CPShot::CopyModel(const std::string& name) {
   CopyModelFile(name + ".rdf");
 }
 
-void CPShot::CopyModelFile(const std::string& fileName) {
+bool CPShot::CopyModelFile(const std::string& fileName) {
   constexpr int32_t kModelLayer = 20;
   if (CPObjectLoader* loader = GetObjectLoader()) {
     if (CPSmartPtr<CPGameObject> loaded = loader->Load(fileName, kModelLayer)) {
       CopyFrom(*loaded);
       // The loaded root is ours to delete; the copy owns copies of its tree.
       delete loaded.Get();
+      return true;
     }
   }
+  return false;
 }
 
 void CPShot::MakeWorldQuad(int32_t order, const std::string& effect, const std::string& texture,

@@ -124,8 +124,9 @@ class CPShot : public CPGameObject {
   // Becomes a copy of the model "<name>.rdf" (object loader, material layer
   // 20); unchanged when there is no loader or the model does not load.
   void CopyModel(const std::string& name);
-  // The same for a model file name as written ("rocket.rdf").
-  void CopyModelFile(const std::string& fileName);
+  // The same for a model file name as written ("rocket.rdf"); true when the
+  // model loaded.
+  bool CopyModelFile(const std::string& fileName);
   // Becomes a white quad in world space (no owner moves it) in the material
   // of `order`, `effect` and `texture`, corner i with texture coordinates
   // `uv[i]`; the kind places the corners each update.

@@ -12,7 +12,7 @@ bool CPSimpleShot::SetParams(CPShotParamReader& params) {
   if (!params.IsGood()) {
     return false;
   }
-  CopyModelFile(model);
+  m_hasModel = CopyModelFile(model);
   return CPShot::SetParams(params);
 }
 
@@ -24,6 +24,7 @@ CPSmartPtr<CPShot> CPSimpleShot::Clone() {
   clone->m_numberB = m_numberB;
   clone->m_text = m_text;
   clone->m_playerShot = m_playerShot;
+  clone->m_hasModel = m_hasModel;
   return clone;
 }
 
@@ -33,6 +34,9 @@ void CPSimpleShot::Launch(const PVector3& position, const PVector3& direction, f
   // Left where the last launch put it, a pooled shot would stand anywhere.
   SetPosition(position);
   UpdateTransform();
-  // Set down in the level, where it stays.
-  CountEvent("struck");
+  // Its model set down in the level, where it stays; without one nothing
+  // is there to see.
+  if (m_hasModel) {
+    CountEvent("struck");
+  }
 }

@@ -36,4 +36,6 @@ class CPSimpleShot : public CPShot {
   float m_numberB = 0;
   std::string m_text;
   bool m_playerShot = true;
+  // The model file loaded.
+  bool m_hasModel = false;
 };

@@ -95,6 +95,7 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
   info.fade = m_fade;
   CPParticleType* type = particles->FindType(info.typeName);
   const std::array<YawTurn, 360>& turns = YawTurns();
+  bool emitted = false;
   for (int32_t i = 0; i < m_count; ++i) {
     const YawTurn& yaw = turns[size_t(Rand() % 360)];
     const float pitch = ShotRandom01() * m_coneHalfAngle * kDegrees;
@@ -108,8 +109,9 @@ void CPSparksShot::Launch(const PVector3& position, const PVector3& direction, f
       SkipRand(int64_t(m_count - i - 1) * kDrawsPerSpark);
       break;
     }
+    emitted = true;
   }
-  if (m_count > 0) {
+  if (emitted) {
     CountEvent("struck");
   }
 }

@@ -53,6 +53,7 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
     return;
   }
   const PVector3 d = Vec3Normalize(direction);
+  CPParticleType* type = particles->FindType(m_splashType);
   bool splashed = false;
   for (int32_t trail = 0; trail < m_count; ++trail) {
     CPParticleEmitInfo info;
@@ -72,8 +73,9 @@ void CPSplashShot::Launch(const PVector3& position, const PVector3& direction, f
       const float variant = float(Rand() % 4);
       info.velocity = PVector3(variant, 0, ShotRandom01() * 2 * kPi);
       info.startSize = (total - travelled) * size / total;
-      particles->AddParticle(info);
-      splashed = true;
+      if (particles->AddParticle(type, info)) {
+        splashed = true;
+      }
       travelled += step;
     }
   }

@@ -106,7 +106,10 @@ bool CPSuperShot::Update() {
       if (m_brightness >= 255 || m_time >= kRiseEnd) {
         m_brightness = 255;
         m_state = kHolding;
-        CountEvent("struck");
+        // The screen goes white only through a quad the renderer can draw.
+        if (const CPRenderObject* quad = GetQuad(); quad && quad->GetMaterial()) {
+          CountEvent("struck");
+        }
       }
       break;
     case kHolding:

@@ -134,9 +134,11 @@ bool CPTrasserShot::Fly(float step) {
   const float distance = hit ? ray.length : step;
   CPGameObject* target = hit ? ray.scriptOwner : nullptr;
   const PVector3 hitPoint = m_launchPosition + direction * distance;
+  bool struck = false;
   if (target) {
     if (CPPhysicData* data = target->GetPhysicData(); data && data->GetRigidBody()) {
       data->ApplyImpulse(hitPoint, direction * m_impulseFactor);
+      struck = m_impulseFactor != 0;
     }
   }
   m_headTravelled += distance;
@@ -149,10 +151,13 @@ bool CPTrasserShot::Fly(float step) {
   }
   RebuildStreak();
   if (hit) {
-    CountEvent("struck");
     const PPlane& face = ray.plane;
-    if (target) {
-      target->Damage(hitPoint, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage, false, false);
+    if (target && target->Damage(hitPoint, Vec3Normalize(PVector3(face.a, face.b, 0)), m_damage,
+                                 false, false)) {
+      struck = true;
+    }
+    if (struck) {
+      CountEvent("struck");
     }
     LaunchImpact(PVector3(face.a, face.b, face.c));
   } else if (m_state == kFading) {

@@ -244,6 +244,9 @@ CPSmartPtr<CPShot> CPWeaponsSystem::CreatePrototype(const std::string& name,
     DeleteShot(shot);
     return {};
   }
+  if (const char* kindName = shot->GetKindName(); *kindName) {
+    CPEventCounts::Count("kindname", kindName);
+  }
   return shot;
 }
 
@@ -354,17 +357,17 @@ void CPWeaponsSystem::Refuse(const std::vector<std::string>& names) {
   }
 }
 
-void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& position,
+bool CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& position,
                                  const PVector3& direction, float value,
                                  CPSmartPtr<CPGameObject> owner, int32_t extra) {
   // Looked up without adding: names from scripts must not grow the map.
   const auto found = m_pools.find(name);
   if (found == m_pools.end() || found->second.empty()) {
-    return;
+    return false;
   }
   if (m_liveCount >= kMaxLiveShots) {
     m_refusedLaunches.Count();
-    return;
+    return false;
   }
   std::vector<CPSmartPtr<CPShot>>& pool = found->second;
   CPSmartPtr<CPShot> shot;
@@ -375,15 +378,13 @@ void CPWeaponsSystem::CreateShot(const std::string& name, const PVector3& positi
     pool.pop_back();
   }
   if (!shot) {
-    return;
+    return false;
   }
   shot->Launch(position, direction, value, std::move(owner), extra);
   shot->CountEvent("launched");
-  if (CPEventCounts::IsCounting() && *shot->GetKindName()) {
-    CPEventCounts::Count("kindname", shot->GetKindName());
-  }
   m_live.push_back(std::move(shot));
   ++m_liveCount;
+  return true;
 }
 
 void CPWeaponsSystem::Update() {

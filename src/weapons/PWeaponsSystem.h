@@ -87,14 +87,15 @@ class CPWeaponsSystem : public CPTask {
   // A new prototype of the kind for the name, its parameters taken from the
   // text; empty, with the reason in `why`, for a kind word that is not known
   // or parameters the kind refuses. The values it took other than written
-  // are appended to `notes`.
+  // are appended to `notes`. A prototype made of a kind that answers a kind
+  // name counts "kindname.<name>" among the play's events.
   CPSmartPtr<CPShot> CreatePrototype(const std::string& name, const std::string& kind,
                                      const std::string& paramText, std::string* why,
                                      std::vector<std::string>* notes);
 
   // Launches a shot of the prototype and appends it to the live list; a name
-  // that has no prototype launches nothing.
-  void CreateShot(const std::string& name, const PVector3& position, const PVector3& direction,
+  // that has no prototype launches nothing. True when a shot was launched.
+  bool CreateShot(const std::string& name, const PVector3& position, const PVector3& direction,
                   float value, CPSmartPtr<CPGameObject> owner, int32_t extra);
   // Abandons every live shot and lightning crack. The kinds that can end at
   // once as if finished (EndForReuse) return to their pools; the rest, and

@@ -502,19 +502,24 @@ void CPGameObject::Deactivate() {
   }
 }
 
-void CPGameObject::Damage(const PVector3& hitPoint, const PVector3& direction, float amount,
+bool CPGameObject::Damage(const PVector3& hitPoint, const PVector3& direction, float amount,
                           bool noSplash, bool silent) {
+  bool reached = false;
   if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get(); world && m_physicData && amount > 0) {
     world->OnObjectDamaged(this, amount);
+    reached = true;
   }
   if (!silent && m_script) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.2f", amount);
     SendToScript(m_script, "damage", text);
+    reached = true;
   }
   if (CPEnemyLink* enemy = m_enemy.Get()) {
     enemy->Damage(hitPoint, direction, amount, noSplash, silent);
+    reached = true;
   }
+  return reached && amount > 0;
 }
 
 void CPGameObject::SetEnemyModeRandom(bool burst) {
@@ -750,13 +755,15 @@ void CPGameObject::AttachFlame() {
       flame->SetOwner(child);
       child->SetRenderObject(RENDERKIND_PSYSTEM, flame.Get());
       flame->SetPriority(200);
-      if (CPKernel* kernel = GetKernel()) {
-        kernel->AddTask(flame.Get());
-      }
+      // Only a flame the kernel runs burns.
+      CPKernel* kernel = GetKernel();
+      const bool burning = kernel && kernel->AddTask(flame.Get());
       AddChild(child);
       SetPosition(m_position);
       UpdateTransform();
-      CPEventCounts::Count("flame.attached");
+      if (burning) {
+        CPEventCounts::Count("flame.attached");
+      }
     }
     m_flameType = -1;
   }

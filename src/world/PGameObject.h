@@ -207,8 +207,9 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // positive amount on an object with physics data is also told to the
   // physics world, where an explosive obstacle goes up. Then hands all five
   // to the enemy controller, when there is one (`silent` is its
-  // machines-only flag).
-  void Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
+  // machines-only flag). True when a positive amount reached one of the
+  // three.
+  bool Damage(const PVector3& hitPoint, const PVector3& direction, float amount, bool noSplash,
               bool silent);
   // With an enemy controller: gives its bursts-into-gibs flag the value when
   // the game's rand() is odd, else leaves it. Draws nothing without one.

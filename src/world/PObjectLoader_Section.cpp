@@ -8,7 +8,6 @@
 #include "Render/PTexAnim.h"
 #include "Render/PTexture.h"
 #include "engine/Helpers.h"
-#include "engine/PEventCounts.h"
 #include "engine/PFileFinder.h"
 #include "engine/PLuaScript.h"
 #include "engine/PScriptManager.h"
@@ -132,11 +131,6 @@ void CPObjectLoader::ApplySection(const CPSmartPtr<CPGameObject>& object, const 
       CPTexAnim* anim = CreateTexAnim(kind, parameters);
       if (!anim) {
         continue;
-      }
-      if (CPEventCounts::IsCounting()) {
-        std::string word = kind;
-        ToLower(word);
-        CPEventCounts::Count("texanim", word);
       }
       if (object->GetRenderKind() == RENDERKIND_OBJECT) {
         static_cast<CPRenderObject*>(visual)->AddTexAnim(anim);

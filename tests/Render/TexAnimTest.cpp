@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "platform/Random.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -177,6 +181,34 @@ TEST_F(TexAnimTest, MovingTextureOffsetsStayWithinZeroAndOne) {
   const CPVertex v = Run(anim, MakeVertex(0.25f, 0.5f, 0xFF000000), 0);
   EXPECT_FLOAT_EQ(v.tu0, 0.25f + u);
   EXPECT_FLOAT_EQ(v.tv0, 0.5f + anim.GetOffsetV());
+}
+
+// A fill whose texture the scroll moved counts among the play's events; one
+// of no frame time, of a scroll of no speed or of no vertices does not.
+TEST_F(TexAnimTest, AMovingTextureCountsTheFillsItMoved) {
+  TempDir dir;
+  struct Case {
+    float speedU, speedV, dt;
+    int count;
+    int64_t counted;
+  };
+  const Case cases[] = {{0.5f, 0, 0.1f, 1, 1},
+                        {0, 0.25f, 0.1f, 1, 1},
+                        {0.5f, 0, 0, 1, 0},
+                        {0, 0, 0.1f, 1, 0},
+                        {0.5f, 0, 0.1f, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.speedU << " " << c.speedV << " " << c.dt << " " << c.count);
+    CPTexAnimMovingTex anim(c.speedU, c.speedV);
+    CPVertex vertex = MakeVertex(0.25f, 0.5f, 0xFF000000);
+    CPEventCounts::Start("counts.txt");
+    g_FrameTime = c.dt;
+    anim.Apply(&vertex, &vertex, c.count);
+    std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+    CPEventCounts::Finish();
+    EXPECT_EQ(counts["texanim.movingtex"], c.counted);
+  }
 }
 
 TEST_F(TexAnimTest, EnvironmentWritesOnlyTheSecondPair) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptApiFixture.h"
+#include "engine/PEventCounts.h"
 #include "level/LevelFixture.h"
 #include "ui/PLensFlare.h"
 
@@ -59,6 +60,17 @@ TEST_F(LevelScriptFunctions, InitStartStopAndDeleteTheLevel) {
   EXPECT_FALSE(GetLevel()->IsLoaded());
   EXPECT_TRUE(GetLevel()->IsStopped());
   EXPECT_EQ(Get("mode"), "1");
+}
+
+// A stop counts among the play's events only when it stopped a level that
+// ran: not one loaded and never started, nor one stopped already.
+TEST_F(LevelScriptFunctions, OnlyStoppingARunningLevelCounts) {
+  CPEventCounts::Start("counts.txt");
+  ASSERT_TRUE(Exec("InitLevel('fixture')\nStopLevel()"));
+  EXPECT_EQ(CPEventCounts::Snapshot().count("level.stop"), 0u);
+  ASSERT_TRUE(Exec("StartLevel()\nStopLevel()\nStopLevel()"));
+  EXPECT_EQ(CPEventCounts::Snapshot()["level.stop"], 1);
+  CPEventCounts::Finish();
 }
 
 TEST_F(LevelScriptFunctions, CameraModesAndFieldOfView) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ScriptApiFixture.h"
+#include "engine/PEventCounts.h"
 #include "profile/PProfile.h"
 #include "profile/PSaveFile.h"
 #include "world/PGameData.h"
@@ -115,4 +116,17 @@ TEST_F(SaveScriptFunctions, WithEverySlotTakenTheScriptFreesTheOneThePlayerChose
   ASSERT_TRUE(Exec("SetNumRacesPassed(3)\nr = tostring(SaveGame())"));
   EXPECT_EQ(Get("r"), "true");
   EXPECT_EQ(profile.saveSlot, 4);
+}
+
+// A load counts among the play's events only when a slot was read and the
+// profile restored from it.
+TEST_F(SaveScriptFunctions, OnlyALoadThatRestoredTheProfileCounts) {
+  CPGameData game;
+  CPProfile profile;
+  CPEventCounts::Start("counts.txt");
+  ASSERT_TRUE(Exec("LoadGame('save0.sav')\nLoadGame('save9.sav')"));
+  EXPECT_EQ(CPEventCounts::Snapshot().count("load"), 0u);
+  ASSERT_TRUE(Exec("SetProfileName('Alex')\nSaveGame()\nLoadGame('save0.sav')"));
+  EXPECT_EQ(CPEventCounts::Snapshot()["load"], 1);
+  CPEventCounts::Finish();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorldFixture.h"
+#include "engine/PEventCounts.h"
 
 namespace {
 
@@ -154,4 +155,18 @@ TEST_F(SoundScriptFunctions, ActionsAndKeyAssignment) {
   ASSERT_TRUE(Exec("SetActions(0)\nSetAssignKey()"));
   EXPECT_EQ(m_input->actionsEnabled, 1) << "the number 0 is true";
   EXPECT_EQ(m_input->assignMode, 1);
+}
+
+// A rebinding counts among the play's events once the keys in play follow it:
+// one for each key whose action changed, none for the stored table alone.
+TEST_F(SoundScriptFunctions, ARebindingCountsTheKeysInPlayItChanges) {
+  CPEventCounts::Start("counts.txt");
+  ASSERT_TRUE(Exec("SetAction('Accelerate', 'Down', true)\nSaveActions()"));
+  EXPECT_EQ(CPEventCounts::Snapshot().count("binding"), 0u);
+  // Down now accelerates and Up does nothing.
+  ASSERT_TRUE(Exec("UpdateActions()"));
+  EXPECT_EQ(CPEventCounts::Snapshot()["binding"], 2);
+  ASSERT_TRUE(Exec("UpdateActions()"));
+  EXPECT_EQ(CPEventCounts::Snapshot()["binding"], 2);
+  CPEventCounts::Finish();
 }

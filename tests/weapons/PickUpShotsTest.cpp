@@ -4,10 +4,12 @@
 // depth (once per object) and its light, and the splash's one update.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "ShotScene.h"
 #include "Sound/NSound.h"
+#include "engine/PEventCounts.h"
 #include "support/AnimatedTestObject.h"
 #include "weapons/PBonusShot.h"
 #include "weapons/PEmpShot.h"
@@ -103,6 +105,7 @@ TEST_F(PickUpShotsTest, EachKindActsOnceCollected) {
                {"super", "update_game_interface()"},
                {"super", "update_game_interface()"}};
   m_scene.TakeCommands("gamemenu");
+  CPEventCounts::Start("counts.txt");
   for (const auto& k : kinds) {
     CPBonusShot* bonus = Drop(k.kind);
     m_scene.Frame();
@@ -110,9 +113,14 @@ TEST_F(PickUpShotsTest, EachKindActsOnceCollected) {
     EXPECT_FALSE(Live(bonus)) << k.kind;
     EXPECT_EQ(m_scene.TakeCommands("gamemenu"), std::vector<std::string>{k.told}) << k.kind;
   }
+  const std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+  CPEventCounts::Finish();
   EXPECT_FLOAT_EQ(m_data.GetMoney(), 110);
   EXPECT_FLOAT_EQ(m_scene.level.armourAdded, 50);
   EXPECT_EQ(m_data.GetWorkingCarSetup().superWeaponCount, 3) << "three charges at most";
+  // Struck where it gave something: the charge past the third is none.
+  EXPECT_EQ(counts.at("launched.bonus"), 4);
+  EXPECT_EQ(counts.at("struck.bonus"), 3);
 }
 
 TEST_F(PickUpShotsTest, LeftLyingItVanishesAfterItsLifetime) {

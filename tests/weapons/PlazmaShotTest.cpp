@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "ShotScene.h"
+#include "engine/PEventCounts.h"
 #include "vehicles/PPhysics.h"
 #include "weapons/PPlazmaShot.h"
 #include "weapons/PSPlazmaShot.h"
@@ -208,6 +210,27 @@ TEST(PlazmaChargeShotTest, ItGathersOnItsOwnerFollowsItAndFiresAlongItsTurn) {
   ExpectNear(Mark(scene)->GetPosition(), {22, 0, 1});
   ExpectNear(Mark(scene)->GetLaunchDirection(), {1, 0, 0});
   EXPECT_FLOAT_EQ(Mark(scene)->GetValue(), -1);
+}
+
+// The charge's work is its final shot: a final shot the weapons file does not
+// have fires nothing, and the charge counts no strike.
+TEST(PlazmaChargeShotTest, ItStrikesOnlyWhenItsFinalShotFlies) {
+  for (const char* last : {"mark", "gone"}) {
+    SCOPED_TRACE(last);
+    ShotScene scene;
+    CPEventCounts::Start("counts.txt");
+    scene.Load(std::string("charge plazma 0.5;2;4;10;p.tga;a.fx;0.3;2;2;0.125;") + last +
+               ";none\nmark simple mark.rdf;player;0;0;;none\n");
+    CPGameObject* gun = scene.Box("gun", {10, 0, 0}, {0.2f, 0.2f, 0.2f}, false);
+    CPPlazmaShot* charge = LaunchCharge(scene, gun);
+    for (int frame = 0; frame < 5; ++frame) {
+      scene.Frame(0.125f);
+    }
+    std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+    CPEventCounts::Finish();
+    EXPECT_FALSE(IsLive(scene, charge));
+    EXPECT_EQ(counts["struck.plazma"], std::string(last) == "mark" ? 1 : 0);
+  }
 }
 
 TEST(PlazmaChargeShotTest, EachPieceTakesItsTurnsRandomNumbersYawPitchThenRoll) {

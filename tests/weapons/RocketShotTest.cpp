@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "ShotScene.h"
 #include "engine/ObjectHandle.h"
+#include "engine/PEventCounts.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "support/TempDir.h"
@@ -136,6 +138,30 @@ TEST(RocketShotTest, AHitTellsTheScriptOfWhatItHitAndLaunchesTheImpactThere) {
   EXPECT_NEAR(mark->GetPosition().x, 2.5f, 1e-3f);
   ExpectNear(mark->GetLaunchDirection(), {1, 0, 0});
   EXPECT_FLOAT_EQ(mark->GetValue(), -1);
+}
+
+// A rocket strikes when it hits and its impact flies: an impact the weapons
+// file does not have makes a hit that does nothing, and no strike.
+TEST(RocketShotTest, AHitStrikesOnlyWhenTheImpactIsLaunched) {
+  for (const char* kind : {"rocket", "s_rocket"}) {
+    for (const char* impact : {"mark", "gone"}) {
+      SCOPED_TRACE(std::string(kind) + " " + impact);
+      ShotScene scene;
+      CPEventCounts::Start("counts.txt");
+      scene.Load(std::string("r ") + kind + " rocket.rdf;player;10;30;" + impact +
+                 ";smoke;0.5;2;0.25;0;none\n" + "mark simple mark.rdf;player;1;2;note;none\n");
+      scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
+      scene.weapons.CreateShot("r", {0, 0, 1}, {1, 0, 0}, -1, {}, 0);
+      for (int frame = 0; frame < 4; ++frame) {
+        scene.Frame(0.1f);
+      }
+      std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+      CPEventCounts::Finish();
+      EXPECT_TRUE(scene.weapons.GetLiveShots().empty() ||
+                  scene.weapons.GetLiveShots().back()->GetPrototypeName() == "mark");
+      EXPECT_EQ(counts[std::string("struck.") + kind], std::string(impact) == "mark" ? 1 : 0);
+    }
+  }
 }
 
 TEST(RocketShotTest, ItsDamageIsTheLaunchValueWhenNotNegativeAndItsImpactGetsTheValue) {

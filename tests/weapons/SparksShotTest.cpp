@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ShotScene.h"
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
@@ -146,3 +148,22 @@ TEST_F(SparksShotTest, TheShotEndsAtItsFirstUpdateAndTheFadeFlagIsItsParameter) 
 }
 
 }  // namespace
+
+// A burst counts as struck only when sparks were emitted: not for a type the
+// particles do not know, nor once its type is full.
+TEST_F(SparksShotTest, ABurstStrikesOnlyWhenItsSparksAreEmitted) {
+  for (const char* type : {"spark", "nothing"}) {
+    SCOPED_TRACE(type);
+    m_particles.ClearAll();
+    m_particles.FindType("spark")->SetDrawLimit(50);
+    CPEventCounts::Start("counts.txt");
+    const std::string name = std::string("burst_") + type;
+    m_scene.Load(name + " sparks " + type + ";50;0.2;6;30;1;0.5;none\n");
+    m_scene.weapons.CreateShot(name, {1, 2, 3}, {1, 0, 0}, -1, {}, 0);
+    m_scene.weapons.CreateShot(name, {1, 2, 3}, {1, 0, 0}, -1, {}, 0);
+    std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+    CPEventCounts::Finish();
+    EXPECT_EQ(counts["launched.sparks"], 2);
+    EXPECT_EQ(counts["struck.sparks"], std::string(type) == "spark" ? 1 : 0);
+  }
+}

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "ShotScene.h"
+#include "engine/PEventCounts.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
@@ -144,3 +146,20 @@ TEST_F(SplashShotTest, ZeroLongStepsStillEndAndAFullCircleFansAllRound) {
 }
 
 }  // namespace
+
+// A splash counts as struck only when it threw splashes: not for a type the
+// particles do not know.
+TEST_F(SplashShotTest, ASplashStrikesOnlyWhenItsSplashesAreEmitted) {
+  for (const char* type : {"drop", "nothing"}) {
+    SCOPED_TRACE(type);
+    m_particles.ClearAll();
+    CPEventCounts::Start("counts.txt");
+    const std::string name = std::string("splash_") + type;
+    m_scene.Load(name + " blood " + type + ";second;6;0.5;0.9;40;none\n");
+    m_scene.weapons.CreateShot(name, {1, 2, 3}, {0, 4, 0}, -1, {}, 0);
+    std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+    CPEventCounts::Finish();
+    EXPECT_EQ(counts["launched.blood"], 1);
+    EXPECT_EQ(counts["struck.blood"], std::string(type) == "drop" ? 1 : 0);
+  }
+}

@@ -265,31 +265,42 @@ TEST(WeaponsSystemTest, ALaunchDuringTheWalkIsBoundByTheShotsStillInFlight) {
 }
 
 // The play's event counts go by the kind word of a shot's line, which clones
-// and relaunched shots keep; a kind with a kind-name answer counts it too.
+// and relaunched shots keep. A strike counts where the target took damage or
+// a push: a hit on a box that nothing answers for (no script, no body, no
+// enemy) is none. A kind with a kind-name answer counts it once, when the
+// factory makes its prototype, not at each launch.
 TEST(WeaponsSystemTest, LaunchesAndStrikesAreCountedByTheKindWord) {
-  TempDir dir;
-  ShotScene scene;
-  scene.Load(
-      "first trasser player;100;5;0.1;t.tga;a.fx;25;none;10;none\n"
-      "beam gauss player;100;7;0.2;g.tga;a.fx;25;none;none\n");
-  scene.Box("wall", {3, 0, 0}, {0.5f, 5, 5});
-  CPEventCounts::Start("counts.txt");
-  // A clone, then the same shot relaunched from its pool.
-  for (int shot = 0; shot < 2; ++shot) {
-    scene.weapons.CreateShot("first", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
-    for (int frame = 0; frame < 20; ++frame) {
-      scene.Frame(0.1f);
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "a box with a script" : "a box that nothing answers for");
+    TempDir dir;
+    ShotScene scene;
+    CPEventCounts::Start("counts.txt");
+    scene.Load(
+        "first trasser player;100;5;0.1;t.tga;a.fx;25;none;10;none\n"
+        "beam gauss player;100;7;0.2;g.tga;a.fx;25;none;none\n");
+    CPGameObject* wall = scene.Box("wall", {3, 0, 0}, {0.5f, 5, 5});
+    if (!answered) {
+      wall->SetScript(nullptr);
     }
+    // A clone, then the same shot relaunched from its pool.
+    for (int shot = 0; shot < 2; ++shot) {
+      scene.weapons.CreateShot("first", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+      for (int frame = 0; frame < 20; ++frame) {
+        scene.Frame(0.1f);
+      }
+    }
+    scene.weapons.CreateShot("beam", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
+    scene.Frame(0.1f);
+    const std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
+    CPEventCounts::Finish();
+    std::map<std::string, int64_t> expected{
+        {"kindname.simple", 1}, {"launched.gauss", 1}, {"launched.trasser", 2}};
+    if (answered) {
+      expected["struck.gauss"] = 1;
+      expected["struck.trasser"] = 2;
+    }
+    EXPECT_EQ(counts, expected);
   }
-  scene.weapons.CreateShot("beam", {0, 0, 0}, {1, 0, 0}, -1, {}, 0);
-  scene.Frame(0.1f);
-  const std::map<std::string, int64_t> counts = CPEventCounts::Snapshot();
-  CPEventCounts::Finish();
-  EXPECT_EQ(counts, (std::map<std::string, int64_t>{{"kindname.simple", 1},
-                                                    {"launched.gauss", 1},
-                                                    {"launched.trasser", 2},
-                                                    {"struck.gauss", 1},
-                                                    {"struck.trasser", 2}}));
 }
 
 TEST(WeaponsSystemTest, TheLaunchTurnsTheObjectsMinusYOntoTheDirection) {
