@@ -2,8 +2,9 @@
 -- with the key it is bound to. A key's button waits for the next key pressed
 -- ("SetAssignKey"; the input task answers "key_assign" with its name) and
 -- binds it to that action ("SetAction", which takes the key from any other
--- action that held it); "SaveActions" keeps the bindings in Actions.cfg at
--- once. Escape while waiting keeps the old key. Left and Right
+-- action that held it); "UpdateActions" keeps the bindings in Actions.cfg
+-- and drives the keys by them at once. Escape while waiting keeps the old
+-- key. Left and Right
 -- ("menu_left", "menu_right"), or "<" and ">", turn the page; "back" and
 -- Escape go back to the menu.
 dofile("Data\\Scripts\\menuscreen.lua")
@@ -53,7 +54,7 @@ end
 
 local function Leave()
   waiting = nil
-  BackToMainMenu(screen)
+  BackToMainMenu()
 end
 
 local function Assigned(key)
@@ -62,7 +63,7 @@ local function Assigned(key)
   end
   if key and key ~= "" and key ~= kCancelKey then
     SetAction(labels[waiting], key, false)
-    SaveActions()
+    UpdateActions()
     print(string.format("Keys: %s on %s", labels[waiting], key))
   end
   waiting = nil

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "DemoProbe.h"
 #include "profile/PSaveFile.h"
 
 namespace {
@@ -47,10 +48,6 @@ constexpr char kProbeHead[] =
     "  local n, names, states = GetSaves()\n"
     "  return table.concat(states, ',')\n"
     "end\n";
-
-void UseMenuWidth() {
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
-}
 
 void Probe(const std::string& stages) {
   const std::string main = TempDir::ReadFile("Data/Scripts/main.lua.orig");

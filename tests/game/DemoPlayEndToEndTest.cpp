@@ -18,65 +18,9 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoProbe.h"
 
 namespace {
-
-constexpr char kFixedFrames[] = "MUD_FIXED_FRAME_SECONDS=0.02 ";
-
-// Notes into "ScriptData/play.txt" from any script, the player car's handle as the main
-// script receives it, and stages that wait some frames.
-constexpr char kNotes[] =
-    "local out = io.open('ScriptData/play.txt', 'a')\n"
-    "local function Note(text)\n"
-    "  out:write(text .. '\\n')\n"
-    "  out:flush()\n"
-    "end\n";
-constexpr char kStages[] =
-    "local probeCar = nil\n"
-    "local Pointer = StringToPointer\n"
-    "function StringToPointer(text)\n"
-    "  probeCar = Pointer(text)\n"
-    "  return probeCar\n"
-    "end\n"
-    "local FrameDone = Update\n"
-    "local frames, stage = 0, 0\n"
-    "local function Next()\n"
-    "  stage, frames = stage + 1, 0\n"
-    "end\n";
-
-void UseMenuWidth() {
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
-}
-
-// Puts `prologue` before the script's own text.
-void Prepend(const std::string& script, const std::string& prologue) {
-  const std::string path = "Data/Scripts/" + script + ".lua";
-  TempDir::WriteFile(path, prologue + TempDir::ReadFile(path));
-}
-
-// A probe before the main script: `stages` run at every frame.
-void ProbeMain(const std::string& stages) {
-  Prepend("main", std::string(kNotes) + kStages +
-                      "function Update()\n"
-                      "  frames = frames + 1\n" +
-                      stages +
-                      "  return FrameDone()\n"
-                      "end\n");
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The text after `prefix` up to the end of its line, or "" when missing.
-std::string After(const std::string& text, const std::string& prefix) {
-  const size_t at = text.find(prefix);
-  if (at == std::string::npos) {
-    return "";
-  }
-  const size_t start = at + prefix.size();
-  return text.substr(start, text.find('\n', start) - start);
-}
 
 // The player's car's places the probe noted ("at <x> <y>" lines), in
 // order; a line that does not read fails the test.
