@@ -1,12 +1,14 @@
 // The demo's menus as a player meets them, on the real program and the
 // demo's data at 640 x 480: Escape leaves every page, a screen acts on the
-// first of two quick presses only, and the best results read their times as
-// the race does. A probe before
+// first of two quick presses only, the best results read their times as the
+// race does, and the shop sells every item of the catalogue. A probe before
 // the main script sends what the buttons and keys send (Escape as the input
 // task routes it, to the group "action_listener") and notes which screen
 // comes up; everything counts frames, never seconds.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "DemoGame.h"
@@ -166,4 +168,98 @@ TEST(DemoMenus, TwoQuickPressesOnTheResultGoOnOneLevelAndTheRecordReadsAsTheRace
   ASSERT_FALSE(time.empty()) << log;
   // Level 2's table first (the current mission's), then level 1's.
   EXPECT_TRUE(Has(notes, "records 1. -\nrecords 1. Player           " + time + "\n")) << notes;
+}
+
+namespace {
+
+// Every item of the demo's catalogue (data/catalogue.txt).
+const std::set<std::string> kCatalogue = {
+    "mgun",   "shotgun", "firethrower", "hmgun",     "rlauncher", "ssrlauncher",
+    "plasma", "gauss",   "contact",     "emcontact", "smartbomb", "bumper1",
+    "nitro",  "radar",   "steel",       "titan",     "engine1",   "engine2"};
+
+}  // namespace
+
+// At the third mission, with money enough and a super-weapon charge spent,
+// the shop's two pages hold everything the car does not carry: bought one
+// after the other, with the weapon each new one replaces chosen, every item
+// of the catalogue has been on the car. The shop notes the rows it shows.
+TEST(DemoMenus, TheShopSellsEveryItemOfTheCatalogue) {
+  TempDir dir;
+  CopyDemoGame();
+  UseMenuWidth();
+  Prepend("gamemenu", std::string(kNotes) +
+                          "local rows = {}\n"
+                          "local Set = SetText\n"
+                          "function SetText(screen, name, text)\n"
+                          "  rows[name] = text\n"
+                          "  return Set(screen, name, text)\n"
+                          "end\n"
+                          "local Rebuild = UpdateInterfaceBuffers\n"
+                          "function UpdateInterfaceBuffers(screen)\n"
+                          "  local shown = {}\n"
+                          "  for row = 1, 6 do shown[row] = rows['item' .. row] end\n"
+                          "  Note('shop ' .. table.concat(shown, '|') .. ' ' .. rows.page)\n"
+                          "  return Rebuild(screen)\n"
+                          "end\n");
+  // The presses, one every ten frames; the car's setup and the money are
+  // noted after each.
+  ProbeMain(
+      "  if stage == 0 and frames == 10 then\n"
+      "    SetCurrentMission(3)\n"
+      "    SetMoney(100000)\n"
+      "    SmartBomb()\n"
+      "    SendCommandByName('mainmenu', 'button', 'shop')\n"
+      "    Next()\n"
+      "  elseif stage > 0 and frames == 10 then\n"
+      "    local press = presses[stage]\n"
+      "    if press then\n"
+      "      SendCommandByName('gamemenu', 'button', press)\n"
+      "    else\n"
+      "      KillAllTasks()\n"
+      "    end\n"
+      "  elseif stage > 0 and frames == 20 then\n"
+      "    local setup = { GetRealCarInfo() }\n"
+      "    Note(string.format('car %s money %.0f', table.concat(setup, ' '), GetMoney()))\n"
+      "    Next()\n"
+      "  end\n",
+      "local presses = { 'buy6', 'buy1', 'buy1', 'buy2', 'buy2', 'buy3', 'buy3', 'buy4', 'buy1',\n"
+      "                  'buy5', 'buy2', 'buy6', 'next', 'buy1', 'buy2', 'buy3' }\n");
+  ASSERT_TRUE(EndedCleanly(RunDemo(kFixedFrames), "ScriptData/play.txt"));
+  const std::string notes = TempDir::ReadFile("ScriptData/play.txt");
+  // Six items a page, over two pages.
+  EXPECT_TRUE(Has(notes,
+                  "shop Shotgun  700|Heavy gun  1200|Homing rockets  1800|Plasma gun  2000|"
+                  "Gauss gun  2500|Radar  400 Page 1 of 2\n"))
+      << notes;
+  EXPECT_TRUE(Has(notes, "shop Tuned engine  900|Pulse mine  400|Smart bomb  500||| Page 2 of 2\n"))
+      << notes;
+  // The three weapon slots are taken: the buyer chooses the one to replace.
+  EXPECT_TRUE(Has(notes,
+                  "shop Flame thrower  (sold for 450)|Machine gun  (sold for 150)|"
+                  "Rockets  (sold for 750)||| \n"))
+      << notes;
+  EXPECT_TRUE(Has(notes,
+                  "car shotgun mgun rlauncher nitro radar bumper1 engine1 steel smartbomb 2 "
+                  "contact money 99350\n"))
+      << notes;
+  // The contact mine the pulse mine replaced is on offer again.
+  EXPECT_TRUE(Has(notes, "|Contact mine  200|")) << notes;
+  EXPECT_TRUE(Has(notes,
+                  "car plasma gauss ssrlauncher nitro radar bumper1 engine2 titan smartbomb "
+                  "3 emcontact money 91500\n"))
+      << notes;
+  std::set<std::string> carried;
+  std::istringstream lines(notes);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("car ", 0) == 0) {
+      std::istringstream words(line.substr(4));
+      for (std::string word; words >> word && word != "money";) {
+        carried.insert(word);
+      }
+    }
+  }
+  for (const std::string& item : kCatalogue) {
+    EXPECT_TRUE(carried.count(item)) << item << " was never on the car:\n" << notes;
+  }
 }

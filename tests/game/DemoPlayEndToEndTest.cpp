@@ -55,13 +55,25 @@ struct Picture {
     }
     return sum / ((x1 - x0) * (y1 - y0));
   }
+  // The mean of red less blue over [x0, x1) x [y0, y1): how warm it looks.
+  double Warmth(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = At(x, y);
+        sum += double(p >> 16 & 0xFF) - double(p & 0xFF);
+      }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+  }
 };
 
 }  // namespace
 
 // Behind the main menu the level waits with its car held: no countdown, no
 // race clock, no panel. The shop names every item on offer and shows a Buy
-// button only beside an item.
+// button only beside an item, the first with the keyboard's focus (the warm
+// look), and no page buttons for its one page.
 TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
   TempDir dir;
   CopyDemoGame();
@@ -99,6 +111,10 @@ TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
   for (int row = 3; row <= 6; ++row) {
     const int top = 96 + 48 * (row - 1);
     EXPECT_LT(shop.Brightness(390, top + 6, 560, top + 32), offered / 2) << "row " << row;
+  }
+  EXPECT_GT(shop.Warmth(390, 102, 560, 128), shop.Warmth(390, 150, 560, 176) + 40);
+  for (const int left : {24, 424}) {
+    EXPECT_LT(shop.Brightness(left + 10, 424, left + 180, 452), offered / 2) << "at " << left;
   }
   // The panel's race clock, white figures, is not drawn over the shop's
   // top-right corner.

@@ -65,11 +65,12 @@ struct MenuScreen {
 };
 
 std::vector<MenuScreen> Screens() {
-  std::vector<std::pair<std::string, std::string>> keys, saves;
+  std::vector<std::pair<std::string, std::string>> keys, shop, saves;
   for (int row = 1; row <= 8; ++row) {
     keys.emplace_back("key" + std::to_string(row) + "_label", "keys_wait");
   }
   for (int row = 1; row <= 6; ++row) {
+    shop.emplace_back("buy" + std::to_string(row) + "_label", "shop_replace");
     saves.emplace_back("slot" + std::to_string(row) + "_label", "saves_damaged");
   }
   return {{"mainmenu", "menu", {}},
@@ -77,7 +78,7 @@ std::vector<MenuScreen> Screens() {
           {"profile", "profile", {}},
           {"saves", "saves", saves},
           {"results", "results", {{"next_label", "results_retry"}}},
-          {"shop", "shop", {}},
+          {"shop", "shop", shop},
           {"records", "records", {}},
           {"options", "options", keys}};
 }
