@@ -3,7 +3,8 @@
 -- ("SetAssignKey"; the input task answers "key_assign" with its name) and
 -- binds it to that action ("SetAction", which takes the key from any other
 -- action that held it); "UpdateActions" keeps the bindings in Actions.cfg
--- and puts them in play at once. Escape while waiting keeps the old key. Left and Right
+-- and drives the keys by them at once. Escape while waiting keeps the old
+-- key. Left and Right
 -- ("menu_left", "menu_right"), or "<" and ">", turn the page; "back" and
 -- Escape go back to the menu.
 dofile("Data\\Scripts\\menuscreen.lua")
@@ -53,7 +54,7 @@ end
 
 local function Leave()
   waiting = nil
-  BackToMainMenu(screen)
+  BackToMainMenu()
 end
 
 local function Assigned(key)

@@ -14,13 +14,13 @@ local screen = nil
 -- last race left it): the race starts from the start line, its clock from
 -- this press.
 local function StartRace()
-  DeactivateInterface(screen)
+  CloseMenuScreen()
   SendCommandByName("main", "race", "1")
   SendCommandByName("main", "restart", "")
 end
 
 local function Open(name)
-  DeactivateInterface(screen)
+  CloseMenuScreen()
   SendCommandByName("main", "open", name)
 end
 

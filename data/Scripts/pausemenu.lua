@@ -13,8 +13,10 @@ local function FocusFirstButton()
   IMenuRight()
 end
 
+-- A second quick press finds the screen gone and does nothing.
 local function Leave(restart)
   DeactivateInterface(screen)
+  screen = nil
   SetTemp(1)
   if restart then
     SendCommandByName("main", "restart", "")

@@ -9,11 +9,6 @@ dofile("Data\\Scripts\\menuscreen.lua")
 local kStartMoney = 1000
 local screen = nil
 
-local function Leave()
-  DeactivateInterface(screen)
-  SendCommandByName("main", "open", "mainmenu")
-end
-
 local function StartProfile()
   local name = GetEditBoxText(screen, "name")
   if not name or name == "" then
@@ -27,9 +22,9 @@ local function StartProfile()
   -- From now on each race's end saves the profile.
   SendCommandByName("main", "profile", "")
   if saved then
-    Leave()
+    BackToMainMenu()
   else
-    DeactivateInterface(screen)
+    CloseMenuScreen()
     SendCommandByName("main", "open", "saves,choose")
   end
 end
@@ -41,12 +36,12 @@ RunMenuScreen({
   end,
   key = function(code) EditBoxProcessKey(screen, "name", tonumber(code) or 0) end,
   backspace = function() EditBoxProcessKey(screen, "name", 8) end,
-  escape = Leave,
+  escape = BackToMainMenu,
   button = function(name)
     if name == "ok" then
       StartProfile()
     elseif name == "back" then
-      Leave()
+      BackToMainMenu()
     end
   end,
 })

@@ -1,5 +1,6 @@
 -- The best results: one level's table at a time (best-result tables 1 to 3,
--- one per level), seven names and times, the kills of the game under them.
+-- one per level), seven names and times (minutes, seconds and hundredths as
+-- the race's panel and result show them), the kills of the game under them.
 -- A finish that makes a level's table is entered there under the profile's
 -- name when the next race starts ("main" does that). Left and Right
 -- ("menu_left", "menu_right"), or the "<" and ">" buttons, turn to the other
@@ -11,13 +12,19 @@ local kRows = 7
 local screen = nil
 local level = 1
 
+-- A table's time ("MM:SS:HH") as the race shows one ("M:SS.HH").
+local function Clock(time)
+  local minutes, seconds, hundredths = string.match(time, "^(%d+):(%d+):(%d+)$")
+  return string.format("%d:%02d.%02d", minutes, seconds, hundredths)
+end
+
 local function Show()
   SetText(screen, "title", "Records, level " .. level)
   local records = GetRecords(level)
   for row = 1, kRows do
     local record = records[row]
     if record and record[1] ~= "" then
-      SetText(screen, "row" .. row, string.format("%d. %-16s %s", row, record[1], record[2]))
+      SetText(screen, "row" .. row, string.format("%d. %-16s %s", row, record[1], Clock(record[2])))
     else
       SetText(screen, "row" .. row, string.format("%d. -", row))
     end
@@ -30,10 +37,6 @@ local function Turn(step)
   Show()
 end
 
-local function Leave()
-  BackToMainMenu(screen)
-end
-
 RunMenuScreen({
   open = function(handle)
     screen = handle
@@ -42,8 +45,8 @@ RunMenuScreen({
   end,
   menu_left = function() Turn(-1) end,
   menu_right = function() Turn(1) end,
-  escape = Leave,
+  escape = BackToMainMenu,
   button = function(name)
-    PageButton(name, Turn, Leave)
+    PageButton(name, Turn, BackToMainMenu)
   end,
 })

@@ -3,7 +3,8 @@
 -- 4 none), the money won and the money; the level's best medal and time
 -- come from the profile's medal table. "next" goes on to the next race
 -- after a finish, or runs the same race again ("Try again") after the time
--- ran out or the car was destroyed; "menu" goes back to the main menu.
+-- ran out or the car was destroyed; "menu" or Escape go back to the main
+-- menu. The first press closes the screen: a second quick one does nothing.
 dofile("Data\\Scripts\\menuscreen.lua")
 
 local kTitleCharacters = 12
@@ -47,7 +48,7 @@ local function Show(kind, seconds, medal, reward, money)
 end
 
 local function Leave(command)
-  DeactivateInterface(screen)
+  CloseMenuScreen()
   if command == "menu" then
     SendCommandByName("main", "menu", "")
   elseif finished then
@@ -61,5 +62,6 @@ end
 RunMenuScreen({
   open = function(handle) screen = handle end,
   result = Show,
+  escape = function() Leave("menu") end,
   button = Leave,
 })

@@ -33,8 +33,7 @@ end
 
 local function Leave()
   choosing = false
-  DeactivateInterface(screen)
-  SendCommandByName("main", "open", "mainmenu")
+  BackToMainMenu()
 end
 
 -- The game now plays a profile the player chose: each race's end saves it.

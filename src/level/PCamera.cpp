@@ -154,15 +154,19 @@ void CPCamera::Update() {
   m_heightLag = std::clamp(m_heightLag, -kMaxEyeHeight, kMaxEyeHeight);
   m_lookAhead += (0.3f * m_distance - m_lookAhead) * dt;
 
-  const PVector3 target(m_focus.x + m_lookAhead, m_focus.y, m_focus.z - m_heightLag);
   const float tilt = std::clamp(m_tilt, -kMaxTilt, kMaxTilt);
-  const PMatrix m = MatrixRotationY(tilt - kPi / 2) * MatrixRotationZ(kSideAngle);
+  // Circling turns the whole pose, the look-ahead with the eye, about the
+  // focus: the car keeps its place in the picture.
+  const PMatrix orbit = MatrixRotationZ(m_orbitAngle.value_or(0.0f));
+  const PMatrix m = MatrixRotationY(tilt - kPi / 2) * MatrixRotationZ(kSideAngle) * orbit;
   PVector3 offset = Vec3TransformNormal(PVector3(0, 0, 1), m) * m_distance;
   offset.z = std::clamp(offset.z, -kMaxEyeHeight, kMaxEyeHeight);
   if (m_jolt > 0) {
     offset.z += kJoltHeight * m_jolt * std::sin(m_jolt * kJoltWaves);
     m_jolt = std::max(m_jolt - dt * kJoltDecay, 0.0f);
   }
+  const PVector3 ahead = Vec3TransformNormal(PVector3(m_lookAhead, 0, 0), orbit);
+  const PVector3 target(m_focus.x + ahead.x, m_focus.y + ahead.y, m_focus.z - m_heightLag);
   Place(m_focus + offset, target, Vec3TransformNormal(PVector3(1, 0, 0), m));
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 #include "Render/PBaseCamera.h"
 #include "engine/PObject.h"
@@ -91,6 +92,14 @@ class CPCamera : public CPObject {
     m_dirty = true;
   }
   void MarkDirty() { m_dirty = true; }
+  // While set, the eye circles the focus: the pose (the eye beside the track
+  // and the look-ahead) is turned this far (radians) about z, so the focus
+  // keeps its place in the picture. Unset, the eye's direction follows the
+  // tilt alone.
+  void SetOrbitAngle(std::optional<float> angle) {
+    m_orbitAngle = angle;
+    m_dirty = true;
+  }
   // Both perspective cameras take the angle (given in degrees); the chase
   // camera's own field of view stays as constructed.
   void SetFieldOfView(float degrees);
@@ -106,6 +115,7 @@ class CPCamera : public CPObject {
   bool IsDirty() const { return m_dirty; }
   float GetHeightLag() const { return m_heightLag; }
   float GetLookAhead() const { return m_lookAhead; }
+  std::optional<float> GetOrbitAngle() const { return m_orbitAngle; }
   const PVector3& GetFocus() const { return m_focus; }
   const PVector3& GetFixedTarget() const { return m_fixedTarget; }
 
@@ -131,6 +141,7 @@ class CPCamera : public CPObject {
   bool m_fixed = false;
   float m_heightLag = 0;
   float m_lookAhead = 0;
+  std::optional<float> m_orbitAngle;
   // A valid pose from the start: looking along +x from the origin, z up.
   PVector3 m_fixedTarget{1, 0, 0};
   PVector3 m_fixedEye{0, 0, 0};

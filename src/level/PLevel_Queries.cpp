@@ -19,7 +19,10 @@ namespace {
 // Props are only tested when the segment passes this close to the player.
 constexpr float kNearMargin = 30;
 constexpr const char* kLensFlareName = "lensflare2";
-constexpr int32_t kLensFlareLayer = 198;
+// The flare's order is 200 + layer: 198 puts it after the picture's post
+// effects (195) and under every interface screen (the race's panel at 199,
+// the menus at 200), so its rings never cross a menu.
+constexpr int32_t kLensFlareLayer = -2;
 
 bool NearPlayer(const CPRay& ray, const CPGameObject* player) {
   if (!player) {

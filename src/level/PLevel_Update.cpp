@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "DynamicSky/SkyGlobals.h"
 #include "Render/PBaseCamera.h"
@@ -78,6 +79,9 @@ void CPLevel::Start() {
     return;
   }
   g_FrameTime = 0;
+  // The level clock counts from here: the time the level took to load is no
+  // part of it (the start shot's orbit would jump by it).
+  m_lastClock = ClockMilliseconds();
   CPKernel* kernel = GetKernel();
   if (CPPhysics* physics = GetPhysics()) {
     physics->SetPriority(kPhysicsPriority);
@@ -226,6 +230,10 @@ void CPLevel::Update() {
       m_camera->SetYawTarget(WrapTurns(heading));
     }
     m_heading = heading;
+    // The start shot circles the car by the orbit's yaw; the chase keeps the
+    // eye beside the track.
+    m_camera->SetOrbitAngle(m_cameraBehaviour == 1 ? std::optional(m_camera->GetYaw())
+                                                   : std::nullopt);
     m_camera->Update();
   }
   if (m_checkpointPointer) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "DemoProbe.h"
 #include "profile/PSaveFile.h"
 
 namespace {
@@ -47,10 +48,6 @@ constexpr char kProbeHead[] =
     "  local n, names, states = GetSaves()\n"
     "  return table.concat(states, ',')\n"
     "end\n";
-
-void UseMenuWidth() {
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
-}
 
 void Probe(const std::string& stages) {
   const std::string main = TempDir::ReadFile("Data/Scripts/main.lua.orig");
@@ -90,7 +87,9 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
       "    Note('profile ' .. GetProfileName() .. ' saves ' .. Saves())\n"
       "    SendCommandByName('mainmenu', 'button', 'shop')\n"
       "    Next()\n"
-      "  elseif stage == 4 and frames > 5 then\n"
+      "  elseif stage == 4 and frames == 6 then\n"
+      "    SendCommandByName('gamemenu', 'button', 'buy1')\n"
+      "  elseif stage == 4 and frames == 12 then\n"
       "    SendCommandByName('gamemenu', 'button', 'buy1')\n"
       "    Next()\n"
       "  elseif stage == 5 and frames > 5 then\n"
@@ -122,8 +121,9 @@ TEST(DemoCampaign, ANewProfileBuysWinsGoesOnAndComesBackAfterARestart) {
   // The new profile took the first free slot.
   EXPECT_TRUE(HasLine(notes, "profile Ann saves Ann,,,,,")) << notes;
   // The first offer at mission 1 is the shotgun. The three weapon places
-  // are full (flame thrower, machine gun, rocket launcher), so it takes the
-  // first one and half the flame thrower's price (450) comes back.
+  // are full (flame thrower, machine gun, rocket launcher): the shop asks
+  // which one goes, the first is chosen, and half the flame thrower's price
+  // (450) comes back.
   EXPECT_TRUE(HasLine(notes, "bought shotgun mgun rlauncher money 750")) << notes;
   // A win in a couple of seconds is gold, worth 1000, and the save keeps it.
   EXPECT_TRUE(HasLine(notes, "won medal 0 money 1750 saves Ann,,,,,")) << notes;

@@ -18,65 +18,9 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoProbe.h"
 
 namespace {
-
-constexpr char kFixedFrames[] = "MUD_FIXED_FRAME_SECONDS=0.02 ";
-
-// Notes into "ScriptData/play.txt" from any script, the player car's handle as the main
-// script receives it, and stages that wait some frames.
-constexpr char kNotes[] =
-    "local out = io.open('ScriptData/play.txt', 'a')\n"
-    "local function Note(text)\n"
-    "  out:write(text .. '\\n')\n"
-    "  out:flush()\n"
-    "end\n";
-constexpr char kStages[] =
-    "local probeCar = nil\n"
-    "local Pointer = StringToPointer\n"
-    "function StringToPointer(text)\n"
-    "  probeCar = Pointer(text)\n"
-    "  return probeCar\n"
-    "end\n"
-    "local FrameDone = Update\n"
-    "local frames, stage = 0, 0\n"
-    "local function Next()\n"
-    "  stage, frames = stage + 1, 0\n"
-    "end\n";
-
-void UseMenuWidth() {
-  TempDir::WriteFile("config.cfg", "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n");
-}
-
-// Puts `prologue` before the script's own text.
-void Prepend(const std::string& script, const std::string& prologue) {
-  const std::string path = "Data/Scripts/" + script + ".lua";
-  TempDir::WriteFile(path, prologue + TempDir::ReadFile(path));
-}
-
-// A probe before the main script: `stages` run at every frame.
-void ProbeMain(const std::string& stages) {
-  Prepend("main", std::string(kNotes) + kStages +
-                      "function Update()\n"
-                      "  frames = frames + 1\n" +
-                      stages +
-                      "  return FrameDone()\n"
-                      "end\n");
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The text after `prefix` up to the end of its line, or "" when missing.
-std::string After(const std::string& text, const std::string& prefix) {
-  const size_t at = text.find(prefix);
-  if (at == std::string::npos) {
-    return "";
-  }
-  const size_t start = at + prefix.size();
-  return text.substr(start, text.find('\n', start) - start);
-}
 
 // The player's car's places the probe noted ("at <x> <y>" lines), in
 // order; a line that does not read fails the test.
@@ -111,13 +55,25 @@ struct Picture {
     }
     return sum / ((x1 - x0) * (y1 - y0));
   }
+  // The mean of red less blue over [x0, x1) x [y0, y1): how warm it looks.
+  double Warmth(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = At(x, y);
+        sum += double(p >> 16 & 0xFF) - double(p & 0xFF);
+      }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+  }
 };
 
 }  // namespace
 
 // Behind the main menu the level waits with its car held: no countdown, no
 // race clock, no panel. The shop names every item on offer and shows a Buy
-// button only beside an item.
+// button only beside an item, the first with the keyboard's focus (the warm
+// look), and no page buttons for its one page.
 TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
   TempDir dir;
   CopyDemoGame();
@@ -155,6 +111,10 @@ TEST(DemoPlay, NoRaceRunsBehindTheMenusAndTheShopIsWhole) {
   for (int row = 3; row <= 6; ++row) {
     const int top = 96 + 48 * (row - 1);
     EXPECT_LT(shop.Brightness(390, top + 6, 560, top + 32), offered / 2) << "row " << row;
+  }
+  EXPECT_GT(shop.Warmth(390, 102, 560, 128), shop.Warmth(390, 150, 560, 176) + 40);
+  for (const int left : {24, 424}) {
+    EXPECT_LT(shop.Brightness(left + 10, 424, left + 180, 452), offered / 2) << "at " << left;
   }
   // The panel's race clock, white figures, is not drawn over the shop's
   // top-right corner.

@@ -334,6 +334,55 @@ TEST_F(LevelCameraTest, TheLevelDrivesFollowOrbitAndFixedModes) {
   EXPECT_FLOAT_EQ(level->GetCurrentDistance(), 5);
 }
 
+// Behind the menus the start shot circles the car: as the orbit's yaw runs
+// half a turn the eye goes round to the other side of the car, level with
+// it as before, and the car keeps its place in the picture at every angle;
+// the race's follow mode puts the eye back beside the track.
+TEST_F(LevelCameraTest, TheStartShotCirclesTheCarAndTheChaseKeepsBesideIt) {
+  WriteLevel("fixture", EveryKind());
+  CPLevel* level = CPLevel::Create();
+  ASSERT_TRUE(level->Load("fixture"));
+  level->Start();
+  CPCamera* camera = level->GetCameraObject();
+  const PVector3 car = level->GetPlayerObject()->GetPosition();
+  level->SetCameraBehaviour(1);
+  level->SetOrbitSign(1);
+  g_FrameTime = 1.0f / 30;
+  // Once the springs have settled: the eye's place about the car, and the
+  // angle, seen from above, between the view's direction and the car.
+  struct Pose {
+    PVector3 eye;
+    float bearing = 0;
+  };
+  const auto poseAt = [&](float clock) {
+    for (int i = 0; i < 300; ++i) {
+      level->SetLevelClock(clock);
+      level->Update();
+    }
+    const CPPerspectiveCamera& view = *camera->GetViewCamera();
+    const PVector3 look = view.GetTarget() - view.GetEye();
+    const PVector3 toCar = car - view.GetEye();
+    return Pose{view.GetEye() - car, std::atan2(look.x * toCar.y - look.y * toCar.x,
+                                                look.x * toCar.x + look.y * toCar.y)};
+  };
+  const Pose start = poseAt(0);
+  EXPECT_GT(std::hypot(start.eye.x, start.eye.y), 1.0f) << "the eye stands off the car";
+  for (const float turn : {0.25f, 0.5f, 0.75f}) {
+    const Pose turned = poseAt(turn * 2 * kPi / 0.3f);
+    EXPECT_NEAR(turned.bearing, start.bearing, 1e-3f) << turn;
+    EXPECT_NEAR(turned.eye.z, start.eye.z, 0.05f) << turn;
+    if (turn == 0.5f) {
+      EXPECT_NEAR(turned.eye.x, -start.eye.x, 0.05f);
+      EXPECT_NEAR(turned.eye.y, -start.eye.y, 0.05f);
+    }
+  }
+
+  level->SetCameraBehaviour(0);
+  const Pose chase = poseAt(kPi / 0.3f);
+  EXPECT_FALSE(camera->GetOrbitAngle());
+  EXPECT_GT(chase.eye.y, 1.0f) << "beside the track on the +y side";
+}
+
 TEST_F(LevelCameraTest, TheLevelGivesThePhysicsWorldItsPlayerCar) {
   // The ground the chase camera's height lag measures from is the one under
   // the player's car, which the physics world knows only when told.

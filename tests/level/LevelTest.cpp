@@ -15,6 +15,7 @@
 #include "LevelFixture.h"
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
+#include "Render/PMaterial.h"
 #include "Render/PQuadTree.h"
 #include "Render/PRenderObject.h"
 #include "engine/GameStop.h"
@@ -299,6 +300,8 @@ TEST_F(LevelTest, LoadingAndDeletingTwentyTimesLeavesNothingBehind) {
 
 TEST_F(LevelTest, CountdownClocksAndTheFinishRunByScenario) {
   CPLevel* level = LoadLevel("fixture", EveryKind());
+  // The load took its time; the level clock counts from the start.
+  m_clock.AdvanceMilliseconds(5000);
   level->Start();
   EXPECT_FALSE(level->IsStopped());
   EXPECT_FLOAT_EQ(level->GetCountdown(), 600);
@@ -695,6 +698,7 @@ TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
   TempDir::WriteFile(
       "data/Interface/lensflare2.int",
       "flare.tga\t0\t1\t1\t-1\t64\t64\t0\t0\nflare.tga\t100\t1\t1\t-1\t32\t32\t0\t0\n");
+  CPMaterialManager materials;
   CPLevel* level = LoadLevel("fixture", EveryKind());
   level->Start();
   level->SetLensFlare(PVector3(1, 2, 3));
@@ -702,6 +706,13 @@ TEST_F(LevelTest, TheLensFlareIsReplacedDrivenByTheSettingAndReleasedAtStop) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->GetName(), "lensflare2");
   EXPECT_EQ(first->GetRecords().size(), 2u);
+  // Drawn over the picture's post effects (from 195 on) and under every
+  // interface screen (the lowest, the race's panel, at 199): its rings never
+  // cross a menu.
+  const CPSmartPtr<CPMaterial>& material = first->GetMesh()->GetMaterial();
+  ASSERT_TRUE(material);
+  EXPECT_GE(material->GetOrder(), 195);
+  EXPECT_LT(material->GetOrder(), 199);
 
   // A second call replaces it; the first goes at the end of the pass.
   level->SetLensFlare(PVector3(1, 2, 3));

@@ -111,7 +111,8 @@ TEST_F(LevelScriptFunctions, SetLensFlareGivesTheLevelAFlare) {
   ASSERT_NE(flare, nullptr);
   EXPECT_EQ(flare->GetName(), "lensflare2");
   EXPECT_EQ(flare->GetRecords().size(), 1u);
-  EXPECT_EQ(flare->GetMesh()->GetMaterial()->GetOrder(), 398);
+  // Under the interface screens (200 and up, the race's panel at 199).
+  EXPECT_EQ(flare->GetMesh()->GetMaterial()->GetOrder(), 198);
 }
 
 TEST_F(LevelScriptFunctions, PlayerAndCameraPositions) {

@@ -15,7 +15,11 @@
 //                                             a text slot; "centre": x is the
 //                                             middle of its text, or of n
 //                                             characters as wide as "M"
-//   button <name> <x> <y> <label key>         a button and its centred label
+//   button <name> <x> <y> <label key> [left]  a button and its centred label;
+//                                             "left": the label starts near
+//                                             the button's left edge (for
+//                                             texts the game sets, which
+//                                             cannot be centred here)
 //   edit <name> <font> <x> <y> <length>       an edit box of up to length
 //                                             characters, empty at first
 //   cursor                                    the mouse pointer
@@ -50,6 +54,8 @@ constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
 constexpr int kBorder = 2;
 constexpr const char* kLabelFont = "menu";
+// Where a left-aligned label starts inside its button.
+constexpr int kLabelInset = 12;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -320,7 +326,12 @@ int main(int argc, char** argv) {
       if (!label || !measures.Width(*label, key, &width)) {
         return Fail(reader, "unknown label font or text key \"" + key + "\"");
       }
-      const int labelX = x + int(std::lround((art::kButtonWidth - width) / 2));
+      std::string align;
+      if (words >> align && align != "left") {
+        return Fail(reader, "a button's label is centred or \"left\"");
+      }
+      const int labelX =
+          align == "left" ? x + kLabelInset : x + int(std::lround((art::kButtonWidth - width) / 2));
       const int labelY = y + (art::kButtonHeight - label->metrics.cellHeight) / 2;
       for (Layout& layout : layouts) {
         layout.Button(name, x, y);
