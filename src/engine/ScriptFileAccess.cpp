@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,9 +203,22 @@ bool HasPath(lua_State* L, int index) {
   return !lua_isnoneornil(L, index);
 }
 
+// The modes Lua documents. Any other text would reach fopen, whose own
+// extensions ("ccs=") hold memory for good.
+bool IsDocumentedMode(std::string_view mode) {
+  static constexpr std::string_view kModes[] = {"r",  "w",  "a",  "r+",  "w+",  "a+",
+                                                "rb", "wb", "ab", "r+b", "w+b", "a+b"};
+  return std::find(std::begin(kModes), std::end(kModes), mode) != std::end(kModes);
+}
+
 // Any mode that can change the file ("w", "a", "r+", ...) writes.
 int Open(lua_State* L) {
-  const char* mode = luaL_optstring(L, 2, "r");
+  size_t length = 0;
+  const char* mode = luaL_optlstring(L, 2, "r", &length);
+  if (!IsDocumentedMode(std::string_view(mode, length))) {
+    lua_pushfstring(L, "invalid mode \"%s\": r, w, a, r+, w+ or a+, each with an optional b", mode);
+    return luaL_argerror(L, 2, lua_tostring(L, -1));
+  }
   const bool changes = std::strpbrk(mode, "wa+") != nullptr;
   return CallWithPath(L, 1, changes ? Access::kWrite : Access::kRead);
 }

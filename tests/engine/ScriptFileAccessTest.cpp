@@ -172,3 +172,57 @@ TEST(ScriptFileAccess, AScriptWritesABoundedNumberOfBytes) {
   auto fresh = RunScript(R"(ok = io.open("ScriptData\\small.txt", "w"):write("fresh"))");
   EXPECT_NE(Global(*fresh, "ok"), "nil");
 }
+
+// io.open takes the modes Lua documents, each with an optional "b" at the
+// end; any other mode is an argument error before the C library sees it
+// (some of its own extensions hold memory for good).
+TEST(ScriptFileAccess, OpenTakesOnlyTheDocumentedModes) {
+  const struct {
+    std::string mode;
+    bool opens;
+  } cases[] = {
+      {"r", true},
+      {"w", true},
+      {"a", true},
+      {"r+", true},
+      {"w+", true},
+      {"a+", true},
+      {"rb", true},
+      {"wb", true},
+      {"ab", true},
+      {"r+b", true},
+      {"w+b", true},
+      {"a+b", true},
+      {"r,ccs=UTF-8", false},
+      {"rb+", false},
+      {"", false},
+      {"x", false},
+      {"R", false},
+      {"rw", false},
+      {"wx", false},
+      {"we", false},
+      {"rbb", false},
+      {"+r", false},
+      {"r+ ", false},
+      {std::string("r\0w", 3), false},
+      {std::string("w\0", 2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode \"" + c.mode + "\"");
+    TempDir dir;
+    TempDir::WriteFile("ScriptData/notes.txt", "notes");
+    LogCapture log;
+    std::string quoted;
+    for (char ch : c.mode) {
+      quoted += "\\" + std::to_string(static_cast<unsigned char>(ch));
+    }
+    auto script = RunScript("ok, file = pcall(function() return io.open('ScriptData/notes.txt', '" +
+                            quoted + "') end) if ok and file then file:close() end");
+    EXPECT_EQ(Global(*script, "ok"), c.opens ? "true" : "false") << Global(*script, "file");
+    if (!c.opens) {
+      EXPECT_NE(Global(*script, "file").find("bad argument #2 to 'open' (invalid mode"),
+                std::string::npos)
+          << Global(*script, "file");
+    }
+  }
+}
