@@ -30,7 +30,7 @@ enum class Access {
 
 // Why a path is refused; kAllowed lets the library try it (and report a
 // missing file or a loop of links in its usual way).
-enum class Refusal { kAllowed, kOutsideGame, kOutsideScriptData, kGameFile };
+enum class Refusal { kAllowed, kOutsideGame, kOutsideScriptData, kGameFile, kHardLink };
 
 // The refusal's message, formatted with the script's path and the script
 // data folder.
@@ -42,19 +42,18 @@ const char* RefusalFormat(Refusal refusal) {
       return "%s: a script may change files only in the folder \"%s\"";
     case Refusal::kGameFile:
       return "%s: the game's own files and executable files cannot be changed by a script";
+    case Refusal::kHardLink:
+      return "%s: a file of more than one name (a hard link) cannot be changed by a script";
     case Refusal::kAllowed:
       break;
   }
   return "%s";
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The game's own files, which no script may change: the program, the
-// launcher, the settings and key bindings, the log. `real` is an absolute
-// path that need not exist; `root` the game folder's.
+// launcher, the settings and key bindings, the log by name, and every
+// executable file. `real` is an absolute path that need not exist; `root`
+// the game folder's.
 bool IsGameFile(const std::string& real, const std::string& root) {
   static const char* const kNames[] = {"Mudcrusher", "launcher", "config.cfg", "Actions.cfg",
                                        "log.txt"};
@@ -70,24 +69,14 @@ bool IsGameFile(const std::string& real, const std::string& root) {
     }
   }
   struct stat file;
-  if (lstat(real.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-    return false;
-  }
-  if ((file.st_mode & 0111) != 0) {
-    return true;
-  }
-  // Another name of one of them (a hard link).
-  struct stat own;
-  if (stat("/proc/self/exe", &own) == 0 && SameFile(file, own)) {
-    return true;
-  }
-  for (const char* name : kNames) {
-    const auto disk = ResolvePathForReading(name, PathSource::Program);
-    if (disk && stat(disk->c_str(), &own) == 0 && SameFile(file, own)) {
-      return true;
-    }
-  }
-  return false;
+  return lstat(real.c_str(), &file) == 0 && S_ISREG(file.st_mode) && (file.st_mode & 0111) != 0;
+}
+
+// Another name of the file may lie anywhere on the same disk, outside the
+// game folder or on a save: a change through this one would reach it.
+bool HasOtherNames(const std::string& real) {
+  struct stat file;
+  return lstat(real.c_str(), &file) == 0 && !S_ISDIR(file.st_mode) && file.st_nlink > 1;
 }
 
 // Where scripts may change files: the real path of the folder; nothing when
@@ -114,7 +103,8 @@ bool NamesScriptDataFolder(const char* path) {
 }
 
 // Writes, removals and renames stay strictly inside the script data folder
-// and leave the game's own files and every executable file alone.
+// and leave the game's own files, every executable file and every file of
+// more than one name alone.
 Refusal CheckChange(const ConfinedPath& confined) {
   if (confined.real.empty()) {
     return Refusal::kAllowed;  // a directory on the way is missing: nothing can change
@@ -126,7 +116,10 @@ Refusal CheckChange(const ConfinedPath& confined) {
   char* root = realpath(".", nullptr);
   const bool gameFile = !root || IsGameFile(confined.real, root);
   std::free(root);
-  return gameFile ? Refusal::kGameFile : Refusal::kAllowed;
+  if (gameFile) {
+    return Refusal::kGameFile;
+  }
+  return HasOtherNames(confined.real) ? Refusal::kHardLink : Refusal::kAllowed;
 }
 
 // The disk path for a script's path, or why it is refused: by its spelling

@@ -10,8 +10,9 @@
 // first write into it): opening for writing, appending or update, io.output,
 // os.remove and both names of os.rename elsewhere are script errors; the save
 // slots change through the save functions only. Inside it too, the game's own
-// files (the program, the launcher, config.cfg, Actions.cfg, log.txt, by name
-// or as another link to them) and every file with an execute bit are refused.
+// files (the program, the launcher, config.cfg, Actions.cfg, log.txt, by
+// name), every file with an execute bit and every file of more than one name
+// (a hard link, which may lead anywhere on the same disk) are refused.
 // io.write and file:write write at most kMaxScriptWrittenBytes per script
 // state; past that a write answers nil and why, and the log says so once.
 #pragma once

@@ -22,11 +22,17 @@ std::unique_ptr<CPLuaScript> RunScript(const std::string& code, const std::strin
   return script;
 }
 
-// The game folder as a player has it: the program, the launcher, the
-// settings, the bindings, the log, a save slot, a data file, and the script
-// data folder with a note, an executable file, another name of the program
-// and a link to it.
+// The game folder as a player has it, "game" in the current directory, made
+// the current directory: the program, the launcher, the settings, the
+// bindings, the log, a save slot, a data file, and the script data folder
+// with a note, an executable file, another name of the program and a link to
+// it. A data package unpacked into the folder left more names there (hard
+// links): of a save, of the settings, of a file outside the game folder, and
+// two names of one file of its own.
 void MakeGameFolder() {
+  TempDir::WriteFile("outside.txt", "original ../outside.txt");
+  fs::create_directory("game");
+  fs::current_path("game");
   const struct {
     const char* path;
     fs::perms mode;
@@ -48,23 +54,31 @@ void MakeGameFolder() {
   }
   fs::create_hard_link("Mudcrusher", "ScriptData/copy");
   fs::create_symlink("../Mudcrusher", "ScriptData/program.lnk");
+  fs::create_hard_link("Data/Saves/save0.sav", "ScriptData/save.dat");
+  fs::create_hard_link("config.cfg", "ScriptData/settings.txt");
+  fs::create_hard_link("../outside.txt", "ScriptData/outside.txt");
+  TempDir::WriteFile("ScriptData/pair1.txt", "original ScriptData/pair1.txt");
+  fs::create_hard_link("ScriptData/pair1.txt", "ScriptData/pair2.txt");
 }
 
 // The files no script may change, with what they hold.
-const char* const kGameFiles[] = {"Mudcrusher",      "launcher", "config.cfg",
-                                  "Actions.cfg",     "log.txt",  "Data/Saves/save0.sav",
-                                  "Data/strings.txt"};
+const char* const kGameFiles[] = {"Mudcrusher",       "launcher",       "config.cfg",
+                                  "Actions.cfg",      "log.txt",        "Data/Saves/save0.sav",
+                                  "Data/strings.txt", "../outside.txt", "ScriptData/pair1.txt"};
 
 }  // namespace
 
 // What a script may change: files of the script data folder only, and there
-// neither executable files nor other names of the game's own files. Every
-// way a script changes a file is tried on each: update ("r+"), write, append,
-// renaming another file over it, renaming it away, removing it.
+// neither executable files nor files of more than one name (hard links, which
+// lead anywhere on the same disk). Every way a script changes a file is
+// tried on each: update ("r+"), write, append, renaming another file over
+// it, renaming it away, removing it.
 TEST(ScriptFileAccess, ScriptsChangeOnlyTheirOwnFiles) {
   const std::string notInFolder = "a script may change files only in the folder \"ScriptData\"";
   const std::string gameFile =
       "the game's own files and executable files cannot be changed by a script";
+  const std::string hardLink =
+      "a file of more than one name (a hard link) cannot be changed by a script";
   const struct {
     const char* path;     // as the script names it
     const char* answers;  // per operation: + done, - refused
@@ -80,6 +94,10 @@ TEST(ScriptFileAccess, ScriptsChangeOnlyTheirOwnFiles) {
       {"new.txt", "------", notInFolder},  // a file beside the program is not made either
       {"ScriptData\\tool.sh", "------", gameFile},
       {"ScriptData\\copy", "------", gameFile},
+      {"ScriptData\\save.dat", "------", hardLink},
+      {"ScriptData\\settings.txt", "------", hardLink},
+      {"ScriptData\\outside.txt", "------", hardLink},
+      {"ScriptData\\pair2.txt", "------", hardLink},
       // Opening follows the link to the program; renaming and removing take
       // the link itself.
       {"ScriptData\\program.lnk", "---+++", notInFolder},
