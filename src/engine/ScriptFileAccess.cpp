@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/ScriptLibraryWrap.h"
 #include "engine/ScriptSandbox.h"
@@ -30,7 +31,14 @@ enum class Access {
 
 // Why a path is refused; kAllowed lets the library try it (and report a
 // missing file or a loop of links in its usual way).
-enum class Refusal { kAllowed, kOutsideGame, kOutsideScriptData, kGameFile, kHardLink };
+enum class Refusal {
+  kAllowed,
+  kOutsideGame,
+  kOutsideScriptData,
+  kLinkedFolder,
+  kGameFile,
+  kHardLink
+};
 
 // The refusal's message, formatted with the script's path and the script
 // data folder.
@@ -40,6 +48,9 @@ const char* RefusalFormat(Refusal refusal) {
       return "%s: only files inside the game folder can be used";
     case Refusal::kOutsideScriptData:
       return "%s: a script may change files only in the folder \"%s\"";
+    case Refusal::kLinkedFolder:
+      return "%s: the folder \"%s\" is a link, not a folder of its own: scripts change no files "
+             "in it";
     case Refusal::kGameFile:
       return "%s: the game's own files and executable files cannot be changed by a script";
     case Refusal::kHardLink:
@@ -95,6 +106,15 @@ std::optional<std::string> ScriptDataFolder() {
   return folder;
 }
 
+// Whether the folder's entry in the game folder is a symbolic link: then it
+// is no folder the game made, wherever it leads (to "Data", to the game
+// folder itself), and scripts change nothing through it.
+bool ScriptDataIsLink() {
+  const ConfinedPath entry = ConfineGamePath(kScriptDataFolder, PathUse::kEntry);
+  struct stat info;
+  return entry.found && lstat(entry.disk.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool NamesScriptDataFolder(const char* path) {
   const std::string_view spelled(path);
   const size_t end = spelled.find_first_of("/\\");
@@ -106,6 +126,9 @@ bool NamesScriptDataFolder(const char* path) {
 // and leave the game's own files, every executable file and every file of
 // more than one name alone.
 Refusal CheckChange(const ConfinedPath& confined) {
+  if (ScriptDataIsLink()) {
+    return Refusal::kLinkedFolder;
+  }
   if (confined.real.empty()) {
     return Refusal::kAllowed;  // a directory on the way is missing: nothing can change
   }
@@ -149,6 +172,22 @@ Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
   return access == Access::kRead ? Refusal::kAllowed : CheckChange(confined);
 }
 
+// Logs "Script <name>: " and the message on top of the stack the first time
+// this state meets `what`.
+void LogOncePerState(lua_State* L, const char* what) {
+  lua_getfield(L, LUA_REGISTRYINDEX, what);
+  const bool told = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (told) {
+    return;
+  }
+  lua_pushboolean(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, what);
+  const CPLuaScript* script = CPLuaScript::OfState(L);
+  CPLog::Instance().Write(0, "Script %s: %s\n", script ? script->GetName().c_str() : "?",
+                          lua_tostring(L, -1));
+}
+
 // Replaces the string argument at index with its disk path. On a refusal the
 // argument stays and the refusal's text is pushed; a failed push leaves its
 // error on top. Either way the caller raises it with PathError.
@@ -170,6 +209,9 @@ Replaced ReplacePath(lua_State* L, int index, Access access) {
   }
   if (refusal != Refusal::kAllowed) {
     lua_pushfstring(L, RefusalFormat(refusal), path, kScriptDataFolder);
+    if (refusal == Refusal::kLinkedFolder) {
+      LogOncePerState(L, "ScriptData is a link");
+    }
     return Replaced::kRefused;
   }
   lua_replace(L, index);

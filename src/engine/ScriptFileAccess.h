@@ -9,7 +9,9 @@
 // Scripts change files only inside the folder kScriptDataFolder (made by the
 // first write into it): opening for writing, appending or update, io.output,
 // os.remove and both names of os.rename elsewhere are script errors; the save
-// slots change through the save functions only. Inside it too, the game's own
+// slots change through the save functions only. A kScriptDataFolder that is a
+// symbolic link is no folder of the game's: every change is then an error
+// (logged once per state). Inside it too, the game's own
 // files (the program, the launcher, config.cfg, Actions.cfg, log.txt, by
 // name), every file with an execute bit and every file of more than one name
 // (a hard link, which may lead anywhere on the same disk) are refused.

@@ -152,6 +152,53 @@ TEST(ScriptFileAccess, TheScriptDataFolderIsMadeByTheFirstWrite) {
   EXPECT_FALSE(fs::exists("ScriptData/sub"));
 }
 
+// The script data folder must be a folder of its own: a "ScriptData" that is
+// a link, even to a folder inside the game's, would let scripts change what
+// lies there (the data files, the saves). Scripts then change no file
+// through it, and the log says why once.
+TEST(ScriptFileAccess, AScriptDataFolderThatIsALinkTakesNoChange) {
+  const std::string refusal =
+      "the folder \"ScriptData\" is a link, not a folder of its own: scripts change no "
+      "files in it";
+  const char* const operations[] = {
+      "local f = assert(io.open('ScriptData/strings.txt', 'w')) f:write('changed') f:close()",
+      "local f = assert(io.open('ScriptData/Saves/save0.sav', 'r+')) f:write('x') f:close()",
+      "local f = assert(io.open('scriptdata/new.txt', 'a')) f:write('new') f:close()",
+      "io.output('ScriptData/new.txt') io.write('new') io.output():close()",
+      "assert(os.remove('ScriptData/strings.txt'))",
+      "assert(os.rename('ScriptData/strings.txt', 'ScriptData/moved.txt'))",
+  };
+  for (const char* target : {"Data", ".", "Data/Saves", "nowhere"}) {
+    SCOPED_TRACE(std::string("ScriptData -> ") + target);
+    TempDir dir;
+    TempDir::WriteFile("Data/strings.txt", "original");
+    TempDir::WriteFile("Data/Saves/save0.sav", "original");
+    TempDir::WriteFile("strings.txt", "original");
+    fs::create_directory_symlink(target, "ScriptData");
+    LogCapture log;
+    std::string code = "messages = {}";
+    for (const char* operation : operations) {
+      code += std::string(" table.insert(messages, select(2, pcall(function() ") + operation +
+              " end)) or 'done')";
+    }
+    auto script = RunScript(code + " message = table.concat(messages, '\\n')", "linked");
+    const std::string messages = Global(*script, "message");
+    size_t refused = 0;
+    for (size_t at = 0; (at = messages.find(refusal, at)) != std::string::npos; ++at) {
+      ++refused;
+    }
+    EXPECT_EQ(refused, std::size(operations)) << messages;
+    for (const char* file : {"Data/strings.txt", "Data/Saves/save0.sav", "strings.txt"}) {
+      EXPECT_EQ(TempDir::ReadFile(file), "original") << file;
+    }
+    EXPECT_FALSE(fs::exists("Data/new.txt"));
+    EXPECT_FALSE(fs::exists("new.txt"));
+    const std::string line = "Script linked: ScriptData/strings.txt: " + refusal + "\n";
+    EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(refusal), log.Text().rfind(refusal)) << "logged once";
+  }
+}
+
 // A script may write a bounded number of bytes to files (io.write and
 // file:write together); past the bound a write answers nil and why, writes
 // nothing, and the log says so once. A new state starts afresh.
