@@ -212,13 +212,14 @@ TEST(ScriptFileAccess, AScriptWritesABoundedNumberOfBytes) {
     f:close()
     io.output("ScriptData\\other.bin")
     for i = 1, 31 do assert(io.write(piece)) end
-    assert(io.write(string.rep("y", 2^20 - 10), 123456789))
+    -- Each of the two files made costs its share as well.
+    assert(io.write(string.rep("y", 2^20 - 10 - 2 * COST), 123456789))
     first, why = io.write("zz")
     last = io.write("z")
     after = io.stdout:write("z")
     io.output():close()
   )";
-  auto script = RunScript(code, "writer");
+  auto script = RunScript("COST = " + std::to_string(kScriptFileCost) + code, "writer");
   EXPECT_FALSE(script->IsKilled()) << log.Text();
   EXPECT_EQ(Global(*script, "first"), "nil");
   EXPECT_EQ(Global(*script, "why"), "the script's file writes reached their bound of " +
@@ -226,7 +227,7 @@ TEST(ScriptFileAccess, AScriptWritesABoundedNumberOfBytes) {
   EXPECT_NE(Global(*script, "last"), "nil");  // the last byte still fits
   EXPECT_EQ(Global(*script, "after"), "nil");
   EXPECT_EQ(fs::file_size("ScriptData/big.bin") + fs::file_size("ScriptData/other.bin"),
-            kMaxScriptWrittenBytes);
+            kMaxScriptWrittenBytes - 2 * kScriptFileCost);
   const std::string line = "Script writer: its file writes reached the bound of " +
                            std::to_string(kMaxScriptWrittenBytes) +
                            " bytes; later writes are refused\n";
@@ -236,6 +237,113 @@ TEST(ScriptFileAccess, AScriptWritesABoundedNumberOfBytes) {
   // Each state counts its own writes.
   auto fresh = RunScript(R"(ok = io.open("ScriptData\\small.txt", "w"):write("fresh"))");
   EXPECT_NE(Global(*fresh, "ok"), "nil");
+}
+
+// What a write costs is how far it moves the file's end, whatever it
+// writes, and each file the script makes costs kScriptFileCost: a seek far
+// past the end is paid for in full (no sparse file of terabytes for one
+// byte), a write over bytes already there costs nothing. Each case ends
+// with a probe that finds exactly how much the script may still write.
+TEST(ScriptFileAccess, AScriptPaysForTheEndsItMovesAndTheFilesItMakes) {
+  const uint64_t all = kMaxScriptWrittenBytes;
+  const uint64_t file = kScriptFileCost;
+  const struct {
+    const char* name;
+    const char* code;
+    uint64_t left;  // what the script may still write after the code
+  } cases[] = {
+      {"a new empty file costs its share", "io.open('ScriptData/e.txt', 'w'):close()", all - file},
+      {"a file already there costs nothing to open", "io.open('ScriptData/old.txt', 'w'):close()",
+       all},
+      {"rewriting bytes already there costs nothing",
+       "local f = io.open('ScriptData/old.txt', 'r+') "
+       "for i = 1, 200 do f:seek('set', 0) assert(f:write(string.rep('a', 1000))) end f:close()",
+       all},
+      {"a write past the end costs what it adds",
+       "local f = io.open('ScriptData/old.txt', 'r+') f:seek('set', 500) "
+       "assert(f:write(string.rep('a', 1000))) f:close()",
+       all - 500},
+      {"appending lands at the end wherever the file stands",
+       "local f = io.open('ScriptData/old.txt', 'a+') f:seek('set', 0) "
+       "assert(f:write(string.rep('a', 100))) f:close()",
+       all - 100},
+      {"an emptied file costs its bytes again",
+       "local f = io.open('ScriptData/old.txt', 'w') assert(f:write(string.rep('a', 1000))) "
+       "f:close()",
+       all - 1000},
+      {"a seek past the end costs the gap",
+       "local f = io.open('ScriptData/gap.bin', 'wb') f:seek('set', 1000000) "
+       "assert(f:write('x')) f:close()",
+       all - file - 1000001},
+      {"a seek of terabytes is refused",
+       "local f = io.open('ScriptData/sparse.bin', 'wb') f:seek('set', 2^43) "
+       "refused, why = f:write('x') f:close()",
+       all - file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir::WriteFile("ScriptData/old.txt", std::string(1000, 'o'));
+    LogCapture log;
+    // The probe makes a file and writes one byte where exactly what is left
+    // is then taken, then one byte more.
+    const std::string probe =
+        " local p = assert(io.open('ScriptData/probe.bin', 'wb')) p:seek('set', " +
+        std::to_string(c.left - file - 1) +
+        ") fits = p:write('x') ~= nil over = p:write('y') p:close()";
+    auto script = RunScript(std::string(c.code) + probe);
+    EXPECT_FALSE(script->IsKilled()) << log.Text();
+    EXPECT_EQ(Global(*script, "fits"), "true");
+    EXPECT_EQ(Global(*script, "over"), "nil");
+    if (std::string(c.name) == "a seek of terabytes is refused") {
+      EXPECT_EQ(Global(*script, "refused"), "nil");
+      EXPECT_EQ(Global(*script, "why"), "the script's file writes reached their bound of " +
+                                            std::to_string(kMaxScriptWrittenBytes) + " bytes");
+      EXPECT_EQ(fs::file_size("ScriptData/sparse.bin"), 0u);
+    }
+  }
+}
+
+// A script makes files in its folder up to a bound on the files the folder
+// holds: past it opening a new name answers nil and why (io.output raises
+// it), the log says so once, and files already there are still written.
+TEST(ScriptFileAccess, TheScriptDataFolderHoldsABoundedNumberOfFiles) {
+  TempDir dir;
+  for (size_t i = 0; i + 2 < kMaxScriptDataFiles; ++i) {
+    TempDir::WriteFile("ScriptData/note" + std::to_string(i) + ".txt", "");
+  }
+  LogCapture log;
+  auto script = RunScript(R"(
+    first = io.open("ScriptData/new1.txt", "w") ~= nil
+    second = io.open("ScriptData/new2.txt", "a") ~= nil
+    third, why = io.open("ScriptData/new3.txt", "w")
+    again = io.open("ScriptData/new4.txt", "w+")
+    existing = io.open("ScriptData/note0.txt", "w"):write("kept") ~= nil
+    output, raised = pcall(function() io.output("ScriptData/new5.txt") end)
+    assert(os.remove("ScriptData/new1.txt"))
+    afterRemoval = io.open("ScriptData/new3.txt", "w") ~= nil
+  )",
+                          "full");
+  EXPECT_FALSE(script->IsKilled()) << log.Text();
+  const std::string why = "ScriptData/new3.txt: the folder \"ScriptData\" holds " +
+                          std::to_string(kMaxScriptDataFiles) + " files, the most it may";
+  EXPECT_EQ(Global(*script, "first"), "true");
+  EXPECT_EQ(Global(*script, "second"), "true");
+  EXPECT_EQ(Global(*script, "third"), "nil");
+  EXPECT_EQ(Global(*script, "why"), why);
+  EXPECT_EQ(Global(*script, "again"), "nil");
+  EXPECT_EQ(Global(*script, "existing"), "true");
+  EXPECT_EQ(Global(*script, "output"), "false");
+  EXPECT_NE(Global(*script, "raised").find("new5.txt: the folder \"ScriptData\" holds"),
+            std::string::npos)
+      << Global(*script, "raised");
+  EXPECT_EQ(Global(*script, "afterRemoval"), "true");
+  EXPECT_FALSE(fs::exists("ScriptData/new4.txt"));
+  EXPECT_FALSE(fs::exists("ScriptData/new5.txt"));
+  const std::string line = "Script full: " + why + "\n";
+  EXPECT_TRUE(log.Contains(line)) << log.Text();
+  EXPECT_EQ(log.Text().find("the most it may"), log.Text().rfind("the most it may"))
+      << "logged once";
 }
 
 // io.open takes the modes Lua documents, each with an optional "b" at the
