@@ -117,6 +117,8 @@ void CPLog::SetFileName(const std::string& fileName) {
   m_fileFailed = false;
   m_fileBytes = 0;
   m_fileFull = false;
+  m_stderrOnlyBytes = 0;
+  m_stderrFull = false;
   m_fileName = fileName;
 }
 
@@ -130,12 +132,17 @@ void CPLog::OpenFile() {
   }
 }
 
-void CPLog::WriteToFile(const std::string& text) {
+namespace {
+
+// Room kept below a bound for the line that says it is reached.
+constexpr size_t kNoteRoom = 256;
+
+}  // namespace
+
+bool CPLog::WriteToFile(const std::string& text) {
   if (!m_file || m_fileFull) {
-    return;
+    return false;
   }
-  // Room is kept for the line that says the file is full.
-  constexpr size_t kNoteRoom = 256;
   if (m_fileBytes + text.size() + kNoteRoom > kMaxLogFileBytes) {
     m_fileFull = true;
     const std::string note = "\n" + MakeLogSafe(m_fileName) + " reached its bound of " +
@@ -149,11 +156,33 @@ void CPLog::WriteToFile(const std::string& text) {
     if (m_observer) {
       m_observer(note);
     }
-    return;
+    return false;
   }
   m_fileBytes += text.size();
   std::fwrite(text.data(), 1, text.size(), m_file);
   std::fflush(m_file);
+  return true;
+}
+
+void CPLog::WriteToStderr(const std::string& text, bool inFile) {
+  if (!inFile) {
+    if (m_stderrFull) {
+      return;
+    }
+    if (m_stderrOnlyBytes + text.size() + kNoteRoom > kMaxLogFileBytes) {
+      m_stderrFull = true;
+      const std::string note = "\nstandard error reached its bound of " +
+                               std::to_string(kMaxLogFileBytes) + " bytes beyond " +
+                               MakeLogSafe(m_fileName) + ": later lines are not logged\n";
+      std::fwrite(note.data(), 1, note.size(), stderr);
+      if (m_observer) {
+        m_observer(note);
+      }
+      return;
+    }
+    m_stderrOnlyBytes += text.size();
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void CPLog::Write(int level, const char* format, ...) {
@@ -171,7 +200,11 @@ void CPLog::Write(int level, const char* format, ...) {
   std::vector<char> buffer(static_cast<size_t>(length) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   va_end(args);
-  std::string text = MakeLogSafe(std::string(buffer.data(), static_cast<size_t>(length)));
+  WriteText(std::string(buffer.data(), static_cast<size_t>(length)));
+}
+
+void CPLog::WriteText(std::string text) {
+  text = MakeLogSafe(text);
   if (!m_file && !m_fileFailed) {
     OpenFile();
   }
@@ -184,9 +217,9 @@ void CPLog::Write(int level, const char* format, ...) {
     text.insert(text.begin(), '\n');
   }
   m_lineOpen = text.back() != '\n';
-  WriteToFile(text);
+  const bool inFile = WriteToFile(text);
   if (m_echo) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    WriteToStderr(text, inFile);
   }
   if (m_observer) {
     m_observer(text);

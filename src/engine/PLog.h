@@ -6,8 +6,10 @@
 // and a line longer than kMaxLogLineBytes is cut with a note of the cut length.
 // The file grows to kMaxLogFileBytes at most (a script's print must not fill
 // the disk): a line that would pass it is written to standard error only,
-// and the file ends with a line that says so. The file never carries an
-// execute bit.
+// and the file ends with a line that says so. Standard error takes as much
+// again of the lines the file does not hold (past its bound, or with no file
+// open), then ends with a line that says so and takes no more. The file never
+// carries an execute bit.
 // Reporting never changes the caller's course: report, then take your own
 // failure path. Main thread only.
 #pragma once
@@ -32,6 +34,9 @@ class CPLog {
   // printf-style; every report of the game passes level 0. Never pass text from
   // data or scripts as the format: use "%s".
   void Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Writes the text as Write writes a formatted one, every byte of it: a NUL
+  // byte is escaped, not the end of the text.
+  void WriteText(std::string text);
 
   // Receives every written text as well (tests read the log this way); empty to stop.
   void SetObserver(std::function<void(const std::string&)> observer);
@@ -48,14 +53,22 @@ class CPLog {
   std::string m_fileName = "log.txt";
   // Opens the file on the first write.
   void OpenFile();
-  // Writes the text to the file while it stays within its bound.
-  void WriteToFile(const std::string& text);
+  // Writes the text to the file while it stays within its bound; false when
+  // the file did not take it.
+  bool WriteToFile(const std::string& text);
+  // Echoes the text to standard error; what the file did not take counts
+  // against standard error's own bound.
+  void WriteToStderr(const std::string& text, bool inFile);
 
   FILE* m_file = nullptr;
   bool m_fileFailed = false;
   // Bytes written to the file, and whether it reached its bound.
   size_t m_fileBytes = 0;
   bool m_fileFull = false;
+  // Bytes standard error took that the file did not, and whether they
+  // reached their bound.
+  size_t m_stderrOnlyBytes = 0;
+  bool m_stderrFull = false;
   bool m_echo = true;
   // The last text written did not end its line.
   bool m_lineOpen = false;

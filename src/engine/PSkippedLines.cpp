@@ -12,7 +12,7 @@ CPSkippedLines::~CPSkippedLines() {
 
 void CPSkippedLines::Skip(int number, const std::string& why) {
   if (++m_count <= kMaxLogged) {
-    CPLog::Instance().Write(0, "%s: line %d: %s\n", m_source.c_str(), number, why.c_str());
+    CPLog::Instance().WriteText(m_source + ": line " + std::to_string(number) + ": " + why + "\n");
   }
 }
 

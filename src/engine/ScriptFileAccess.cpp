@@ -1,5 +1,6 @@
 #include "engine/ScriptFileAccess.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <lua.hpp>
@@ -9,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/PLog.h"
 #include "engine/PLuaScript.h"
 #include "engine/ScriptLibraryWrap.h"
 #include "engine/ScriptSandbox.h"
@@ -23,37 +26,67 @@ namespace {
 
 enum class Access {
   kRead,   // an existing file
-  kWrite,  // a file to create, replace or change
+  kWrite,  // an existing file to change ("r+")
+  kMake,   // a file to create or replace ("w", "a")
   kEntry,  // a file or directory to remove or rename
 };
 
 // Why a path is refused; kAllowed lets the library try it (and report a
-// missing file or a loop of links in its usual way).
-enum class Refusal { kAllowed, kOutsideGame, kOutsideScriptData, kGameFile };
+// missing file or a loop of links in its usual way). A new file without
+// room (kFolderFull, kNoRoom) is a failed open, as a full disk is; the
+// others are script errors.
+enum class Refusal {
+  kAllowed,
+  kOutsideGame,
+  kOutsideScriptData,
+  kLinkedFolder,
+  kGameFile,
+  kHardLink,
+  kFolderFull,
+  kNoRoom
+};
 
-// The refusal's message, formatted with the script's path and the script
-// data folder.
-const char* RefusalFormat(Refusal refusal) {
+// Pushes the message of a refusal (not kAllowed) for the script's path.
+void PushRefusal(lua_State* L, Refusal refusal, const char* path) {
   switch (refusal) {
     case Refusal::kOutsideGame:
-      return "%s: only files inside the game folder can be used";
+      lua_pushfstring(L, "%s: only files inside the game folder can be used", path);
+      return;
     case Refusal::kOutsideScriptData:
-      return "%s: a script may change files only in the folder \"%s\"";
+      lua_pushfstring(L, "%s: a script may change files only in the folder \"%s\"", path,
+                      kScriptDataFolder);
+      return;
+    case Refusal::kLinkedFolder:
+      lua_pushfstring(L,
+                      "%s: the folder \"%s\" is a link, not a folder of its own: scripts change "
+                      "no files in it",
+                      path, kScriptDataFolder);
+      return;
     case Refusal::kGameFile:
-      return "%s: the game's own files and executable files cannot be changed by a script";
+      lua_pushfstring(
+          L, "%s: the game's own files and executable files cannot be changed by a script", path);
+      return;
+    case Refusal::kHardLink:
+      lua_pushfstring(
+          L, "%s: a file of more than one name (a hard link) cannot be changed by a script", path);
+      return;
+    case Refusal::kFolderFull:
+      lua_pushfstring(L, "%s: the folder \"%s\" holds %d files, the most it may", path,
+                      kScriptDataFolder, static_cast<int>(kMaxScriptDataFiles));
+      return;
+    case Refusal::kNoRoom:
+      lua_pushfstring(L, "%s: the script's file writes reached their bound of %d bytes", path,
+                      static_cast<int>(kMaxScriptWrittenBytes));
+      return;
     case Refusal::kAllowed:
       break;
   }
-  return "%s";
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The game's own files, which no script may change: the program, the
-// launcher, the settings and key bindings, the log. `real` is an absolute
-// path that need not exist; `root` the game folder's.
+// launcher, the settings and key bindings, the log by name, and every
+// executable file. `real` is an absolute path that need not exist; `root`
+// the game folder's.
 bool IsGameFile(const std::string& real, const std::string& root) {
   static const char* const kNames[] = {"Mudcrusher", "launcher", "config.cfg", "Actions.cfg",
                                        "log.txt"};
@@ -69,24 +102,14 @@ bool IsGameFile(const std::string& real, const std::string& root) {
     }
   }
   struct stat file;
-  if (lstat(real.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-    return false;
-  }
-  if ((file.st_mode & 0111) != 0) {
-    return true;
-  }
-  // Another name of one of them (a hard link).
-  struct stat own;
-  if (stat("/proc/self/exe", &own) == 0 && SameFile(file, own)) {
-    return true;
-  }
-  for (const char* name : kNames) {
-    const auto disk = ResolvePathForReading(name, PathSource::Program);
-    if (disk && stat(disk->c_str(), &own) == 0 && SameFile(file, own)) {
-      return true;
-    }
-  }
-  return false;
+  return lstat(real.c_str(), &file) == 0 && S_ISREG(file.st_mode) && (file.st_mode & 0111) != 0;
+}
+
+// Another name of the file may lie anywhere on the same disk, outside the
+// game folder or on a save: a change through this one would reach it.
+bool HasOtherNames(const std::string& real) {
+  struct stat file;
+  return lstat(real.c_str(), &file) == 0 && !S_ISDIR(file.st_mode) && file.st_nlink > 1;
 }
 
 // Where scripts may change files: the real path of the folder; nothing when
@@ -105,6 +128,15 @@ std::optional<std::string> ScriptDataFolder() {
   return folder;
 }
 
+// Whether the folder's entry in the game folder is a symbolic link: then it
+// is no folder the game made, wherever it leads (to "Data", to the game
+// folder itself), and scripts change nothing through it.
+bool ScriptDataIsLink() {
+  const ConfinedPath entry = ConfineGamePath(kScriptDataFolder, PathUse::kEntry);
+  struct stat info;
+  return entry.found && lstat(entry.disk.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool NamesScriptDataFolder(const char* path) {
   const std::string_view spelled(path);
   const size_t end = spelled.find_first_of("/\\");
@@ -113,8 +145,12 @@ bool NamesScriptDataFolder(const char* path) {
 }
 
 // Writes, removals and renames stay strictly inside the script data folder
-// and leave the game's own files and every executable file alone.
+// and leave the game's own files, every executable file and every file of
+// more than one name alone.
 Refusal CheckChange(const ConfinedPath& confined) {
+  if (ScriptDataIsLink()) {
+    return Refusal::kLinkedFolder;
+  }
   if (confined.real.empty()) {
     return Refusal::kAllowed;  // a directory on the way is missing: nothing can change
   }
@@ -125,7 +161,28 @@ Refusal CheckChange(const ConfinedPath& confined) {
   char* root = realpath(".", nullptr);
   const bool gameFile = !root || IsGameFile(confined.real, root);
   std::free(root);
-  return gameFile ? Refusal::kGameFile : Refusal::kAllowed;
+  if (gameFile) {
+    return Refusal::kGameFile;
+  }
+  return HasOtherNames(confined.real) ? Refusal::kHardLink : Refusal::kAllowed;
+}
+
+// A file the script makes costs kScriptFileCost of its writes, and the
+// folder it goes in holds kMaxScriptDataFiles entries at most. The entries
+// are counted in the listing the path's lookup just read. `real` is where
+// the file would be, `disk` the path the lookup gave.
+Refusal RoomForNewFile(const std::string& real, const std::string& disk, CPLuaScript* script) {
+  struct stat file;
+  if (real.empty() || lstat(real.c_str(), &file) == 0) {
+    return Refusal::kAllowed;  // nothing is made: the open fails, or the file is there
+  }
+  const size_t slash = disk.find_last_of('/');
+  const std::optional<size_t> entries =
+      CountDirectoryEntries(slash == std::string::npos ? "." : disk.substr(0, slash));
+  if (entries && *entries >= kMaxScriptDataFiles) {
+    return Refusal::kFolderFull;
+  }
+  return script && script->TakeWrittenBytes(kScriptFileCost) ? Refusal::kAllowed : Refusal::kNoRoom;
 }
 
 // The disk path for a script's path, or why it is refused: by its spelling
@@ -133,12 +190,13 @@ Refusal CheckChange(const ConfinedPath& confined) {
 // change outside the script data folder or of a file the game needs. A path
 // with no match on the disk keeps its name (ConfinedPath::disk), so that the
 // library reports it missing in its usual way.
-Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
-  const PathUse use = access == Access::kRead    ? PathUse::kRead
-                      : access == Access::kWrite ? PathUse::kWrite
-                                                 : PathUse::kEntry;
+Refusal ConfinedDiskPath(const char* path, Access access, CPLuaScript* script, std::string& disk) {
+  const bool writes = access == Access::kWrite || access == Access::kMake;
+  const PathUse use = access == Access::kRead ? PathUse::kRead
+                      : writes                ? PathUse::kWrite
+                                              : PathUse::kEntry;
   // The first write into the script data folder makes it.
-  if (access == Access::kWrite && NamesScriptDataFolder(path)) {
+  if (writes && NamesScriptDataFolder(path)) {
     MakeDirectory(kScriptDataFolder);
   }
   ConfinedPath confined = ConfineGamePath(path, use);
@@ -152,13 +210,37 @@ Refusal ConfinedDiskPath(const char* path, Access access, std::string& disk) {
     case PathVerdict::kInside:
       break;
   }
-  return access == Access::kRead ? Refusal::kAllowed : CheckChange(confined);
+  if (access == Access::kRead) {
+    return Refusal::kAllowed;
+  }
+  const Refusal refusal = CheckChange(confined);
+  if (refusal != Refusal::kAllowed || access != Access::kMake) {
+    return refusal;
+  }
+  return RoomForNewFile(confined.real, disk, script);
+}
+
+// Logs "Script <name>: " and the message on top of the stack the first time
+// this state meets `what`.
+void LogOncePerState(lua_State* L, const char* what) {
+  lua_getfield(L, LUA_REGISTRYINDEX, what);
+  const bool told = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (told) {
+    return;
+  }
+  lua_pushboolean(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, what);
+  const CPLuaScript* script = CPLuaScript::OfState(L);
+  CPLog::Instance().Write(0, "Script %s: %s\n", script ? script->GetName().c_str() : "?",
+                          lua_tostring(L, -1));
 }
 
 // Replaces the string argument at index with its disk path. On a refusal the
-// argument stays and the refusal's text is pushed; a failed push leaves its
-// error on top. Either way the caller raises it with PathError.
-enum class Replaced { kDone, kRefused, kFailed };
+// argument stays and the refusal's text is pushed (kNoRoom for a new file
+// without room, kRefused for the rest); a failed push leaves its error on
+// top. The caller raises it with PathError, or answers a failed open.
+enum class Replaced { kDone, kRefused, kNoRoom, kFailed };
 
 Replaced ReplacePath(lua_State* L, int index, Access access) {
   const char* path = luaL_checkstring(L, index);
@@ -166,7 +248,7 @@ Replaced ReplacePath(lua_State* L, int index, Access access) {
   Refusal refusal = Refusal::kAllowed;
   {
     std::string disk;
-    refusal = ConfinedDiskPath(path, access, disk);
+    refusal = ConfinedDiskPath(path, access, CPLuaScript::OfState(L), disk);
     if (refusal == Refusal::kAllowed) {
       pushed = ScriptPushString(L, disk);
     }
@@ -174,16 +256,22 @@ Replaced ReplacePath(lua_State* L, int index, Access access) {
   if (pushed < 0) {
     return Replaced::kFailed;
   }
-  if (refusal != Refusal::kAllowed) {
-    lua_pushfstring(L, RefusalFormat(refusal), path, kScriptDataFolder);
-    return Replaced::kRefused;
+  if (refusal == Refusal::kAllowed) {
+    lua_replace(L, index);
+    return Replaced::kDone;
   }
-  lua_replace(L, index);
-  return Replaced::kDone;
+  PushRefusal(L, refusal, path);
+  if (refusal == Refusal::kLinkedFolder) {
+    LogOncePerState(L, "ScriptData is a link");
+  } else if (refusal == Refusal::kFolderFull) {
+    LogOncePerState(L, "ScriptData is full");
+  }
+  return refusal == Refusal::kFolderFull || refusal == Refusal::kNoRoom ? Replaced::kNoRoom
+                                                                        : Replaced::kRefused;
 }
 
 int PathError(lua_State* L, Replaced result) {
-  if (result == Replaced::kRefused) {
+  if (result != Replaced::kFailed) {
     // With the caller's position, as luaL_error gives it.
     luaL_where(L, 1);
     lua_insert(L, -2);
@@ -202,11 +290,33 @@ bool HasPath(lua_State* L, int index) {
   return !lua_isnoneornil(L, index);
 }
 
-// Any mode that can change the file ("w", "a", "r+", ...) writes.
+// The modes Lua documents. Any other text would reach fopen, whose own
+// extensions ("ccs=") hold memory for good.
+bool IsDocumentedMode(std::string_view mode) {
+  static constexpr std::string_view kModes[] = {"r",  "w",  "a",  "r+",  "w+",  "a+",
+                                                "rb", "wb", "ab", "r+b", "w+b", "a+b"};
+  return std::find(std::begin(kModes), std::end(kModes), mode) != std::end(kModes);
+}
+
+// "w" and "a" make the file when it is new, "r+" changes one; a new file
+// without room is a failed open: nil and why.
 int Open(lua_State* L) {
-  const char* mode = luaL_optstring(L, 2, "r");
-  const bool changes = std::strpbrk(mode, "wa+") != nullptr;
-  return CallWithPath(L, 1, changes ? Access::kWrite : Access::kRead);
+  size_t length = 0;
+  const char* mode = luaL_optlstring(L, 2, "r", &length);
+  if (!IsDocumentedMode(std::string_view(mode, length))) {
+    lua_pushfstring(L, "invalid mode \"%s\": r, w, a, r+, w+ or a+, each with an optional b", mode);
+    return luaL_argerror(L, 2, lua_tostring(L, -1));
+  }
+  const Access access = mode[0] != 'r'   ? Access::kMake
+                        : mode[1] == '+' ? Access::kWrite
+                                         : Access::kRead;
+  const Replaced result = ReplacePath(L, 1, access);
+  if (result == Replaced::kNoRoom) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  return result == Replaced::kDone ? CallWrapped(L) : PathError(L, result);
 }
 
 // io.lines: no argument means standard input, as before.
@@ -222,7 +332,7 @@ int Input(lua_State* L) {
   return InputOrOutput(L, Access::kRead);
 }
 int Output(lua_State* L) {
-  return InputOrOutput(L, Access::kWrite);
+  return InputOrOutput(L, Access::kMake);
 }
 
 int Remove(lua_State* L) {
@@ -254,11 +364,49 @@ size_t BytesToWrite(lua_State* L, int first) {
   return bytes;
 }
 
-// Writes the values from `first` on when they fit in what the script may
-// still write; past the bound answers nil and why, as a failed write does.
+// How far a write of `bytes` moves the end of the file, which is what it
+// costs: it lands at the file's position, or at its end in append mode,
+// and the file is flushed first so that its size on the disk is exact. A
+// write to anything but a regular file costs its bytes.
+size_t EndGrowth(std::FILE* file, size_t bytes) {
+  std::fflush(file);
+  const int descriptor = fileno(file);
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return bytes;
+  }
+  const int flags = fcntl(descriptor, F_GETFL);
+  const off_t start = flags != -1 && (flags & O_APPEND) != 0 ? info.st_size : ftello(file);
+  if (start < 0) {
+    return bytes;
+  }
+  const size_t end = static_cast<size_t>(start) + bytes;
+  const size_t size = static_cast<size_t>(info.st_size);
+  return end > size ? end - size : 0;
+}
+
+// The file a write goes to: file:write's first argument, or io.write's
+// default output, which Lua 5.1's io library keeps at index 2 of its
+// functions' environment. Null when it is closed (the write then raises).
+std::FILE* WrittenFile(lua_State* L, bool method) {
+  if (method) {
+    return *static_cast<std::FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+  }
+  lua_getfenv(L, lua_upvalueindex(1));
+  lua_rawgeti(L, -1, 2);
+  std::FILE* output = *static_cast<std::FILE**>(luaL_checkudata(L, lua_gettop(L), LUA_FILEHANDLE));
+  lua_pop(L, 2);
+  return output;
+}
+
+// Writes the values from `first` on when the end they move fits in what the
+// script may still write; past the bound answers nil and why, as a failed
+// write does.
 int BoundedWrite(lua_State* L, int first) {
   CPLuaScript* script = CPLuaScript::OfState(L);
-  if (!script || !script->TakeWrittenBytes(BytesToWrite(L, first))) {
+  std::FILE* file = WrittenFile(L, first == 2);
+  const size_t cost = file ? EndGrowth(file, BytesToWrite(L, first)) : 0;
+  if (!script || !script->TakeWrittenBytes(cost)) {
     lua_pushnil(L);
     lua_pushfstring(L, "the script's file writes reached their bound of %d bytes",
                     static_cast<int>(kMaxScriptWrittenBytes));

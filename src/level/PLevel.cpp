@@ -330,6 +330,10 @@ bool CPLevel::Load(const std::string& name) {
              "\": " + error);
     return false;
   }
+  if (file.droppedRecords > 0) {
+    CPLog::Instance().Write(0, "Level \"%s\": %zu object records past the first %zu ignored\n",
+                            MakeLogSafe(name).c_str(), file.droppedRecords, kMaxLevelRecords);
+  }
   if (file.droppedCableEntries > 0) {
     CPLog::Instance().Write(0,
                             "Level \"%s\": %zu cable groups and names past the first %zu ignored\n",

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -83,6 +85,19 @@ bool IsKind(const std::string& path, Kind kind) {
   return false;
 }
 
+// The name in lower case (ASCII), under which a listing finds every spelling
+// of it.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return folded;
+}
+
+// The entries as the directory gives them, unsorted.
 bool ReadEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) {
   entries.clear();
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
@@ -101,38 +116,38 @@ bool ReadEntries(const std::string& directory, std::vector<DirectoryEntry>& entr
     entries.push_back({name, isDirectory});
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return true;
 }
 
-// Directory listings by disk path. A listing is only a hint: every match found
-// in it is confirmed on the disk. A miss is trusted only while the directory's
-// modification time is unchanged and older than the listing by more than the
-// file system's time granularity, so a file created a moment ago is never
-// hidden (the same tick can hold a listing and a later change).
+// Directory listings by disk path, each indexed by its folded names, so that
+// a name is found in one step whatever the folder's size. A listing is only a
+// hint: every match found in it is confirmed on the disk. A miss is trusted
+// only while the directory's modification time is unchanged and older than
+// the listing by more than the file system's time granularity, so a file
+// created a moment ago is never hidden (the same tick can hold a listing and
+// a later change); otherwise the listing is read again, once per lookup.
 class ListingCache {
  public:
-  // Disk path of the entry of `directory` called `name` ignoring case, of the
-  // wanted kind, or nothing.
-  std::optional<std::string> Find(const std::string& directory, const std::string& name,
-                                  Kind kind) {
+  // Disk paths of the entries of `directory` called `name` ignoring case
+  // (the exact spelling left out), sorted, from a listing that is trusted to
+  // hold every one of the wanted kind, or read afresh.
+  std::vector<std::string> Find(const std::string& directory, const std::string& name, Kind kind) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_listings.find(directory);
     if (it != m_listings.end()) {
-      if (auto found = Confirm(directory, it->second.entries, name, kind)) {
+      std::vector<std::string> found = Confirm(directory, it->second, name);
+      const bool kindFound = std::any_of(
+          found.begin(), found.end(), [&](const std::string& path) { return IsKind(path, kind); });
+      if (kindFound || IsCurrent(directory, it->second)) {
         return found;
-      }
-      if (IsCurrent(directory, it->second)) {
-        return std::nullopt;
       }
     }
     Listing fresh;
     if (!ReadListing(directory, fresh)) {
       m_listings.erase(directory);
-      return std::nullopt;
+      return {};
     }
-    return Confirm(directory, StoreLocked(directory, std::move(fresh)).entries, name, kind);
+    return Confirm(directory, StoreLocked(directory, std::move(fresh)), name);
   }
 
   // Reads and stores the listing of `directory`; false when it cannot be read.
@@ -147,6 +162,25 @@ class ListingCache {
     return true;
   }
 
+  // The entries of `directory`: those of the stored listing while the
+  // directory's time stamp is unchanged, else of a fresh one.
+  std::optional<size_t> Count(const std::string& directory) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_listings.find(directory);
+    Listing now;
+    if (it != m_listings.end() && StatDirectory(directory, now) &&
+        now.modifiedNs == it->second.modifiedNs && now.device == it->second.device &&
+        now.inode == it->second.inode) {
+      return it->second.entries.size();
+    }
+    Listing fresh;
+    if (!ReadListing(directory, fresh)) {
+      m_listings.erase(directory);
+      return std::nullopt;
+    }
+    return StoreLocked(directory, std::move(fresh)).entries.size();
+  }
+
  private:
   static constexpr size_t kMaxListings = 4096;
   // Coarser than any local file system's timestamp tick.
@@ -154,6 +188,8 @@ class ListingCache {
 
   struct Listing {
     std::vector<DirectoryEntry> entries;
+    // Folded name to the index of each entry of that name.
+    std::unordered_multimap<std::string, size_t> byFolded;
     int64_t modifiedNs = 0;
     int64_t readNs = 0;
     dev_t device = 0;
@@ -179,7 +215,14 @@ class ListingCache {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     listing.readNs = Nanoseconds(now);
-    return StatDirectory(directory, listing) && ReadEntries(directory, listing.entries);
+    if (!StatDirectory(directory, listing) || !ReadEntries(directory, listing.entries)) {
+      return false;
+    }
+    listing.byFolded.reserve(listing.entries.size());
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+      listing.byFolded.emplace(Folded(listing.entries[i].name), i);
+    }
+    return true;
   }
 
   static bool IsCurrent(const std::string& directory, const Listing& listing) {
@@ -198,18 +241,22 @@ class ListingCache {
     return stored;
   }
 
-  static std::optional<std::string> Confirm(const std::string& directory,
-                                            const std::vector<DirectoryEntry>& entries,
-                                            const std::string& name, Kind kind) {
-    for (const DirectoryEntry& entry : entries) {
-      if (NamesEqualIgnoringCase(entry.name, name)) {
-        std::string path = Join(directory, entry.name);
-        if (IsKind(path, kind)) {
-          return path;
+  // The listing's other spellings of the name that are still on the disk.
+  static std::vector<std::string> Confirm(const std::string& directory, const Listing& listing,
+                                          const std::string& name) {
+    std::vector<std::string> found;
+    const auto [first, last] = listing.byFolded.equal_range(Folded(name));
+    for (auto it = first; it != last; ++it) {
+      const std::string& spelled = listing.entries[it->second].name;
+      if (spelled != name) {
+        std::string path = Join(directory, spelled);
+        if (IsKind(path, Kind::Entry)) {
+          found.push_back(std::move(path));
         }
       }
     }
-    return std::nullopt;
+    std::sort(found.begin(), found.end());
+    return found;
   }
 
   std::mutex m_mutex;
@@ -232,7 +279,12 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
   if (name == "..") {
     return std::nullopt;
   }
-  return Cache().Find(directory, name, kind);
+  for (std::string& path : Cache().Find(directory, name, kind)) {
+    if (IsKind(path, kind)) {
+      return std::move(path);
+    }
+  }
+  return std::nullopt;
 }
 
 // Resolves every directory component of `split` (all of them, or all but the
@@ -387,15 +439,29 @@ std::optional<std::string> MatchPlaceToWrite(const SplitPath& split) {
   if (!directory) {
     return std::nullopt;
   }
-  if (auto existing = MatchComponent(*directory, name, Kind::File)) {
-    return existing;
+  // Every spelling of the name, the exact one first, from one lookup: a new
+  // name costs one look at the folder's listing.
+  std::vector<std::string> spellings = {Join(*directory, name)};
+  for (std::string& other : Cache().Find(*directory, name, Kind::File)) {
+    spellings.push_back(std::move(other));
   }
-  if (MatchComponent(*directory, name, Kind::Any)) {
-    return std::nullopt;  // a directory (or a pipe, a device) of that name is in the way
+  for (const std::string& path : spellings) {
+    if (IsKind(path, Kind::File)) {
+      return path;
+    }
+  }
+  for (const std::string& path : spellings) {
+    if (IsKind(path, Kind::Any)) {
+      return std::nullopt;  // a directory (or a pipe, a device) of that name is in the way
+    }
   }
   // A new name, or a dangling link of that name to be written through.
-  auto entry = MatchComponent(*directory, name, Kind::Entry);
-  return entry ? *entry : Join(*directory, name);
+  for (const std::string& path : spellings) {
+    if (IsKind(path, Kind::Entry)) {
+      return path;
+    }
+  }
+  return spellings.front();
 }
 
 std::optional<std::string> MatchEntry(const SplitPath& split) {
@@ -540,7 +606,16 @@ bool FileExistsOnDisk(std::string_view path, PathSource source) {
 
 bool ListDirectory(const std::string& diskPath, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  return Cache().Refresh(diskPath == "." ? std::string() : diskPath, entries);
+  if (!Cache().Refresh(diskPath == "." ? std::string() : diskPath, entries)) {
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::optional<size_t> CountDirectoryEntries(const std::string& diskPath) {
+  return Cache().Count(diskPath == "." ? std::string() : diskPath);
 }
 
 std::string ProgramFolder() {

@@ -10,9 +10,10 @@
 // Paths that come from data files or scripts (PathSource::Data, the default)
 // may not leave the game's directory: an absolute path, a drive letter or a ".."
 // component is refused, and so is a path that a symbolic link leads out of it
-// (ConfineGamePath). Directory listings are cached, but a cached listing is
-// re-read whenever it does not confirm a match, so a file created a moment ago
-// is never hidden. Safe to call from any thread.
+// (ConfineGamePath). Directory listings are cached and indexed by name, but a
+// cached listing is re-read whenever it does not confirm a match, so a file
+// created a moment ago is never hidden; a name a folder does not hold costs
+// one such reading at most. Safe to call from any thread.
 #pragma once
 
 #include <optional>
@@ -117,6 +118,13 @@ struct DirectoryEntry {
 // Fresh listing of a directory given by its disk path (as the Resolve functions
 // return it), without "." and "..", sorted by name. False when it cannot be read.
 bool ListDirectory(const std::string& diskPath, std::vector<DirectoryEntry>& entries);
+
+// The number of entries of a directory given by its disk path, without "."
+// and "..": from the listing the last lookup in it read, while the
+// directory's time stamp has not changed since (a change within the file
+// system's time granularity may go uncounted), else from a fresh listing.
+// Nothing when it cannot be read.
+std::optional<size_t> CountDirectoryEntries(const std::string& diskPath);
 
 // The folder the running program's file lies in, as an absolute path; empty
 // when the system cannot tell.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "engine/Helpers.h"
 #include "engine/PFileReader.h"
@@ -31,10 +32,20 @@ namespace {
 // Weights and the bonus chance are per cent of a draw of 0 to 99.
 constexpr int32_t kMostPerCent = 100;
 
+// A whole number text of any length: an optional sign and digits.
+bool IsWholeNumberText(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text.remove_prefix(1);
+  }
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The numbers of one line, each read whole with the checked parser; a value
-// that does not read, or lies outside its bounds, is refused with a log line
-// naming the file, the line and the field, and reads as 0. The rest of the
-// line and of the file is kept.
+// that does not read is refused with a log line naming the file, the line
+// and the field, and reads as 0. A whole number outside the per-cent range
+// counts as its nearer end, with a log line as well. The rest of the line
+// and of the file is kept.
 class CMissionLine {
  public:
   CMissionLine(const std::string& source, int line) : m_source(source), m_line(line) {}
@@ -43,22 +54,29 @@ class CMissionLine {
     if (const std::optional<float> value = ReadFloat(text)) {
       return *value;
     }
-    Refuse(field, what, text, "no finite number");
+    Note(field, what, text, "is no finite number", 0);
     return 0;
   }
   int32_t Int(const std::string& text, int field, const char* what) const {
     if (const std::optional<int32_t> value = ReadInt(text)) {
       return *value;
     }
-    Refuse(field, what, text, "no whole number");
+    Note(field, what, text, "is no whole number", 0);
     return 0;
   }
   int32_t PerCent(const std::string& text, int field, const char* what) const {
-    if (const std::optional<int32_t> value = ReadPerCent(text)) {
-      return *value;
+    const std::optional<int32_t> read = ReadInt(text);
+    if (!read && !IsWholeNumberText(text)) {
+      Note(field, what, text, "is no whole number", 0);
+      return 0;
     }
-    Refuse(field, what, text, kPerCentWanted);
-    return 0;
+    // Past 32 bits only the sign tells the nearer end.
+    const int32_t whole = read.value_or(text.front() == '-' ? INT32_MIN : INT32_MAX);
+    const int32_t value = std::clamp(whole, 0, kMostPerCent);
+    if (value != whole) {
+      Note(field, what, text, "lies outside 0 to 100", value);
+    }
+    return value;
   }
 
   // "name,weight;name,weight": bounds are the running sums of the weights,
@@ -74,14 +92,11 @@ class CMissionLine {
       CPWeightedName entry;
       entry.name = parts.empty() ? std::string() : parts[0];
       const std::string weightText = parts.size() > 1 ? parts[1] : std::string();
-      const std::optional<int32_t> weight = ReadPerCent(weightText);
-      if (!weight) {
-        const std::string label =
-            std::string(what) + ", the weight of \"" + MakeLogSafe(entry.name) + "\"";
-        Refuse(field, label.c_str(), weightText, kPerCentWanted);
-      }
+      const std::string label =
+          std::string(what) + ", the weight of \"" + MakeLogSafe(entry.name) + "\"";
+      const int32_t weight = PerCent(weightText, field, label.c_str());
       entry.lower = int32_t(sum);
-      sum = std::min<int64_t>(sum + weight.value_or(0), INT32_MAX);
+      sum = std::min<int64_t>(sum + weight, INT32_MAX);
       entry.upper = int32_t(sum);
       list.push_back(std::move(entry));
     }
@@ -89,17 +104,12 @@ class CMissionLine {
   }
 
  private:
-  void Refuse(int field, const char* what, const std::string& text, const char* wanted) const {
-    CPLog::Instance().Write(0, "%s: line %d: field %d (%s) \"%s\" is %s; it reads as 0\n",
+  void Note(int field, const char* what, const std::string& text, const char* problem,
+            int32_t readsAs) const {
+    CPLog::Instance().Write(0, "%s: line %d: field %d (%s) \"%s\" %s; it reads as %d\n",
                             MakeLogSafe(m_source).c_str(), m_line, field, what,
-                            MakeLogSafe(text).c_str(), wanted);
+                            MakeLogSafe(text).c_str(), problem, readsAs);
   }
-
-  static std::optional<int32_t> ReadPerCent(const std::string& text) {
-    const std::optional<int32_t> value = ReadInt(text);
-    return value && *value >= 0 && *value <= kMostPerCent ? value : std::nullopt;
-  }
-  static constexpr const char* kPerCentWanted = "no whole number from 0 to 100";
 
   const std::string& m_source;
   int m_line;

@@ -1,5 +1,6 @@
 #include "world/PLevelFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -107,7 +108,9 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
   if (!in.Count(count, kMinRecordBytes)) {
     return Fail(error, "the object count does not fit the file");
   }
-  out.records.reserve(size_t(count));
+  // Every record is checked; those past the bound are not kept, so a file
+  // of props costs no model loads past it.
+  out.records.reserve(std::min(size_t(count), kMaxLevelRecords));
   for (int32_t i = 0; i < count; ++i) {
     CPLevelRecord record;
     float v[10];
@@ -127,7 +130,11 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
       return Fail(error, "object " + std::to_string(i) + " (\"" + record.name + "\") has a " +
                              fault + " that is not a number or lies out of range");
     }
-    out.records.push_back(std::move(record));
+    if (out.records.size() < kMaxLevelRecords) {
+      out.records.push_back(std::move(record));
+    } else {
+      ++out.droppedRecords;
+    }
   }
   int32_t unused;
   if (!in.Int(unused)) {

@@ -8,8 +8,9 @@
 // Every count and length is checked against the bytes that remain, so a
 // malformed file is refused with a reason before anything large is
 // allocated; so is an object whose position, rotation or scale is not a
-// number or lies beyond the range of data (engine/Helpers.h). Cable groups and
-// names beyond kMaxCableNames in all are checked but not kept.
+// number or lies beyond the range of data (engine/Helpers.h). Object records
+// beyond kMaxLevelRecords, and cable groups and names beyond kMaxCableNames
+// in all, are checked but not kept.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,15 @@ struct CPLevelRecord {
 
 // The cable groups and names a level keeps, together.
 constexpr size_t kMaxCableNames = 65536;
+// The object records a level keeps: the demo's largest level holds 491, the
+// prop benchmark's largest 16001.
+constexpr size_t kMaxLevelRecords = 16384;
 
 struct CPLevelFileData {
   int32_t lightCount = 0;
   std::vector<CPLevelRecord> records;
+  // Object records past kMaxLevelRecords, read, checked and dropped.
+  size_t droppedRecords = 0;
   std::vector<std::vector<std::string>> cableGroups;
   // Cable groups and names past kMaxCableNames, read and dropped.
   size_t droppedCableEntries = 0;

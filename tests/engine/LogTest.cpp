@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -169,4 +171,48 @@ TEST_F(LogTest, TheFileStaysWithinItsBoundAndIsNeverExecutable) {
   EXPECT_EQ(captured.substr(captured.size() - 15), "past the bound\n");
   file.close();
   std::remove(name.c_str());
+}
+
+// Past the file's bound lines go to standard error only, which a script's
+// print in a loop must not fill without end either: it takes as much again
+// as the file, then one line says so and later lines reach it no more.
+TEST_F(LogTest, StandardErrorStaysWithinItsBoundPastTheFile) {
+  const std::string name = "log-stderr-" + std::to_string(getpid()) + ".txt";
+  const std::string errName = "stderr-" + std::to_string(getpid()) + ".txt";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(err, 0);
+  dup2(err, STDERR_FILENO);
+  close(err);
+  CPLog::Instance().SetEchoToStderr(true);
+  CPLog::Instance().SetObserver(nullptr);
+  CPLog::Instance().SetFileName(name);
+  const std::string line(4000, 'p');
+  for (size_t written = 0; written <= 2 * kMaxLogFileBytes; written += line.size() + 1) {
+    CPLog::Instance().Write(0, "%s\n", line.c_str());
+  }
+  CPLog::Instance().Write(0, "%s\n", "past both bounds");
+  CPLog::Instance().SetFileName("log.txt");
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+
+  std::string echoed(static_cast<size_t>(std::filesystem::file_size(errName)), '\0');
+  std::ifstream file(errName, std::ios::binary);
+  file.read(echoed.data(), static_cast<std::streamsize>(echoed.size()));
+  file.close();
+  std::remove(errName.c_str());
+  std::remove(name.c_str());
+  const std::string fileNote = name + " reached its bound of " + std::to_string(kMaxLogFileBytes) +
+                               " bytes: later lines go to standard error only\n";
+  const std::string note = "standard error reached its bound of " +
+                           std::to_string(kMaxLogFileBytes) + " bytes beyond " + name +
+                           ": later lines are not logged\n";
+  const size_t fileFull = echoed.find(fileNote);
+  ASSERT_NE(fileFull, std::string::npos);
+  ASSERT_GE(echoed.size(), note.size());
+  EXPECT_EQ(echoed.substr(echoed.size() - note.size()), note);
+  EXPECT_LE(echoed.size() - fileFull - fileNote.size(), kMaxLogFileBytes);
+  EXPECT_GT(echoed.size() - fileFull - fileNote.size(), kMaxLogFileBytes - 2 * line.size());
 }

@@ -235,6 +235,23 @@ TEST_F(LevelTest, CableNamesPastTheBoundAreLoggedOnce) {
   EXPECT_EQ(m_render.GetWires().size(), 2u);
 }
 
+// Records past the bound are not loaded, and the log says how many once: the
+// player record past it leaves the player where the first one put it.
+TEST_F(LevelTest, ObjectRecordsPastTheBoundAreLoggedOnce) {
+  levelgen::LevelFile level;
+  level.objects = {Record("player", 10, 20, 1)};
+  level.objects.resize(kMaxLevelRecords, Record("enemy3", 0, 0, 0));
+  level.objects.push_back(Record("player", 500, 500, 1));
+  level.objects.push_back(Record("enemy3", 0, 0, 0));
+  CPLevel* loaded = LoadLevel("fixture", level);
+  ExpectClose(loaded->GetPlayerStart(), PVector3(10, 20, 1), "start");
+  const std::string line = "Level \"fixture\": 2 object records past the first " +
+                           std::to_string(kMaxLevelRecords) + " ignored\n";
+  const size_t first = m_log.Text().find(line);
+  ASSERT_NE(first, std::string::npos) << m_log.Text();
+  EXPECT_EQ(m_log.Text().find(line, first + 1), std::string::npos) << "logged once";
+}
+
 // The quit flag stays raised for the process: the load runs in a child.
 TEST_F(LevelTest, AQuitSignalDuringTheLoadLeavesTheRestOfTheRecords) {
   levelgen::LevelFile level;

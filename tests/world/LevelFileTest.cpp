@@ -166,6 +166,35 @@ TEST(LevelFileTest, CableNamesPastTheBoundAreCountedNotKept) {
   EXPECT_EQ(data.cableGroups[0], (std::vector<std::string>{"pole1", "pole2"}));
 }
 
+// A level keeps a bounded number of object records, as it does cable
+// names: those past it are read and checked, counted, and not kept, so a
+// file of 100,000 props costs no model loads past the bound.
+TEST(LevelFileTest, ObjectRecordsPastTheBoundAreCountedNotKept) {
+  levelgen::LevelFile level = SampleLevel(0);
+  level.objects.resize(kMaxLevelRecords + 100, level.objects[0]);
+  level.objects[kMaxLevelRecords - 1].name = "last kept";
+  level.objects[kMaxLevelRecords].name = "first dropped";
+  std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
+  CPLevelFileData data;
+  std::string error;
+  ASSERT_TRUE(ParseLevelFile(bytes.data(), bytes.size(), data, error)) << error;
+  ASSERT_EQ(data.records.size(), kMaxLevelRecords);
+  EXPECT_EQ(data.records.back().name, "last kept");
+  EXPECT_EQ(data.droppedRecords, 100u);
+  EXPECT_EQ(data.cableGroups.size(), 2u);
+
+  // A record past the bound is still checked.
+  level.objects.back().position[0] = std::nanf("");
+  bytes = levelgen::WriteLevelFile(level);
+  EXPECT_FALSE(ParseLevelFile(bytes.data(), bytes.size(), data, error));
+  EXPECT_NE(error.find("object " + std::to_string(kMaxLevelRecords + 99)), std::string::npos)
+      << error;
+
+  const std::vector<uint8_t> small = levelgen::WriteLevelFile(SampleLevel(0));
+  ASSERT_TRUE(ParseLevelFile(small.data(), small.size(), data, error)) << error;
+  EXPECT_EQ(data.droppedRecords, 0u);
+}
+
 TEST(LevelFileTest, RecordNamesAreClassifiedByTheirShortName) {
   const struct {
     const char* name;

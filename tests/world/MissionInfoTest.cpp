@@ -119,8 +119,9 @@ TEST(MissionInfo, OddFilesAndLines) {
 }
 
 TEST(MissionInfo, WeightedListFieldsParseSafely) {
-  // Weights are per cent: one that does not read as a whole number from 0
-  // to 100 is named in the log and weighs 0 (never drawn); the sums saturate.
+  // Weights are per cent: a whole number outside 0 to 100 counts as the
+  // nearer end, named in the log; text that is no whole number is named too
+  // and weighs 0 (never drawn). The sums saturate.
   struct Case {
     const char* field;
     CPWeightedList expected;
@@ -131,11 +132,21 @@ TEST(MissionInfo, WeightedListFieldsParseSafely) {
       {"a,0;b,100", {{"a", 0, 0}, {"b", 0, 100}}, ""},
       {"a", {{"a", 0, 0}}, "field 5 (enemy types, the weight of \"a\") \"\" is no whole number"},
       {"a,x;b,5", {{"a", 0, 0}, {"b", 0, 5}}, "the weight of \"a\") \"x\" is no whole number"},
-      {"a,-5;b,10", {{"a", 0, 0}, {"b", 0, 10}}, "\"-5\" is no whole number from 0 to 100"},
-      {"a,101;b,10", {{"a", 0, 0}, {"b", 0, 10}}, "\"101\" is no whole number from 0 to 100"},
-      {"a,2147483647", {{"a", 0, 0}}, "\"2147483647\" is no whole number from 0 to 100"},
-      {"a,1e9", {{"a", 0, 0}}, "\"1e9\" is no whole number from 0 to 100"},
-      {"a,7x", {{"a", 0, 0}}, "\"7x\" is no whole number from 0 to 100"},
+      {"a,-5;b,10", {{"a", 0, 0}, {"b", 0, 10}}, "\"-5\" lies outside 0 to 100; it reads as 0"},
+      {"a,101;b,10",
+       {{"a", 0, 100}, {"b", 100, 110}},
+       "\"101\" lies outside 0 to 100; it reads as 100"},
+      {"a,2147483647", {{"a", 0, 100}}, "\"2147483647\" lies outside 0 to 100; it reads as 100"},
+      {"a,99999999999999999999;b,1",
+       {{"a", 0, 100}, {"b", 100, 101}},
+       "\"99999999999999999999\" lies outside 0 to 100; it reads as 100"},
+      {"a,-99999999999999999999",
+       {{"a", 0, 0}},
+       "\"-99999999999999999999\" lies outside 0 to 100; it reads as 0"},
+      {"a,+150", {{"a", 0, 100}}, "\"+150\" lies outside 0 to 100; it reads as 100"},
+      {"a,1e9", {{"a", 0, 0}}, "\"1e9\" is no whole number; it reads as 0"},
+      {"a,7x", {{"a", 0, 0}}, "\"7x\" is no whole number; it reads as 0"},
+      {"a,--5", {{"a", 0, 0}}, "\"--5\" is no whole number; it reads as 0"},
       {"a\x1b,x", {{"a\x1b", 0, 0}}, "the weight of \"a\\x1B\")"},
       {";;", {{"", 0, 0}, {"", 0, 0}}, "the weight of \"\")"},
   };
@@ -147,6 +158,18 @@ TEST(MissionInfo, WeightedListFieldsParseSafely) {
     ASSERT_EQ(data.GetCheckpoints().size(), 1u);
     EXPECT_EQ(data.GetCheckpoints()[0].enemyTypes, c.expected);
     ExpectLogged(log, c.logged);
+  }
+}
+
+// A weight past 100 covers every draw, as its running sum does: the next
+// entry is never drawn, where a weight read as 0 drew only the next.
+TEST(MissionInfo, AWeightPastTheWholeIsDrawnAlways) {
+  LogCapture log;
+  CPGameData data;
+  Read(data, "1 1 1 1 a,101;b,10 0 x,1\n", nullptr);
+  ASSERT_EQ(data.GetCheckpoints().size(), 1u);
+  for (int32_t draw = 0; draw < 100; ++draw) {
+    EXPECT_EQ(DrawWeightedName(data.GetCheckpoints()[0].enemyTypes, draw), "a") << draw;
   }
 }
 
@@ -168,10 +191,8 @@ TEST(MissionInfo, NumbersThatDoNotReadAreRefusedAndTheRestIsKept) {
       {"1.5 3 2 2147483648 z,50 20 m,40", 4,
        "line 2: field 4 (value 4) \"2147483648\" is no whole number"},
       {"1.5 3 2 1 z,50 1e9 m,40", 6, "line 2: field 6 (bonus chance) \"1e9\" is no whole number"},
-      {"1.5 3 2 1 z,50 -1 m,40", 6, "line 2: field 6 (bonus chance) \"-1\" is no whole number"},
-      {"1.5 3 2 1 z,50 101 m,40", 6, "line 2: field 6 (bonus chance) \"101\" is no whole number"},
-      {"1.5 3 2 1 z,50 20 m,-40", 7,
-       "line 2: field 7 (bonus kinds, the weight of \"m\") \"-40\" is no whole number"},
+      {"1.5 3 2 1 z,50 20 m,4O", 7,
+       "line 2: field 7 (bonus kinds, the weight of \"m\") \"4O\" is no whole number"},
   };
   const CPMissionCheckpoint kept{1.5f, 3, 2, 1, {{"z", 0, 50}}, 20, {{"m", 0, 40}}};
   for (const Case& c : cases) {
@@ -201,6 +222,30 @@ TEST(MissionInfo, NumbersThatDoNotReadAreRefusedAndTheRestIsKept) {
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].number, 0.0f);
     EXPECT_EQ(sources[0].enemyTypes, (CPWeightedList{{"y", 0, 100}}));
+  }
+}
+
+// A bonus chance outside 0 to 100 counts as the nearer end, as a weight
+// does; the log names it and the rest of the line is kept.
+TEST(MissionInfo, ABonusChanceOutsideItsRangeIsTheNearerEnd) {
+  const struct {
+    const char* chance;
+    int32_t read;
+  } cases[] = {{"101", 100}, {"1000000", 100}, {"4294967296", 100}, {"-1", 0}, {"-20000000000", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chance);
+    LogCapture log;
+    CPGameData data;
+    Read(data, std::string("1.5 3 2 1 z,50 ") + c.chance + " m,40\n", nullptr);
+    ASSERT_EQ(data.GetCheckpoints().size(), 1u);
+    const CPMissionCheckpoint& read = data.GetCheckpoints()[0];
+    EXPECT_EQ(read.bonusChance, c.read);
+    EXPECT_EQ(read.bonusKinds, (CPWeightedList{{"m", 0, 40}}));
+    EXPECT_EQ(read.value4, 1);
+    EXPECT_TRUE(log.Contains("mission: line 1: field 6 (bonus chance) \"" + std::string(c.chance) +
+                             "\" lies outside 0 to 100; it reads as " + std::to_string(c.read) +
+                             "\n"))
+        << log.Text();
   }
 }
 
