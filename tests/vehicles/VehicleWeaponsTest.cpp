@@ -95,9 +95,11 @@ class VehicleWeaponsTest : public ::testing::Test {
     WriteScript("gamemenu", "while true do Update() end");
     WriteScript("main", "while true do Update() end");
     WriteScript("crate", "while true do Update() end");
-    WriteList("gamemenu t_system\nmain t_system main\ncrate t_level\n");
+    // A second script of the group "main", which hears what the group hears.
+    WriteScript("race", "while true do Update() end");
+    WriteList("gamemenu t_system\nmain t_system main\ncrate t_level\nrace t_level main\n");
     ASSERT_TRUE(m_scripts.LoadList());
-    for (const char* name : {"gamemenu", "main", "crate"}) {
+    for (const char* name : {"gamemenu", "main", "crate", "race"}) {
       m_scripts.GetScript(name)->Start();
       m_scripts.GetScript(name)->Update();
     }
@@ -631,16 +633,22 @@ TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
     bool alive;
     float armour;
     std::vector<std::string> main;
+    // The death goes to every script of the group "main".
+    std::vector<std::string> group;
   };
   const Step steps[] = {
-      {5, true, 20, {"say_critical"}}, {1, true, 19, {}}, {10, true, 9, {}},
-      {20, false, 0, {"player_dead"}}, {5, false, 0, {}},
+      {5, true, 20, {"say_critical"}, {}},
+      {1, true, 19, {}, {}},
+      {10, true, 9, {}, {}},
+      {20, false, 0, {"player_dead"}, {"player_dead"}},
+      {5, false, 0, {}, {}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.amount);
     EXPECT_EQ(m_car.Damage(step.amount), step.alive);
     EXPECT_FLOAT_EQ(m_car.armour, step.armour);
     EXPECT_EQ(Commands("main"), step.main);
+    EXPECT_EQ(Commands("race"), step.group);
     EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>{"update_game_interface"});
   }
   // The game data's damage factor scales it.
