@@ -84,10 +84,10 @@ SlotRead ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
   }
   CPFileReader file(savefile::PathOfSlot(slot), false);
   if (Failed(file.Load())) {
-    if (file.IsMissing()) {
-      return SlotRead::kFree;
-    }
-    problem = "it cannot be read (" + file.GetProblem() + ")";
+    // A file seen a moment ago that the reader does not find is no free slot
+    // either: the search for it failed, or it went while it was read.
+    problem = "it cannot be read (" +
+              (file.IsMissing() ? std::string("it is not found") : file.GetProblem()) + ")";
     return SlotRead::kUnreadable;
   }
   if (file.GetSize() == 0) {
