@@ -10,7 +10,9 @@
 -- times: the finish within the third is a medal, after it the time is up.
 -- Either way "main" hears of it ("race_over" with "finish", the seconds and
 -- the medal, or "timeup"). The level gives it each computer car too
--- ("opponent_car"): each takes its machine gun and, while the race runs,
+-- ("opponent_car"): each takes the setup's second weapon (the machine gun
+-- at the start), the first of a race the plasma gun when the setup carries
+-- one (computer cars carry the player's weapons), and, while the race runs,
 -- fires bursts whenever the car is ahead of it within reach; the level aims
 -- a held gun at the car. The car takes the damage of what hits it
 -- ("damage": shots, blasts, blows, lightning) on its armour; when the armour
@@ -212,6 +214,26 @@ local function Race()
   end
 end
 
+-- Steps a computer car on to the setup's weapon of that name; false when
+-- the setup carries none. A car starts on the first slot, not yet taken, and
+-- each step takes the next slot that holds a weapon.
+local function TakeWeapon(handle, weapon)
+  local slots = { GetRealCarInfo() }
+  local steps = 0
+  for _, slot in ipairs({ 2, 3, 1 }) do
+    if slots[slot] ~= "" then
+      steps = steps + 1
+      if slots[slot] == weapon then
+        for _ = 1, steps do
+          SetNextWeapon(handle)
+        end
+        return true
+      end
+    end
+  end
+  return false
+end
+
 -- The car counts as in a computer car's line when it is ahead of it along
 -- the track (+x) by more than it is aside, and within reach.
 local function AimOpponents()
@@ -287,8 +309,9 @@ while true do
       end
     elseif command == "opponent_car" then
       local handle = StringToPointer(GetCurrentParams(globalObject))
-      -- The setup carries the machine gun in its second slot.
-      SetNextWeapon(handle)
+      if #opponents > 0 or not TakeWeapon(handle, "plasma") then
+        SetNextWeapon(handle)
+      end
       opponents[#opponents + 1] = { car = handle, firing = false }
     elseif command == "game_over" and state == "race" then
       Finish()

@@ -51,9 +51,6 @@ AI_Vehicle* AI_Task::FindController(const CPGameObject* car) const {
 }
 
 void AI_Task::Refill() {
-  // A new level's rivals start counting afresh, so that a race loaded again
-  // repeats the first.
-  AI_Vehicle::ResetRivalTimers();
   for (List& list : m_lists) {
     for (auto& controller : list) {
       if (!controller) {

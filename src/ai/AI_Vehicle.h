@@ -38,11 +38,10 @@ class AI_Vehicle : public CPObject {
   CPVehicle* GetCarVehicle() const;
   void Think();
 
-  // The rival sides' timers, shared by every controller.
+  // The rival sides' timers, shared by every controller and run on from
+  // level to level: only a "start" sets its side's back to 0.
   static float GetRivalTimer(int32_t side) { return s_rivalTimers[size_t(side)]; }
   static void SetRivalTimer(int32_t side, float seconds) { s_rivalTimers[size_t(side)] = seconds; }
-  // Both timers from 0: every level starts them again (AI_Task::Refill).
-  static void ResetRivalTimers() { s_rivalTimers = {0, 0}; }
 
   float GetSteering() const { return m_steering; }
   float GetThrottle() const { return m_throttle; }

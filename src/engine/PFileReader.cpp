@@ -44,9 +44,11 @@ HRESULT CPFileReader::Load() {
   m_position = 0;
   m_error = false;
   m_missing = false;
+  m_problem.clear();
 
   const ConfinedPath confined = ConfineGamePath(m_path, PathUse::kRead);
   if (const char* refusal = DescribeRefusal(confined.verdict)) {
+    m_problem = refusal;
     CPLog::Instance().Write(0, "Refused to read %s: %s\n", m_path.c_str(), refusal);
     return E_FAIL;
   }
@@ -73,7 +75,8 @@ HRESULT CPFileReader::Load() {
     CPLog::Instance().Write(0, "Cannot read %s from %s\n", m_path.c_str(), archive.path.c_str());
   }
   if (openError != 0) {
-    CPLog::Instance().Write(0, "Cannot open %s: %s\n", m_path.c_str(), std::strerror(openError));
+    m_problem = std::strerror(openError);
+    CPLog::Instance().Write(0, "Cannot open %s: %s\n", m_path.c_str(), m_problem.c_str());
   } else {
     m_missing = true;
   }
@@ -90,6 +93,7 @@ HRESULT CPFileReader::LoadFromDisk(FILE* file) {
     return ReportReadError();
   }
   if (static_cast<uint64_t>(length) > kMaxFileSize) {
+    m_problem = "it is too large to load";
     CPLog::Instance().Write(0, "File %s is too large to load\n", m_path.c_str());
     return E_FAIL;
   }
@@ -103,9 +107,9 @@ HRESULT CPFileReader::LoadFromDisk(FILE* file) {
   return whole ? S_OK : ReportReadError();
 }
 
-HRESULT CPFileReader::ReportReadError() const {
-  CPLog::Instance().Write(0, "Cannot read %s: %s\n", m_path.c_str(),
-                          errno != 0 ? std::strerror(errno) : "it changed while it was read");
+HRESULT CPFileReader::ReportReadError() {
+  m_problem = errno != 0 ? std::strerror(errno) : "it changed while it was read";
+  CPLog::Instance().Write(0, "Cannot read %s: %s\n", m_path.c_str(), m_problem.c_str());
   return E_FAIL;
 }
 

@@ -38,6 +38,9 @@ class CPFileReader : public CPObject {
   // After a failed Load: true when the file is neither on the disk nor in a
   // pack, false when it was there but refused or unreadable.
   bool IsMissing() const { return m_missing; }
+  // After a failed Load of a file that is there: why it failed, as logged
+  // ("Too many open files", "it changed while it was read"); empty otherwise.
+  const std::string& GetProblem() const { return m_problem; }
 
   // The loaded bytes; valid until the next Load or the reader's destruction.
   const uint8_t* GetData() const { return m_data.data(); }
@@ -68,8 +71,9 @@ class CPFileReader : public CPObject {
  private:
   // Reads the whole of an open disk file.
   HRESULT LoadFromDisk(FILE* file);
-  // Logs the system's error of a failed read and answers E_FAIL.
-  HRESULT ReportReadError() const;
+  // Logs the system's error of a failed read, keeps it as the problem and
+  // answers E_FAIL.
+  HRESULT ReportReadError();
   bool LoadFromPack(const CPPackArchive& archive, const PackEntry& entry);
 
   std::string m_path;
@@ -78,4 +82,5 @@ class CPFileReader : public CPObject {
   size_t m_position = 0;
   bool m_error = false;
   bool m_missing = false;
+  std::string m_problem;
 };

@@ -43,9 +43,7 @@ bool CPFrame::IsRightHanded() const {
 void CPFrame::Reset() {
   m_forward = {0, 1, 0};
   m_up = {0, 0, 1};
-  // The side every rebuild would give (forward x up), so that "to the right" keeps
-  // its sign whether a frame was reset or rebuilt.
-  m_side = Vec3Cross(m_forward, m_up);
+  m_side = Perpendicular(m_forward);
   m_origin = {0, 0, 0};
 }
 

@@ -1,7 +1,8 @@
 // A movable orthogonal frame: origin plus side, up and forward axes. Local
 // coordinates are x along side, y along forward, z along up. The computer-driven
-// vehicles bring target points into their frame to read how far ahead and to
-// which side (positive local x: to the right, seen from above with z up) they lie.
+// vehicles rebuild the frame from their heading and bring target points into it
+// to read how far ahead and to which side (positive local x: to the right, seen
+// from above with z up) they lie.
 #pragma once
 
 #include "platform/Math3D.h"
@@ -20,7 +21,9 @@ class CPFrame {
   virtual const PVector3& GetOrigin() const;
   virtual const PVector3& SetOrigin(float x, float y, float z);
   virtual bool IsRightHanded() const;
-  // Forward (0, 1, 0), up (0, 0, 1), side forward x up = (1, 0, 0), origin 0.
+  // Forward (0, 1, 0), up (0, 0, 1), side Perpendicular(forward) = (-1, 0, 0),
+  // origin 0. That side is the reverse of what a rebuild gives (forward x up):
+  // a reset frame reads a point to the right as negative x until it is rebuilt.
   virtual void Reset();
 
   virtual PVector3 DirectionToLocal(const PVector3& v) const;

@@ -23,7 +23,8 @@ class CPProfile {
   enum class SlotState {
     kFree,     // missing or empty
     kSaved,    // a save this game reads
-    kDamaged,  // anything else: kept aside before it is ever written over
+    kDamaged,  // anything else: kept aside before it is ever written over,
+               // or a file that cannot be read now, which is never written
   };
   struct SlotInfo {
     SlotState state = SlotState::kFree;
@@ -85,7 +86,9 @@ class CPProfile {
   // Save games (slot files "save0.sav" to "save5.sav" in "DATA\Saves"). A
   // slot file that is no save of ours is never written over: it is first
   // renamed aside ("save2.sav.bad", then "save2.sav.bad2" and on), with a log
-  // line, and nothing is written when that fails.
+  // line, and nothing is written when that fails. A file that cannot be read
+  // (an error of the system, such as too many open files) is no damaged file:
+  // it stays where it is and the write fails, logged with the reason.
   // Writes the profile (profile and car names, the time of saving, races
   // passed, medals) to a slot file, replacing it whole or not at all. False
   // (logged) for a name that is no slot file or a failed write.

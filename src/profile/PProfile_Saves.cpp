@@ -33,46 +33,68 @@ std::optional<std::string> DiskPathOfSlot(int slot) {
   return ResolveDirectory(path);
 }
 
+// What reading a slot file found: the three states of a slot, or a file
+// that could not be read now (the system's error, not the file's), which is
+// neither loaded nor written over nor kept aside.
+enum class SlotRead { kFree, kSaved, kDamaged, kUnreadable };
+
+// Whether a failed stat says what the slot file is (a link to nothing, or
+// round in a loop) rather than that it could not be looked at now.
+bool IsFaultOfTheFile(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 // A slot file read whole: free when missing or empty. Its size is looked at
 // before a byte is read, so that a huge file costs nothing.
-SlotState ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
+SlotRead ReadSlot(int slot, CPSaveRecord& record, std::string& problem) {
   // A slot that a link leads out of the game folder is never read.
   if (const char* refusal =
           DescribeRefusal(ConfineGamePath(savefile::PathOfSlot(slot), PathUse::kRead).verdict)) {
     problem = refusal;
-    return SlotState::kDamaged;
+    return SlotRead::kDamaged;
   }
   const std::optional<std::string> path = DiskPathOfSlot(slot);
   struct stat info;
-  if (!path || lstat(path->c_str(), &info) != 0) {
-    return SlotState::kFree;
+  if (!path) {
+    return SlotRead::kFree;
+  }
+  if (lstat(path->c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return SlotRead::kFree;
+    }
+    problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    return SlotRead::kUnreadable;
   }
   if (stat(path->c_str(), &info) != 0) {
-    problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
-    return SlotState::kDamaged;
+    const int error = errno;
+    problem = std::string("it cannot be read (") + std::strerror(error) + ")";
+    return IsFaultOfTheFile(error) ? SlotRead::kDamaged : SlotRead::kUnreadable;
   }
   if (!S_ISREG(info.st_mode)) {
     problem = "it is no regular file";
-    return SlotState::kDamaged;
+    return SlotRead::kDamaged;
   }
   if (info.st_size == 0) {
-    return SlotState::kFree;
+    return SlotRead::kFree;
   }
   if (uint64_t(info.st_size) > savefile::kMaxFileBytes) {
     problem = "it is " + std::to_string(info.st_size) + " bytes, more than the largest save (" +
               std::to_string(savefile::kMaxFileBytes) + " bytes)";
-    return SlotState::kDamaged;
+    return SlotRead::kDamaged;
   }
   CPFileReader file(savefile::PathOfSlot(slot), false);
   if (Failed(file.Load())) {
-    problem = "it cannot be read";
-    return SlotState::kDamaged;
+    // A file seen a moment ago that the reader does not find is no free slot
+    // either: the search for it failed, or it went while it was read.
+    problem = "it cannot be read (" +
+              (file.IsMissing() ? std::string("it is not found") : file.GetProblem()) + ")";
+    return SlotRead::kUnreadable;
   }
   if (file.GetSize() == 0) {
-    return SlotState::kFree;
+    return SlotRead::kFree;
   }
-  return savefile::Decode(file.GetData(), file.GetSize(), record, problem) ? SlotState::kSaved
-                                                                           : SlotState::kDamaged;
+  return savefile::Decode(file.GetData(), file.GetSize(), record, problem) ? SlotRead::kSaved
+                                                                           : SlotRead::kDamaged;
 }
 
 // Renames a slot file that is no save of ours to the first unused name of
@@ -108,7 +130,7 @@ bool KeepAside(int slot, const std::string& problem) {
 }
 
 // Replaces a slot file whole; a file there that is no save of ours is kept
-// aside first.
+// aside first, and one that cannot be read now stays and is not replaced.
 bool WriteSlotBytes(int slot, const std::vector<uint8_t>& bytes) {
   const std::string path = savefile::PathOfSlot(slot);
   // A fresh game folder may lack the folder of the saves.
@@ -119,8 +141,19 @@ bool WriteSlotBytes(int slot, const std::vector<uint8_t>& bytes) {
   }
   CPSaveRecord record;
   std::string problem;
-  if (ReadSlot(slot, record, problem) == SlotState::kDamaged && !KeepAside(slot, problem)) {
-    return false;
+  switch (ReadSlot(slot, record, problem)) {
+    case SlotRead::kUnreadable:
+      CPLog::Instance().Write(0, "Cannot write %s: %s; the file stays as it is\n", path.c_str(),
+                              problem.c_str());
+      return false;
+    case SlotRead::kDamaged:
+      if (!KeepAside(slot, problem)) {
+        return false;
+      }
+      break;
+    case SlotRead::kFree:
+    case SlotRead::kSaved:
+      break;
   }
   CPFileWriter file(path, false);
   file.Write(bytes.data(), int32_t(bytes.size()));
@@ -160,7 +193,7 @@ bool CPProfile::SaveGame(const LocalTimeFields& savedAt) {
   CPSaveRecord record;
   std::string problem;
   for (int slot = 0; slot < savefile::kSlotCount; ++slot) {
-    if (ReadSlot(slot, record, problem) == SlotState::kFree) {
+    if (ReadSlot(slot, record, problem) == SlotRead::kFree) {
       if (!WriteSave(savefile::FileNameOfSlot(slot), savedAt)) {
         return false;
       }
@@ -183,13 +216,14 @@ bool CPProfile::LoadGame(const std::string& fileName) {
   CPSaveRecord record;
   std::string problem;
   switch (ReadSlot(slot, record, problem)) {
-    case SlotState::kFree:
+    case SlotRead::kFree:
       return false;
-    case SlotState::kDamaged:
+    case SlotRead::kDamaged:
+    case SlotRead::kUnreadable:
       CPLog::Instance().Write(0, "Save %s not loaded: %s\n", savefile::PathOfSlot(slot).c_str(),
                               problem.c_str());
       return false;
-    case SlotState::kSaved:
+    case SlotRead::kSaved:
       break;
   }
   if (record.profileName != m_profileName) {
@@ -212,12 +246,23 @@ CPProfile::SlotInfo CPProfile::ListSlot(int slot) const {
   }
   CPSaveRecord record;
   std::string problem;
-  info.state = ReadSlot(slot, record, problem);
-  if (info.state == SlotState::kSaved) {
-    info.profileName = record.profileName;
-  } else if (info.state == SlotState::kDamaged) {
-    CPLog::Instance().Write(0, "Save %s is damaged: %s\n", savefile::PathOfSlot(slot).c_str(),
-                            problem.c_str());
+  const std::string path = savefile::PathOfSlot(slot);
+  switch (ReadSlot(slot, record, problem)) {
+    case SlotRead::kFree:
+      break;
+    case SlotRead::kSaved:
+      info.state = SlotState::kSaved;
+      info.profileName = record.profileName;
+      break;
+    case SlotRead::kDamaged:
+      info.state = SlotState::kDamaged;
+      CPLog::Instance().Write(0, "Save %s is damaged: %s\n", path.c_str(), problem.c_str());
+      break;
+    case SlotRead::kUnreadable:
+      // Neither free nor loadable: listed as a damaged file is.
+      info.state = SlotState::kDamaged;
+      CPLog::Instance().Write(0, "Save %s is not listed: %s\n", path.c_str(), problem.c_str());
+      break;
   }
   return info;
 }

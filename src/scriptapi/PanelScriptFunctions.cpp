@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,15 +74,10 @@ void ShowBar(CPInterface& panel, const char* prefix, int segments, int shown) {
 
 // The window of `name` moved onto the window of `place` and shown.
 void ShowAt(CPInterface& panel, const std::string& name, const std::string& place) {
-  CPWindow* window = panel.FindElement(name);
-  const CPWindow* spot = panel.FindElement(place);
-  if (!window) {
-    return;
+  if (const std::optional<PVector2> spot = panel.GetElementPosition(place)) {
+    panel.SetElementPosition(name, spot->x, spot->y);
   }
-  if (spot) {
-    window->SetPosition(spot->GetX(), spot->GetY());
-  }
-  window->SetVisible(true);
+  panel.ShowElement(name, true);
 }
 
 int InitGameInterface(lua_State* L) {

@@ -118,13 +118,32 @@ void GetMusicName(lua_State*, CScriptResults& results) {
   results.AddString(music ? music->GetTrackName() : std::string_view());
 }
 
+// The settings below are kept in "config.cfg", which reads back only
+// finite numbers: a volume is 0 to 1, and the mouse's sensitivity s moves
+// the cursor by 1 + s times the mouse's counts (below -1 against the mouse,
+// beyond a hundredfold past any use).
+constexpr float kMinMouse = -1;
+constexpr float kMaxMouse = 100;
+
+// The first argument when it lies in [low, high]; otherwise (not a number
+// too) the script's argument error, naming the setting, and no return.
+float ScriptSetting(lua_State* L, const char* what, float low, float high) {
+  const lua_Number value = lua_tonumber(L, 1);
+  if (!(value >= low && value <= high)) {
+    ScriptArgError(L, 1,
+                   lua_pushfstring(L, "%s from %f to %f expected, got %f", what, lua_Number(low),
+                                   lua_Number(high), value));
+  }
+  return float(value);
+}
+
 int GetSoundVolume(lua_State* L) {
   lua_pushnumber(L, g_Settings.soundVolume);
   return 1;
 }
 
 int SetSoundVolume(lua_State* L) {
-  g_Settings.soundVolume = ScriptFloat(L, 1);
+  g_Settings.soundVolume = ScriptSetting(L, "a volume", 0, 1);
   if (CNAudio* audio = GetAudio()) {
     audio->SetSoundVolume(g_Settings.soundVolume);
   }
@@ -137,7 +156,7 @@ int GetMusicVolume(lua_State* L) {
 }
 
 int SetMusicVolume(lua_State* L) {
-  g_Settings.musicVolume = ScriptFloat(L, 1);
+  g_Settings.musicVolume = ScriptSetting(L, "a volume", 0, 1);
   if (CNAudio* audio = GetAudio()) {
     audio->SetMusicVolume(g_Settings.musicVolume);
   }
@@ -150,7 +169,7 @@ int GetMouse(lua_State* L) {
 }
 
 int SetMouse(lua_State* L) {
-  g_Settings.mouse = ScriptFloat(L, 1);
+  g_Settings.mouse = ScriptSetting(L, "a mouse sensitivity", kMinMouse, kMaxMouse);
   return 0;
 }
 

@@ -292,6 +292,19 @@ void CPInterface::ShowElement(const std::string& name, bool visible) {
   }
 }
 
+std::optional<PVector2> CPInterface::GetElementPosition(const std::string& name) const {
+  if (const CPWindow* element = FindElement(name)) {
+    return PVector2(element->GetX(), element->GetY());
+  }
+  return std::nullopt;
+}
+
+void CPInterface::SetElementPosition(const std::string& name, float x, float y) {
+  if (CPWindow* element = FindElement(name)) {
+    element->SetPosition(x, y);
+  }
+}
+
 bool CPInterface::SetSlotText(const std::string& slot, const std::string& text) {
   const CPInterfaceText* found = FindText(slot);
   return found && SetSlotText(slot, found->font, text);

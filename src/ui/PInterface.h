@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,6 +120,10 @@ class CPInterface : public CPGameObject, public CPInputScreen {
 
   // The named element's visibility; nothing when absent.
   void ShowElement(const std::string& name, bool visible);
+  // The named element's position; none when absent.
+  std::optional<PVector2> GetElementPosition(const std::string& name) const;
+  // Moves the named element; nothing when absent.
+  void SetElementPosition(const std::string& name, float x, float y);
   // Draws the text into the slot with the slot's font, or with `font`; false
   // when the screen has no slot of that name.
   bool SetSlotText(const std::string& slot, const std::string& text);

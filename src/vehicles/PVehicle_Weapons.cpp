@@ -307,15 +307,17 @@ void CPVehicle::LaunchShots(const PVector3& muzzle, const PVector3& direction, f
   }
   // A computer car's shots are the enemy side's: those can hit the player's
   // car.
-  const char* name =
-      !(m_flags & kVehiclePlayer) && weapon->enemyShot ? weapon->enemyShot : weapon->playerShot;
+  const bool enemySide = !(m_flags & kVehiclePlayer) && weapon->enemyShot;
+  const char* name = enemySide ? weapon->enemyShot : weapon->playerShot;
   const float damage = weaponRecord.damagePerProjectile;
   const CPSmartPtr<CPGameObject> gun = weaponModel;
   if (!weapons || !name) {
     return;
   }
-  if (weapon->launch == EWeaponLaunch::kOnFlare) {
-    // In the flare's own frame: the shot starts there and flies along its -y.
+  if (weapon->launch == EWeaponLaunch::kOnFlare && !enemySide) {
+    // The charge gathers in the flare's own frame: it starts there and flies
+    // along its -y. An enemy's ball knows no frame: it leaves the muzzle
+    // along the aim as a bullet does.
     weapons->CreateShot(name, PVector3(), PVector3(0, -1, 0), damage,
                         flare ? CPSmartPtr<CPGameObject>(flare) : gun, 0);
     return;

@@ -345,8 +345,3 @@ bool CPSExplosionShot::Update() {
   m_frameIndex = int32_t(std::min(m_elapsed * m_framesPerSecond, float(GetFrameCount())));
   return true;
 }
-
-bool CPSExplosionShot::EndForReuse() {
-  m_frameIndex = GetFrameCount();
-  return true;
-}

@@ -37,10 +37,6 @@ class CPSExplosionShot : public CPShot {
 
   CPSmartPtr<CPShot> Clone() override;
   bool Update() override;
-  // It holds nothing of the level (the blast, bursts and secondary shots are
-  // done at launch, the light is submitted frame by frame): past its last
-  // atlas frame it is a finished explosion.
-  bool EndForReuse() override;
   bool SetParams(CPShotParamReader& params) override;
   // At the position: the bursts, the secondary shots and the blast at once;
   // the direction places the light (half a unit behind the centre).

@@ -74,11 +74,6 @@ class CPShot : public CPGameObject {
   virtual CPSmartPtr<CPShot> Clone() = 0;
   // One frame of the shot; false once it has finished.
   virtual bool Update() = 0;
-  // Ends a live shot's life at once, leaving it as the update that finishes
-  // it does, so that it may wait in its pool like a finished one. False for
-  // the kinds that must be deleted instead: those whose bodies, pieces or
-  // targets belong to the level they flew in.
-  virtual bool EndForReuse() { return false; }
   const std::string& GetPrototypeName() const { return m_prototypeName; }
   // Reads the kind's parameters from the list, then the launch sound (the
   // last entry: a file of "Data\Sounds" optionally followed by ",2d", or

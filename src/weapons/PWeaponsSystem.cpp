@@ -434,11 +434,7 @@ void CPWeaponsSystem::Retire(CPSmartPtr<CPShot>& shot) {
 void CPWeaponsSystem::ClearShots() {
   for (auto& shot : m_live) {
     if (CPShot* live = shot.Get()) {
-      if (live->EndForReuse()) {
-        Retire(shot);
-      } else {
-        DeferDelete(live);
-      }
+      DeferDelete(live);
     }
     shot = nullptr;
   }

@@ -16,8 +16,7 @@
 // kMaxPooledShots, past which a finished shot is deleted at the end of the
 // kernel pass. ClearShots deletes the shots it abandons (and
 // with them any body they own), so that levels stopped with shots in flight
-// leave nothing behind; only the kinds that hold nothing of the level, ended
-// as if finished, go back to their pools.
+// leave nothing behind; the pools keep what they held.
 //
 // Bad input: a weapons.dat line that does not fit is skipped with the file
 // and line in the log; prototypes that launch themselves, directly or
@@ -97,9 +96,8 @@ class CPWeaponsSystem : public CPTask {
   // that has no prototype launches nothing. True when a shot was launched.
   bool CreateShot(const std::string& name, const PVector3& position, const PVector3& direction,
                   float value, CPSmartPtr<CPGameObject> owner, int32_t extra);
-  // Abandons every live shot and lightning crack. The kinds that can end at
-  // once as if finished (EndForReuse) return to their pools; the rest, and
-  // the cracks, are deleted at the end of the kernel pass.
+  // Abandons every live shot and lightning crack: they do not return to their
+  // pools and are deleted at the end of the kernel pass.
   void ClearShots();
 
   // Takes over a lightning crack that a script started (it is never pooled).
@@ -129,7 +127,7 @@ class CPWeaponsSystem : public CPTask {
   // Deletes the prototypes and shots of the names and forgets them.
   void Refuse(const std::vector<std::string>& names);
   void DeleteShot(CPSmartPtr<CPShot>& shot);
-  // Hands a finished (or ended) shot to its prototype's pool, or deletes it
+  // Hands a finished shot to its prototype's pool, or deletes it
   // at the end of the kernel pass when the pool is full; empties `shot`.
   void Retire(CPSmartPtr<CPShot>& shot);
 

@@ -101,6 +101,20 @@ TEST_F(InputTaskTest, PressesAndReleasesBetweenTwoFramesAreKeptInOrder) {
        },
        {"new:OnMousePress 1 0 0", "old:OnMousePress 1 0 0", "key_action mouse1,0",
         "new:OnMouseRelease 1 0 0", "old:OnMouseRelease 1 0 0", "key_action mouse1,1"}},
+      {"a middle click",
+       [](auto& d) {
+         d.SetButton(2, true);
+         d.SetButton(2, false);
+       },
+       {"new:OnMousePress 2 0 0", "old:OnMousePress 2 0 0", "key_action mouse2,0",
+        "new:OnMouseRelease 2 0 0", "old:OnMouseRelease 2 0 0", "key_action mouse2,1"}},
+      // The game knows three buttons: a side button's click says nothing.
+      {"a side button's click",
+       [](auto& d) {
+         d.SetButton(3, true);
+         d.SetButton(3, false);
+       },
+       {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Frame(c.between), c.expected) << c.name;

@@ -358,14 +358,18 @@ TEST_F(AIVehicleTest, WithRollingThePlayersCarMeetsItsRivalsOncePerThink) {
   EXPECT_EQ(inbox.Take("listener"), std::vector<std::string>{"audi_action()"});
 }
 
-TEST(AITaskTest, EveryLevelStartsTheRivalTimersAgain) {
+// A side's rival comes after so much racing, however many levels it took:
+// a new level's controllers find the timers where the last left them.
+TEST(AITaskTest, TheRivalTimersRunOnFromLevelToLevel) {
   AI_Task task;
   AI_Vehicle::SetRivalTimer(0, 39);
   AI_Vehicle::SetRivalTimer(1, 79);
   task.ReleaseAll();
   task.Refill();
-  EXPECT_EQ(AI_Vehicle::GetRivalTimer(0), 0);
-  EXPECT_EQ(AI_Vehicle::GetRivalTimer(1), 0);
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(0), 39);
+  EXPECT_EQ(AI_Vehicle::GetRivalTimer(1), 79);
+  AI_Vehicle::SetRivalTimer(0, 0);
+  AI_Vehicle::SetRivalTimer(1, 0);
 }
 
 TEST(AITaskTest, OneControllerOfEachListThinksPerPassInTurn) {

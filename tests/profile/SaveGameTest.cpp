@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +48,26 @@ std::string Listing(const CPProfile& profile) {
   }
   return text;
 }
+
+// While it lives every open of this process fails with "Too many open
+// files": the limit of descriptors drops to the lowest one free.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &m_saved);
+    const int lowest = open("/dev/null", O_RDONLY);
+    close(lowest);
+    rlimit tight = m_saved;
+    tight.rlim_cur = rlim_t(lowest);
+    setrlimit(RLIMIT_NOFILE, &tight);
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+  NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+  NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+
+ private:
+  rlimit m_saved;
+};
 
 }  // namespace
 
@@ -310,6 +332,49 @@ TEST(SaveGame, ADamagedFileIsKeptAsideBeforeItIsWrittenOver) {
   WriteSlot(5, Profile("other"));
   ASSERT_TRUE(data.DeleteSave("save5.sav"));
   EXPECT_FALSE(std::filesystem::exists("data/Saves/save5.sav.bad"));
+}
+
+TEST(SaveGame, ASaveThatCannotBeReadNowStaysWhereItIs) {
+  GameFolder dir;
+  WriteSlot(2, Profile("Alex"));
+  CPProfile data;
+  ASSERT_TRUE(data.LoadGame("save2.sav"));
+  data.racesPassed = 9;
+  struct Case {
+    const char* what;
+    std::function<bool()> act;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"saved", [&] { return data.SaveGame(At(1, 1, 1, 1)); },
+       "Cannot write DATA\\Saves\\save2.sav: it cannot be read (Too many open files); the file "
+       "stays as it is"},
+      {"emptied", [&] { return data.DeleteSave("save2.sav"); },
+       "Cannot write DATA\\Saves\\save2.sav: it cannot be read (Too many open files)"},
+      {"loaded", [&] { return data.LoadGame("save2.sav"); },
+       "Save DATA\\Saves\\save2.sav not loaded: it cannot be read (Too many open files)"},
+      {"listed", [&] { return data.ListSlot(2).state != SlotState::kDamaged; },
+       "Save DATA\\Saves\\save2.sav is not listed: it cannot be read (Too many open files)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    bool done = true;
+    {
+      NoFreeDescriptor full;
+      done = c.act();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+    EXPECT_FALSE(log.Contains("no save of this game")) << log.Text();
+    EXPECT_EQ(SavedName(2), "Alex");
+    EXPECT_FALSE(std::filesystem::exists("data/Saves/save2.sav.bad"));
+  }
+  // With descriptors free again the same save goes through.
+  ASSERT_TRUE(data.SaveGame(At(1, 1, 1, 1)));
+  CPProfile reader;
+  ASSERT_TRUE(reader.LoadGame("save2.sav"));
+  EXPECT_EQ(reader.racesPassed, 9);
 }
 
 TEST(SaveGame, TheFolderIsSyncedAfterTheRename) {

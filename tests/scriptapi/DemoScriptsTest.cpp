@@ -345,6 +345,48 @@ TEST_F(DemoScripts, ComputerCarsFireBurstsWhileTheCarIsAheadWithinReach) {
   DeferDelete(opponent);
 }
 
+// Computer cars carry the player's setup: the first of a race takes its
+// plasma gun wherever the setup holds one, the others the weapon after the
+// first slot.
+TEST_F(DemoScripts, TheFirstComputerCarTakesThePlasmaGunOfTheSetup) {
+  const struct {
+    const char* weapons[3];
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {{"plasma", "mgun", "rlauncher"}, "plasma", "mgun"},
+      {{"mgun", "shotgun", "plasma"}, "plasma", "shotgun"},
+      {{"mgun", "", "plasma"}, "plasma", "plasma"},
+      {{"firethrower", "mgun", "rlauncher"}, "mgun", "mgun"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.weapons[0]) + " " + c.weapons[1] + " " + c.weapons[2]);
+    CPCarSetup setup;
+    setup.weapon1 = c.weapons[0];
+    setup.weapon2 = c.weapons[1];
+    setup.weapon3 = c.weapons[2];
+    m_gameData.SetCarSetup(setup);
+    m_gameData.CommitCarSetup();
+    LoadDemoScript("jeep", Player());
+    std::vector<CPVehicle*> opponents;
+    for (int i = 0; i < 2; ++i) {
+      auto* opponent = dynamic_cast<CPVehicle*>(m_factory.CreateOpponent(
+          "car", "car.rdf", Player()->GetPosition() - PVector3(20.0f + 10 * float(i), 0, 0),
+          Player()->GetOrientation(), kVehicleDarkSide));
+      ASSERT_NE(opponent, nullptr);
+      m_script->PushCommand("opponent_car", HandleToString(GetObjectHandle(opponent)));
+      opponents.push_back(opponent);
+    }
+    m_script->Update();
+    EXPECT_EQ(opponents[0]->weaponName, c.first);
+    EXPECT_EQ(opponents[1]->weaponName, c.second);
+    for (CPVehicle* opponent : opponents) {
+      opponent->Deactivate();
+      DeferDelete(opponent);
+    }
+  }
+}
+
 // In the race what strikes the car costs its armour; once the armour is spent
 // the car is wrecked where it stands, the race clock stops, and after three
 // seconds of the wreck burning "main" hears that the race is lost, with the

@@ -2,6 +2,9 @@
 // through the script functions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GameWorldFixture.h"
 #include "engine/PEventCounts.h"
 
@@ -38,6 +41,53 @@ TEST_F(SoundScriptFunctions, VolumesAndSettingsAreStoredAndApplied) {
   g_Settings.plane = 0.75f;
   ASSERT_TRUE(Exec("b = GetBrightness()"));
   EXPECT_EQ(Get("b"), "0.75");
+}
+
+TEST_F(SoundScriptFunctions, ASettingThatConfigCannotKeepIsRefused) {
+  // Each setting is kept in "config.cfg": a value that is no finite number of
+  // its range is the script's error and the player's value stays.
+  struct Case {
+    const char* set;
+    float CPSettings::*setting;
+    const char* expected;
+    std::vector<const char*> refused;
+    std::vector<const char*> kept;
+  };
+  const Case cases[] = {
+      {"SetSoundVolume",
+       &CPSettings::soundVolume,
+       "a volume from 0 to 1 expected",
+       {"0/0", "1/0", "-1e308", "-0.01", "1.01", "1e39"},
+       {"0", "1"}},
+      {"SetMusicVolume",
+       &CPSettings::musicVolume,
+       "a volume from 0 to 1 expected",
+       {"1/0", "0/0", "-1/0", "-0.01", "1.01"},
+       {"0", "1"}},
+      {"SetMouse",
+       &CPSettings::mouse,
+       "a mouse sensitivity from -1 to 100 expected",
+       {"-1e308", "0/0", "1/0", "-1.01", "100.5", "1e39"},
+       {"-1", "100"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* value : c.refused) {
+      SCOPED_TRACE(std::string(c.set) + "(" + value + ")");
+      g_Settings.*c.setting = 0.5f;
+      ASSERT_TRUE(Exec(std::string("ok, why = pcall(") + c.set + ", " + value + ")"));
+      EXPECT_EQ(Get("ok"), "false");
+      EXPECT_NE(Get("why").find(std::string("bad argument #1 to '") + c.set + "' (" + c.expected +
+                                ", got "),
+                std::string::npos)
+          << Get("why");
+      EXPECT_EQ(g_Settings.*c.setting, 0.5f);
+    }
+    for (const char* value : c.kept) {
+      SCOPED_TRACE(std::string(c.set) + "(" + value + ")");
+      ASSERT_TRUE(Exec(std::string(c.set) + "(" + value + ")"));
+      EXPECT_EQ(g_Settings.*c.setting, std::stof(value));
+    }
+  }
 }
 
 TEST_F(SoundScriptFunctions, NamedSoundsPlayStopAndMove) {

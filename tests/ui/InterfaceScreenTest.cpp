@@ -3,6 +3,7 @@
 // edit boxes and cursors, drawing and activation.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,7 +239,11 @@ TEST_F(InterfaceScreenTest, UnknownScriptsAndFontsAreReported) {
 TEST_F(InterfaceScreenTest, VisibilityAndPositionsShowAtTheNextRebuild) {
   CPInterface& screen = m_stage.MakeScreen("menu", kLayout);
   screen.ShowElement("hidden", true);
-  screen.FindElement("play")->SetPosition(5, 6);
+  screen.SetElementPosition("play", 5, 6);
+  EXPECT_EQ(screen.GetElementPosition("play"), PVector2(5, 6));
+  // An element the screen lacks has no position and takes none.
+  screen.SetElementPosition("no such element", 1, 2);
+  EXPECT_EQ(screen.GetElementPosition("no such element"), std::nullopt);
   EXPECT_EQ(screen.GetMesh()->GetLocalVertices().size(), 12u);
   screen.RebuildVertices();
   ASSERT_EQ(screen.GetMesh()->GetLocalVertices().size(), 16u);

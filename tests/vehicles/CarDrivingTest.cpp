@@ -317,6 +317,49 @@ TEST(CarDrivingTest, AWheelWithoutAModelStillHasSensors) {
   EXPECT_TRUE(car->GetWheel(5).touching);
 }
 
+// Each wheel's nine lines start at its rest position (1.1 times the wheel
+// model's x less the x offset, its y, the sensor height) and fan out from
+// forward (its -y) through straight down to backward: on the flat road each
+// line that reaches it meets it where its direction says, and the straight
+// one reaches down the start's height.
+TEST(CarDrivingTest, EachWheelsSensorsFanFromForwardThroughStraightDownToBackward) {
+  CarScene scene;
+  scene.StartLevel();
+  CPCar* car = scene.AddCar({0, 0, 0.6f});
+  scene.Run(car, 2);
+  const PBodyTransform pose = scene.Pose(car);
+  const CPCarTuning& tuning = car->GetTuning();
+  // Where the scene's car model holds its wheels "w0" to "w3".
+  const PVector2 models[] = {{0.9f, -1.3f}, {-0.9f, -1.3f}, {0.9f, 1.3f}, {-0.9f, 1.3f}};
+  ASSERT_EQ(tuning.wheelCount, 4);
+  for (int32_t i = 0; i < tuning.wheelCount; ++i) {
+    SCOPED_TRACE(i);
+    const CPCarWheel& wheel = car->GetWheel(i);
+    const PVector2 at = models[i];
+    const PVector3 start = pose.position + pose.axisX * (at.x * 1.1f - tuning.sensorXOffset) +
+                           pose.axisY * at.y + pose.axisZ * tuning.sensorHeight;
+    int hits = 0;
+    for (int32_t k = 0; k < kWheelSensors; ++k) {
+      SCOPED_TRACE(k);
+      const PSensorResult line =
+          scene.Simulator()->GetSensorResult(scene.Body(car), wheel.sensors[size_t(k)]);
+      EXPECT_NEAR(Vec3Length(line.linePos - start), 0, 2e-3f);
+      if (line.depth <= 0) {
+        continue;
+      }
+      ++hits;
+      const float a = float(k) * kPi / 8;
+      const PVector3 along = pose.axisY * -std::cos(a) + pose.axisZ * -std::sin(a);
+      EXPECT_NEAR(Vec3Dot(Vec3Normalize(line.contactPoint - line.linePos), along), 1, 1e-4f);
+      EXPECT_NEAR(line.contactPoint.z, 0, 1e-3f);
+    }
+    EXPECT_GE(hits, 1);
+    const PSensorResult down = scene.Simulator()->GetSensorResult(
+        scene.Body(car), wheel.sensors[size_t(kWheelHeightSensor)]);
+    EXPECT_NEAR(down.depth, tuning.sensorLength - down.linePos.z, 2e-3f);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -442,6 +442,34 @@ TEST_F(VehicleContactsTest, ASphereGivesADarkCarTenPushesASeriesAndLetsALightCar
   g_GameTime = 0;
 }
 
+// An obstacle with a sphere is one whatever else it holds: its portal leads
+// no car into the gloom, the sphere pushes the cars it pushes, and the
+// entry stays.
+TEST_F(VehicleContactsTest, ASphereWithAPortalIsASphereForEveryCar) {
+  struct Case {
+    int32_t flags;
+    int32_t pushes;
+  };
+  g_GameTime = 100;
+  for (const Case& c : {Case{kVehicleDarkSide, 1}, Case{kVehicleTraffic, 1},
+                        Case{kVehicleLightSide | kVehiclePlayer, 0}}) {
+    SCOPED_TRACE(c.flags);
+    GetGameData()->bonusList.clear();
+    g_GameTime += 2;
+    m_car->SetFlags(c.flags);
+    m_car->inGloom = false;
+    m_car->pushCount = 0;
+    PlaceWith("ball", m_car->GetCullBox().centre + PVector3(0, 1, 0), PVector3(1, 1, 1),
+              {{"sphera", PVector3()}, {"portal_a", PVector3()}});
+    m_car->HandleContacts();
+    EXPECT_EQ(m_car->pushCount, c.pushes);
+    EXPECT_FALSE(m_car->inGloom);
+    EXPECT_EQ(ListSize(), 1u);
+    EXPECT_TRUE(m_inbox.Take("main").empty());
+  }
+  g_GameTime = 0;
+}
+
 TEST_F(VehicleContactsTest, ALightBarrierStopsADarkCarForFourSeconds) {
   m_car->SetFlags(kVehicleDarkSide);
   Place("light", m_car->GetCullBox().centre);

@@ -21,6 +21,7 @@
 #include "support/ScriptTestSupport.h"
 #include "support/TempDir.h"
 #include "weapons/PRocketShot.h"
+#include "weapons/PSPlazmaShot.h"
 #include "weapons/PShotLevel.h"
 #include "weapons/PTrasserShot.h"
 #include "weapons/PWeaponsSystem.h"
@@ -36,6 +37,7 @@ const char* const kCatalogue =
     "firethrower;t;1;1;0;0;3;0;100;10;0;t2;1\n"
     "lgun2x;t;1;1;0;0;1;0;100;10;0;t2;1\n"
     "rlauncher;t;1;1;0;0;40;0;10;1;0;t2;1\n"
+    "plasma;t;1;1;0;0;15;0;10;1;0;t2;1\n"
     "dud;t;1;1;0;0;4;0;0;4;0;t2;1\n"
     "jam;t;1;1;0;0;4;0;4;0;0;t2;1\n"
     "[mines]\n"
@@ -52,6 +54,9 @@ const char* const kShots =
     "trasser22 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "trasser23 trasser enemy;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
     "rocket1 rocket none.rdf;player;17;40;none;none;1;1;1;0;none\n"
+    "plazma plazma 0.5;2;4;10;p.tga;a.fx;0.3;1;1;0.125;plazma_shot;none\n"
+    "plazma_shot s_plazma player;60;25;0.5;p.tga;a.fx;5;1;1;1;8;0.3;none;none\n"
+    "plazma_shot2 s_plazma enemy;40;15;0.5;p.tga;a.fx;5;1;1;1;8;0.3;none;none\n"
     "contact mine none;10;contact;none\n";
 
 // The tests' level: the objects the flame thrower can touch.
@@ -90,9 +95,11 @@ class VehicleWeaponsTest : public ::testing::Test {
     WriteScript("gamemenu", "while true do Update() end");
     WriteScript("main", "while true do Update() end");
     WriteScript("crate", "while true do Update() end");
-    WriteList("gamemenu t_system\nmain t_system main\ncrate t_level\n");
+    // A second script of the group "main", which hears what the group hears.
+    WriteScript("race", "while true do Update() end");
+    WriteList("gamemenu t_system\nmain t_system main\ncrate t_level\nrace t_level main\n");
     ASSERT_TRUE(m_scripts.LoadList());
-    for (const char* name : {"gamemenu", "main", "crate"}) {
+    for (const char* name : {"gamemenu", "main", "crate", "race"}) {
       m_scripts.GetScript(name)->Start();
       m_scripts.GetScript(name)->Update();
     }
@@ -112,8 +119,8 @@ class VehicleWeaponsTest : public ::testing::Test {
     m_car.SetFlags(kVehiclePlayer | kVehicleLightSide);
     m_car.SetPosition(PVector3(0, 0, 0));
     m_car.SetOrientation(TrackFacing());
-    for (const char* weapon :
-         {"mgun", "shotgun", "hmgun", "firethrower", "rlauncher", "dud", "jam", "unknown"}) {
+    for (const char* weapon : {"mgun", "shotgun", "hmgun", "firethrower", "rlauncher", "plasma",
+                               "dud", "jam", "unknown"}) {
       AddWeapon(weapon, true);
     }
     AddWeapon("lgun2x", false);
@@ -297,6 +304,9 @@ TEST_F(VehicleWeaponsTest, EachWeaponFiresItsRowsShotsForTheCarsSide) {
       {"hmgun", false, {"trasser22"}, 1},
       {"shotgun", true, {"trasser13", "trasser13", "trasser13"}, 3},
       {"shotgun", false, {"trasser23", "trasser23", "trasser23"}, 3},
+      // The player's plasma charge, a computer car's plasma ball.
+      {"plasma", true, {"plazma"}, 0},
+      {"plasma", false, {"plazma_shot2"}, 0},
       // The flame thrower throws flames, no shot.
       {"firethrower", true, {}, 0},
   };
@@ -321,6 +331,28 @@ TEST_F(VehicleWeaponsTest, EachWeaponFiresItsRowsShotsForTheCarsSide) {
     EXPECT_EQ(shots, c.shots);
     EXPECT_EQ(Particles("gilze"), c.casings);
   }
+}
+
+// A computer car's plasma ball leaves the shown flare along the aim, as its
+// bullets do; only the player's charge gathers in the flare's own frame.
+TEST_F(VehicleWeaponsTest, AComputerCarsPlasmaBallLeavesTheMuzzleAlongTheAim) {
+  m_car.SetFlags(kVehicleDarkSide);
+  Equip("plasma");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  Hold(true);
+  // The mount stands at (2, 0, 0.5); the aim lies to its left (+y).
+  Run(1, PVector3(2, 50, 0.5f));
+  ASSERT_EQ(Shots(), 1u);
+  const auto* ball = dynamic_cast<const CPSPlazmaShot*>(m_weapons.GetLiveShots().back().Get());
+  ASSERT_NE(ball, nullptr);
+  const PMatrix& flare = m_car.muzzleFlares[size_t(m_car.muzzleIndex)]->GetWorldMatrix();
+  EXPECT_NEAR(ball->GetBallPosition().x, flare.m[3][0], 1e-4f);
+  EXPECT_NEAR(ball->GetBallPosition().y, flare.m[3][1], 1e-4f);
+  EXPECT_NEAR(ball->GetBallPosition().z, flare.m[3][2], 1e-4f);
+  EXPECT_NEAR(ball->GetLaunchDirection().x, 0, 1e-4f);
+  EXPECT_NEAR(ball->GetLaunchDirection().y, 1, 1e-4f);
+  EXPECT_NEAR(ball->GetLaunchDirection().z, 0, 1e-4f);
 }
 
 TEST_F(VehicleWeaponsTest, AnEmptiedWeaponDoesNotKeepTheOthersFromFiring) {
@@ -601,16 +633,22 @@ TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
     bool alive;
     float armour;
     std::vector<std::string> main;
+    // The death goes to every script of the group "main".
+    std::vector<std::string> group;
   };
   const Step steps[] = {
-      {5, true, 20, {"say_critical"}}, {1, true, 19, {}}, {10, true, 9, {}},
-      {20, false, 0, {"player_dead"}}, {5, false, 0, {}},
+      {5, true, 20, {"say_critical"}, {}},
+      {1, true, 19, {}, {}},
+      {10, true, 9, {}, {}},
+      {20, false, 0, {"player_dead"}, {"player_dead"}},
+      {5, false, 0, {}, {}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.amount);
     EXPECT_EQ(m_car.Damage(step.amount), step.alive);
     EXPECT_FLOAT_EQ(m_car.armour, step.armour);
     EXPECT_EQ(Commands("main"), step.main);
+    EXPECT_EQ(Commands("race"), step.group);
     EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>{"update_game_interface"});
   }
   // The game data's damage factor scales it.

@@ -207,15 +207,31 @@ TEST(RocketShotTest, WhatItHitsDependsOnItsSideAndAnObjectWithoutScriptHearsNoth
   }
 }
 
-TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStep) {
-  ShotScene scene;
-  scene.Load(RocketLines("player", 2));
-  scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
-  // The first step covers 2 units; the ray reaches 4 and finds the wall.
-  LaunchRocket(scene, {0, 0, 1}, {1, 0, 0});
-  scene.Frame(0.1f);
-  ASSERT_NE(RocketMark(scene), nullptr);
-  EXPECT_NEAR(RocketMark(scene)->GetPosition().x, 2.5f, 1e-3f);
+// Each step covers 2 units towards a wall whose face stands at 2.5. The
+// extra length reaches ahead of the step; a negative one, which would reach
+// back and let the rocket through the wall, is taken as 0.
+TEST(RocketShotTest, TheExtraRayLengthReachesAheadOfTheStepNeverBack) {
+  struct Case {
+    float extra;
+    int frames;  // until the ray finds the wall
+    const char* logged;
+  };
+  for (const Case& c : {Case{2, 1, ""}, Case{0, 2, ""},
+                        Case{-5, 2, "parameter 10 (extra ray length) \"-5.000000\" taken as 0"}}) {
+    SCOPED_TRACE(c.extra);
+    ShotScene scene;
+    scene.Load(RocketLines("player", c.extra));
+    EXPECT_TRUE(scene.log.Contains(c.logged)) << scene.log.Text();
+    scene.Box("wall", {3, 0, 1}, {0.5f, 5, 5});
+    LaunchRocket(scene, {0, 0, 1}, {1, 0, 0});
+    for (int frame = 1; frame < c.frames; ++frame) {
+      scene.Frame(0.1f);
+      EXPECT_EQ(RocketMark(scene), nullptr);
+    }
+    scene.Frame(0.1f);
+    ASSERT_NE(RocketMark(scene), nullptr);
+    EXPECT_NEAR(RocketMark(scene)->GetPosition().x, 2.5f, 1e-3f);
+  }
 }
 
 TEST(RocketShotTest, ItLeavesATrailAtItsPastPointsOnePerIntervalOfFlight) {

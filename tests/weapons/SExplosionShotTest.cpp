@@ -1,7 +1,7 @@
 // The explosion: its secondary shots, the blast by distance and variant, the
 // glow sprites, the turn towards the viewer from every side, the flash and the
-// light over time, and a pooled explosion (finished, or cleared in its life)
-// launched again beside a fresh one.
+// light over time, a pooled explosion launched again beside a fresh one, and
+// explosions cleared in their lives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,7 +121,9 @@ TEST(SExplosionShotTest, ItBlastsInTheOrderTheObjectsWereMadeAndEachOnceWhenName
   ASSERT_NE(LaunchBlast(scene, {0, 0, 0}), nullptr);
   EXPECT_EQ(scene.TakeCommands(), (std::vector<std::string>{"damage(8.00)", "damage(4.00)"}));
   // The same explosion from the pool, far from both, blasts nothing.
-  scene.weapons.ClearShots();
+  for (int frame = 0; frame < 100 && !scene.weapons.GetLiveShots().empty(); ++frame) {
+    scene.Frame(0.1f);
+  }
   ASSERT_EQ(scene.weapons.FindPool("boom")->size(), 2u);
   ASSERT_NE(LaunchBlast(scene, {100, 0, 0}), nullptr);
   EXPECT_TRUE(scene.TakeCommands().empty());
@@ -301,89 +303,22 @@ TEST(SExplosionShotTest, AFreshCopyAndAPooledOneLaunchedAtOnePlaceStandTheSameTo
   }
 }
 
-// Clearing the live shots hands an explosion back to its pool wherever its
-// life stood: launched again, nothing of that life may show beside a fresh
-// copy launched at the same place (frame, timer, light, flash, pose).
-TEST(SExplosionShotTest, AClearedExplosionLaunchedAgainStandsAsAFreshCopyToTheBit) {
-  struct Look {
-    PMatrix world;
-    CPAxisBox cull;
-    bool visible;
-    uint32_t color;
-  };
-  const auto lookOf = [](CPShot* shot) {
-    std::vector<CPSmartPtr<CPGameObject>> objects;
-    shot->CollectObjects(objects);
-    std::vector<Look> looks;
-    for (const auto& object : objects) {
-      const auto* sprite = dynamic_cast<const CPSprite*>(object->GetRenderObject());
-      looks.push_back({object->GetWorldMatrix(), object->GetCullBox(), object->IsVisible(),
-                       sprite ? sprite->GetColor() : 0});
-    }
-    return looks;
-  };
-  // Frames of 0.1 s its first life lasted before the clearing: at its
-  // launch, in the flash, and on its last atlas frame.
-  for (const int lived : {0, 2, 4}) {
-    SCOPED_TRACE(lived);
-    ShotScene scene;
-    scene.Load(Line());
-    scene.level.eye = {10, -20, 5};
-    CPSExplosionShot* first = LaunchBlast(scene, {7, 8, 2}, {0, 1, 2});
-    ASSERT_NE(first, nullptr);
-    for (int i = 0; i < lived; ++i) {
-      scene.Frame(0.1f);
-    }
-    scene.weapons.ClearShots();
-    ASSERT_TRUE(scene.weapons.GetLiveShots().empty());
-    ASSERT_EQ(scene.weapons.FindPool("boom")->size(), 2u);
-    EXPECT_EQ(scene.weapons.FindPool("boom")->back().Get(), first);
-
-    const PVector3 at(123.25f, -45.5f, 6.75f);
-    scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
-    scene.weapons.CreateShot("boom", at, {0.3f, 0.1f, 1}, -1, {}, 0);
-    ASSERT_EQ(scene.weapons.GetLiveShots().size(), 2u);
-    auto* reused = dynamic_cast<CPSExplosionShot*>(scene.weapons.GetLiveShots().front().Get());
-    auto* fresh = dynamic_cast<CPSExplosionShot*>(scene.weapons.GetLiveShots().back().Get());
-    ASSERT_EQ(reused, first);
-    ASSERT_NE(fresh, nullptr);
-    ASSERT_NE(fresh, first);
-    for (int frame = 0; frame < 3; ++frame) {
-      scene.Frame(0.1f);
-      EXPECT_EQ(reused->GetFrameIndex(), fresh->GetFrameIndex()) << frame;
-      EXPECT_EQ(std::memcmp(&reused->GetLight(), &fresh->GetLight(), sizeof(PLight)), 0) << frame;
-      const std::vector<Look> was = lookOf(reused);
-      const std::vector<Look> copy = lookOf(fresh);
-      ASSERT_EQ(was.size(), copy.size());
-      for (size_t i = 0; i < was.size(); ++i) {
-        EXPECT_EQ(std::memcmp(&was[i].world, &copy[i].world, sizeof(PMatrix)), 0) << i;
-        EXPECT_EQ(std::memcmp(&was[i].cull, &copy[i].cull, sizeof(CPAxisBox)), 0) << i;
-        EXPECT_EQ(was[i].visible, copy[i].visible) << i;
-        EXPECT_EQ(was[i].color, copy[i].color) << i;
-      }
-    }
-    // Neither life touched the prototype the fresh one was copied from.
-    const auto* prototype =
-        dynamic_cast<const CPSExplosionShot*>(scene.weapons.FindPool("boom")->front().Get());
-    ASSERT_NE(prototype, nullptr);
-    EXPECT_EQ(prototype->GetFrameIndex(), 0);
-    EXPECT_TRUE(prototype->GetFlash()->IsVisible());
-    EXPECT_FLOAT_EQ(prototype->GetLight().position.z, 0);
-  }
-}
-
-// A cleared explosion waits in its pool: it holds no body of the level's
-// physics world, and the kinds that may are still deleted.
-TEST(SExplosionShotTest, AClearedExplosionLeavesNothingInThePhysicsWorld) {
+// Clearing the live shots deletes the explosions with the rest, wherever
+// their lives stood: their pool keeps what it held, and the next launch is a
+// fresh copy. Nothing of them stays in the level's physics world.
+TEST(SExplosionShotTest, AClearedExplosionIsDeletedAndItsPoolKeepsWhatItHeld) {
   ShotScene scene;
   scene.Load(Line("s_explosion", "chip,chip"));
   Blast world;
   world.Crate(scene, {2, 0, 0}, {0.5f, 0.5f, 0.5f});
   const size_t bodies = world.physics.GetSimulator()->GetBodyCount();
-  // Each with its two chips, as many as may fly at once.
-  const size_t launched = CPWeaponsSystem::kMaxLiveShots / 3;
+  // Each with its two chips; some cleared at launch, some in the flash.
+  const size_t launched = 6;
   for (size_t i = 0; i < launched; ++i) {
     scene.weapons.CreateShot("boom", {0, 0, float(i)}, {}, -1, {}, 0);
+    if (i == launched / 2) {
+      scene.Frame(0.1f);
+    }
   }
   std::vector<uint64_t> booms;
   std::vector<uint64_t> chips;
@@ -391,19 +326,23 @@ TEST(SExplosionShotTest, AClearedExplosionLeavesNothingInThePhysicsWorld) {
     (shot->GetPrototypeName() == "chip" ? chips : booms).push_back(shot->GetSerial());
   }
   ASSERT_EQ(booms.size(), launched);
-  ASSERT_EQ(chips.size(), 2 * launched);
   scene.weapons.ClearShots();
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("boom")->size(), 1u);
+  EXPECT_EQ(scene.weapons.FindPool("chip")->size(), 1u);
   FlushDeferredDeletes();
   EXPECT_EQ(world.physics.GetSimulator()->GetBodyCount(), bodies);
-  const auto& pool = *scene.weapons.FindPool("boom");
-  ASSERT_EQ(pool.size(), 1 + launched);
-  for (const auto& boom : pool) {
-    EXPECT_EQ(boom->GetPhysicData(), nullptr);
-    EXPECT_FALSE(world.physics.IsRegistered(boom.Get()));
-  }
-  EXPECT_EQ(std::count_if(booms.begin(), booms.end(), IsLiveSerial), std::ptrdiff_t(launched));
-  EXPECT_EQ(scene.weapons.FindPool("chip")->size(), 1u);
+  EXPECT_EQ(std::count_if(booms.begin(), booms.end(), IsLiveSerial), 0);
   EXPECT_EQ(std::count_if(chips.begin(), chips.end(), IsLiveSerial), 0);
+  scene.weapons.CreateShot("boom", {}, {}, -1, {}, 0);
+  const CPSExplosionShot* next = nullptr;
+  for (const auto& shot : scene.weapons.GetLiveShots()) {
+    next = next ? next : dynamic_cast<const CPSExplosionShot*>(shot.Get());
+  }
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(std::count(booms.begin(), booms.end(), next->GetSerial()), 0);
+  EXPECT_EQ(next->GetFrameIndex(), 0);
+  EXPECT_TRUE(next->GetFlash()->IsVisible());
 }
 
 // Copies are built from the prototype's tree: none may share a visual or a
