@@ -19,7 +19,8 @@ namespace {
 constexpr char kFixedFrames[] = "MUD_FIXED_FRAME_SECONDS=0.02 ";
 
 // Notes into "ScriptData/notes.txt", each frame: the race's start and the
-// time scale when they change, the player car's x every 25 frames.
+// time scale when they change; every 25 frames the player car's x and the
+// race's time. The game ends at frame kLastFrame.
 constexpr char kProbe[] =
     "local notes = io.open('ScriptData/notes.txt', 'a')\n"
     "local function Note(text)\n"
@@ -30,12 +31,14 @@ constexpr char kProbe[] =
     "local frames, started, temp = 0, nil, nil\n"
     "function Update()\n"
     "  frames = frames + 1\n"
+    "  if frames == kLastFrame then KillAllTasks() end\n"
     "  if IsRaceStarted() ~= started or GetTemp() ~= temp then\n"
     "    started, temp = IsRaceStarted(), GetTemp()\n"
     "    Note(string.format('frame %d: started %s, temp %g', frames, tostring(started), temp))\n"
     "  end\n"
     "  if frames % 25 == 0 then\n"
-    "    Note(string.format('frame %d: x %.2f', frames, GetPlayerPosition() or 0))\n"
+    "    Note(string.format('frame %d: x %.2f, race time %.2f', frames,\n"
+    "                       GetPlayerPosition() or 0, GetTime2()))\n"
     "  end\n"
     "  return FrameDone()\n"
     "end\n";
@@ -45,30 +48,37 @@ void UseMenuWidth(const std::string& more = "") {
                      "startmenu = 0\r\nscreenWidth = 640\r\nscreenHeight = 480\r\n" + more);
 }
 
-void ProbeMain() {
+void ProbeMain(int lastFrame) {
   const std::string path = "Data/Scripts/main.lua";
-  TempDir::WriteFile(path, kProbe + TempDir::ReadFile(path));
+  TempDir::WriteFile(path, "local kLastFrame = " + std::to_string(lastFrame) + "\n" + kProbe +
+                               TempDir::ReadFile(path));
 }
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The x the probe noted at a frame, or a very large number when it has none.
-float NotedX(const std::string& notes, int frame) {
-  const std::string prefix = "frame " + std::to_string(frame) + ": x ";
-  const size_t at = notes.find(prefix);
-  float x = 1e30f;
-  if (at != std::string::npos) {
-    std::sscanf(notes.c_str() + at + prefix.size(), "%f", &x);
+// A value the probe noted every 25 frames ("x ", "race time "), or a very
+// large number when it has none.
+float Noted(const std::string& notes, int frame, const std::string& what) {
+  const size_t line = notes.find("frame " + std::to_string(frame) + ": x ");
+  const size_t at = notes.find(what, line);
+  float value = 1e30f;
+  if (line != std::string::npos && at < notes.find('\n', line)) {
+    std::sscanf(notes.c_str() + at + what.size(), "%f", &value);
   }
-  return x;
+  return value;
 }
 
-// The frame at which the probe first noted the text after the note `after`,
-// or -1.
+float NotedX(const std::string& notes, int frame) {
+  return Noted(notes, frame, "x ");
+}
+
+// The frame at which the probe first noted the text after the first note
+// `after`, or -1.
 int FrameOf(const std::string& notes, const std::string& text, const std::string& after = "") {
-  const size_t at = notes.find(text, notes.find(after));
+  const size_t from = notes.find(after);
+  const size_t at = from == std::string::npos ? from : notes.find(text, from + after.size());
   if (at == std::string::npos) {
     return -1;
   }
@@ -88,7 +98,7 @@ TEST(InputScriptEndToEnd, APlayersKeysAndClicksDriveTheDemo) {
   TempDir dir;
   CopyDemoGame();
   UseMenuWidth();
-  ProbeMain();
+  ProbeMain(550);
   TempDir::WriteFile("input.txt",
                      "# the main menu, then the race\n"
                      "at 1 tap Enter\n"
@@ -97,9 +107,8 @@ TEST(InputScriptEndToEnd, APlayersKeysAndClicksDriveTheDemo) {
                      "after 0.5 tap Esc\n"
                      "after 1 move 300 255\n"
                      "after 0.5 click left\n");
-  ASSERT_TRUE(EndedCleanly(
-      RunDemo(std::string(kFixedFrames) + "MUD_END_AFTER_SECONDS=11 MUD_INPUT_SCRIPT=input.txt"),
-      "ScriptData/notes.txt"));
+  ASSERT_TRUE(EndedCleanly(RunDemo(std::string(kFixedFrames) + "MUD_INPUT_SCRIPT=input.txt"),
+                           "ScriptData/notes.txt"));
   const std::string log = TempDir::ReadFile("log.txt");
   const std::string notes = TempDir::ReadFile("ScriptData/notes.txt");
   EXPECT_TRUE(Has(log, "Input script line 2 \"tap Enter\" at 1.000 s\n")) << log;
@@ -114,12 +123,52 @@ TEST(InputScriptEndToEnd, APlayersKeysAndClicksDriveTheDemo) {
   EXPECT_NEAR(NotedX(notes, 225), NotedX(notes, 250), 0.01) << notes;
   EXPECT_GT(NotedX(notes, 400) - NotedX(notes, 250), 20) << notes;
   // Escape at frame 426 pauses the race: the game's time stands still.
-  EXPECT_EQ(FrameOf(notes, "temp 0"), 427) << notes;
+  EXPECT_EQ(FrameOf(notes, "temp 0\n"), 427) << notes;
   EXPECT_NEAR(NotedX(notes, 450), NotedX(notes, 500), 0.01) << notes;
   // The click at frame 501 on "Restart" lets the time run and starts the
   // race again from its start.
   EXPECT_EQ(FrameOf(notes, "started false, temp 1", "temp 0"), 502) << notes;
   EXPECT_NEAR(NotedX(notes, 525), NotedX(notes, 250), 1) << notes;
+}
+
+// The pause screen holds the race still, also while a slow-motion pick-up
+// runs, which once set its own time scale over the pause's every frame: the
+// race went on under the pause screen. Here the first checkpoint's pick-up
+// is the slow motion, which the car takes at about 9.8 s.
+TEST(DemoPause, HoldsTheRaceStillInSlowMotion) {
+  TempDir dir;
+  CopyDemoGame();
+  UseMenuWidth();
+  ProbeMain(900);
+  const std::string mission = "Data/Levels/level1.txt";
+  std::string text = TempDir::ReadFile(mission);
+  const std::string pickUps = "bonus_money,50;bonus_armor,50";
+  ASSERT_NE(text.find(pickUps), std::string::npos);
+  text.replace(text.find(pickUps), pickUps.size(), "bonus_time,100");
+  TempDir::WriteFile(mission, text);
+  TempDir::WriteFile("input.txt",
+                     "at 1 tap Enter\n"
+                     "after 4 down Up\n"
+                     "after 8 up Up\n"
+                     "after 0.5 tap Esc\n"
+                     "after 3 tap Esc\n");
+  ASSERT_TRUE(EndedCleanly(RunDemo(std::string(kFixedFrames) + "MUD_INPUT_SCRIPT=input.txt"),
+                           "ScriptData/notes.txt"));
+  const std::string log = TempDir::ReadFile("log.txt");
+  const std::string notes = TempDir::ReadFile("ScriptData/notes.txt");
+  EXPECT_TRUE(Has(log, "Input script: 5 of 5 lines played, 0 lost\n")) << log;
+  ASSERT_LT(FrameOf(notes, "temp 0.5\n"), 676) << "the slow motion before the pause\n" << notes;
+  // Escape at frame 676 pauses the race; three seconds later it is where it
+  // was, its clock too.
+  EXPECT_EQ(FrameOf(notes, "temp 0\n"), 677) << notes;
+  EXPECT_EQ(FrameOf(notes, "temp", "temp 0\n"), 827) << "the pause's time scale held\n" << notes;
+  for (int frame = 700; frame <= 825; frame += 25) {
+    EXPECT_EQ(NotedX(notes, frame), NotedX(notes, 700)) << frame << "\n" << notes;
+    EXPECT_EQ(Noted(notes, frame, "race time "), Noted(notes, 700, "race time ")) << frame;
+  }
+  // Escape again at frame 826: the race and its slow motion go on.
+  EXPECT_EQ(FrameOf(notes, "temp 0.5\n", "temp 0\n"), 828) << notes;
+  EXPECT_GT(Noted(notes, 875, "race time "), Noted(notes, 825, "race time ") + 0.4) << notes;
 }
 
 // The start dialog and its options page, by keys and by the mouse: Tab and
