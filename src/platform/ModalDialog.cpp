@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/AppWindow.h"
 #include "platform/DialogPacer.h"
@@ -201,7 +202,7 @@ void TakeScriptPointer(const InputScriptPlayer& script) {
   script.GetPointer(&x, &y);
   io.MousePos = ImVec2(float(x), float(y));
   constexpr uint8_t kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
     io.MouseDown[i] = io.MouseDown[i] || (script.Buttons() & SDL_BUTTON(kButtons[i])) != 0;
   }
 }
