@@ -153,9 +153,10 @@ TEST_F(InputScriptPlayerTest, TheDevicesFollowTheLines) {
       "at 0 type H\xC3\xA9\n");
   player->PlayGameLines(nullptr);
   const std::string shift = std::to_string(DIK_LSHIFT), tab = std::to_string(DIK_TAB);
-  EXPECT_EQ(TakeQueued(), (QueuedEvents{"down " + shift + " shift", "down " + tab + " shift",
-                                  "up " + tab + " shift", "move 30,40 by 30,40", "press 1 at 30,40",
-                                  "move 10,50 by -20,10", "text H", "text \xC3\xA9"}));
+  EXPECT_EQ(TakeQueued(),
+            (QueuedEvents{"down " + shift + " shift", "down " + tab + " shift",
+                          "up " + tab + " shift", "move 30,40 by 30,40", "press 1 at 30,40",
+                          "move 10,50 by -20,10", "text H", "text \xC3\xA9"}));
   EXPECT_EQ(player->Keys()[DIK_LSHIFT], kKeyDownBit);
   EXPECT_EQ(player->Keys()[DIK_TAB], 0);
   EXPECT_EQ(player->Buttons(), uint32_t(SDL_BUTTON_LMASK));
