@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "DynamicSky/Skyscape.h"
+#include "Input/KeyNames.h"
 #include "Input/NInput.h"
 #include "Render/PAnimation.h"
 #include "Render/PBloom.h"
@@ -36,6 +39,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/PathResolver.h"
 #include "platform/QuitSignal.h"
+#include "platform/input/InputScriptPlayer.h"
 #include "profile/PProfile.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"
@@ -169,6 +173,13 @@ void CPApplication::Run() {
     return;
   }
 
+  // A test whose input cannot be played would wait for nothing.
+  if (!StartInputScript()) {
+    m_exitStatus = 1;
+    ShutDown(ShutDownFrom::kStartDialog);
+    return;
+  }
+
   // Leaving from the start dialog ends the program with nothing written.
   if (g_Settings.startmenu != 0 && !RunStartDialog()) {
     ShutDown(ShutDownFrom::kStartDialog);
@@ -280,7 +291,30 @@ void CPApplication::Run() {
   ShutDown(ShutDownFrom::kMainLoop);
 }
 
+bool CPApplication::StartInputScript() {
+  const char* path = std::getenv("MUD_INPUT_SCRIPT");
+  if (!path) {
+    return true;
+  }
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  if (!LoadInputScript(path, &FindKeyCode, &lines, &errors)) {
+    CPLog::Instance().Write(0, "MUD_INPUT_SCRIPT \"%s\" is refused, so the game ends:\n", path);
+    for (const std::string& error : errors) {
+      CPLog::Instance().Write(0, "  %s\n", error.c_str());
+    }
+    return false;
+  }
+  m_inputScript = std::make_unique<InputScriptPlayer>(
+      std::move(lines),
+      [](const std::string& line) { CPLog::Instance().Write(0, "%s\n", line.c_str()); });
+  return true;
+}
+
 void CPApplication::ShutDown(ShutDownFrom from) {
+  if (m_inputScript) {
+    CPLog::Instance().Write(0, "%s\n", m_inputScript->Summary().c_str());
+  }
   // The fonts go first; then the scripts' last slice ("release_all"), while
   // every other service they may call still exists; deleting the manager
   // deletes the scripts.

@@ -37,6 +37,7 @@ class CPWeaponsSystem;
 class CScriptObjectStore;
 class SPFontManager;
 class CShellWatch;
+class InputScriptPlayer;
 struct WindowMessage;
 
 class CPApplication {
@@ -95,6 +96,10 @@ class CPApplication {
   bool QuitAsked() const;
   // Deletes every service still alive, newest first.
   void DeleteServices();
+  // The test hook MUD_INPUT_SCRIPT: starts playing the script it names.
+  // False, with a log line for each malformed line, when the script is
+  // refused: the game then ends before it shows anything.
+  bool StartInputScript();
 
   static CPApplication* s_instance;
 
@@ -123,6 +128,9 @@ class CPApplication {
   // The test hook that gives every frame the same length; null unless asked
   // for.
   std::unique_ptr<CPFixedFrameClock> m_fixedClock;
+  // The test hook that plays a script of a player's input; null unless
+  // asked for.
+  std::unique_ptr<InputScriptPlayer> m_inputScript;
   // One copy of the game per game folder.
   InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;

@@ -7,6 +7,7 @@
 #include "platform/PlatformReport.h"
 #include "platform/QuitSignal.h"
 #include "platform/Utf8.h"
+#include "platform/input/InputScriptPlayer.h"
 
 AppWindow* AppWindow::s_instance = nullptr;
 
@@ -209,6 +210,10 @@ PumpResult AppWindow::PumpOne() {
   if (QuitSignalled() && !m_quitSignalTaken) {
     m_quitSignalTaken = true;
     m_pending.push_back({WindowMessageType::kClose});
+  }
+  // A test's input goes where the window system puts a player's.
+  if (InputScriptPlayer* script = InputScriptPlayer::Playing()) {
+    script->PlayGameLines(m_window);
   }
   // Input events are drained as they come so they cannot pile up behind the
   // one-window-message-per-pass rule.

@@ -8,11 +8,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/AppWindow.h"
 #include "platform/DialogPacer.h"
 #include "platform/PlatformReport.h"
 #include "platform/QuitSignal.h"
+#include "platform/input/InputScriptPlayer.h"
 
 namespace {
 
@@ -192,6 +194,19 @@ bool NextEventOfThisFrame(SDL_Event* event, bool* keyWentDown) {
   return true;
 }
 
+// This ImGui reads the pointer from SDL's record of the mouse, which the
+// events of an input script do not change: the script's own record stands in.
+void TakeScriptPointer(const InputScriptPlayer& script) {
+  ImGuiIO& io = ImGui::GetIO();
+  int x = 0, y = 0;
+  script.GetPointer(&x, &y);
+  io.MousePos = ImVec2(float(x), float(y));
+  constexpr uint8_t kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    io.MouseDown[i] = io.MouseDown[i] || (script.Buttons() & SDL_BUTTON(kButtons[i])) != 0;
+  }
+}
+
 }  // namespace
 
 bool DialogButton(const char* label, float width) {
@@ -210,8 +225,16 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
   }
   SdlDialogFrame frame(r.window);
   DialogPacer pacer(RefreshRate(r.window));
+  InputScriptPlayer* script = InputScriptPlayer::Playing();
   for (;;) {
+    // A test's input counts frames: they follow one another while it waits.
+    if (script && script->HasDialogLinesLeft()) {
+      pacer.Wake();
+    }
     WaitForNextFrame(pacer);
+    if (script) {
+      script->PlayDialogFrame(r.window);
+    }
     frame.closeRequested = QuitSignalled();
     int tabMove = 0;
     SDL_Event event;
@@ -237,6 +260,9 @@ ModalDialogEnd RunModalDialog(const std::string& title, int width, int height,
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (script) {
+      TakeScriptPointer(*script);
+    }
     if (tabMove != 0) {
       ImGui::GetIO().NavInputs[tabMove > 0 ? ImGuiNavInput_KeyDown_ : ImGuiNavInput_KeyUp_] = 1.0f;
     }

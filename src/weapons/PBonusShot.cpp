@@ -153,6 +153,11 @@ bool CPBonusShot::Apply() {
 }
 
 bool CPBonusShot::ApplyTime() {
+  // A time scale of 0 is the scripts' (the pause screen's): slow motion
+  // waits, or setting its own scale would run the race on under the pause.
+  if (g_TimeScale == 0.0f) {
+    return true;
+  }
   // The frame time carries the time scale this bonus set: real seconds.
   const float real = m_timeScale > 0 ? g_FrameTime / m_timeScale : 0;
   m_age += real;

@@ -12,6 +12,8 @@
 //
 // A time bonus that goes before its slow motion ends (the level stopped, the
 // shot abandoned) gives the game and the sounds their normal speed back.
+// While a script holds the game's time still (a time scale of 0: the pause
+// screen) the slow motion waits, and goes on once the time runs again.
 // Main thread only.
 #pragma once
 

@@ -6,7 +6,10 @@
 #include <imgui_internal.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/input/InputScriptPlayer.h"
 
 TEST(ModalDialog, RunsImGuiFramesHeadlessUntilTheContentEndsIt) {
   int frames = 0;
@@ -166,4 +169,28 @@ TEST(ModalDialog, ReturningFromASecondPageFocusesTheFirstButtonWithItsHighlight)
                   &highlighted);
   EXPECT_EQ(pressed, (std::vector<std::string>{"Options", "closed options", "Start Game"}));
   EXPECT_TRUE(highlighted);
+}
+
+// An input script's clicks press a dialog's buttons where its pointer is,
+// though SDL's own record of the mouse (and a window of the offscreen
+// driver has none) never saw the pointer move.
+TEST(ModalDialog, AnInputScriptsClickPressesTheButtonUnderItsPointer) {
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ParseInputScript(
+      "dialog 3 move 150 70\ndialog 1 click left\n", [](const std::string&) { return -1; }, &lines,
+      &errors));
+  InputScriptPlayer player(std::move(lines), [](const std::string&) {});
+  std::string pressed;
+  int frames = 0;
+  RunModalDialog("Demo", 200, 120, [&](ModalDialogFrame&) {
+    for (const auto& [label, y] : {std::pair{"Start Game", 20.0f}, std::pair{"Options", 60.0f}}) {
+      ImGui::SetCursorPos(ImVec2(100, y));
+      if (ImGui::Button(label, ImVec2(80, 30))) {
+        pressed = label;
+      }
+    }
+    return pressed.empty() && ++frames < 20;
+  });
+  EXPECT_EQ(pressed, "Options");
 }

@@ -169,6 +169,38 @@ TEST_F(PickUpShotsTest, SlowMotionCutShortByTheLevelEndingGivesNormalSpeedBack) 
   EXPECT_EQ(g_soundRate, 1.0f);
 }
 
+// The pause screen stops the game's time (a scale of 0): the slow motion
+// neither sets its own scale then nor ages, and goes on where it was once
+// the time runs again.
+TEST_F(PickUpShotsTest, SlowMotionWaitsWhileTheTimeStandsStill) {
+  CPBonusShot* bonus = Drop("time");
+  DriveTo({});
+  m_scene.Frame(0.1f);
+  float realSeconds = 0;
+  for (; realSeconds < 5; realSeconds += 0.1f) {
+    m_scene.Frame(0.1f * g_TimeScale);
+  }
+  ASSERT_FLOAT_EQ(g_TimeScale, 0.5f);
+  g_TimeScale = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    m_scene.Frame(0.1f * g_TimeScale);
+    ASSERT_EQ(g_TimeScale, 0.0f) << "frame " << frame;
+  }
+  g_TimeScale = 1;
+  int frames = 0;
+  while (Live(bonus) && frames++ < 10000) {
+    m_scene.Frame(0.1f * g_TimeScale);
+    realSeconds += 0.1f;
+    if (realSeconds < 17) {
+      ASSERT_FLOAT_EQ(g_TimeScale, 0.5f) << realSeconds;
+    }
+  }
+  // 20 s of slow motion in all, the pause not counted (the first frame after
+  // it ran at the scale the pause set back).
+  EXPECT_NEAR(realSeconds, 20, 0.35f);
+  EXPECT_EQ(g_TimeScale, 1.0f);
+}
+
 TEST_F(PickUpShotsTest, AnUnknownKindOrAMissingLifetimeIsRefused) {
   ShotScene scene;
   scene.Load("b1 bonus box;;;;10;speed;none\nb2 bonus box;;;;;time;none\n");

@@ -109,3 +109,6 @@ std::unique_ptr<IInputDevice> CreateSdlInputDevice();
 // Scan code of an SDL scancode, or -1 for a key the game has no code for.
 // Never answers 0.
 int ScanCodeFromSdlScancode(int sdlScancode);
+// The first SDL scancode that gives the scan code, or -1 for a code no key
+// this layer reads gives.
+int SdlScancodeFromScanCode(int code);

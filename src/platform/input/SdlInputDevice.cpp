@@ -7,16 +7,19 @@
 // button that goes down and up between two polls leaves the state arrays as
 // they were: an event watch adds up the wheel and keeps the edges in order
 // between polls (SDL may call watches from another thread, hence the atomic and
-// the lock).
+// the lock). While an input script plays, its record of the keys, buttons,
+// pointer and focus stands in for SDL's (InputScriptPlayer.h).
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/input/InputDevice.h"
+#include "platform/input/InputScriptPlayer.h"
 #include "platform/input/SdlInputConvert.h"
 
 namespace {
@@ -75,19 +78,35 @@ class SdlInputDevice final : public IInputDevice {
     if (!m_open) {
       return;
     }
+    // A playing input script stands for the keyboard, the mouse and the focus.
+    InputScriptPlayer* script = InputScriptPlayer::Playing();
     // Read and forget movement every poll, so nothing piles up while unfocused.
     int dx = 0;
     int dy = 0;
     SDL_GetRelativeMouseState(&dx, &dy);
-    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    if (script) {
+      script->TakeMotion(&dx, &dy);
+      buttons = script->Buttons();
+    }
     const int32_t wheel = m_wheel.exchange(0);
     std::vector<InputEdge> edges = TakeEdges();
-    if (!m_active || !HasFocus()) {
+    const bool focused = script ? script->HasFocus() : HasFocus();
+    if (!m_active || !focused) {
+      if (script) {
+        script->Polled(m_active ? "the window had no input focus" : "the game was inactive");
+      }
       return;
     }
     // Focus may have come back since SetActive.
     SetRelativeMode(true);
-    ReadKeyboard(snapshot);
+    if (script) {
+      std::memcpy(snapshot.keys, script->Keys(), sizeof(snapshot.keys));
+      snapshot.keyboardRead = true;
+      script->Polled(nullptr);
+    } else {
+      ReadKeyboard(snapshot);
+    }
     snapshot.mouseRead = true;
     snapshot.mouseX = dx;
     snapshot.mouseY = dy;

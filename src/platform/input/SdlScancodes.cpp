@@ -176,3 +176,12 @@ int ScanCodeFromSdlScancode(int sdlScancode) {
   }
   return lookup[sdlScancode];
 }
+
+int SdlScancodeFromScanCode(int code) {
+  for (const ScancodePair& pair : kPairs) {
+    if (pair.code == code) {
+      return pair.sdl;
+    }
+  }
+  return -1;
+}
