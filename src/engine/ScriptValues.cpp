@@ -1,5 +1,7 @@
 #include "engine/ScriptValues.h"
 
+#include "engine/ScriptCallRecord.h"
+
 namespace {
 
 // The registry key of the job runner.
@@ -42,8 +44,7 @@ int PushJobStrings(lua_State* L) {
 
 void RegisterScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
   lua_pushstring(L, name);
-  lua_pushstring(L, name);
-  lua_pushcclosure(L, function, 1);
+  PushRegisteredScriptFunction(L, name, function);
   lua_settable(L, LUA_GLOBALSINDEX);
 }
 

@@ -20,7 +20,7 @@
 
 // Registers a native function as a global, its name kept beside it so that
 // argument errors name it even when it is called through pcall or under
-// another name.
+// another name. Its calls can be recorded (engine/ScriptCallRecord.h).
 void RegisterScriptFunction(lua_State* L, const char* name, lua_CFunction function);
 
 // "bad argument #<index> to '<name>' (<message>)", named after the running

@@ -200,14 +200,16 @@ TEST_F(AIScriptFunctions, ACarOfADamageOf100CountsAsWreckedForItsSide) {
     const char* light;
     const char* dark;
     bool nearestIsTheCar;
+    // The dark side's nearest takes a wrecked car too.
+    bool duskNearestIsTheCar;
   };
   // Its wreck effects wait for a locked car: this one is not locked, so
   // only its damage tells.
   const Case cases[] = {
-      {kVehicleDarkSide, 99, "0", "1", false},
-      {kVehicleDarkSide, 100, "0", "0", false},
-      {kVehicleLightSide, 99, "1", "0", true},
-      {kVehicleLightSide, 100, "0", "0", false},
+      {kVehicleDarkSide, 99, "0", "1", false, true},
+      {kVehicleDarkSide, 100, "0", "0", false, true},
+      {kVehicleLightSide, 99, "1", "0", true, false},
+      {kVehicleLightSide, 100, "0", "0", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.damage));
@@ -217,9 +219,12 @@ TEST_F(AIScriptFunctions, ACarOfADamageOf100CountsAsWreckedForItsSide) {
     ASSERT_TRUE(ExecWithCar(car,
                             "light = IsLightLeft(); dark = IsDarkLeft()\n"
                             "_, _, _, nearest = GetNearestDawnguardPlayer(" +
-                                near + ")\nsame = nearest == car"));
+                                near + ")\nsame = nearest == car\n" +
+                                "_, _, _, dusk = GetNearestDuskguardPlayer(" + near +
+                                ")\nduskSame = dusk == car"));
     EXPECT_EQ(Get("light"), c.light);
     EXPECT_EQ(Get("dark"), c.dark);
     EXPECT_EQ(Get("same"), c.nearestIsTheCar ? "true" : "false");
+    EXPECT_EQ(Get("duskSame"), c.duskNearestIsTheCar ? "true" : "false");
   }
 }

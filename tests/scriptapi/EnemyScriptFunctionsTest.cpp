@@ -13,6 +13,7 @@
 #include "meshgen/MeshWriter.h"
 #include "platform/Random.h"
 #include "scriptapi/EnemyScriptFunctions.h"
+#include "world/PPhysicData.h"
 
 namespace {
 
@@ -162,4 +163,46 @@ TEST_F(EnemyScriptFunctions, SidesAnswerForThePlayersCarWhileNoComputerCarRuns) 
   ASSERT_TRUE(Exec("light = IsLightLeft(); dark = IsDarkLeft()"));
   EXPECT_EQ(Get("light"), "0");
   EXPECT_EQ(Get("dark"), "0");
+}
+
+TEST_F(EnemyScriptFunctions, CheckIntersectionPushesTheDarkSideBackAlongItsTravel) {
+  ASSERT_NE(StartFixtureLevel(), nullptr);
+  CPVehicle* car = Player();
+  IPhysicsSimulator* simulator = m_physics.GetSimulator();
+  const PBodyHandle body = car->GetPhysicData()->GetRigidBody();
+  for (int i = 0; i < 120; ++i) {
+    RunPass(1.0f / 60);
+  }
+  simulator->SetVelocity(body, PVector3(6, 0, 0));
+  RunPass(1.0f / 60);
+  const PVector4 travel = car->GetCarForward();
+  const PVector3 heading = Vec3Normalize(PVector3(travel.x, travel.y, travel.z));
+  const PVector3 at = car->GetPosition();
+  struct Case {
+    const char* what;
+    int32_t flags;
+    float dx;
+    float radius;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {"dark side, within the radius", kVehiclePlayer | kVehicleDarkSide, 3, 5, true},
+      {"dark side, beyond it", kVehiclePlayer | kVehicleDarkSide, 6, 5, false},
+      {"light side", kVehiclePlayer | kVehicleLightSide, 3, 5, false},
+      {"no radius", kVehiclePlayer | kVehicleDarkSide, 3, 0, false},
+  };
+  const float mass = car->GetPhysicData()->GetMass();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    car->SetFlags(c.flags);
+    const PVector3 before = simulator->GetVelocity(body);
+    // The height is not looked at.
+    ASSERT_TRUE(Exec("CheckIntersection(" + std::to_string(at.x + c.dx) + ", " +
+                     std::to_string(at.y) + ", 500, " + std::to_string(c.radius) + ")"));
+    const PVector3 change = (simulator->GetVelocity(body) - before) * mass;
+    const PVector3 expected = c.pushed ? heading * -72.0f : PVector3();
+    EXPECT_NEAR(change.x, expected.x, 0.05f);
+    EXPECT_NEAR(change.y, expected.y, 0.05f);
+    EXPECT_NEAR(change.z, expected.z, 0.05f);
+  }
 }

@@ -138,3 +138,20 @@ TEST_F(GameScriptFunctions, TimerFunctionsWithoutATimer) {
   ASSERT_TRUE(Exec("StartGlobalTimer()\nStopGlobalTimer()"));
   EXPECT_EQ(g_FrameTime, 0.0f);
 }
+
+// Both names zero this frame's time; the timer runs on.
+TEST_F(GameScriptFunctions, ClearingTheTimerZeroesTheFrameTimeOnly) {
+  CPGlobalTimer timer;
+  ASSERT_TRUE(m_kernel->AddTask(&timer));
+  for (const char* name : {"ClearTimer", "ClearGlobalTimer"}) {
+    SCOPED_TRACE(name);
+    g_FrameTime = 0.25f;
+    ASSERT_TRUE(Exec(std::string("n = select('#', ") + name + "())\nafter = GetDeltaTime()"));
+    EXPECT_EQ(Get("after"), "0");
+    EXPECT_EQ(Get("n"), "0");
+    EXPECT_TRUE(timer.IsStarted());
+    EXPECT_FALSE(timer.IsKilled());
+    EXPECT_EQ(RunningCount(*m_kernel, &timer), 1u);
+  }
+  m_kernel->RemoveTask(&timer);
+}

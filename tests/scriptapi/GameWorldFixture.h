@@ -1,9 +1,9 @@
 // The script world with a game around it: the fixture level with the
 // vehicle factory's player car (the demo car) on a real physics simulator,
 // the game data and the profile, the input task on a fake device with a few
-// bindings, the audio manager with a sound table of one sound ("tone"), the
-// music task and the frame timer on a clock that moves only when the test
-// says so.
+// bindings, the audio manager with a sound table of a sound ("tone") and a
+// positioned one ("spot"), the music task and the frame timer on a clock that
+// moves only when the test says so.
 #pragma once
 
 #include <memory>
@@ -37,7 +37,7 @@ class GameWorldTest : public ScriptApiTest {
     levelfixture::CopyDemoCar(BuiltGameDir());
     levelfixture::WriteLevel("fixture", levelfixture::EveryKind());
     WriteTone("data/sounds/tone.wav", 4000);
-    TempDir::WriteFile("data/sounds/sounds.dat", "tone;tone.wav\n");
+    TempDir::WriteFile("data/sounds/sounds.dat", "tone;tone.wav\nspot;tone.wav;3d\n");
     TempDir::WriteFile("Actions.cfg", kBindings);
     m_physics.SetSimulatorFactory(
         [] { return CreatePhysicsSimulator(PPhysicsSizeInfo(), PVector3(0, 0, -9.8f)); });

@@ -7,6 +7,7 @@
 
 #include "Render/PRenderBlock.h"
 #include "ScriptApiFixture.h"
+#include "engine/ScriptCallRecord.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "support/FontFiles.h"
@@ -123,7 +124,7 @@ TEST_F(InterfaceFunctions, ActivationAndDrawing) {
   lua_State* L = m_script->GetState();
   lua_getglobal(L, "DeactivateInterface");
   lua_getglobal(L, "DeactivateObject");
-  EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, -2));
+  EXPECT_EQ(RegisteredScriptFunction(L, -1), RegisteredScriptFunction(L, -2));
   lua_pop(L, 2);
 
   m_render->SetLightCount(0);
@@ -248,7 +249,7 @@ TEST_F(InterfaceFunctions, ArrowsScriptsAndTheRest) {
       WithMenu("arrow = CreateArrow('arrow.rdf', 2)\n"
                "none = CreateArrow({}, 2)\n"
                "noneIsNull = none == GetParentObject(nil)\n"
-               "SaveLog('anything')\n"
+               "saved = select('#', SaveLog('anything'))\n"
                "InitWarning(40)"));
   CPGameObject* arrow = FindLiveObject<CPGameObject>(HandleValue("arrow"));
   ASSERT_TRUE(arrow);
@@ -256,6 +257,9 @@ TEST_F(InterfaceFunctions, ArrowsScriptsAndTheRest) {
   EXPECT_EQ(Get("noneIsNull"), "true");
   // The store keeps the arrow beside the screen.
   EXPECT_EQ(m_store->GetObjectCount(), 2u);
+  // "SaveLog" answers nothing and writes nothing.
+  EXPECT_EQ(Get("saved"), "0");
+  EXPECT_FALSE(m_log.Contains("anything"));
 
   // "StopScript" sets the kill flag of the script it names.
   CPLuaScript other;

@@ -5,7 +5,9 @@
 #include "ScriptApiFixture.h"
 #include "engine/PEventCounts.h"
 #include "level/LevelFixture.h"
+#include "level/PCamera.h"
 #include "ui/PLensFlare.h"
+#include "world/PGameData.h"
 
 namespace {
 
@@ -140,4 +142,48 @@ TEST_F(LevelScriptFunctions, PlayerAndCameraPositions) {
   camera->Update();
   ASSERT_TRUE(Exec("cameras = table.concat({GetCameraPositions()}, ',')"));
   EXPECT_EQ(Get("cameras"), "7,8,9,4,5,6");
+}
+
+TEST_F(LevelScriptFunctions, TheLevelsSizeTheWeatherAndTheTransportCount) {
+  CPGameData data;
+  ASSERT_TRUE(Exec("n = select('#', GetLevelSize())"));
+  EXPECT_EQ(Get("n"), "0");
+  ASSERT_TRUE(Exec("InitLevel('fixture')\nw, h = GetLevelSize()"));
+  ASSERT_NE(GetLevel(), nullptr);
+  EXPECT_GT(GetLevel()->GetExtentX(), 0);
+  EXPECT_EQ(std::stof(Get("w")), GetLevel()->GetExtentX());
+  EXPECT_EQ(std::stof(Get("h")), GetLevel()->GetExtentY());
+
+  for (const int32_t weather : {0, 1, 3}) {
+    g_Settings.weather = weather;
+    ASSERT_TRUE(Exec("r = tostring(IsWeather())"));
+    EXPECT_EQ(Get("r"), weather ? "true" : "false") << weather;
+  }
+
+  ASSERT_TRUE(Exec("SetLevelTransportCount(7.9)"));
+  EXPECT_EQ(data.transportCount, 7);
+  ASSERT_TRUE(Exec("SetLevelTransportCount()"));
+  EXPECT_EQ(data.transportCount, 0);
+}
+
+TEST_F(LevelScriptFunctions, CheckVisibleAsksTheLevelsViewCamera) {
+  CPGameObject box("box");
+  box.AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
+  const auto visible = [&](const PVector3& at) {
+    box.SetPosition(at);
+    box.UpdateTransform();
+    Load("r = tostring(CheckVisible(box)) .. ' ' .. tostring(CheckVisible(nil))");
+    SetGlobalHandle(*m_script, "box", &box);
+    Run();
+    return Get("r");
+  };
+  EXPECT_EQ(visible(PVector3(30, 0, 10)), "false false") << "no level";
+  ASSERT_TRUE(Exec("InitLevel('fixture')"));
+  CPCamera* camera = GetLevel()->GetCameraObject();
+  camera->SetFixed(true);
+  camera->SetFixedPose(PVector3(0, 0, 10), PVector3(50, 0, 10), PVector3(0, 0, 1));
+  camera->Update();
+  EXPECT_EQ(visible(PVector3(30, 0, 10)), "true false") << "ahead";
+  EXPECT_EQ(visible(PVector3(-30, 0, 10)), "false false") << "behind";
+  EXPECT_EQ(visible(PVector3(30, 60, 10)), "false false") << "beside the view";
 }

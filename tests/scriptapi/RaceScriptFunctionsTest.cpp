@@ -80,8 +80,12 @@ TEST_F(RaceScriptFunctions, TheRaceClockRunsWhileTheScriptsSayAndStopsAtTheFinis
   m_gameData.ReadDifficulty("1\n1\n1\n2\n", 8);
   ASSERT_TRUE(Exec("SetLevelTime(30)"));
   EXPECT_FLOAT_EQ(level->GetCountdown(), 60);
+  const double gameTime = g_GameTime;
+  g_GameTime = 754.25;
   ASSERT_TRUE(Exec(Results("GetFormattedTime(61.5)") + "\nfull = GetFullTime()"));
+  g_GameTime = gameTime;
   EXPECT_EQ(Get("r"), "1, 1, 50");
+  EXPECT_EQ(Get("full"), "754.25");
 }
 
 TEST_F(RaceScriptFunctions, RoundsAndMissionCounters) {
@@ -243,4 +247,35 @@ TEST_F(RaceScriptFunctions, TheProfileFilesTheDemoReads) {
   ASSERT_TRUE(Exec("SetDifficult(true)"));
   EXPECT_TRUE(m_gameData.allUnlocked);
   EXPECT_FLOAT_EQ(m_gameData.GetLevelTimeFactor(), 1);
+}
+
+// A car given a time bonus is not put back on its wheels by the respawn a
+// fallen car asks for (only a forced one); one without is.
+TEST_F(RaceScriptFunctions, ATimeBonusHoldsOffTheRespawnOfAFallenCar) {
+  ASSERT_NE(StartFixtureLevel(), nullptr);
+  CPVehicle* car = Player();
+  ASSERT_NE(car, nullptr);
+  car->locked = false;
+  const auto fall = [car] {
+    car->SetPosition(PVector3(3, 4, 0.1f));
+    car->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 1.5f));
+  };
+  fall();
+  car->Respawn(false);
+  EXPECT_NE(car->GetPosition(), PVector3(3, 4, 0.1f)) << "no bonus: put back";
+  fall();
+  Load("SetTimeBonus(nil)\nSetTimeBonus(car)");
+  SetGlobalHandle(*m_script, "car", car);
+  Run();
+  car->Respawn(false);
+  EXPECT_EQ(car->GetPosition(), PVector3(3, 4, 0.1f));
+  // For four seconds of the car's frames.
+  const auto after = [car](float seconds) {
+    g_FrameTime = seconds;
+    car->Update();
+    car->Respawn(false);
+    return car->GetPosition();
+  };
+  EXPECT_EQ(after(3.9f), PVector3(3, 4, 0.1f));
+  EXPECT_NE(after(0.2f), PVector3(3, 4, 0.1f));
 }

@@ -31,6 +31,16 @@ class SceneObjectScriptFunctions : public GameWorldTest {
     Run();
     return !m_script->IsKilled();
   }
+  // The player's car moving along +x at 6 m/s, as its last physics step saw
+  // it (its travel vector).
+  PVector3 SetTravelling() {
+    Simulator()->SetVelocity(Body(), PVector3(6, 0, 0));
+    RunPass(1.0f / 60);
+    const PVector4 travel = Player()->GetCarForward();
+    return PVector3(travel.x, travel.y, travel.z);
+  }
+  IPhysicsSimulator* Simulator() { return GetPhysics()->GetSimulator(); }
+  PBodyHandle Body() { return Player()->GetPhysicData()->GetRigidBody(); }
   std::vector<float> Numbers(const char* name) {
     std::vector<float> values;
     std::stringstream text(Get(name));
@@ -315,4 +325,115 @@ TEST_F(SceneObjectScriptFunctions, TheChaseCameraAndTheSunLight) {
            "n = select('#', GetCameraZAngle()) + select('#', GetLight()) + "
            "select('#', GetFov1()) + select('#', GetCameraPlayer())"));
   EXPECT_EQ(Get("n"), "0");
+}
+
+TEST_F(SceneObjectScriptFunctions, PushesChangeTheCarsMomentumByTheirImpulse) {
+  CPVehicle* car = Player();
+  const PVector3 travel = SetTravelling();
+  ASSERT_GT(Vec3Length(travel), 1.0f);
+  const PVector3 at = car->GetPosition();
+  const std::string point =
+      std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z + 1);
+  struct Case {
+    std::string code;
+    PVector3 impulse;
+  };
+  const Case cases[] = {
+      {"ApplyImpulse(object, 0, 0, 300)", {0, 0, 300}},
+      {"ApplyImpulse(nil, 0, 0, 300)", {}},
+      {"PlayerApplyImpulse(100, -200, 0)", {100, -200, 0}},
+      // Six numbers: the point first, then the impulse.
+      {"PlayerApplyImpulse(" + point + ", 0, 50, 0)", {0, 50, 0}},
+      // Against the travel, four times its length.
+      {"StopPlayerCar()", travel * -4},
+  };
+  const float mass = car->GetPhysicData()->GetMass();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const PVector3 before = Simulator()->GetVelocity(Body());
+    ASSERT_TRUE(ExecWith(car, c.code));
+    const PVector3 change = (Simulator()->GetVelocity(Body()) - before) * mass;
+    EXPECT_NEAR(change.x, c.impulse.x, 0.05f);
+    EXPECT_NEAR(change.y, c.impulse.y, 0.05f);
+    EXPECT_NEAR(change.z, c.impulse.z, 0.05f);
+  }
+}
+
+TEST_F(SceneObjectScriptFunctions, MovingForwardIsTravellingAwayFromTheCamera) {
+  SetTravelling();
+  CPCamera* camera = GetLevel()->GetCameraObject();
+  const PVector3 at = Player()->GetPosition();
+  struct Case {
+    const char* what;
+    PVector3 eye;
+    const char* forward;
+  };
+  const Case cases[] = {
+      {"seen from behind", at + PVector3(-10, 0, 3), "true"},
+      {"seen from ahead", at + PVector3(10, 0, 3), "false"},
+      {"from the side, a little behind", at + PVector3(-1, -10, 3), "true"},
+      {"from the side, a little ahead", at + PVector3(1, -10, 3), "false"},
+  };
+  camera->SetFixed(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera->SetFixedPose(c.eye, at, PVector3(0, 0, 1));
+    camera->Update();
+    ASSERT_TRUE(Exec("forward = tostring(IsPlayerMoveForward())"));
+    EXPECT_EQ(Get("forward"), c.forward);
+  }
+  CPLevel::Destroy();
+  FlushDeferredDeletes();
+  ASSERT_TRUE(Exec("n = select('#', IsPlayerMoveForward())"));
+  EXPECT_EQ(Get("n"), "0");
+}
+
+TEST_F(SceneObjectScriptFunctions, MovingBackwardsIsHeadingAgainstTheTrack) {
+  struct Case {
+    float heading;
+    float reference;
+    const char* backwards;
+  };
+  const Case cases[] = {
+      {0, 0, "false"},   {1.57f, 0, "false"},  {1.58f, 0, "true"},  {3.14f, 0, "true"},
+      {4.7f, 0, "true"}, {4.713f, 0, "false"}, {-3.14f, 0, "true"}, {1, 7.2831855f, "false"},
+      {4.2f, 1, "true"}, {0.5f, 2.2f, "true"}, {0.5f, 1, "false"},
+  };
+  CPLevel* level = GetLevel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.reference));
+    level->SetHeading(c.heading);
+    level->SetReferenceAngle(c.reference);
+    ASSERT_TRUE(Exec("backwards = tostring(IsPlayerMovingBackwards())"));
+    EXPECT_EQ(Get("backwards"), c.backwards);
+  }
+  CPLevel::Destroy();
+  FlushDeferredDeletes();
+  ASSERT_TRUE(Exec("n = select('#', IsPlayerMovingBackwards())"));
+  EXPECT_EQ(Get("n"), "0");
+}
+
+TEST_F(SceneObjectScriptFunctions, GloomIsTheCarsOwnFlag) {
+  CPVehicle* car = Player();
+  for (const bool gloom : {true, false}) {
+    car->inGloom = gloom;
+    ASSERT_TRUE(ExecWith(car, "inGloom = tostring(IsInGloom(object))\nnone = IsInGloom(nil)"));
+    EXPECT_EQ(Get("inGloom"), gloom ? "true" : "false");
+    EXPECT_EQ(Get("none"), "false");
+  }
+}
+
+TEST_F(SceneObjectScriptFunctions, SpawnPutsTheCarUprightAtItsRespawnPointAndStopsIt) {
+  CPVehicle* car = Player();
+  SetTravelling();
+  car->SetOrientation(QuaternionRotationAxis(PVector3(1, 0, 0), 0.1f));
+  const PVector3 point = car->GetRespawnPoint();
+  ASSERT_TRUE(ExecWith(car, "Spawn(nil)"));
+  EXPECT_GT(Vec3Length(Simulator()->GetVelocity(Body())), 1.0f);
+  ASSERT_TRUE(ExecWith(car, "Spawn(object)"));
+  // Forced: a car leaning less than a respawn asks for is put back too.
+  EXPECT_EQ(car->GetPosition(), point);
+  EXPECT_EQ(car->GetOrientation(), QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));
+  EXPECT_EQ(Simulator()->GetVelocity(Body()), PVector3());
+  EXPECT_FLOAT_EQ(car->blinkTimer, 1);
 }

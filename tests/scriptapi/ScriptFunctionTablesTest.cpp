@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScriptApiFixture.h"
+#include "engine/ScriptCallRecord.h"
 
 namespace {
 
@@ -479,7 +480,7 @@ TEST_F(ScriptFunctionTables, TheFunctionsOverTheBuiltGameAreBound) {
                              std::pair{"SetCurrentMission", "SetCurrentRace"}}) {
     lua_getglobal(L, a);
     lua_getglobal(L, b);
-    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, -2)) << a;
+    EXPECT_EQ(RegisteredScriptFunction(L, -1), RegisteredScriptFunction(L, -2)) << a;
     lua_pop(L, 2);
   }
 }
@@ -526,6 +527,8 @@ TEST_F(ScriptFunctionTables, LaterBindingsWin) {
 
 TEST_F(ScriptFunctionTables, NoOperationNamesTakeAnythingAndAnswerNothing) {
   const float scale = g_TimeScale;
+  g_Settings.plane = 0.75f;
+  g_FrameTime = 0.25f;
   ASSERT_TRUE(
       Exec("n = 0\n"
            "for _, f in ipairs({SetBrightness, DumpAIInfo, DrawArrow, PlayVideo,\n"
@@ -533,5 +536,8 @@ TEST_F(ScriptFunctionTables, NoOperationNamesTakeAnythingAndAnswerNothing) {
            "  n = n + select('#', f(1, 'two', nil, {}, globalObject))\n"
            "end"));
   EXPECT_EQ(Get("n"), "0");
+  // Nothing they might be taken to change: the time, the brightness.
   EXPECT_EQ(g_TimeScale, scale);
+  EXPECT_EQ(g_FrameTime, 0.25f);
+  EXPECT_EQ(g_Settings.plane, 0.75f);
 }

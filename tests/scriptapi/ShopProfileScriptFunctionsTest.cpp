@@ -236,9 +236,96 @@ TEST_F(ShopProfileScriptFunctions, TheRacesBestRoundEntersItsTable) {
   EXPECT_EQ(Results("GetRecords(9)"), "");
   EXPECT_TRUE(m_log.Contains("there is no best-result table 7")) << m_log.Text();
 
-  // The fixed answers.
+  // The fixed answers; "SetScoreLine" answers nothing and enters nothing.
   EXPECT_EQ(Results("AddScore(5)"), "5");
   EXPECT_EQ(Results("tostring(IsInTable(1)), GetScoreLine(1)"), "false, , 0");
+  std::vector<CPProfile::ScoreTable> tables;
+  for (int table = 0; table < 6; ++table) {
+    tables.push_back(m_profile.GetScoreTable(table));
+  }
   m_gameData.kills = 12;
-  EXPECT_EQ(Results("GetScore()"), "12");
+  EXPECT_EQ(Results("select('#', SetScoreLine('Sam', 1, 2)), GetScore()"), "0, 12");
+  for (int table = 0; table < 6; ++table) {
+    EXPECT_EQ(m_profile.GetScoreTable(table), tables[size_t(table)]) << table;
+  }
+  // The kills are the score.
+  EXPECT_EQ(Results("select('#', SetKills(30.9)), GetScore()"), "0, 30");
+  EXPECT_EQ(Results("select('#', SetKills(7)), GetScore()"), "0, 7");
+  EXPECT_EQ(m_gameData.kills, 7);
+}
+
+TEST_F(ShopProfileScriptFunctions, TheAutomaticSettingFitsTheDearestPresetTheMoneyAllows) {
+  // Three presets of the first mission, cheapest first, and one of the second.
+  const std::string catalogue =
+      std::string(kShopCatalogue) +
+      "[setups]\n"
+      "1;plain;gun;none;none;none;none;none;none;none;none;0;none\n"
+      "1;armoured;gun;none;none;none;none;bumper1;none;armor1;none;0;none\n"
+      "1;double;gun;shotgun;none;none;none;none;none;none;none;0;none\n"
+      "2;heavy;laser;shotgun;gun;none;none;none;none;none;none;0;none\n";
+  ASSERT_TRUE(m_gameData.ReadCatalogues(catalogue.data(), catalogue.size(), "shop"));
+  struct Case {
+    const char* what;
+    const char* edited;
+    float money;
+    const char* fitted;
+    const char* left;
+  };
+  // The edited setup's worth counts as money; the working setup stays.
+  const char* const kEmpty = "'', '', '', '', '', '', '', '', '', 0, ''";
+  const Case cases[] = {
+      {"the dearest, exactly", kEmpty, 1000, "gun shotgun -", "0"},
+      {"the middle one", kEmpty, 999, "gun - armor1", "349"},
+      {"the setup sold back", "'shotgun', '', '', '', '', '', '', '', '', 0, ''", 0, "gun - armor1",
+       "50"},
+      {"the cheapest", kEmpty, 300, "gun - -", "0"},
+      {"the next mission's stays out", kEmpty, 5000, "gun shotgun -", "4000"},
+      {"none affordable", kEmpty, 299, "- - -", "299"},
+  };
+  const auto slot = [](const std::string& name) { return name.empty() ? "-" : name; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_gameData.SetMoney(c.money);
+    ASSERT_TRUE(Exec(std::string("SetCarInfo(") + c.edited + ")\nAutoSetting()"));
+    const CPCarSetup& edited = m_gameData.GetEditedCarSetup();
+    EXPECT_EQ(slot(edited.weapon1) + " " + slot(edited.weapon2) + " " + slot(edited.armor),
+              c.fitted);
+    EXPECT_EQ(Results("GetMoney()"), c.left);
+    EXPECT_EQ(m_gameData.GetWorkingCarSetup().weapon1, "");
+  }
+}
+
+TEST_F(ShopProfileScriptFunctions, ClearGameDataEndsTheGameButKeepsTheProfileAndTheShop) {
+  ASSERT_NE(StartFixtureLevel(), nullptr);
+  m_gameData.roundRecord.currentRound = 4;
+  m_gameData.roundRecord.roundTimes[2] = 30;
+  m_gameData.roundRecord.panelIndex = 2;
+  m_gameData.carPositions["bmw"] = {1, 2};
+  m_gameData.playersPanel["uaz"] = {1, 2, 3, 4, 5};
+  m_gameData.kills = 9;
+  m_gameData.currentMission = 3;
+  m_gameData.SetMoney(700);
+  m_profile.SetProfileName("Alex");
+  Load(
+      "SetCarInfo('gun', '', '', '', '', '', '', '', '', 0, '')\nAddBonus(car, 3)\n"
+      "AddBonus(car, 4)\nbefore = GetBonusesCount()\nClearGameData()\nafter = GetBonusesCount()");
+  SetGlobalHandle(*m_script, "car", Player());
+  Run();
+  EXPECT_EQ(Get("before"), "2");
+  EXPECT_EQ(Get("after"), "0");
+  // Released: a release sets the counter back to 0.
+  EXPECT_EQ(Player()->GetCounter(), 0);
+  EXPECT_EQ(m_gameData.roundRecord.currentRound, 1);
+  EXPECT_EQ(m_gameData.roundRecord.roundTimes[2], 0);
+  EXPECT_EQ(m_gameData.roundRecord.panelIndex, -1);
+  EXPECT_TRUE(m_gameData.carPositions.empty());
+  EXPECT_TRUE(m_gameData.playersPanel.empty());
+  // Kept: the kills, the mission, the money, the setups, the profile and the
+  // shop.
+  EXPECT_EQ(m_gameData.kills, 9);
+  EXPECT_EQ(m_gameData.currentMission, 3);
+  EXPECT_EQ(m_gameData.GetMoney(), 700);
+  EXPECT_EQ(m_gameData.GetEditedCarSetup().weapon1, "gun");
+  EXPECT_EQ(m_profile.GetProfileName(), "Alex");
+  EXPECT_EQ(Results("tostring(IsValidGameDataName('gun'))"), "true");
 }

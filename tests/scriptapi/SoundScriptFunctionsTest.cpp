@@ -142,6 +142,43 @@ TEST_F(SoundScriptFunctions, StopSoundsKeepsThePlayPositions) {
   EXPECT_GE(position, offset);
 }
 
+// A positioned sound moves at once; its velocity is set only from three
+// numbers, and zero otherwise.
+TEST_F(SoundScriptFunctions, UpdateSoundPositionPlacesAndMovesAPositionedSound) {
+  ISound3DBuffer* spot = m_audio.GetSound("spot")->GetBuffer()->Get3DBuffer();
+  ASSERT_NE(spot, nullptr);
+  struct Case {
+    const char* arguments;
+    PVector3 position;
+    PVector3 velocity;
+  };
+  const Case cases[] = {
+      {"1, 2, 3, 4, 5, 6", {1, 2, 3}, {4, 5, 6}},
+      {"7, 8, 9, 4, 5", {7, 8, 9}, {}},
+      {"-1, 0.5, 2, 4, 5, 6", {-1, 0.5f, 2}, {4, 5, 6}},
+      {"-1, 0.5, 2, 4, 5, 'six'", {-1, 0.5f, 2}, {}},
+      {"10", {10, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ASSERT_TRUE(
+        Exec(std::string("n = select('#', UpdateSoundPosition('spot', ") + c.arguments + "))"));
+    EXPECT_EQ(Get("n"), "0");
+    P3DBufferParams heard;
+    ASSERT_EQ(spot->GetAllParameters(&heard), kAudioOk);
+    EXPECT_EQ(heard.position, c.position);
+    EXPECT_EQ(heard.velocity, c.velocity);
+  }
+}
+
+TEST_F(SoundScriptFunctions, PlayMusicLoopsTheTrack) {
+  WriteTone("data/music/track.wav", 22050);
+  ASSERT_TRUE(Exec("PlayMusic('track.wav')\nname = GetMusicName()"));
+  EXPECT_EQ(Get("name"), "track.wav");
+  EXPECT_TRUE(m_music.IsLoaded());
+  EXPECT_TRUE(m_music.IsLooping());
+}
+
 TEST_F(SoundScriptFunctions, MusicOnceAndItsName) {
   WriteTone("data/music/track.wav", 22050);
   ASSERT_TRUE(Exec("PlayMusicNoLoop('track.wav')\nname = GetMusicName()"));
