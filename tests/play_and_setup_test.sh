@@ -2,7 +2,8 @@
 # scripts/play and scripts/setup run in a copy of the project with stand-ins:
 # play must refuse a machine without a display before it installs or builds
 # anything; setup must build with CMAKE_BUILD_PARALLEL_LEVEL jobs when it is
-# set, and with every core otherwise. The stand-ins log what they were asked.
+# set, and with every core otherwise, and set MUD_WERROR's choice on the tree.
+# The stand-ins log what they were asked.
 set -euo pipefail
 project=$1
 work=$(mktemp -d)
@@ -72,4 +73,36 @@ done
 CMAKE_BUILD_PARALLEL_LEVEL= "$work/repo/scripts/setup" || fail "setup failed"
 grep -q "^cmake --build build --parallel 7$" "$events" ||
   fail "setup with an empty CMAKE_BUILD_PARALLEL_LEVEL did not use every core"
+# MUD_WERROR reaches a tree configured before, either way, and only when set:
+# unset, a tree keeps what it holds and is not configured anew; a new tree
+# keeps warnings as warnings unless MUD_WERROR says otherwise. Each case: the
+# variable ("-" unset), the cache's line ("-" none, "new" no tree yet) and
+# the cmake line setup must log ("-" none).
+cache=$work/repo/build/CMakeCache.txt
+while read -r value held want; do
+  rm -f "$cache"
+  [ "$held" = new ] || { [ "$held" = - ] && : > "$cache" || echo "$held" > "$cache"; }
+  : > "$events"
+  if [ "$value" = - ]; then
+    env -u MUD_WERROR "$work/repo/scripts/setup" || fail "setup failed"
+  else
+    MUD_WERROR=$value "$work/repo/scripts/setup" || fail "setup failed"
+  fi
+  configured=$(grep "^cmake -S" "$events" || true)
+  if [ "$want" = - ]; then
+    [ -z "$configured" ] || fail "MUD_WERROR $value, cache '$held': configured anew: $configured"
+  else
+    [[ "$configured" == *" -DMUDCRUSHER_WERROR=$want" ]] ||
+      fail "MUD_WERROR $value, cache '$held': want $want, configured: $configured"
+  fi
+done <<'CASES'
+1 - ON
+1 MUDCRUSHER_WERROR:BOOL=OFF ON
+0 MUDCRUSHER_WERROR:BOOL=ON OFF
+1 MUDCRUSHER_WERROR:BOOL=ON -
+- MUDCRUSHER_WERROR:BOOL=ON -
+- - -
+- new OFF
+1 new ON
+CASES
 echo "play and setup: all cases pass"

@@ -4,6 +4,7 @@
 // written as zero, as a value-initialised CPVertex holds them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,7 +28,7 @@ inline PVertexRow ColourRow(uint32_t color) {
 inline void WriteVertex(CPVertex& out, const PLanes& at, const PVertexRow& colourRow, float u,
                         float v) {
   constexpr PVertexRow kKeepXyz = {~0u, ~0u, ~0u, 0};
-  const PVertexRow position = reinterpret_cast<const PVertexRow&>(at) & kKeepXyz;
+  const PVertexRow position = std::bit_cast<PVertexRow>(at) & kKeepXyz;
   const PLanes coordinates = {u, v, 0, 0};
   char* bytes = reinterpret_cast<char*>(&out);
   std::memcpy(bytes, &position, sizeof(position));

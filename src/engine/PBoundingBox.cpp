@@ -80,24 +80,17 @@ template <bool kKeepsW>
   }
 }
 
-// An axis box's rows read and written whole, four floats at once, in the
-// order they are laid out: a row's fourth lane is the next row's x, which
-// nothing reads (so the last row, the centre, is never read so), and each
-// store's overflow is overwritten by the next row's.
-static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
-              offsetof(CPAxisBox, centre) == 36 && sizeof(CPAxisBox) == 48);
-PLanes RowLanes(const PVector3& row) {
-  PLanes lanes;
-  std::memcpy(&lanes, &row, sizeof(lanes));
-  return lanes;
-}
+// An axis box's rows written whole, four floats at once, in the order they
+// are laid out: each store's overflow is the next row's x, which the next
+// store overwrites, and the last row, the centre, is stored as three.
 void StoreRows(CPAxisBox& box, const PLanes& min, const PLanes& max, const PLanes& half,
                const PLanes& centre) {
-  char* out = reinterpret_cast<char*>(&box);
-  std::memcpy(out + offsetof(CPAxisBox, min), &min, sizeof(PLanes));
-  std::memcpy(out + offsetof(CPAxisBox, max), &max, sizeof(PLanes));
-  std::memcpy(out + offsetof(CPAxisBox, half), &half, sizeof(PLanes));
-  std::memcpy(out + offsetof(CPAxisBox, centre), &centre, sizeof(PVector3));
+  static_assert(offsetof(CPAxisBox, max) == 12 && offsetof(CPAxisBox, half) == 24 &&
+                offsetof(CPAxisBox, centre) == 36);
+  StoreLanesAt<offsetof(CPAxisBox, min), sizeof(PLanes)>(box, min);
+  StoreLanesAt<offsetof(CPAxisBox, max), sizeof(PLanes)>(box, max);
+  StoreLanesAt<offsetof(CPAxisBox, half), sizeof(PLanes)>(box, half);
+  StoreLanesAt<offsetof(CPAxisBox, centre), sizeof(PVector3)>(box, centre);
 }
 
 // The three corners each plane is made from.
@@ -114,13 +107,10 @@ constexpr int kFaceTriangles[6][2][3] = {
 }  // namespace
 
 CPBoundingBox::CPBoundingBox(const PVector3& centre, const PVector3& half)
-    : m_min(centre - half), m_max(centre + half), m_centre(centre), m_half(half) {}
+    : m_extent{centre - half, centre + half, centre, half} {}
 
 CPBoundingBox::CPBoundingBox(const CPBoundingBox& other)
-    : m_min(other.m_min),
-      m_max(other.m_max),
-      m_centre(other.m_centre),
-      m_half(other.m_half),
+    : m_extent(other.m_extent),
       m_localIsIdentity(other.m_localIsIdentity),
       m_placed(other.m_placed),
       m_corners(other.m_corners ? std::make_unique<Corners>(*other.m_corners) : nullptr),
@@ -140,8 +130,8 @@ CPBoundingBox::Corners CPBoundingBox::GetCorners() const {
   if (!m_placed) {
     return {};
   }
-  const PVector3& lo = m_min;
-  const PVector3& hi = m_max;
+  const PVector3& lo = m_extent.min;
+  const PVector3& hi = m_extent.max;
   return {PVector3(lo.x, lo.y, lo.z), PVector3(hi.x, lo.y, lo.z), PVector3(hi.x, hi.y, lo.z),
           PVector3(lo.x, hi.y, lo.z), PVector3(lo.x, lo.y, hi.z), PVector3(hi.x, lo.y, hi.z),
           PVector3(hi.x, hi.y, hi.z), PVector3(lo.x, hi.y, hi.z)};
@@ -177,26 +167,27 @@ void CPBoundingBox::Update(const PMatrix& world) {
   if (m_corners) {
     // A corner's lanes in one store each: all but the last write four bytes
     // beyond the corner, which the next corner's store overwrites.
-    char* out = reinterpret_cast<char*>(m_corners->data());
+    Corners& out = *m_corners;
     static_assert(sizeof(PVector3) == 12 && sizeof(Corners) == 8 * 12);
     [&]<size_t... kCorner>(std::index_sequence<kCorner...>) {
-      (std::memcpy(out + 12 * kCorner, &placed[kCorner], sizeof(PLanes)), ...);
+      (StoreLanesAt<12 * kCorner, sizeof(PLanes)>(out, placed[kCorner]), ...);
     }
     (std::make_index_sequence<7>());
-    std::memcpy(out + 12 * 7, &placed[7], sizeof(PVector3));
+    StoreLanesAt<12 * 7, sizeof(PVector3)>(out, placed[7]);
   }
 }
 
 void CPBoundingBox::Place(const PMatrix& world, PLanes (&placed)[8]) {
-  m_half.x = std::max(m_half.x, kMinHalf);
-  m_half.y = std::max(m_half.y, kMinHalf);
-  m_half.z = std::max(m_half.z, kMinHalf);
-  PlaceCorners(m_centre, m_half, world, placed);
+  PVector3& half = m_extent.half;
+  half.x = std::max(half.x, kMinHalf);
+  half.y = std::max(half.y, kMinHalf);
+  half.z = std::max(half.z, kMinHalf);
+  PlaceCorners(m_extent.centre, half, world, placed);
   PLanes low = placed[0];
   PLanes high = low;
   GrowLanes(low, high, placed, std::make_index_sequence<8>());
-  m_min = PointOf(low);
-  m_max = PointOf(high);
+  m_extent.min = PointOf(low);
+  m_extent.max = PointOf(high);
   m_placed = true;
 }
 
@@ -209,14 +200,16 @@ void CPBoundingBox::UpdateExtent(const PMatrix& world) {
     // the greater. That is the value Place's walk over the corners keeps,
     // and its bits unless it is a zero (whose sign the corner the walk met
     // first decides) or a product or sum is not finite.
-    m_half.x = std::max(m_half.x, kMinHalf);
-    m_half.y = std::max(m_half.y, kMinHalf);
-    m_half.z = std::max(m_half.z, kMinHalf);
+    PVector3& half = m_extent.half;
+    const PVector3& centre = m_extent.centre;
+    half.x = std::max(half.x, kMinHalf);
+    half.y = std::max(half.y, kMinHalf);
+    half.z = std::max(half.z, kMinHalf);
     const PLanes rowX = RowOf(world, 0), rowY = RowOf(world, 1), rowZ = RowOf(world, 2);
     const PLanes t = RowOf(world, 3);
-    const PLanes x0 = (m_centre.x - m_half.x) * rowX, x1 = (m_centre.x + m_half.x) * rowX;
-    const PLanes y0 = (m_centre.y - m_half.y) * rowY, y1 = (m_centre.y + m_half.y) * rowY;
-    const PLanes z0 = (m_centre.z - m_half.z) * rowZ, z1 = (m_centre.z + m_half.z) * rowZ;
+    const PLanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
+    const PLanes y0 = (centre.y - half.y) * rowY, y1 = (centre.y + half.y) * rowY;
+    const PLanes z0 = (centre.z - half.z) * rowZ, z1 = (centre.z + half.z) * rowZ;
     const auto less = [](const PLanes& a, const PLanes& b) { return b < a ? b : a; };
     const auto more = [](const PLanes& a, const PLanes& b) { return a < b ? b : a; };
     const PLanes low = less(x0, x1) + less(y0, y1) + less(z0, z1) + t;
@@ -227,8 +220,8 @@ void CPBoundingBox::UpdateExtent(const PMatrix& world) {
     // The fourth lane (w) is not part of the extent.
     if (AllLanes(((sum - sum == kZero) & (low != kZero) & (high != kZero)) |
                  PLaneMask{0, 0, 0, -1})) {
-      m_min = PointOf(low);
-      m_max = PointOf(high);
+      m_extent.min = PointOf(low);
+      m_extent.max = PointOf(high);
       m_placed = true;
       return;
     }
@@ -242,7 +235,7 @@ CPBoundingBox::Corners CPBoundingBox::GetCornersPlacedBy(const PMatrix& ownerWor
     return {};
   }
   PLanes placed[8];
-  PlaceCorners(m_centre, m_half, PlacedBy(ownerWorld), placed);
+  PlaceCorners(m_extent.centre, m_extent.half, PlacedBy(ownerWorld), placed);
   Corners corners;
   for (size_t i = 0; i < 8; ++i) {
     corners[i] = PointOf(placed[i]);
@@ -280,8 +273,8 @@ bool CPBoundingBox::ContainsWithoutPlanes(const PVector3& point, bool* inside) c
     *inside = true;
     return true;
   }
-  const PVector3& lo = m_min;
-  const PVector3& hi = m_max;
+  const PVector3& lo = m_extent.min;
+  const PVector3& hi = m_extent.max;
   const PVector3 edge = hi - lo;
   if (!std::isfinite(point.x + point.y + point.z + lo.x + lo.y + lo.z + hi.x + hi.y + hi.z +
                      edge.x + edge.y + edge.z)) {
@@ -350,10 +343,10 @@ void CPAxisBox::Include(const CPAxisBox& other) {
 void CPAxisBox::Union(const CPAxisBox& other) {
   // Every parent's update unites each child's two boxes: in lanes, one minps
   // and one maxps where Vec3Minimize and Vec3Maximize make three of each.
-  const PLanes otherLow = RowLanes(other.min);
-  const PLanes otherHigh = RowLanes(other.max);
-  PLanes low = RowLanes(min);
-  PLanes high = RowLanes(max);
+  const PLanes otherLow = other.MinLanes();
+  const PLanes otherHigh = other.MaxLanes();
+  PLanes low = MinLanes();
+  PLanes high = MaxLanes();
   low = otherLow < low ? otherLow : low;
   high = high < otherHigh ? otherHigh : high;
   const PLanes halfLanes = (high - low) * 0.5f;
@@ -361,8 +354,8 @@ void CPAxisBox::Union(const CPAxisBox& other) {
 }
 
 void CPAxisBox::UpdateCentre() {
-  const PLanes low = RowLanes(min);
-  const PLanes high = RowLanes(max);
+  const PLanes low = MinLanes();
+  const PLanes high = MaxLanes();
   StoreRows(*this, low, high, (high - low) * 0.5f, (low + high) * 0.5f);
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <array>
-#include <cstring>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -62,8 +62,8 @@ class CPBoundingBox {
   bool IntersectRay(const Planes& planes, const PVector3& origin, const PVector3& direction,
                     float* distance, PPlane* plane) const;
 
-  const PVector3& GetCentre() const { return m_centre; }
-  const PVector3& GetHalf() const { return m_half; }
+  const PVector3& GetCentre() const { return m_extent.centre; }
+  const PVector3& GetHalf() const { return m_extent.half; }
   Corners GetCorners() const;
   // Made from the corners at each call; outward also when the box was
   // placed by a mirroring matrix.
@@ -73,8 +73,12 @@ class CPBoundingBox {
   // answered) for a box with corners of its own (a turned one) or a point or
   // extent that is not finite, which the planes must answer.
   bool ContainsWithoutPlanes(const PVector3& point, bool* inside) const;
-  const PVector3& GetMin() const { return m_min; }
-  const PVector3& GetMax() const { return m_max; }
+  const PVector3& GetMin() const { return m_extent.min; }
+  const PVector3& GetMax() const { return m_extent.max; }
+  // Min and max in lanes x, y and z, each in one load for the ray tests; the
+  // fourth lane holds the float that follows (not part of the extent).
+  PLanes GetMinLanes() const { return LanesAt<offsetof(Extent, min)>(m_extent); }
+  PLanes GetMaxLanes() const { return LanesAt<offsetof(Extent, max)>(m_extent); }
   // Placement relative to the owner: the owner updates the box with the
   // local matrix times its own world matrix.
   const PMatrix& GetLocalMatrix() const;
@@ -90,16 +94,20 @@ class CPBoundingBox {
   }
 
  private:
+  // min and max lead, followed by more floats: each is read in one load of
+  // four lanes that stays within the struct.
+  struct Extent {
+    PVector3 min;
+    PVector3 max;
+    PVector3 centre;
+    PVector3 half;
+  };
+
   // Raises the half extents, places the corners by `world` into `placed` and
   // sets min and max from them.
   void Place(const PMatrix& world, PLanes (&placed)[8]);
 
-  // min and max lead, followed by more floats: a ray test reads each in one
-  // load of four lanes.
-  PVector3 m_min;
-  PVector3 m_max;
-  PVector3 m_centre;
-  PVector3 m_half;
+  Extent m_extent;
   bool m_localIsIdentity = true;
   bool m_placed = false;
   // The world corners where they are not min and max taken by each corner's
@@ -125,20 +133,20 @@ struct CPAxisBox {
   void Include(const CPAxisBox& other);
   // The same growth; half = (max - min) / 2, centre = min + half.
   void Union(const CPAxisBox& other);
+  // Min and max in lanes x, y and z, each in one load; the fourth lane holds
+  // the float that follows in the box (not part of the extent).
+  PLanes MinLanes() const { return LanesAt<offsetof(CPAxisBox, min)>(*this); }
+  PLanes MaxLanes() const { return LanesAt<offsetof(CPAxisBox, max)>(*this); }
   // Union's growth alone, for a merge of many boxes that ends with
   // SplitAsUnion (half and centre are not valid in between): min and max
   // read and written in lanes, min's fourth landing on max.x, which max's
   // store then writes.
   void Grow(const CPAxisBox& other) {
-    PLanes low, high, otherLow, otherHigh;
-    std::memcpy(&low, &min, sizeof(PLanes));
-    std::memcpy(&high, &max, sizeof(PLanes));
-    std::memcpy(&otherLow, &other.min, sizeof(PLanes));
-    std::memcpy(&otherHigh, &other.max, sizeof(PLanes));
-    low = otherLow < low ? otherLow : low;
-    high = high < otherHigh ? otherHigh : high;
-    std::memcpy(static_cast<void*>(&min), &low, sizeof(PLanes));
-    std::memcpy(static_cast<void*>(&max), &high, sizeof(PVector3));
+    const PLanes low = MinLanes(), high = MaxLanes();
+    const PLanes otherLow = other.MinLanes(), otherHigh = other.MaxLanes();
+    StoreLanesAt<offsetof(CPAxisBox, min), sizeof(PLanes)>(*this, otherLow < low ? otherLow : low);
+    StoreLanesAt<offsetof(CPAxisBox, max), sizeof(PVector3)>(*this,
+                                                             high < otherHigh ? otherHigh : high);
   }
   // Half and centre as Union leaves them: half = (max - min) / 2, centre =
   // min + half (UpdateCentre rounds the centre another way).

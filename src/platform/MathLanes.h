@@ -2,8 +2,10 @@
 // x, y and z at once (boxes, ray slabs, particle vertices).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Math3D.h"
 
@@ -45,6 +47,27 @@ inline PLanes RowOf(const PMatrix& matrix, int row) {
   PLanes lanes;
   std::memcpy(&lanes, matrix.m[row], sizeof(lanes));
   return lanes;
+}
+
+// The four floats `kOffset` bytes into `object`, in one load: a row of three
+// and the float after it, which the caller leaves unread. The object holds
+// all sixteen bytes, so the load never reaches past it.
+template <size_t kOffset, typename T>
+inline PLanes LanesAt(const T& object) {
+  static_assert(std::is_trivially_copyable_v<T> && kOffset + sizeof(PLanes) <= sizeof(T));
+  PLanes lanes;
+  std::memcpy(&lanes, reinterpret_cast<const char*>(&object) + kOffset, sizeof(lanes));
+  return lanes;
+}
+
+// The first kBytes of the lanes stored `kOffset` bytes into `object`: a row
+// of three (12), or all four (16) where the caller writes the float after the
+// row again afterwards. The object holds every byte written.
+template <size_t kOffset, size_t kBytes, typename T>
+inline void StoreLanesAt(T& object, const PLanes& lanes) {
+  static_assert(std::is_trivially_copyable_v<T> && kBytes <= sizeof(PLanes) &&
+                kOffset + kBytes <= sizeof(T));
+  std::memcpy(reinterpret_cast<char*>(&object) + kOffset, &lanes, kBytes);
 }
 
 // Whether every element equals the identity's, as PMatrix's == has it (a

@@ -302,8 +302,7 @@ void CPGameObject::Recompute(bool parentIsIdentity) {
     m_queryBox.Grow(child.m_queryBox);
     m_cullBox.Grow(child.m_cullBox);
     if (runs) {
-      AddToRuns(m_childRuns, i, CPRaySlabs::Corner(child.m_queryBox.min),
-                CPRaySlabs::Corner(child.m_queryBox.max));
+      AddToRuns(m_childRuns, i, child.m_queryBox.MinLanes(), child.m_queryBox.MaxLanes());
     }
   }
   for (CChildRun& run : m_childRuns) {
@@ -378,12 +377,13 @@ void CPGameObject::PlaceBoxRuns() {
   m_boxRuns.clear();
   bool finite = true;
   for (size_t i = 0; i < count; ++i) {
-    const PVector3& low = m_collisionBoxes[i].GetMin();
-    const PVector3& high = m_collisionBoxes[i].GetMax();
+    const CPBoundingBox& box = m_collisionBoxes[i];
+    const PVector3& low = box.GetMin();
+    const PVector3& high = box.GetMax();
     // An infinite or NaN extent would not order the slab test's answers.
     finite = finite && std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
              std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
-    AddToRuns(m_boxRuns, i, CPRaySlabs::Corner(low), CPRaySlabs::Corner(high));
+    AddToRuns(m_boxRuns, i, box.GetMinLanes(), box.GetMaxLanes());
   }
   m_boxRunsValid = finite;
 }
@@ -545,7 +545,8 @@ bool CPGameObject::RayTest(CPRay& ray) {
 }
 
 bool CPGameObject::RayTest(CPRay& ray, const CPRaySlabs& slabs) {
-  return slabs.Meets(m_queryBox.min, m_queryBox.max, ray.length) && RayTestWithinBox(ray, slabs);
+  return slabs.Meets(m_queryBox.MinLanes(), m_queryBox.MaxLanes(), ray.length) &&
+         RayTestWithinBox(ray, slabs);
 }
 
 bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
@@ -573,7 +574,7 @@ bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
     for (size_t i = first; i < last; ++i) {
       const CPBoundingBox& box = m_collisionBoxes[i];
       // A box the slabs turn away can be neither hit nor hold the origin.
-      if (!slabs.Meets(box.GetMin(), box.GetMax(), ray.length)) {
+      if (!slabs.Meets(box.GetMinLanes(), box.GetMaxLanes(), ray.length)) {
         continue;
       }
       // Most boxes are not turned: whether they hold the origin needs no
@@ -618,7 +619,7 @@ bool CPGameObject::RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs) {
     }
     for (size_t i = first; i < last; ++i) {
       CPGameObject* child = m_childObjects[i];
-      if (slabs.Meets(child->m_queryBox.min, child->m_queryBox.max, ray.length)) {
+      if (slabs.Meets(child->m_queryBox.MinLanes(), child->m_queryBox.MaxLanes(), ray.length)) {
         hit = child->RayTestWithinBox(ray, slabs) || hit;
       }
     }

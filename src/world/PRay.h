@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/Math3D.h"
@@ -70,16 +69,6 @@ class CPRaySlabs {
     }
   }
 
-  // A box's corner as the tests read it: x, y and z with whatever follows
-  // them in the fourth lane, in one load (the corner must be followed by
-  // four more bytes of its object, as a box's low corner is by its high
-  // one). No test reads the fourth lane.
-  static PLanes Corner(const PVector3& corner) {
-    PLanes lanes;
-    std::memcpy(&lanes, &corner, sizeof(lanes));
-    return lanes;
-  }
-
   // Whether the box from low to high (lanes x, y and z), grown by the
   // margin, overlaps the extent of the whole segment the ray was prepared
   // with: a cheap first test that passes every box the segment meets.
@@ -107,10 +96,6 @@ class CPRaySlabs {
     const float enter = std::max(std::max(enters[0], enters[1]), std::max(enters[2], 0.0f));
     const float leave = std::min(std::min(leaves[0], leaves[1]), std::min(leaves[2], length));
     return enter <= leave;
-  }
-  // The same for a box whose corners Corner reads.
-  [[gnu::always_inline]] bool Meets(const PVector3& low, const PVector3& high, float length) const {
-    return Meets(Corner(low), Corner(high), length);
   }
 
  private:

@@ -1,9 +1,9 @@
-// The prepared ray's box test: which boxes a segment meets, whatever follows
-// a box's corners in memory (the tests read each corner in four lanes).
+// The prepared ray's box test: which boxes a segment meets, whatever the
+// fourth lane of a box's corners holds (the boxes load each corner in four
+// lanes, the fourth being the float that follows it).
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -12,17 +12,9 @@
 
 namespace {
 
-// A box laid out as the scene's are: each corner followed by four bytes of
-// something else.
-struct PaddedBox {
-  PVector3 low;
-  float afterLow = 0;
-  PVector3 high;
-  float afterHigh = 0;
-};
-
-PaddedBox Box(const PVector3& low, const PVector3& high, float after) {
-  return {low, after, high, after};
+// A corner in lanes x, y and z, with `fourth` in the fourth lane.
+PLanes Corner(const PVector3& corner, float fourth) {
+  return PLanes{corner.x, corner.y, corner.z, fourth};
 }
 
 const float kAfter[] = {
@@ -65,10 +57,9 @@ TEST(RaySlabsTest, BoxesMetAlongTheSegmentWhateverFollowsTheirCorners) {
   for (const auto& c : kCases) {
     for (const float after : kAfter) {
       SCOPED_TRACE(testing::Message() << c.name << ", followed by " << after);
-      const PaddedBox box = Box(c.low, c.high, after);
-      EXPECT_EQ(slabs.Meets(box.low, box.high, c.length), c.met);
-      EXPECT_EQ(slabs.Overlaps(CPRaySlabs::Corner(box.low), CPRaySlabs::Corner(box.high)),
-                c.overlaps);
+      const PLanes low = Corner(c.low, after), high = Corner(c.high, after);
+      EXPECT_EQ(slabs.Meets(low, high, c.length), c.met);
+      EXPECT_EQ(slabs.Overlaps(low, high), c.overlaps);
     }
   }
 }
@@ -88,12 +79,11 @@ TEST(RaySlabsTest, TheFourthLaneChangesNoAnswerForRandomRaysAndBoxes) {
     const PVector3 low = near - PVector3(size(random), size(random), size(random));
     const PVector3 high = low + PVector3(size(random), size(random), size(random));
     const float shortened = ray.length * 0.5f;
-    const PaddedBox plain = Box(low, high, 0);
-    const bool answer = slabs.Meets(plain.low, plain.high, shortened);
+    const bool answer = slabs.Meets(Corner(low, 0), Corner(high, 0), shortened);
     met += answer;
     for (const float after : kAfter) {
-      const PaddedBox box = Box(low, high, after);
-      ASSERT_EQ(slabs.Meets(box.low, box.high, shortened), answer) << i << " " << after;
+      ASSERT_EQ(slabs.Meets(Corner(low, after), Corner(high, after), shortened), answer)
+          << i << " " << after;
     }
   }
   // Both answers were given often enough to mean something.

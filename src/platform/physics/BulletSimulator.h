@@ -68,13 +68,14 @@ struct Sensor {
   // Sensed at the last step against the terrain alone but not cast yet: the
   // result is made when first read, from what was sensed (its fan's
   // triangles and the line's end), which nothing changes until the next step.
-  bool pending = false;
+  // Mutable with the result: reading a result (a const query) may make it.
+  mutable bool pending = false;
   bool used = true;
   uint32_t fan = 0;
   // The line's length.
   btScalar length = 0;
   btVector3 start{0, 0, 0};
-  PSensorResult result;
+  mutable PSensorResult result;
 };
 
 // Terrain triangles kept for a box that moves little from one query to the
@@ -304,10 +305,11 @@ class BulletSimulator final : public IPhysicsSimulator {
   // Places the fan's lines in the world.
   static FanBox PlaceFan(Body& body, const btTransform& transform, size_t first, size_t end);
   void SenseGroup(Body& body, size_t group, size_t first, size_t end);
-  // Casts a sensed line against its fan's triangles and the bodies given.
-  void CastLine(const Body& body, Sensor& sensor,
+  // Casts a sensed line against its fan's triangles and the bodies given,
+  // making the sensor's result (FillResult fills it for a hit).
+  void CastLine(const Body& body, const Sensor& sensor,
                 std::span<const btCollisionObject* const> objects) const;
-  static void FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
+  static void FillResult(const Sensor& sensor, const btVector3& from, btScalar fraction,
                          const btVector3& hitNormal, const Body* hit);
   // The terrain query's answer for the box, and in `found` its triangles that
   // meet the box, each once, in the answer's order; the kept triangles given

@@ -533,11 +533,11 @@ void BulletSimulator::SetLineSensor(PBodyHandle handle, int32_t sensor, const PV
 }
 
 PSensorResult BulletSimulator::GetSensorResult(PBodyHandle handle, int32_t sensor) const {
-  Body* body = Find(handle);
+  const Body* body = Find(handle);
   if (!body || sensor < 0 || size_t(sensor) >= body->sensors.size()) {
     return {};
   }
-  Sensor& read = body->sensors[size_t(sensor)];
+  const Sensor& read = body->sensors[size_t(sensor)];
   if (read.pending) {
     CastLine(*body, read, {});
   }

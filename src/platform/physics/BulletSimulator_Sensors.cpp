@@ -181,7 +181,7 @@ void BulletSimulator::SenseGroup(Body& body, size_t group, size_t first, size_t 
   }
 }
 
-void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
+void BulletSimulator::CastLine(const Body& body, const Sensor& sensor,
                                std::span<const btCollisionObject* const> objects) const {
   sensor.pending = false;
   const FanTriangles& fan = body.sensorFans[sensor.fan];
@@ -193,7 +193,7 @@ void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
   const bool onGround = fan.Cast(to, &ground);
   if (objects.empty()) {
     if (onGround) {
-      FillResult(&sensor, from, ground.fraction, ground.normal, nullptr);
+      FillResult(sensor, from, ground.fraction, ground.normal, nullptr);
     }
     return;
   }
@@ -214,14 +214,14 @@ void BulletSimulator::CastLine(const Body& body, Sensor& sensor,
                                     object->getCollisionShape(), object->getWorldTransform(), ray);
   }
   if (ray.hasHit()) {
-    FillResult(&sensor, from, ray.m_closestHitFraction, ray.m_hitNormalWorld,
+    FillResult(sensor, from, ray.m_closestHitFraction, ray.m_hitNormalWorld,
                OwnerOf(ray.m_collisionObject)->body);
   }
 }
 
-void BulletSimulator::FillResult(Sensor* sensor, const btVector3& from, btScalar fraction,
+void BulletSimulator::FillResult(const Sensor& sensor, const btVector3& from, btScalar fraction,
                                  const btVector3& hitNormal, const Body* hit) {
-  const btVector3& to = sensor->end;
+  const btVector3& to = sensor.end;
   btVector3 normal = hitNormal.normalized();
   if (normal.dot(to - from) > 0) {
     normal = -normal;
@@ -229,8 +229,8 @@ void BulletSimulator::FillResult(Sensor* sensor, const btVector3& from, btScalar
   // Where a closest-hit callback puts the hit.
   btVector3 point;
   point.setInterpolate3(from, to, fraction);
-  PSensorResult& result = sensor->result;
-  result.depth = float(sensor->length * (1 - fraction));
+  PSensorResult& result = sensor.result;
+  result.depth = float(sensor.length * (1 - fraction));
   result.normal = FromBt(normal);
   result.contactPoint = FromBt(point);
   if (hit) {
