@@ -19,8 +19,8 @@ namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
-// FNV-1a over 32-bit words: a word changed alone always changes the hash,
-// at a quarter of the bytewise cost.
+// FNV-1a over 32-bit words: each step is one-to-one in the hash and in the
+// word, so a word changed alone always changes the hash.
 class CStateHash {
  public:
   uint64_t Value() const { return m_hash; }
