@@ -7,9 +7,9 @@
 // tour's second run does (scripts/tour --perturb): its heap (odd
 // allocations preloaded between the program's, freed memory filled, one
 // malloc arena, no thread cache, a ballast of script memory first), one
-// rasteriser thread, another window size (without menus at either), and a
-// restart inside the process (a first race cut short, then the race again
-// from the start); its races end alike.
+// rasteriser thread, another mixing period, another window size (without
+// menus at either), and a restart inside the process (a first race cut
+// short, then the race again from the start); its races end alike.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -95,6 +95,9 @@ void StartRace(RaceRun& run, const std::string& probe, const std::string& size,
   std::filesystem::current_path(run.folder);
   CopyDemoGame();
   TempDir::WriteFile("config.cfg", "startmenu = 0\r\n" + size + "rolling = 1\r\n");
+  // Another mixing rate and period, for a run that names the file.
+  TempDir::WriteFile("alsoft.conf",
+                     "[general]\nfrequency = 22050\nperiod_size = 512\nperiods = 4\n");
   TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
   std::filesystem::current_path(home);
   // The game-time bound only ends a race that never finishes.
@@ -169,7 +172,8 @@ TEST(RaceEndToEnd, FiveComputerDrivenCarsRaceToTheFinishAndARestartedRaceOnAnoth
   StartRace(perturbed, Probe(3000, 6.1), "screenWidth = 400\r\nscreenHeight = 300\r\n",
             PreloadedBallast() +
                 "MALLOC_PERTURB_=165 MALLOC_ARENA_MAX=1 MALLOC_TOP_PAD_=1048573"
-                " GLIBC_TUNABLES=glibc.malloc.tcache_count=0 LP_NUM_THREADS=1");
+                " GLIBC_TUNABLES=glibc.malloc.tcache_count=0 LP_NUM_THREADS=1"
+                " ALSOFT_CONF=alsoft.conf");
   FinishRace(plain);
   FinishRace(perturbed);
   ASSERT_TRUE(WIFEXITED(plain.status) && WEXITSTATUS(plain.status) == 0) << plain.log;
