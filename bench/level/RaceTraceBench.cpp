@@ -4,8 +4,8 @@
 // moves (CPRaceTrace::HashLevel) beside the hundred physics steps the line
 // stands for, in the same iterations (SideBySide.h). Printed: both in
 // microseconds of this thread's processor time, the objects the line walks,
-// and last the hashes over the steps, the share the trace adds to the
-// physics; the goal is at most 0.01.
+// and last the hashes over the steps: what the trace adds to the physics,
+// itself one part of a frame.
 #include <benchmark/benchmark.h>
 
 #include "SideBySide.h"

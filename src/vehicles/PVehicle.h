@@ -184,9 +184,9 @@ class CPVehicle : public CPGameObject {
   float armour = 100000.0f;
   float maxArmour = 100000.0f;
   // Objects the flame thrower touched since the last weapon update, each
-  // once, in the order the flames touched them, which is the order they are
-  // damaged in (a draw of random numbers each); an object deleted meanwhile
-  // reads as null and is skipped.
+  // once, in the order the flames touched them: the order they are damaged
+  // in, where each may draw random numbers and launch shots. An object
+  // deleted meanwhile reads as null and is skipped.
   std::vector<CPSmartPtr<CPGameObject>> burning;
   bool deadReported = false;
   bool locked = false;

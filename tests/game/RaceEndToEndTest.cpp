@@ -7,9 +7,10 @@
 // tour's second run does (scripts/tour --perturb): its heap (odd
 // allocations preloaded between the program's, freed memory filled, one
 // malloc arena, no thread cache, a ballast of script memory first), one
-// rasteriser thread, another mixing period, another window size (without
-// menus at either), and a restart inside the process (a first race cut
-// short, then the race again from the start); its races end alike.
+// rasteriser thread more than Mesa's one a core, another mixing rate and
+// period, another window size (without menus at either), and a restart
+// inside the process (a first race cut short, then the race again from the
+// start); its races end alike.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoGame.h"
@@ -172,7 +174,8 @@ TEST(RaceEndToEnd, FiveComputerDrivenCarsRaceToTheFinishAndARestartedRaceOnAnoth
   StartRace(perturbed, Probe(3000, 6.1), "screenWidth = 400\r\nscreenHeight = 300\r\n",
             PreloadedBallast() +
                 "MALLOC_PERTURB_=165 MALLOC_ARENA_MAX=1 MALLOC_TOP_PAD_=1048573"
-                " GLIBC_TUNABLES=glibc.malloc.tcache_count=0 LP_NUM_THREADS=1"
+                " GLIBC_TUNABLES=glibc.malloc.tcache_count=0 LP_NUM_THREADS=" +
+                std::to_string(std::thread::hardware_concurrency() + 1) +
                 " ALSOFT_CONF=alsoft.conf");
   FinishRace(plain);
   FinishRace(perturbed);
