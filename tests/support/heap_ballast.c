@@ -4,6 +4,7 @@
  * addresses, in another order, with other gaps between them. A walk that
  * follows addresses then goes another way, and the two runs part. */
 #include <stddef.h>
+#include <stdlib.h>
 
 extern void* __libc_malloc(size_t size);
 extern void __libc_free(void* pointer);
