@@ -237,6 +237,7 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   const std::list<CPSmartPtr<CPGameObject>>& GetActiveObjects() const { return m_activeObjects; }
   const std::list<CPSmartPtr<CPGameObject>>& GetPassiveObjects() const { return m_passiveObjects; }
   std::vector<CPSmartPtr<CPGameObject>>& GetExtraObjects() { return m_extraObjects; }
+  const std::vector<CPSmartPtr<CPGameObject>>& GetExtraObjects() const { return m_extraObjects; }
   // Loads the model as one of the extra objects (drawn, hit by shots and
   // found by queries; the level owns it), stands it at the position and
   // activates it. Null when it cannot be loaded.

@@ -109,7 +109,7 @@ void CPLevel::Start() {
   if (!s_raceTraceFile.empty()) {
     m_raceTrace = std::make_unique<CPRaceTrace>(s_raceTraceFile, g_GameTime);
     if (CPPhysics* physics = GetPhysics()) {
-      physics->SetStepHook([this] { m_raceTrace->OnStep(GetRaceCars()); });
+      physics->SetStepHook([this] { m_raceTrace->OnStep(*this); });
     }
   }
   m_stopped = false;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
@@ -183,9 +183,11 @@ class CPVehicle : public CPGameObject {
   float engineCoolingRate = 0.1f;
   float armour = 100000.0f;
   float maxArmour = 100000.0f;
-  // Objects the flame thrower touched since the last weapon update, by serial;
-  // an object deleted meanwhile reads as null and is skipped.
-  std::unordered_map<uint64_t, CPSmartPtr<CPGameObject>> burning{100};
+  // Objects the flame thrower touched since the last weapon update, each
+  // once, in the order the flames touched them: the order they are damaged
+  // in, where each may draw random numbers and launch shots. An object
+  // deleted meanwhile reads as null and is skipped.
+  std::vector<CPSmartPtr<CPGameObject>> burning;
   bool deadReported = false;
   bool locked = false;
   bool nitroHold = false;

@@ -60,8 +60,12 @@ PVector3 WorldPosition(const CPGameObject& object) {
 }
 
 void AddToBurning(CPVehicle& vehicle, CPGameObject* object) {
-  if (object && object != &vehicle) {
-    vehicle.burning.emplace(object->GetSerial(), object);
+  const auto same = [object](const CPSmartPtr<CPGameObject>& entry) {
+    return entry.Get() == object;
+  };
+  if (object && object != &vehicle &&
+      std::none_of(vehicle.burning.begin(), vehicle.burning.end(), same)) {
+    vehicle.burning.emplace_back(object);
   }
 }
 
@@ -218,7 +222,7 @@ void CPVehicle::BurnTick() {
       flameTickTimer = kFlameTick;
       break;
     }
-    for (auto& [serial, entry] : burning) {
+    for (const CPSmartPtr<CPGameObject>& entry : burning) {
       if (CPGameObject* object = entry.Get()) {
         object->Damage(object->GetPosition(), object->GetPosition() - GetPosition(),
                        weaponRecord.damagePerProjectile, false, false);

@@ -115,6 +115,8 @@ class CPWeaponsSystem : public CPTask {
   // built), then the finished shots; null when no line defined the name.
   const std::vector<CPSmartPtr<CPShot>>* FindPool(const std::string& name) const;
   size_t GetLightningCount() const { return m_lightnings.size(); }
+  // The lightning cracks, the oldest first.
+  const std::list<CPSmartPtr<CPLightningShot>>& GetLightnings() const { return m_lightnings; }
 
  private:
   struct PrototypeSource {

@@ -1,12 +1,16 @@
 // A race that plays itself: the real program on the demo's third level with
 // "rolling" set, so that the player's car is a computer car too and four
 // computer rivals race it; every frame lasts the same game time and the
-// level traces the race (the cars' states after every hundred physics steps
-// and each car's finish). Two programs run side by side: one races once; the
-// other changes what must not matter, its allocator (freed memory filled,
-// a ballast of script memory first) and a restart inside the process (a
-// first race cut short, then the race again from the start), and its races
-// end alike.
+// level traces the race (the state of everything that moves after every
+// hundred physics steps and each car's finish). Two programs run side by
+// side: one races once; the other changes what must not matter, as the
+// tour's second run does (scripts/tour --perturb): its heap (odd
+// allocations preloaded between the program's, freed memory filled, one
+// malloc arena, no thread cache, a ballast of script memory first), one
+// rasteriser thread more than Mesa's one a core, another mixing rate and
+// period, another window size (without menus at either), and a restart
+// inside the process (a first race cut short, then the race again from the
+// start); its races end alike.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,9 +19,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoGame.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -59,6 +65,18 @@ std::string Probe(int ballast, double restartAfter) {
          "end\n";
 }
 
+// The setting that preloads the odd allocations between the program's,
+// before what is preloaded already. Not with the address sanitizer, whose
+// allocator lays the heap out itself and which a preloaded malloc would go
+// around.
+std::string PreloadedBallast() {
+#ifdef __SANITIZE_ADDRESS__
+  return "";
+#else
+  return std::string("LD_PRELOAD=") + BuiltHeapBallast() + "${LD_PRELOAD:+:$LD_PRELOAD} ";
+#endif
+}
+
 struct RaceRun {
   explicit RaceRun(const std::string& name) : folder(name) {}
 
@@ -70,14 +88,18 @@ struct RaceRun {
   std::string log;
 };
 
-// Starts the program in a folder of its own, with the environment settings
-// given, and returns at once.
-void StartRace(RaceRun& run, const std::string& probe, const std::string& environment) {
+// Starts the program in a folder of its own, with the window size and the
+// environment settings given, and returns at once.
+void StartRace(RaceRun& run, const std::string& probe, const std::string& size,
+               const std::string& environment) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::create_directory(run.folder);
   std::filesystem::current_path(run.folder);
   CopyDemoGame();
-  TempDir::WriteFile("config.cfg", TempDir::ReadFile("config.cfg") + "rolling = 1\r\n");
+  TempDir::WriteFile("config.cfg", "startmenu = 0\r\n" + size + "rolling = 1\r\n");
+  // Another mixing rate and period, for a run that names the file.
+  TempDir::WriteFile("alsoft.conf",
+                     "[general]\nfrequency = 22050\nperiod_size = 512\nperiods = 4\n");
   TempDir::WriteFile("Data/Scripts/main.lua", probe + TempDir::ReadFile("Data/Scripts/main.lua"));
   std::filesystem::current_path(home);
   // The game-time bound only ends a race that never finishes.
@@ -148,8 +170,13 @@ TEST(RaceEndToEnd, FiveComputerDrivenCarsRaceToTheFinishAndARestartedRaceOnAnoth
   TempDir dir;
   RaceRun plain("plain");
   RaceRun perturbed("perturbed");
-  StartRace(plain, Probe(0, 0), "");
-  StartRace(perturbed, Probe(3000, 6.1), "MALLOC_PERTURB_=165");
+  StartRace(plain, Probe(0, 0), "screenWidth = 320\r\nscreenHeight = 240\r\n", "");
+  StartRace(perturbed, Probe(3000, 6.1), "screenWidth = 400\r\nscreenHeight = 300\r\n",
+            PreloadedBallast() +
+                "MALLOC_PERTURB_=165 MALLOC_ARENA_MAX=1 MALLOC_TOP_PAD_=1048573"
+                " GLIBC_TUNABLES=glibc.malloc.tcache_count=0 LP_NUM_THREADS=" +
+                std::to_string(std::thread::hardware_concurrency() + 1) +
+                " ALSOFT_CONF=alsoft.conf");
   FinishRace(plain);
   FinishRace(perturbed);
   ASSERT_TRUE(WIFEXITED(plain.status) && WEXITSTATUS(plain.status) == 0) << plain.log;
@@ -178,8 +205,9 @@ TEST(RaceEndToEnd, FiveComputerDrivenCarsRaceToTheFinishAndARestartedRaceOnAnoth
   EXPECT_NE(race.find("steps 5000 state "), std::string::npos) << race;
 
   // The race cut short went as far as the plain one; the race started again
-  // in the same process, on another heap, went all the way alike: the same
-  // states after every hundred steps, the same places and times.
+  // in the same process, on another heap, with other threads and another
+  // window, went all the way alike: the same states after every hundred
+  // steps, the same places and times.
   ASSERT_EQ(perturbed.races.size(), 2u);
   const std::string& cut = perturbed.races[0];
   EXPECT_GT(cut.size(), 500u);

@@ -11,3 +11,7 @@ const char* BuiltProgram() {
 const char* SourceDataDir() {
   return MUD_SOURCE_DATA_DIR;
 }
+
+const char* BuiltHeapBallast() {
+  return MUD_BUILT_HEAP_BALLAST;
+}

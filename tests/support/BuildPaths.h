@@ -10,3 +10,5 @@ const char* BuiltGameDir();
 const char* BuiltProgram();
 // data/ of the sources: the text sources of the demo data.
 const char* SourceDataDir();
+// The library a run preloads to lay its heap out otherwise (heap_ballast.c).
+const char* BuiltHeapBallast();

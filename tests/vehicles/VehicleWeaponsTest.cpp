@@ -592,7 +592,7 @@ TEST_F(VehicleWeaponsTest, TheFlameThrowerBurnsWhatItsFlamesTouchOnTheNextUpdate
     m_particles.Update();
   }
   ASSERT_EQ(m_car.burning.size(), 1u);
-  EXPECT_EQ(m_car.burning.begin()->second.Get(), &crate);
+  EXPECT_EQ(m_car.burning.front().Get(), &crate);
   // The next update bites: damage to the crate, and the set is emptied.
   Hold(false);
   m_car.flameTickTimer = 0;
@@ -605,12 +605,62 @@ TEST_F(VehicleWeaponsTest, TheFlameThrowerBurnsWhatItsFlamesTouchOnTheNextUpdate
   EXPECT_TRUE(damaged);
 }
 
+// Records the order in which the objects it is given to take their damage.
+class DamageOrder : public CPEnemyLink {
+ public:
+  DamageOrder(std::vector<std::string>& order, std::string name)
+      : m_order(order), m_name(std::move(name)) {}
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "DamageOrder"; }
+  void OnAnimationStopped() override {}
+  void Think() override {}
+  void Damage(const PVector3&, const PVector3&, float, bool, bool) override {
+    m_order.push_back(m_name);
+  }
+  void SetBurstsIntoGibs(bool) override {}
+
+ private:
+  std::vector<std::string>& m_order;
+  std::string m_name;
+};
+
+TEST_F(VehicleWeaponsTest, TheFlameBitesWhatItTouchedInTheOrderItTouchedIt) {
+  Equip("firethrower");
+  m_car.weaponIndex = 0;
+  m_car.SelectWeapon();
+  // Three crates in a row ahead, each touched by a flame of its own: the
+  // middle one first, then the far one, then the near one, and the middle
+  // one again.
+  std::vector<std::string> order;
+  std::vector<std::unique_ptr<CPGameObject>> crates;
+  for (const char* name : {"near", "middle", "far"}) {
+    crates.push_back(std::make_unique<CPGameObject>(name));
+    CPGameObject& crate = *crates.back();
+    crate.AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
+    crate.SetPosition(PVector3(4 + 3 * float(crates.size()), 0, 0.5f));
+    crate.UpdateTransform();
+    crate.SetEnemy(new DamageOrder(order, name));
+    m_level.objects.push_back(&crate);
+  }
+  for (const size_t touched : {1, 2, 0, 1}) {
+    CPParticle flame;
+    flame.position = crates[touched]->GetPosition() + PVector3(0, 0, 1.2f);
+    flame.previousPosition = flame.position;
+    flame.size = 0.5f;
+    CPVehicle::OnFlameParticle(&m_car, &flame);
+  }
+  m_car.flameTickTimer = 0;
+  Run(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"middle", "far", "near"}));
+  m_level.objects.clear();
+}
+
 TEST_F(VehicleWeaponsTest, ABurningObjectDeletedBeforeTheBiteIsSkipped) {
   Equip("firethrower");
   m_car.weaponIndex = 0;
   m_car.SelectWeapon();
   auto* gone = new CPGameObject("gone");
-  m_car.burning.emplace(gone->GetSerial(), gone);
+  m_car.burning.emplace_back(gone);
   delete gone;
   m_car.flameTickTimer = 0;
   Run(1);
