@@ -260,7 +260,6 @@ class CGLDevice : public CGfxDeviceBase {
   IGfxTexture* m_target = nullptr;
   uint32_t m_targetWidth = 0;
   uint32_t m_targetHeight = 0;
-  GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   // The fixed-function block's ring: each changed block goes into the next
   // free part, so draws still queued keep reading theirs, and only a full
