@@ -222,6 +222,9 @@ GfxResult CGLDevice::BeginScene() {
     glDeleteSync(m_presentedFrame);
     m_presentedFrame = nullptr;
   }
+  // The blocks of the frames drawn are read: the ring starts again in the
+  // store it has, whose pages stay in place.
+  m_fixedOffset = 0;
   return kGfxOk;
 }
 
