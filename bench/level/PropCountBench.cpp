@@ -184,17 +184,11 @@ void BM_UnloadLevelWithActiveProps(benchmark::State& state) {
       state.SkipWithError("a prop level did not load with its player car");
       return;
     }
-    // A small world's removal is short: it is repeated until as many bodies
-    // went as from the largest level.
-    const int rounds = (kMostProps + props - 1) / props;
-    double bulletUs = 0;
-    for (int round = 0; round < rounds; ++round) {
-      const auto bodies = CreateBulletReferenceStaticBodies(positions, kPostRadius, kPostHeight);
-      const double start = ThreadCpuMicroseconds();
-      bodies->RemoveAll();
-      bulletUs += ThreadCpuMicroseconds() - start;
-    }
-    sides.Add(state, (measured.unloadUs - empty.unloadUs) / props, bulletUs / rounds / props);
+    const auto bodies = CreateBulletReferenceStaticBodies(positions, kPostRadius, kPostHeight);
+    const double start = ThreadCpuMicroseconds();
+    bodies->RemoveAll();
+    const double bulletUs = ThreadCpuMicroseconds() - start;
+    sides.Add(state, (measured.unloadUs - empty.unloadUs) / props, bulletUs / props);
   }
   state.counters["props"] = props;
   sides.Report(state, "unload_per_prop", "bullet_per_body");
