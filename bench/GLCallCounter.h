@@ -64,6 +64,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glAttachShader) \
   X(glBindBuffer) \
   X(glBindBufferBase) \
+  X(glBindBufferRange) \
   X(glBindFramebuffer) \
   X(glBindRenderbuffer) \
   X(glBindSampler) \
@@ -76,8 +77,10 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glBufferSubData) \
   X(glCheckFramebufferStatus) \
   X(glClear) \
+  X(glClearBufferfv) \
   X(glClearColor) \
   X(glClearDepth) \
+  X(glClientWaitSync) \
   X(glColorMask) \
   X(glCompileShader) \
   X(glCompressedTexImage2D) \
@@ -90,16 +93,18 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glDeleteRenderbuffers) \
   X(glDeleteSamplers) \
   X(glDeleteShader) \
+  X(glDeleteSync) \
   X(glDeleteTextures) \
   X(glDeleteVertexArrays) \
   X(glDepthFunc) \
   X(glDepthMask) \
+  X(glDetachShader) \
   X(glDisable) \
-  X(glDisableVertexAttribArray) \
   X(glDrawArrays) \
   X(glDrawElementsBaseVertex) \
   X(glEnable) \
   X(glEnableVertexAttribArray) \
+  X(glFenceSync) \
   X(glFlushMappedBufferRange) \
   X(glFramebufferRenderbuffer) \
   X(glFramebufferTexture2D) \
@@ -113,6 +118,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glGetBufferSubData) \
   X(glGetError) \
   X(glGetFloatv) \
+  X(glGetIntegerv) \
   X(glGetProgramInfoLog) \
   X(glGetProgramiv) \
   X(glGetShaderInfoLog) \
@@ -124,6 +130,7 @@ struct Hook<Pointer, Result (*)(Arguments...)> {
   X(glPixelStorei) \
   X(glPolygonMode) \
   X(glReadPixels) \
+  X(glReleaseShaderCompiler) \
   X(glRenderbufferStorage) \
   X(glSamplerParameterf) \
   X(glSamplerParameterfv) \

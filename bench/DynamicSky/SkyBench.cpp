@@ -1,11 +1,14 @@
 // The sky's CPU cost per frame on the null device: the demo sky (dome, sun,
 // stars) with both of its cloud layers active, 200 cloud particles each, so
 // every frame updates the keyframe values, recolours the dome, places the
-// layers, drifts, fades and shades 400 cloud quads, sorts them far to near and
-// fills the arrays. The weather changes every frame so that the two layers
-// stay in their cross-fade. Beside it, in the same run, the reference: a
-// std::sort of as many random floats as there are quads. The figure to read
-// is "ratio" (sky frame / reference sort) and "sky_ms".
+// layers, drifts and fades the 400 particles ("cloud_particles"), shades a
+// quad for each one in front of the eye ("quads", those the frame draws:
+// the view looks at the horizon, so the clouds behind it are skipped), sorts
+// the quads far to near and fills the arrays. The weather changes every
+// frame so that the two layers stay in their cross-fade. Beside it, in the
+// same run, the reference: a std::sort of as many random floats as there are
+// quads. The figure to read is "ratio" (sky frame / reference sort) and
+// "sky_ms".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,6 +124,13 @@ void BM_SkyFrame(benchmark::State& state) {
   state.counters["sky_ms"] = skySeconds / frames * 1000.0;
   state.counters["sort_ms"] = sortSeconds / frames * 1000.0;
   state.counters["ratio"] = sortSeconds > 0 ? skySeconds / sortSeconds : 0.0;
+  size_t particles = 0;
+  for (const CloudLayer* layer : sky->GetActiveCloudLayers()) {
+    for (const CloudDesc* cloud : layer->GetCloudList()) {
+      particles += cloud->GetParticles().size();
+    }
+  }
+  state.counters["cloud_particles"] = double(particles);
   state.counters["quads"] = double(quads);
   state.counters["cloud_layers"] = double(layers);
 }

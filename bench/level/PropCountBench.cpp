@@ -1,17 +1,17 @@
-// The level load's cost per active prop: a level of N lamp posts (each one's
-// smoke is a particle system, so its activation adds a task to the kernel)
-// and the player's car, loaded and started as "InitLevel" and "StartLevel"
-// do, on the null device, for N = 1 000, 4 000 and 16 000; then deleted.
-// The levels are written with the level writer into a game directory of
-// their own, whose other files are the demo's, linked.
+// Levels of N lamp posts (each one's smoke is a particle system, so its
+// activation adds a task to the kernel) and the player's car, loaded and
+// started as "InitLevel" and "StartLevel" do, on the null device, for
+// N = 1 000, 4 000 and 16 000, run and deleted. The levels are written with
+// the level writer into a game directory of their own, whose other files are
+// the demo's, copied. Every time is this thread's processor time, so other
+// load on the machine counts in none.
 //
-// The time per prop is the load's processor time (this thread's, so other
-// load on the machine counts in neither figure) less that of the same level
-// without props, divided by N. The reference, in the same iterations, is the
-// time per prop of the level with 1 000 props: the ratio per prop / reference
-// per prop stays near 1 while the load is linear in the props, and grows
-// with N when it is not. The level's deletion is printed per prop in the
-// same way.
+// The load's time per prop is its time less that of the same level without
+// props, divided by N, beside the same for the level of 1 000 props
+// ("per_prop/ref", near 1 while the load is linear in the props). The
+// deletion's time per prop, found the same way, stands beside the removal
+// per body of the same bodies from a bare Bullet world ("ratio", the same at
+// every N while the deletion is linear in the props).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,15 +23,18 @@
 #include <vector>
 
 #include "DemoLevelScene.h"
+#include "SideBySide.h"
 #include "ThreadClock.h"
 #include "levelgen/LevelWriter.h"
 #include "support/BuildPaths.h"
+#include "support/BulletReferenceBodies.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kReferenceProps = 1000;
+constexpr int kMostProps = 16000;
 // Lamp posts stand this many metres apart, in rows along +x.
 constexpr float kSpacing = 4;
 
@@ -47,15 +50,24 @@ levelgen::ObjectRecord Record(const std::string& name, float x, float y) {
   return record;
 }
 
+// Where the level of `props` lamp posts stands each one, in rows.
+std::vector<PVector3> PropPositions(int props) {
+  std::vector<PVector3> positions;
+  const int perRow = int(std::ceil(std::sqrt(double(props))));
+  for (int i = 0; i < props; ++i) {
+    positions.emplace_back(float(i % perRow - perRow / 2) * kSpacing,
+                           float(i / perRow) * kSpacing + 10, 0.0f);
+  }
+  return positions;
+}
+
 void WriteLevel(const fs::path& folder, int props) {
   levelgen::LevelFile level;
   level.lightCount = 1;
   level.objects.push_back(Record("player", 0, 0));
-  const int perRow = int(std::ceil(std::sqrt(double(props))));
-  for (int i = 0; i < props; ++i) {
-    const float x = float(i % perRow - perRow / 2) * kSpacing;
-    const float y = float(i / perRow) * kSpacing + 10;
-    level.objects.push_back(Record("lamppost" + std::to_string(i + 1), x, y));
+  int number = 0;
+  for (const PVector3& p : PropPositions(props)) {
+    level.objects.push_back(Record("lamppost" + std::to_string(++number), p.x, p.y));
   }
   const std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
   std::ofstream(folder / (LevelName(props) + ".lvl"), std::ios::binary)
@@ -79,7 +91,7 @@ class PropLevelsDir {
                  fs::copy_options::recursive);
       }
     }
-    for (const int props : {0, kReferenceProps, 4000, 16000}) {
+    for (const int props : {0, kReferenceProps, 4000, kMostProps}) {
       WriteLevel(m_root / "Data" / "Levels", props);
     }
   }
@@ -124,7 +136,7 @@ LoadTimes LoadLevel(const PropLevelsDir& dir, int props) {
 void BM_LoadLevelWithActiveProps(benchmark::State& state) {
   const int props = int(state.range(0));
   const PropLevelsDir dir;
-  double loadUs = 0, unloadUs = 0, emptyUs = 0, emptyUnloadUs = 0, referenceUs = 0;
+  double loadUs = 0, emptyUs = 0, referenceUs = 0;
   // Untimed: the files come into the page cache and the heap grows to the
   // largest level's size, so neither favours the loads that follow.
   LoadLevel(dir, props);
@@ -137,10 +149,8 @@ void BM_LoadLevelWithActiveProps(benchmark::State& state) {
       return;
     }
     emptyUs += empty.loadUs;
-    emptyUnloadUs += empty.unloadUs;
     referenceUs += reference.loadUs;
     loadUs += measured.loadUs;
-    unloadUs += measured.unloadUs;
   }
   const double n = double(state.iterations());
   const double perProp = (loadUs - emptyUs) / n / props;
@@ -151,7 +161,37 @@ void BM_LoadLevelWithActiveProps(benchmark::State& state) {
   state.counters["us_per_prop"] = perProp;
   state.counters["ref_us_per_prop"] = referencePerProp;
   state.counters["per_prop/ref"] = perProp / referencePerProp;
-  state.counters["unload_us_per_prop"] = (unloadUs - emptyUnloadUs) / n / props;
+}
+
+// The lamp post's body: a capsule of this radius and height.
+constexpr float kPostRadius = 0.1f;
+constexpr float kPostHeight = 4;
+
+// The level's deletion per prop (less that of the level without props)
+// beside the removal per body of the props' bodies from a bare Bullet world
+// ("unload/bullet"): the same at every N while the unload is linear in the
+// props.
+void BM_UnloadLevelWithActiveProps(benchmark::State& state) {
+  const int props = int(state.range(0));
+  const PropLevelsDir dir;
+  const std::vector<PVector3> positions = PropPositions(props);
+  LoadLevel(dir, props);
+  SideBySide sides;
+  for (auto _ : state) {
+    const LoadTimes empty = LoadLevel(dir, 0);
+    const LoadTimes measured = LoadLevel(dir, props);
+    if (!empty.loaded || !measured.loaded) {
+      state.SkipWithError("a prop level did not load with its player car");
+      return;
+    }
+    const auto bodies = CreateBulletReferenceStaticBodies(positions, kPostRadius, kPostHeight);
+    const double start = ThreadCpuMicroseconds();
+    bodies->RemoveAll();
+    const double bulletUs = ThreadCpuMicroseconds() - start;
+    sides.Add(state, (measured.unloadUs - empty.unloadUs) / props, bulletUs / props);
+  }
+  state.counters["props"] = props;
+  sides.Report(state, "unload_per_prop", "bullet_per_body");
 }
 
 struct FrameTimes {
@@ -196,11 +236,12 @@ std::pair<FrameTimes, FrameTimes> LevelFrames(const PropLevelsDir& dir, int prop
   return {quick, slow};
 }
 
-// The running level's cost per prop and frame: N lamp posts, which stand
-// still, at 60 frames a second and at 10, less the same frames of the level
-// without props. The figure is a slow frame's physics per prop beside a
-// quick frame's ("physics slow/quick"): near 1 while a step costs a still
-// prop nothing, 6 when each step pays for every prop.
+// The running level's physics with N lamp posts, which stand still, beside
+// the same frames of the level without props, at 60 frames a second and at
+// 10 (six times the fixed steps a frame): each a ratio of two times, so it
+// cannot go negative, near 1 while a step costs a still prop nothing and
+// growing with N when each step pays for every prop. The whole pass's cost
+// per prop is printed beside.
 void BM_FramesWithActiveProps(benchmark::State& state) {
   const int props = int(state.range(0));
   const PropLevelsDir dir;
@@ -218,14 +259,15 @@ void BM_FramesWithActiveProps(benchmark::State& state) {
       sum->passUs += add.passUs;
     }
   }
-  const double perFrame = double(state.iterations()) * kFramesTimed * props;
-  const auto perProp = [&](double all, double empty) { return (all - empty) / perFrame; };
-  const double physicsQuick = perProp(quick.physicsUs, emptyQuick.physicsUs);
-  const double physicsSlow = perProp(slow.physicsUs, emptySlow.physicsUs);
+  const double frames = double(state.iterations()) * kFramesTimed;
+  const auto perProp = [&](double all, double empty) { return (all - empty) / frames / props; };
   state.counters["props"] = props;
-  state.counters["physics_quick_us_per_prop"] = physicsQuick;
-  state.counters["physics_slow_us_per_prop"] = physicsSlow;
-  state.counters["physics slow/quick"] = physicsSlow / physicsQuick;
+  state.counters["physics_quick_us"] = quick.physicsUs / frames;
+  state.counters["physics_quick_empty_us"] = emptyQuick.physicsUs / frames;
+  state.counters["physics_quick props/empty"] = quick.physicsUs / emptyQuick.physicsUs;
+  state.counters["physics_slow_us"] = slow.physicsUs / frames;
+  state.counters["physics_slow_empty_us"] = emptySlow.physicsUs / frames;
+  state.counters["physics_slow props/empty"] = slow.physicsUs / emptySlow.physicsUs;
   state.counters["pass_quick_us_per_prop"] = perProp(quick.passUs, emptyQuick.passUs);
   state.counters["pass_slow_us_per_prop"] = perProp(slow.passUs, emptySlow.passUs);
 }
@@ -244,3 +286,11 @@ BENCHMARK(BM_LoadLevelWithActiveProps)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+BENCHMARK(BM_UnloadLevelWithActiveProps)
+    ->Arg(kReferenceProps)
+    ->Arg(4000)
+    ->Arg(kMostProps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3);

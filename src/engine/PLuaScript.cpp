@@ -78,11 +78,6 @@ void ReportBadLimits() {
                           CPSettings().scriptSeconds, CPSettings().scriptMegabytes);
 }
 
-int Yield(lua_State* L) {
-  lua_pushnumber(L, kContinue);
-  return lua_yield(L, 1);
-}
-
 // A checked integer argument, clamped to the int range.
 int CheckInt(lua_State* L, int index) {
   const double value = luaL_checknumber(L, index);
@@ -293,6 +288,19 @@ void CPLuaScript::InterruptHook(lua_State* L, lua_Debug*) {
   }
 }
 
+int CPLuaScript::Yield(lua_State* L) {
+  CPLuaScript* const running = s_running;
+  if (running && L == running->m_thread) {
+    // Set once the yield is sure: one refused (across a C call) raises an
+    // error, which the script may catch and go on.
+    const int yielded = lua_yield(L, 0);
+    running->m_gaveFrame = true;
+    return yielded;
+  }
+  lua_pushnumber(L, kContinue);
+  return lua_yield(L, 1);
+}
+
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript() {
@@ -454,6 +462,7 @@ void CPLuaScript::Update() {
   // milliseconds, which the bounds of a tenth of a second and more allow.
   m_sliceStart = CoarseClockSeconds();
   m_inSlice = true;
+  m_gaveFrame = false;
   // A native call may give another script a slice inside this one.
   CPLuaScript* const outer = s_running;
   s_running = this;
@@ -471,6 +480,11 @@ void CPLuaScript::Update() {
     const std::string message = ErrorText(m_thread);
     lua_settop(m_thread, 0);
     Fail(message);
+    return;
+  }
+  if (m_gaveFrame) {
+    // Nothing was yielded: the stack is empty.
+    m_finished = false;
     return;
   }
   if (status == 0) {

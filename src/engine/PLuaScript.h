@@ -159,6 +159,11 @@ class alignas(64) CPLuaScript : public CPTask {
   // Reached only by an error outside any protected call; Lua ends the process
   // after it returns.
   static int Panic(lua_State* L);
+  // The script function "Update": gives back the frame. On the running
+  // script's own thread it yields nothing and says so in m_gaveFrame, which
+  // the host reads in place of a yielded value; on any other thread it yields
+  // kContinue.
+  static int Yield(lua_State* L);
   // The Lua count hook: stops a slice past its bound or when the program
   // quits.
   static void InterruptHook(lua_State* L, struct lua_Debug* debug);
@@ -205,6 +210,8 @@ class alignas(64) CPLuaScript : public CPTask {
   double m_sliceStart = 0;
   double m_sliceLimit = 0;
   bool m_inSlice = false;
+  // The slice ended in "Update" on this thread: the frame was given back.
+  bool m_gaveFrame = false;
   bool m_finished = true;
   ECoroutine m_coroutine = ECoroutine::kRunnable;
   bool m_hasCurrent = false;

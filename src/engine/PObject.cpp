@@ -171,9 +171,54 @@ CSlotTable& Slots() {
   return *slots;
 }
 
-std::vector<CPObject*>& DeferredDeletes() {
-  static auto* list = new std::vector<CPObject*>();
-  return *list;
+// The objects queued for deletion, in queue order, and each queued object's
+// place in it by registry slot, so that queueing and leaving the queue take
+// no search: a level's unload queues every object it made. An object deleted
+// while queued leaves a null in its place; the flush skips it.
+class CDeferredQueue {
+ public:
+  void Push(CPObject* object, uint32_t slot) {
+    if (slot >= m_placeBySlot.size()) {
+      m_placeBySlot.resize(size_t(slot) + 1, 0);
+    }
+    uint32_t& place = m_placeBySlot[slot];
+    if (place == 0) {
+      m_queue.push_back(object);
+      place = uint32_t(m_queue.size());
+    }
+  }
+
+  // Called by every destructor: a queued object leaves its place empty.
+  void Leave(uint32_t slot) {
+    if (slot < m_placeBySlot.size() && m_placeBySlot[slot] != 0) {
+      m_queue[m_placeBySlot[slot] - 1] = nullptr;
+      m_placeBySlot[slot] = 0;
+    }
+  }
+
+  // Deletes the last queued object first, as long as any is left; objects
+  // queued by a destructor go next. The deleted object stays in its place
+  // until its destructor empties it, so it cannot be queued a second time
+  // while it is being destroyed.
+  void Flush() {
+    while (!m_queue.empty()) {
+      if (CPObject* last = m_queue.back()) {
+        delete last;
+      } else {
+        m_queue.pop_back();
+      }
+    }
+  }
+
+ private:
+  std::vector<CPObject*> m_queue;
+  // One past the object's index in m_queue; 0 when it is not queued.
+  std::vector<uint32_t> m_placeBySlot;
+};
+
+CDeferredQueue& DeferredDeletes() {
+  static auto* queue = new CDeferredQueue();
+  return *queue;
 }
 
 uint64_t g_lastSerial = 0;
@@ -190,10 +235,10 @@ CPObject::CPObject(const CPObject&) : CPObject() {}
 
 CPObject::~CPObject() {
   Registry().Erase(m_serial);
+  // An object deleted by its owner before the flush leaves the queue, before
+  // its slot can go to another object.
+  DeferredDeletes().Leave(m_slot);
   Slots().Release(m_slot);
-  // An object deleted by its owner before the flush leaves the queue.
-  auto& deferred = DeferredDeletes();
-  deferred.erase(std::remove(deferred.begin(), deferred.end(), this), deferred.end());
 }
 
 CPObject* FindLiveSerial(uint64_t serial) {
@@ -221,18 +266,13 @@ size_t GetLiveObjectCount() {
 }
 
 void DeferDelete(CPObject* object) {
-  auto& deferred = DeferredDeletes();
-  if (object && std::find(deferred.begin(), deferred.end(), object) == deferred.end()) {
-    deferred.push_back(object);
+  if (object) {
+    DeferredDeletes().Push(object, uint32_t(object->GetTicket() >> 32));
   }
 }
 
 void FlushDeferredDeletes() {
-  auto& deferred = DeferredDeletes();
-  // Deleting may queue more objects; each destructor takes itself off the list.
-  while (!deferred.empty()) {
-    delete deferred.back();
-  }
+  DeferredDeletes().Flush();
 }
 
 void ReleaseObjectLists() {

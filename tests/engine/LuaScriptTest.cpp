@@ -78,6 +78,25 @@ TEST(LuaScript, UpdateHandsNothingBackToTheScript) {
   EXPECT_EQ(Global(*script, "count"), "0");
 }
 
+// "Update" gives back the host's frame only on the script's own thread; in a
+// coroutine of the script's it yields 7 to the script, and where it cannot
+// yield (under pcall) the script goes on and its next yield decides.
+TEST(LuaScript, UpdateGivesBackTheFrameOnlyWhereItYieldsTheScriptsOwnThread) {
+  auto inner = MakeScript(
+      "co = coroutine.create(function() Update() end) "
+      "ok, v = coroutine.resume(co) "
+      "while true do Update() end");
+  RunSlices(*inner, 2);
+  EXPECT_EQ(Global(*inner, "v"), "7");
+  EXPECT_FALSE(inner->IsFinished());
+
+  auto refused = MakeScript("ok = pcall(Update) coroutine.yield(6) n = 1");
+  RunSlices(*refused, 2);
+  EXPECT_EQ(Global(*refused, "ok"), "false");
+  EXPECT_TRUE(refused->IsFinished());
+  EXPECT_EQ(Global(*refused, "n"), "nil");
+}
+
 TEST(LuaScript, ChunkThatEndsIsFinishedButStaysAlive) {
   LogCapture log;
   auto script = MakeScript("n = (n or 0) + 1");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,67 @@ TEST(Object, DeletingAQueuedObjectTakesItOffTheQueue) {
   delete early;       // its owner was quicker
   FlushDeferredDeletes();
   EXPECT_FALSE(IsLiveObject(lateHandle));
+}
+
+namespace {
+
+// Writes its name to a log when deleted, and then queues or deletes the
+// objects it was given, as a parent does with its parts.
+class Logged : public CPObject {
+ public:
+  Logged(char name, std::string& log) : m_name(name), m_log(log) {}
+  ~Logged() override {
+    m_log += m_name;
+    if (m_queues) {
+      DeferDelete(m_queues);
+    }
+    delete m_deletes;
+  }
+  uint32_t GetSize() const override { return sizeof(*this); }
+  const char* GetClassName() const override { return "Logged"; }
+
+  Logged* m_queues = nullptr;
+  Logged* m_deletes = nullptr;
+
+ private:
+  char m_name;
+  std::string& m_log;
+};
+
+}  // namespace
+
+// The last queued goes first; what a destructor queues goes next; what a
+// destructor deletes itself is not deleted again.
+TEST(Object, AFlushDeletesTheLastQueuedFirstAndEachObjectOnce) {
+  std::string log;
+  auto* a = new Logged('a', log);
+  auto* b = new Logged('b', log);
+  auto* c = new Logged('c', log);
+  auto* d = new Logged('d', log);
+  auto* e = new Logged('e', log);
+  c->m_queues = e;   // not queued before: goes right after c
+  d->m_deletes = a;  // queued, but its owner deletes it first
+  for (Logged* object : {a, b, c, d}) {
+    DeferDelete(object);
+  }
+  DeferDelete(b);  // queued once, in its first place
+  FlushDeferredDeletes();
+  EXPECT_EQ(log, "daceb");
+}
+
+// An object deleted while queued hands its registry slot on; the next object
+// in that slot is not taken for queued.
+TEST(Object, TheNextObjectInADeletedQueuedObjectsSlotCanBeQueued) {
+  std::string log;
+  auto* first = new Logged('f', log);
+  DeferDelete(first);
+  const uint64_t slot = first->GetTicket() >> 32;
+  delete first;
+  auto* next = new Logged('n', log);
+  ASSERT_EQ(next->GetTicket() >> 32, slot);
+  DeferDelete(next);
+  FlushDeferredDeletes();
+  EXPECT_EQ(log, "fn");
 }
 
 TEST(Object, DeferredDeletesAndReleasingTheLists) {

@@ -121,7 +121,7 @@ CGLDevice::~CGLDevice() {
   glDeleteTextures(1, &m_whiteCube);
   glDeleteBuffers(1, &m_streamBuffer);
   glDeleteBuffers(1, &m_fixedBuffer);
-  glDeleteVertexArrays(1, &m_vertexArray);
+  m_gl.Reset();
   SDL_GL_DeleteContext(m_context);
 }
 
@@ -141,8 +141,6 @@ bool CGLDevice::Initialise(std::string* error) {
   }
   SDL_GL_SetSwapInterval(m_parameters.presentImmediately ? 0 : 1);
 
-  glGenVertexArrays(1, &m_vertexArray);
-  glBindVertexArray(m_vertexArray);
   glGenBuffers(1, &m_streamBuffer);
   glGenBuffers(1, &m_fixedBuffer);
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
@@ -224,6 +222,9 @@ GfxResult CGLDevice::BeginScene() {
     glDeleteSync(m_presentedFrame);
     m_presentedFrame = nullptr;
   }
+  // The blocks of the frames drawn are read: the ring starts again in the
+  // store it has, whose pages stay in place.
+  m_fixedOffset = 0;
   return kGfxOk;
 }
 

@@ -260,11 +260,11 @@ class CGLDevice : public CGfxDeviceBase {
   IGfxTexture* m_target = nullptr;
   uint32_t m_targetWidth = 0;
   uint32_t m_targetHeight = 0;
-  GLuint m_vertexArray = 0;
   GLuint m_streamBuffer = 0;
   // The fixed-function block's ring: each changed block goes into the next
-  // free part, so draws still queued keep reading theirs, and only a full
-  // ring starts again in a fresh store.
+  // free part, so draws still queued keep reading theirs. A scene starts it
+  // again at its beginning, once the frame presented before is drawn; a ring
+  // full within a scene starts again in a fresh store.
   GLuint m_fixedBuffer = 0;
   size_t m_fixedOffset = 0;
   size_t m_uniformAlignment = 16;

@@ -152,13 +152,17 @@ using GLIndexBuffer = GLBuffer<IGfxIndexBuffer>;
 
 void CGLDevice::SetupVertexFormat(GLuint buffer, uintptr_t offset, uint32_t stride) {
   const uint32_t fvf = m_state.fvf;
+  // A vertex array used before already reads the buffer as this format asks.
+  const bool made = m_gl.BindVertexArray(buffer, fvf, stride, offset);
   uintptr_t at = offset;
   auto pointer = [&](GLuint index, GLint size, GLenum type, GLboolean normalised, uint32_t bytes) {
-    m_gl.AttributePointer(index, buffer, size, type, normalised, GLsizei(stride), at);
+    if (made) {
+      m_gl.AttributePointer(index, buffer, size, type, normalised, GLsizei(stride), at);
+    }
     at += bytes;
   };
   auto absent = [&](GLuint index, float x, float y, float z, float w) {
-    m_gl.DisableAttribute(index, x, y, z, w);
+    m_gl.AttributeConstant(index, x, y, z, w);
   };
   if (fvf & FVF_XYZRHW) {
     pointer(ATTRIB_POSITION, 4, GL_FLOAT, GL_FALSE, 16);

@@ -74,7 +74,7 @@ enum PGLAttribute : unsigned {
 // Binding point of the fixed-function uniform block.
 constexpr unsigned kFixedBlockBinding = 0;
 // Bytes of the ring the block is written into.
-constexpr size_t kFixedRingBytes = 64 * 1024;
+constexpr size_t kFixedRingBytes = 256 * 1024;
 constexpr int kFixedStageCount = 2;
 
 // The fixed-function uniform block, laid out as GLSL's std140 sees it.

@@ -23,7 +23,24 @@ void CGLStateCache::Reset() {
   m_textureCube.fill(kUnknown);
   m_sampler.fill(kUnknown);
   m_buffer.fill(kUnknown);
-  m_attributes.fill(Attribute{});
+  DeleteVertexArrays();
+  m_constants.fill(Constant{});
+}
+
+void CGLStateCache::DeleteVertexArrays() {
+  for (const auto& [key, array] : m_arrays) {
+    glDeleteVertexArrays(1, &array.name);
+  }
+  m_arrays.clear();
+  m_boundArray = nullptr;
+}
+
+size_t CGLStateCache::ArrayKeyHash::operator()(const ArrayKey& key) const {
+  uint64_t h = key.buffer;
+  h = h * 0x9E3779B97F4A7C15ull + key.format;
+  h = h * 0x9E3779B97F4A7C15ull + key.stride;
+  h = h * 0x9E3779B97F4A7C15ull + key.offset;
+  return size_t(h ^ (h >> 29));
 }
 
 void CGLStateCache::Enable(GLenum capability, bool on) {
@@ -130,13 +147,16 @@ void CGLStateCache::BindSampler(uint32_t unit, GLuint sampler) {
 }
 
 void CGLStateCache::BindBuffer(GLenum target, GLuint name) {
+  if (target == GL_ELEMENT_ARRAY_BUFFER && m_boundArray) {
+    if (Change(m_boundArray->elements, name)) {
+      glBindBuffer(target, name);
+    }
+    return;
+  }
   BufferTarget index = kBufferTargetCount;
   switch (target) {
     case GL_ARRAY_BUFFER:
       index = kArray;
-      break;
-    case GL_ELEMENT_ARRAY_BUFFER:
-      index = kElement;
       break;
     case GL_UNIFORM_BUFFER:
       index = kUniform;
@@ -152,43 +172,56 @@ void CGLStateCache::BindBuffer(GLenum target, GLuint name) {
   }
 }
 
+bool CGLStateCache::BindVertexArray(GLuint buffer, uint32_t format, uint32_t stride,
+                                    uintptr_t offset) {
+  const ArrayKey key{buffer, format, stride, offset};
+  if (m_boundArray && m_boundKey == key) {
+    return false;
+  }
+  if (m_arrays.size() >= kMaxVertexArrays && !m_arrays.contains(key)) {
+    DeleteVertexArrays();
+  }
+  auto [found, made] = m_arrays.try_emplace(key);
+  VertexArray& array = found->second;
+  if (made) {
+    glGenVertexArrays(1, &array.name);
+  }
+  glBindVertexArray(array.name);
+  m_boundArray = &array;
+  m_boundKey = key;
+  // A draw leaves the value of an attribute it read from an array undefined.
+  for (uint32_t i = 0; i < kAttributes; ++i) {
+    if (array.enabled & (1u << i)) {
+      m_constants[i].known = false;
+    }
+  }
+  return made;
+}
+
 void CGLStateCache::AttributePointer(GLuint index, GLuint buffer, GLint size, GLenum type,
                                      GLboolean normalised, GLsizei stride, uintptr_t offset) {
-  if (index >= kAttributes) {
+  if (index >= kAttributes || !m_boundArray) {
     return;
   }
-  Attribute& known = m_attributes[index];
-  if (known.enabled != 1) {
-    glEnableVertexAttribArray(index);
-  } else if (known.buffer == buffer && known.size == size && known.type == type &&
-             known.normalised == normalised && known.stride == stride && known.offset == offset) {
-    return;
-  }
-  known.enabled = 1;
-  known.buffer = buffer;
-  known.size = size;
-  known.type = type;
-  known.normalised = normalised;
-  known.stride = stride;
-  known.offset = offset;
+  m_boundArray->enabled |= 1u << index;
+  m_constants[index].known = false;
+  glEnableVertexAttribArray(index);
   BindBuffer(GL_ARRAY_BUFFER, buffer);
   glVertexAttribPointer(index, size, type, normalised, stride,
                         reinterpret_cast<const void*>(offset));
 }
 
-void CGLStateCache::DisableAttribute(GLuint index, float x, float y, float z, float w) {
+void CGLStateCache::AttributeConstant(GLuint index, float x, float y, float z, float w) {
   if (index >= kAttributes) {
     return;
   }
-  Attribute& known = m_attributes[index];
-  const std::array<float, 4> constant{x, y, z, w};
-  if (known.enabled != 0) {
-    glDisableVertexAttribArray(index);
-  } else if (known.constant == constant) {
+  Constant& known = m_constants[index];
+  const std::array<float, 4> value{x, y, z, w};
+  if (known.known && known.value == value) {
     return;
   }
-  known.enabled = 0;
-  known.constant = constant;
+  known.known = true;
+  known.value = value;
   glVertexAttrib4f(index, x, y, z, w);
 }
 
@@ -199,10 +232,19 @@ void CGLStateCache::ForgetTexture(GLuint name) {
 
 void CGLStateCache::ForgetBuffer(GLuint name) {
   std::replace(m_buffer.begin(), m_buffer.end(), uint32_t(name), kUnknown);
-  for (Attribute& attribute : m_attributes) {
-    // The attribute keeps reading the deleted buffer's name until it is pointed again.
-    if (attribute.enabled == 1 && attribute.buffer == name) {
-      attribute.enabled = kUnknown;
+  for (auto it = m_arrays.begin(); it != m_arrays.end();) {
+    VertexArray& array = it->second;
+    if (array.elements == name) {
+      array.elements = kUnknown;
     }
+    if (it->first.buffer != name) {
+      ++it;
+      continue;
+    }
+    if (m_boundArray == &array) {
+      m_boundArray = nullptr;
+    }
+    glDeleteVertexArrays(1, &array.name);
+    it = m_arrays.erase(it);
   }
 }
