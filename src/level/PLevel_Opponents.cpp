@@ -121,7 +121,7 @@ void CPLevel::AimAtPlayer(CPGameObject& car) {
   const auto* vehicle = dynamic_cast<const CPVehicle*>(&car);
   CPGameObject* player = m_player.Get();
   // Only a held trigger aims: a computer car's weapon otherwise stays as it is.
-  if (vehicle && vehicle->fireTrigger && player && &car != player) {
+  if (vehicle && vehicle->GetWeapons().IsTriggerHeld() && player && &car != player) {
     GetPlayerFactory().SetWeaponPos(car, player->GetPosition(), player);
   }
 }

@@ -78,7 +78,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   if (!vehicle) {
     return nullptr;
   }
-  vehicle->TakeMines();
+  vehicle->GetWeapons().TakeMines();
   vehicle->TakeArmour();
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {

@@ -34,13 +34,13 @@ int ActivateAbilitiesAI(lua_State* L) {
   if (!car) {
     return 0;
   }
-  lua_pushnumber(L, car->abilityCount);
+  lua_pushnumber(L, car->GetAbilityCount());
   return 1;
 }
 
 int SetAbilitiesCountAI(lua_State* L) {
   if (CPVehicle* car = Car(L)) {
-    car->abilityCount = ScriptInt(L, 2);
+    car->SetAbilityCount(ScriptInt(L, 2));
   }
   return 0;
 }

@@ -86,7 +86,7 @@ int ActivateAbilities(lua_State* L) {
   if (!car || !data) {
     return 0;
   }
-  lua_pushnumber(L, car->abilityCount);
+  lua_pushnumber(L, car->GetAbilityCount());
   lua_pushnumber(L, data->maxAbilityCount);
   return 2;
 }
@@ -202,7 +202,7 @@ int GetPlayerMass(lua_State* L) {
 
 int SetAbilitiesCount(lua_State* L) {
   if (CPVehicle* car = PlayerVehicle()) {
-    car->abilityCount = ScriptInt(L, 1);
+    car->SetAbilityCount(ScriptInt(L, 1));
   }
   return 0;
 }

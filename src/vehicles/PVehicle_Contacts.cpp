@@ -178,8 +178,8 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
   } else if (HasDescendant(object, "glow6")) {
     LaunchEffect("sparks4red", object);
     PlayAt("bonus_minus", object);
-    if (abilityCount > 0) {
-      --abilityCount;
+    if (m_abilityCount > 0) {
+      --m_abilityCount;
       Send("game_interface", "redraw_abilities", "");
     }
     message("sposobnost-1!");
@@ -189,8 +189,8 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     LaunchEffect("sparks4", object);
     PlayAt("bonus_plus", object);
     const CPGameData* data = GetGameData();
-    if (data && abilityCount < data->maxAbilityCount) {
-      ++abilityCount;
+    if (data && m_abilityCount < data->maxAbilityCount) {
+      ++m_abilityCount;
       Send("game_interface", "redraw_abilities", "");
     }
     message("sposobnost+1!");
