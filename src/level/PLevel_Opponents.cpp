@@ -25,12 +25,7 @@ std::string OpponentKey(const std::string& word, const std::string& playerKey) {
   if (word.size() != 2 || word[1] != '_' || word[0] < '1' || word[0] > '5') {
     return word;
   }
-  // Beside a car outside the roster the slots are the truck's.
-  const CPCarModel* player = FindCarModel(playerKey);
-  if (!player) {
-    player = FindCarModel(kCarZil);
-  }
-  return player->opponents[size_t(word[0] - '1')];
+  return CarInSlot(playerKey, word[0] - '0');
 }
 
 CPPath* CPLevel::GetPath(int32_t index) const {

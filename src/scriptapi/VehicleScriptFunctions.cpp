@@ -241,11 +241,9 @@ int ThrowPlayer(lua_State* L) {
   }
   const PVector3 forward = Heading(*car);
   const float mass = Mass(car);
-  if (car->modelName == kCarZil) {
-    car->ApplyImpulse(car->GetPosition() - forward * 2, PVector3(0, 0, 31.25f * mass));
-  } else {
-    car->ApplyImpulse(car->GetPosition() - forward, PVector3(0, 0, 62.5f * mass));
-  }
+  const CPCarRules& rules = CarRules(car->modelName);
+  car->ApplyImpulse(car->GetPosition() - forward * rules.throwLever,
+                    PVector3(0, 0, rules.throwLift * mass));
   return 0;
 }
 

@@ -186,8 +186,11 @@ class CPVehicle : public CPGameObject {
   void TemporaryLock(float dt);
   void NitroRun(float dt);
   void FlipRecovery(float dt);
-  // HandleContacts' rules; true when the entry is consumed.
-  bool Touches(const CPGameObject& object) const;
+  // HandleContacts' steps: the box the model meets objects with (its query
+  // box or its cull box), the contact test and the rules (true when the
+  // entry is consumed).
+  const CPAxisBox& ContactBox() const;
+  bool Touches(const CPAxisBox& own, const CPGameObject& object) const;
   bool TakePickUp(const CPGameObject& object);
   void MeetObstacle(const CPGameObject& object, bool wasInBarrier);
   void SpeedUp();
