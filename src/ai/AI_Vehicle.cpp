@@ -213,21 +213,21 @@ void AI_Vehicle::LookAhead(float error) {
       return;
     }
   }
-  const CPCarAction& action = CarRules(m_car->modelName).action;
+  const CPCarAction& action = CarRules(m_car->GetModelName()).action;
   if (action.test == ECarRivalTest::kClearRoad) {
     SendToGroup("action_listener", action.command, "");
   }
 }
 
 void AI_Vehicle::Rivals() {
-  const ERivalSide side = SideOf(m_car->modelName);
+  const ERivalSide side = SideOf(m_car->GetModelName());
   if (side == kNoSide) {
     return;
   }
   // Every car carries the object name "PLAYER": the rivals are known by
   // their model.
   const auto isRival = [side](const CPVehicle* other) {
-    const ERivalSide otherSide = other ? SideOf(other->modelName) : kNoSide;
+    const ERivalSide otherSide = other ? SideOf(other->GetModelName()) : kNoSide;
     return otherSide != kNoSide && otherSide != side;
   };
   const IPAILevel* level = GetAILevel();
@@ -250,7 +250,7 @@ void AI_Vehicle::Rivals() {
 }
 
 void AI_Vehicle::RivalAction(CPVehicle& other) {
-  const std::string& model = m_car->modelName;
+  const std::string& model = m_car->GetModelName();
   const float distance = Vec3Length(other.GetPosition() - m_carPosition);
   const auto rayHits = [&](float length) {
     CPRay ray;

@@ -145,7 +145,7 @@ void CPLevel::WriteRadarPositions() const {
     const auto* vehicle = dynamic_cast<const CPVehicle*>(car.Get());
     if (vehicle && vehicle != m_player.Get()) {
       const PVector3& at = vehicle->GetPosition();
-      data->carPositions[vehicle->modelName] = {at.x, at.y};
+      data->carPositions[vehicle->GetModelName()] = {at.x, at.y};
     }
   }
 }

@@ -34,7 +34,7 @@ CPVehicle* MakeVehicle(const std::string& key, const std::string& model, const P
   auto* vehicle = new CPVehicle();
   vehicle->CopyFrom(*source);
   delete source.Get();
-  vehicle->modelName = key;
+  vehicle->SetModelName(key);
   vehicle->SetFlags(flags);
   vehicle->SetPosition(position);
   vehicle->SetOrientation(orientation);

@@ -91,7 +91,7 @@ int GetAIDamage(lua_State* L) {
   float damage = 0;
   for (const auto& object : level->GetCars()) {
     if (const auto* car = dynamic_cast<const CPVehicle*>(object.Get());
-        car && car->modelName == key) {
+        car && car->GetModelName() == key) {
       damage = car->damageLevel;
       break;
     }

@@ -213,7 +213,7 @@ void SetPlayersPanel(lua_State*, CScriptResults& results) {
   // The roster lists the models in the panel's order.
   for (const CPCarModel& model : GetCarRoster()) {
     int64_t score = 0;
-    if (car->modelName == model.key) {
+    if (car->GetModelName() == model.key) {
       score = int64_t(data->roundRecord.currentRound) * data->roundRecord.panelIndex;
     } else {
       const std::array<float, 5>& values = data->playersPanel[model.key];

@@ -241,7 +241,7 @@ int ThrowPlayer(lua_State* L) {
   }
   const PVector3 forward = Heading(*car);
   const float mass = Mass(car);
-  const CPCarRules& rules = CarRules(car->modelName);
+  const CPCarRules& rules = CarRules(car->GetModelName());
   car->ApplyImpulse(car->GetPosition() - forward * rules.throwLever,
                     PVector3(0, 0, rules.throwLift * mass));
   return 0;
@@ -304,12 +304,12 @@ int IsPlayerDead(lua_State* L) {
   const CPVehicle* found = nullptr;
   for (const CPSmartPtr<CPGameObject>& object : level->GetCars()) {
     const auto* car = dynamic_cast<const CPVehicle*>(object.Get());
-    if (car && car->modelName == key) {
+    if (car && car->GetModelName() == key) {
       found = car;
       break;
     }
   }
-  if (!found && player && player->modelName == key) {
+  if (!found && player && player->GetModelName() == key) {
     found = player;
   }
   lua_pushboolean(L, found && found->HasWreckDamage());

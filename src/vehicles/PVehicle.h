@@ -157,7 +157,6 @@ class CPVehicle : public CPGameObject {
   double lastPushTime = 0;
   PVector3 pushDirection;
   double lastHaloTime = 0;
-  std::string modelName;
   float blurTimer = 0;
   bool blurRunning = false;
   float damageLevel = 0;

@@ -78,7 +78,7 @@ bool HasDescendant(const CPGameObject& object, const char* name) {
 }  // namespace
 
 const CPAxisBox& CPVehicle::ContactBox() const {
-  return CarRules(modelName).touchesByQueryBox ? GetQueryBox() : GetCullBox();
+  return CarRules(GetModelName()).touchesByQueryBox ? GetQueryBox() : GetCullBox();
 }
 
 bool CPVehicle::Touches(const CPAxisBox& own, const CPGameObject& object) const {
@@ -230,7 +230,7 @@ void CPVehicle::SpeedUp() {
   lockTimerRunning = true;
   lockTimer = kSpeedUpLockStart;
   float strength = throttle < 0 ? -kSpeedUpStrength : kSpeedUpStrength;
-  strength *= CarRules(modelName).speedUpFactor;
+  strength *= CarRules(GetModelName()).speedUpFactor;
   if (CPCar* car = GetCar()) {
     car->SetNitroStrength(strength);
     car->SetNitroTime(kNitroSeconds);

@@ -335,7 +335,7 @@ TEST_F(PanelFunctions, WeaponKindsSelectTheirCrosshairs) {
 TEST_F(PanelFunctions, PlayersPanelOrdersTheCarsByScore) {
   // The player's car (the fixture's model) scores round x panel index; the
   // others the first x the fifth value; equal scores keep the panel's order.
-  Player()->modelName = "uaz";
+  Player()->SetModelName("uaz");
   m_gameData.roundRecord.currentRound = 2;
   m_gameData.roundRecord.panelIndex = 3;
   m_gameData.playersPanel["audi_tt"] = {10, 0, 0, 0, 1};

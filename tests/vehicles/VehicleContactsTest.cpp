@@ -156,7 +156,7 @@ TEST_F(VehicleContactsTest, AUazTouchesWithTheBoxOfItsCollisionBoxes) {
   for (const char* model : {"car", "uaz"}) {
     SCOPED_TRACE(model);
     GetGameData()->bonusList.clear();
-    m_car->modelName = model;
+    m_car->SetModelName(model);
     const CPAxisBox& box = std::string(model) == "uaz" ? m_car->GetQueryBox() : m_car->GetCullBox();
     const float reach = (box.half.y + 1) / 3.3f;
     PlaceWith("box", box.centre + PVector3(0, reach - 0.01f, 0), PVector3(1, 1, 1),
@@ -264,7 +264,7 @@ TEST_F(VehicleContactsTest, SpeedUpPushesAlongTheCarsFrontAndATruckFiveTimesHard
     m_car->SetNitroHold(false);
     m_car->Lock(c.locked);
     m_car->throttle = c.throttle;
-    m_car->modelName = c.model;
+    m_car->SetModelName(c.model);
     m_scene.Simulator()->SetVelocity(m_car->GetPhysicData()->GetRigidBody(), PVector3());
     Place("fast", m_car->GetCullBox().centre, "glow3");
     m_car->HandleContacts();
