@@ -240,7 +240,7 @@ class BusyScene {
     auto* car = new CPVehicle();
     car->CopyFrom(*source);
     delete source.Get();
-    car->modelName = kCarKey;
+    car->SetModelName(kCarKey);
     car->SetFlags(kVehicleDarkSide);
     car->SetPosition(m_player->GetPosition() + offset);
     car->SetOrientation(m_player->GetOrientation());

@@ -38,9 +38,6 @@ constexpr int32_t kBehindLinks = 100;
 constexpr int32_t kAheadLinks = 50;
 constexpr float kStuckSeconds = 1.5f;
 constexpr float kRivalStartDistance = 100;
-// Side one's "start" every 40 s at most, side two's every 80 s.
-constexpr float kRivalPeriods[2] = {40, 80};
-const char* const kRivalScripts[2] = {"ulvane", "morgrath"};
 
 enum ERivalSide { kNoSide = -1, kSideOne = 0, kSideTwo = 1 };
 
@@ -216,20 +213,21 @@ void AI_Vehicle::LookAhead(float error) {
       return;
     }
   }
-  if (m_car->modelName == kCarZil) {
-    SendToGroup("action_listener", "zil_action", "");
+  const CPCarAction& action = CarRules(m_car->GetModelName()).action;
+  if (action.test == ECarRivalTest::kClearRoad) {
+    SendToGroup("action_listener", action.command, "");
   }
 }
 
 void AI_Vehicle::Rivals() {
-  const ERivalSide side = SideOf(m_car->modelName);
+  const ERivalSide side = SideOf(m_car->GetModelName());
   if (side == kNoSide) {
     return;
   }
   // Every car carries the object name "PLAYER": the rivals are known by
   // their model.
   const auto isRival = [side](const CPVehicle* other) {
-    const ERivalSide otherSide = other ? SideOf(other->modelName) : kNoSide;
+    const ERivalSide otherSide = other ? SideOf(other->GetModelName()) : kNoSide;
     return otherSide != kNoSide && otherSide != side;
   };
   const IPAILevel* level = GetAILevel();
@@ -252,7 +250,7 @@ void AI_Vehicle::Rivals() {
 }
 
 void AI_Vehicle::RivalAction(CPVehicle& other) {
-  const std::string& model = m_car->modelName;
+  const std::string& model = m_car->GetModelName();
   const float distance = Vec3Length(other.GetPosition() - m_carPosition);
   const auto rayHits = [&](float length) {
     CPRay ray;
@@ -262,25 +260,17 @@ void AI_Vehicle::RivalAction(CPVehicle& other) {
     ray.ignore = m_car.Get();
     return other.RayTest(ray);
   };
-  const char* action = nullptr;
-  if (model == kCarUaz && rayHits(20)) {
-    action = "uaz_action";
-  } else if (model == kCarGaz && rayHits(30)) {
-    action = "gaz_action";
-  } else if (model == kCarAudi && distance < 20) {
-    action = "audi_action";
-  } else if (model == kCarBmw && distance < 15) {
-    action = "bmw_action";
-  } else if (model == kCarVolkswagen && distance < 10) {
-    action = "volk_action";
+  const CPCarAction& action = CarRules(model).action;
+  const bool acts = (action.test == ECarRivalTest::kRay && rayHits(action.reach)) ||
+                    (action.test == ECarRivalTest::kDistance && distance < action.reach);
+  if (acts) {
+    SendToGroup("action_listener", action.command, "");
   }
-  if (action) {
-    SendToGroup("action_listener", action, "");
-  }
+  const CPCarSideRules* rivalry = FindCarSideRules(CarSide(model));
   const size_t side = size_t(SideOf(model));
-  if (s_rivalTimers[side] > kRivalPeriods[side] && distance < kRivalStartDistance) {
+  if (s_rivalTimers[side] > rivalry->rivalPeriod && distance < kRivalStartDistance) {
     if (CPScriptManager* scripts = GetScriptManager()) {
-      scripts->SendCommandToScript(kRivalScripts[side], "start",
+      scripts->SendCommandToScript(rivalry->rivalScript, "start",
                                    HandleToString(GetObjectHandle(m_car.Get())));
     }
     s_rivalTimers[side] = 0;

@@ -2,7 +2,8 @@
 // racing line (path 0), keeping between it and the side line (path 1),
 // brakes before sharp bends, backs out when stuck, lets the player's car
 // catch up or keeps it in reach, and sends the rival sides' "action" and
-// "start" commands. A controller without a car does nothing.
+// "start" commands, as its car's row of the car roster says. A controller
+// without a car does nothing.
 //
 // The car is bound by the level that made it (SetCar); while it is bound
 // the controller owns the car's drive input. Main thread only.

@@ -738,11 +738,10 @@ void CPLevel::HideUnshownLights(CPGameObject& car, const std::string& key) {
       child->SetVisible(false);
     }
   };
-  if (key == kCarUaz) {
-    hide("light");
-  } else if (key == kCarVolkswagen) {
-    hide("halo");
-    hide("halo_blend");
+  for (const char* name : CarRules(key).hiddenChildren) {
+    if (name) {
+      hide(name);
+    }
   }
 }
 

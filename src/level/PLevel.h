@@ -327,8 +327,8 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   // The computer cars of the file's opponent records, each bound to the
   // computer player of its place in the car list.
   void MakeOpponents();
-  // Two cars carry lights their level does not show (a missing child is
-  // skipped).
+  // Hides the children the car roster's row of `key` does not show (a
+  // missing child is skipped).
   static void HideUnshownLights(CPGameObject& car, const std::string& key);
   void BindControllers();
   // A computer car with its trigger held aims its weapon at the player's car

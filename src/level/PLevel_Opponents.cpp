@@ -25,12 +25,7 @@ std::string OpponentKey(const std::string& word, const std::string& playerKey) {
   if (word.size() != 2 || word[1] != '_' || word[0] < '1' || word[0] > '5') {
     return word;
   }
-  // Beside a car outside the roster the slots are the truck's.
-  const CPCarModel* player = FindCarModel(playerKey);
-  if (!player) {
-    player = FindCarModel(kCarZil);
-  }
-  return player->opponents[size_t(word[0] - '1')];
+  return CarInSlot(playerKey, word[0] - '0');
 }
 
 CPPath* CPLevel::GetPath(int32_t index) const {
@@ -121,7 +116,7 @@ void CPLevel::AimAtPlayer(CPGameObject& car) {
   const auto* vehicle = dynamic_cast<const CPVehicle*>(&car);
   CPGameObject* player = m_player.Get();
   // Only a held trigger aims: a computer car's weapon otherwise stays as it is.
-  if (vehicle && vehicle->fireTrigger && player && &car != player) {
+  if (vehicle && vehicle->GetWeapons().IsTriggerHeld() && player && &car != player) {
     GetPlayerFactory().SetWeaponPos(car, player->GetPosition(), player);
   }
 }
@@ -150,7 +145,7 @@ void CPLevel::WriteRadarPositions() const {
     const auto* vehicle = dynamic_cast<const CPVehicle*>(car.Get());
     if (vehicle && vehicle != m_player.Get()) {
       const PVector3& at = vehicle->GetPosition();
-      data->carPositions[vehicle->modelName] = {at.x, at.y};
+      data->carPositions[vehicle->GetModelName()] = {at.x, at.y};
     }
   }
 }

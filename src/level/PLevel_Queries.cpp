@@ -192,7 +192,7 @@ bool CPLevel::GetViewPosition(PVector3* eye) const {
 
 void CPLevel::AddPlayerArmour(float amount) {
   if (auto* vehicle = dynamic_cast<CPVehicle*>(m_player.Get())) {
-    vehicle->armour = std::min(vehicle->armour + amount, vehicle->maxArmour);
+    vehicle->AddArmour(amount);
   }
 }
 

@@ -34,7 +34,7 @@ CPVehicle* MakeVehicle(const std::string& key, const std::string& model, const P
   auto* vehicle = new CPVehicle();
   vehicle->CopyFrom(*source);
   delete source.Get();
-  vehicle->modelName = key;
+  vehicle->SetModelName(key);
   vehicle->SetFlags(flags);
   vehicle->SetPosition(position);
   vehicle->SetOrientation(orientation);
@@ -78,7 +78,7 @@ CPGameObject* CPVehiclePlayerFactory::Create(const std::string& key, const std::
   if (!vehicle) {
     return nullptr;
   }
-  vehicle->TakeMines();
+  vehicle->GetWeapons().TakeMines();
   vehicle->TakeArmour();
   // The scripts that drive the player learn which car is theirs.
   if (CPScriptManager* scripts = GetScriptManager()) {

@@ -34,13 +34,13 @@ int ActivateAbilitiesAI(lua_State* L) {
   if (!car) {
     return 0;
   }
-  lua_pushnumber(L, car->abilityCount);
+  lua_pushnumber(L, car->GetAbilityCount());
   return 1;
 }
 
 int SetAbilitiesCountAI(lua_State* L) {
   if (CPVehicle* car = Car(L)) {
-    car->abilityCount = ScriptInt(L, 2);
+    car->SetAbilityCount(ScriptInt(L, 2));
   }
   return 0;
 }
@@ -91,7 +91,7 @@ int GetAIDamage(lua_State* L) {
   float damage = 0;
   for (const auto& object : level->GetCars()) {
     if (const auto* car = dynamic_cast<const CPVehicle*>(object.Get());
-        car && car->modelName == key) {
+        car && car->GetModelName() == key) {
       damage = car->damageLevel;
       break;
     }

@@ -127,19 +127,20 @@ void ShowWeapons(CPInterface& panel, const CPCarSetup& setup, const CPVehicle& c
       panel.ShowElement(place, true);
       continue;
     }
-    ShowAt(panel, car.weaponIndex == k - 1 ? weapon : weapon + "_off", place);
+    ShowAt(panel, car.GetWeapons().GetIndex() == k - 1 ? weapon : weapon + "_off", place);
   }
 }
 
-void ShowMines(CPInterface& panel, const CPVehicle& car) {
-  if (!car.mineReady) {
+void ShowMines(CPInterface& panel, const CPVehicleWeapons& rack) {
+  if (!rack.AreMinesReady()) {
     panel.ShowElement("no_mina", true);
     panel.SetSlotText("mines", "00");
     return;
   }
   panel.ShowElement("mines", true);
-  panel.SetSlotText("mines", PanelCounterText(double(car.mineCount) * car.mineFactor, 2));
-  ShowAt(panel, car.mineItem, "no_mina");
+  panel.SetSlotText("mines",
+                    PanelCounterText(double(rack.GetMineCount()) * rack.GetMineFactor(), 2));
+  ShowAt(panel, rack.GetMineItem(), "no_mina");
 }
 
 int UpdateGameInterface(lua_State* L) {
@@ -158,12 +159,11 @@ int UpdateGameInterface(lua_State* L) {
   const float armour = std::clamp(car->armour, 0.0f, std::max(car->maxArmour, 0.0f));
   panel->SetSlotText("life", PanelCounterText(armour, 3));
   ShowWeapons(*panel, *setup, *car);
-  ShowMines(*panel, *car);
-  const int32_t slot = car->weaponIndex;
-  const float ammunition =
-      slot >= 0 && size_t(slot) < car->ammunition.size() ? car->ammunition[size_t(slot)] : 0.0f;
-  ShowBar(*panel, "bullet", kAmmunitionSegments, PanelBarSegments(ammunition, kAmmunitionSegments));
-  if (const char* crosshair = WeaponCrosshair(car->weaponKind)) {
+  const CPVehicleWeapons& weapons = car->GetWeapons();
+  ShowMines(*panel, weapons);
+  ShowBar(*panel, "bullet", kAmmunitionSegments,
+          PanelBarSegments(weapons.GetCurrentLoad(), kAmmunitionSegments));
+  if (const char* crosshair = WeaponCrosshair(weapons.GetKind())) {
     panel->SelectCursor(crosshair);
   }
   panel->RebuildVertices();
@@ -213,7 +213,7 @@ void SetPlayersPanel(lua_State*, CScriptResults& results) {
   // The roster lists the models in the panel's order.
   for (const CPCarModel& model : GetCarRoster()) {
     int64_t score = 0;
-    if (car->modelName == model.key) {
+    if (car->GetModelName() == model.key) {
       score = int64_t(data->roundRecord.currentRound) * data->roundRecord.panelIndex;
     } else {
       const std::array<float, 5>& values = data->playersPanel[model.key];

@@ -47,7 +47,7 @@ int SetPlayerName(lua_State* L) {
 void GetPlayerName(lua_State* L, CScriptResults& results) {
   if (lua_gettop(L) >= 1) {
     const CPVehicle* car = ScriptObject<CPVehicle>(L, 1);
-    results.AddString(car ? car->modelName : std::string_view());
+    results.AddString(car ? car->GetModelName() : std::string_view());
     return;
   }
   if (const CPProfile* profile = GetProfile()) {

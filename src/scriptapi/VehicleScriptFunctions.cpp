@@ -86,7 +86,7 @@ int ActivateAbilities(lua_State* L) {
   if (!car || !data) {
     return 0;
   }
-  lua_pushnumber(L, car->abilityCount);
+  lua_pushnumber(L, car->GetAbilityCount());
   lua_pushnumber(L, data->maxAbilityCount);
   return 2;
 }
@@ -202,7 +202,7 @@ int GetPlayerMass(lua_State* L) {
 
 int SetAbilitiesCount(lua_State* L) {
   if (CPVehicle* car = PlayerVehicle()) {
-    car->abilityCount = ScriptInt(L, 1);
+    car->SetAbilityCount(ScriptInt(L, 1));
   }
   return 0;
 }
@@ -241,11 +241,9 @@ int ThrowPlayer(lua_State* L) {
   }
   const PVector3 forward = Heading(*car);
   const float mass = Mass(car);
-  if (car->modelName == kCarZil) {
-    car->ApplyImpulse(car->GetPosition() - forward * 2, PVector3(0, 0, 31.25f * mass));
-  } else {
-    car->ApplyImpulse(car->GetPosition() - forward, PVector3(0, 0, 62.5f * mass));
-  }
+  const CPCarRules& rules = CarRules(car->GetModelName());
+  car->ApplyImpulse(car->GetPosition() - forward * rules.throwLever,
+                    PVector3(0, 0, rules.throwLift * mass));
   return 0;
 }
 
@@ -306,12 +304,12 @@ int IsPlayerDead(lua_State* L) {
   const CPVehicle* found = nullptr;
   for (const CPSmartPtr<CPGameObject>& object : level->GetCars()) {
     const auto* car = dynamic_cast<const CPVehicle*>(object.Get());
-    if (car && car->modelName == key) {
+    if (car && car->GetModelName() == key) {
       found = car;
       break;
     }
   }
-  if (!found && player && player->modelName == key) {
+  if (!found && player && player->GetModelName() == key) {
     found = player;
   }
   lua_pushboolean(L, found && found->HasWreckDamage());

@@ -84,13 +84,13 @@ int SetShot(lua_State* L) {
   if (!car) {
     return 0;
   }
-  car->SetTrigger(lua_toboolean(L, 2) != 0);
+  car->GetWeapons().SetTrigger(lua_toboolean(L, 2) != 0);
   return 0;
 }
 
 int SetMineShot(lua_State* L) {
   if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
-    car->SetMineTrigger(lua_toboolean(L, 2) != 0);
+    car->GetWeapons().SetMineTrigger(lua_toboolean(L, 2) != 0);
   }
   return 0;
 }
@@ -99,7 +99,7 @@ int SetCurrentWeapon(lua_State* L) {
   size_t size = 0;
   const char* text = ScriptCheckString(L, 2, &size);
   if (CPVehicle* car = ScriptObject<CPVehicle>(L, 1)) {
-    car->weaponModel = car->FindChild(std::string(text, size));
+    car->GetWeapons().SetModel(std::string(text, size));
   }
   return 0;
 }

@@ -327,7 +327,7 @@ CPCar* CPPhysics::CreateCar(CPGameObject* object, bool player) {
   if (const auto* vehicle = dynamic_cast<const CPVehicle*>(object)) {
     const bool traffic = (vehicle->GetFlags() & kVehicleTraffic) != 0;
     car->SetTrafficCar(traffic);
-    prefix = traffic ? "traffic" : vehicle->modelName;
+    prefix = traffic ? "traffic" : vehicle->GetModelName();
   }
   car->Setup(m_simulator.get(), player, m_carLevel);
   LoadCarSounds(&car->GetSounds(), prefix, player);

@@ -107,7 +107,7 @@ void CPVehicle::Update() {
   if (blinkTimer > 0) {
     blinkTimer -= dt;
   }
-  cooldown -= dt;
+  m_weapons.Cool(dt);
   MotionBlur(dt);
   Gloom(dt);
   SlowDown(dt);
@@ -119,7 +119,7 @@ void CPVehicle::Update() {
   TemporaryLock(dt);
   NitroRun(dt);
   FlipRecovery(dt);
-  DropMine();
+  m_weapons.DropMine();
 }
 
 void CPVehicle::WreckEffects(float dt) {

@@ -1,10 +1,10 @@
 // The armed vehicle: the scene object of every car in a level, the player's
 // and the computer's alike (told apart by the flag word). It owns its driving
 // model (the scene object's car reference, a CPCar) and its body, keeps the
-// driver's input, armour, damage, the timers of the pick-up effects, the
-// weapon state and its ground shadow. The level updates and draws the
-// player's vehicle once per frame; scripts and the computer-car controller
-// drive vehicles through the operations below.
+// driver's input, armour, damage, the timers of the pick-up effects, its
+// weapons (CPVehicleWeapons) and its ground shadow. The level updates and
+// draws the player's vehicle once per frame; scripts and the computer-car
+// controller drive vehicles through the operations below.
 //
 // The object name is "PLAYER" for every vehicle. The vehicle owns its shadow
 // object. Main thread only.
@@ -12,15 +12,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/PSmartPtr.h"
 #include "platform/Math3D.h"
-#include "weapons/PWeaponKinds.h"
+#include "vehicles/PVehicleWeapons.h"
 #include "world/PGameObject.h"
-#include "world/PGameRecords.h"
 
 class CPCar;
 struct CPParticle;
@@ -47,6 +44,9 @@ class CPVehicle : public CPGameObject {
   CPVehicle();
   // Deletes the shadow.
   ~CPVehicle() override;
+  // Its weapons refer to it: a vehicle is never copied.
+  CPVehicle(const CPVehicle&) = delete;
+  CPVehicle& operator=(const CPVehicle&) = delete;
 
   // The per-frame update: wreck and defeat, timers, motion blur, gloom,
   // slow-down, engine temperature, the drive, the temporary lock, the nitro
@@ -97,32 +97,20 @@ class CPVehicle : public CPGameObject {
   void HandleContacts();
 
   // ---- Weapons, damage and death (PVehicle_Weapons.cpp) ----
-  // The slots are weapons 1 to 3 of the game data's working car setup. A
-  // weapon is drawn by the descendant of the car model named after it, with
-  // four muzzle flares "flare_<name>", "flare_<name>_01", "_02" and "_03".
+  // The weapon state and its rules are the weapons object's (see
+  // PVehicleWeapons.h); these named operations forward to it.
   //
-  // Applies the weapon index (nothing while wrecked): hides the old weapon,
-  // shows the slot's weapon, copies its catalogue record, takes its flares
-  // (hidden) and its firing family, and aims it at the stored aim point. The
-  // weapon-empty flag then says whether this weapon's load can pay for a
-  // shot, so an emptied weapon does not keep the others from firing.
+  // Applies the weapon index (nothing while wrecked): shows the current
+  // slot's weapon and aims it at the stored aim point.
   void SelectWeapon();
-  // Step to the previous or next slot that holds a weapon ("undo_weapon"
-  // plays when none other does, else "change_weapon"), then select it; -1
-  // when no slot holds one.
+  // Step to the previous or next slot that holds a weapon, then select it.
   void SelectPrevWeapon();
   void SelectNextWeapon();
-  // Holds or lets go of the trigger. It holds only while a weapon is
-  // selected whose load can still pay for a shot; the flame thrower bites at
-  // once when its trigger is pressed.
-  void SetTrigger(bool on);
-  // The same for the mine trigger: it holds only while mines are ready.
-  void SetMineTrigger(bool on);
-  // Stores the aim point, turns the weapon towards it (or towards the
-  // target's middle when the target has a body) and, while the trigger is
-  // held and the cooldown has run out, fires the weapon's family of shots
-  // from its next muzzle flare. Nothing while wrecked or without a weapon.
+  // Aims the weapon at `aim` (or the target's middle) and fires it while
+  // its trigger is held.
   void UpdateWeapon(const PVector3& aim, CPGameObject* target);
+  CPVehicleWeapons& GetWeapons() { return m_weapons; }
+  const CPVehicleWeapons& GetWeapons() const { return m_weapons; }
   // One cartridge case thrown from the weapon model.
   void EjectCasing(const CPGameObject& weaponModel);
   // The flame-thrower particle's callback (the particle carries the vehicle):
@@ -138,56 +126,23 @@ class CPVehicle : public CPGameObject {
   // Full armour of the working setup's armour item (its catalogue value), or
   // kBareArmour without one: what the player bought protects the car.
   void TakeArmour();
-  // Loads the working setup's mine: its item name, and as many mines as its
-  // catalogue record's first integer; ready when there is at least one.
-  void TakeMines();
-  // While the mine trigger is held: drops one mine behind the car, thrown
-  // back and down, and lets go of the trigger (one mine a press). The last
-  // one empties the rack.
-  void DropMine();
-  // What one shot of the current weapon takes of its slot's load (1 = a
-  // full load); none when its record cannot fire (a full load or a rate of
-  // 0 or less).
-  std::optional<float> ShotCost() const;
-  // The working setup's weapon name of a slot (0 to 2); "" for none.
-  static std::string SlotWeaponName(int32_t slot);
+  // Armour given back, up to the maximum.
+  void AddArmour(float amount);
+  int32_t GetAbilityCount() const { return m_abilityCount; }
+  void SetAbilityCount(int32_t count) { m_abilityCount = count; }
 
-  // Read and set by scripts, pick-ups and the level.
+  // The vehicle's update and contacts set these; scripts, the panel and the
+  // level read them.
   float flipTimer = 0;
   float blinkTimer = 0;
-  float flameTickTimer = 0;
-  float barrelAngle = 0;
-  float mineFactor = 0;
   float steering = 0;
   float throttle = 0;
-  int32_t weaponIndex = 0;
-  std::string weaponName;
-  bool weaponEmpty = false;
-  bool mineEmpty = false;
   float engineTemperature = 0;
-  CPSmartPtr<CPGameObject> weaponModel;
-  std::array<CPSmartPtr<CPGameObject>, 4> muzzleFlares;
-  int32_t muzzleIndex = 0;
-  PVector3 aimPoint;
-  std::array<float, 3> ammunition{1.0f, 1.0f, 1.0f};
-  CPWeaponRecord weaponRecord;
-  bool mineTrigger = false;
-  bool mineReady = false;
-  std::string mineItem;
-  int32_t mineCount = 0;
-  bool fireTrigger = false;
-  int32_t weaponKind = 0;
-  float cooldown = 0;
   // Per second: the engine heats up in 20 s of throttle, cools in 10 s.
   float engineHeatingRate = 0.05f;
   float engineCoolingRate = 0.1f;
   float armour = 100000.0f;
   float maxArmour = 100000.0f;
-  // Objects the flame thrower touched since the last weapon update, each
-  // once, in the order the flames touched them: the order they are damaged
-  // in, where each may draw random numbers and launch shots. An object
-  // deleted meanwhile reads as null and is skipped.
-  std::vector<CPSmartPtr<CPGameObject>> burning;
   bool deadReported = false;
   bool locked = false;
   bool nitroHold = false;
@@ -196,14 +151,12 @@ class CPVehicle : public CPGameObject {
   // Touching a light barrier in the last contact pass: a barrier stops a car
   // once as it comes in, so a car held inside it can leave when the lock ends.
   bool inBarrier = false;
-  int32_t abilityCount = 0;
   float defeatTimer = 0;
   bool defeatAnnounced = false;
   int32_t pushCount = 0;
   double lastPushTime = 0;
   PVector3 pushDirection;
   double lastHaloTime = 0;
-  std::string modelName;
   float blurTimer = 0;
   bool blurRunning = false;
   float damageLevel = 0;
@@ -232,8 +185,11 @@ class CPVehicle : public CPGameObject {
   void TemporaryLock(float dt);
   void NitroRun(float dt);
   void FlipRecovery(float dt);
-  // HandleContacts' rules; true when the entry is consumed.
-  bool Touches(const CPGameObject& object) const;
+  // HandleContacts' steps: the box the model meets objects with (its query
+  // box or its cull box), the contact test and the rules (true when the
+  // entry is consumed).
+  const CPAxisBox& ContactBox() const;
+  bool Touches(const CPAxisBox& own, const CPGameObject& object) const;
   bool TakePickUp(const CPGameObject& object);
   void MeetObstacle(const CPGameObject& object, bool wasInBarrier);
   void SpeedUp();
@@ -245,20 +201,10 @@ class CPVehicle : public CPGameObject {
   PVector3 Forward() const;
   bool IsLevelPlayer() const;
   void DeleteShadow();
-  // One slot back (-1) or on (+1) to the next that holds a weapon.
-  void StepWeapon(int32_t step);
-  // UpdateWeapon's steps.
-  void BurnTick();
-  void SpinBarrels();
-  PVector3 AimWeapon(const PVector3& aim, CPGameObject* target, float* elevation);
-  void Fire(const PVector3& aim, float elevation);
-  void LaunchShots(const PVector3& muzzle, const PVector3& direction, float elevation,
-                   CPGameObject* flare);
-  void EmitFlame(const PVector3& muzzle, const PVector3& direction);
 
   int32_t m_flags = 0;
   float m_spawnDelay = 0;
-  // The current weapon's row; null for a name that fires nothing.
-  const CPWeaponKind* m_weapon = nullptr;
+  int32_t m_abilityCount = 0;
+  CPVehicleWeapons m_weapons{*this};
   CPSmartPtr<CPGameObject> m_shadow;
 };

@@ -27,7 +27,6 @@ constexpr float kDefaultDivisor = 3.3f;
 constexpr float kSphereHalfExtent = 3.5f;
 constexpr float kRepairAmount = 20;
 constexpr float kSpeedUpStrength = 5;
-constexpr float kTruckSpeedUpFactor = 4.8f;
 constexpr float kSpeedUpLockStart = 2.0f;
 constexpr float kNitroSeconds = 2.5f;
 constexpr double kPushSeriesGap = 1.0;
@@ -78,8 +77,11 @@ bool HasDescendant(const CPGameObject& object, const char* name) {
 
 }  // namespace
 
-bool CPVehicle::Touches(const CPGameObject& object) const {
-  const CPAxisBox& own = modelName == kCarUaz ? GetQueryBox() : GetCullBox();
+const CPAxisBox& CPVehicle::ContactBox() const {
+  return CarRules(GetModelName()).touchesByQueryBox ? GetQueryBox() : GetCullBox();
+}
+
+bool CPVehicle::Touches(const CPAxisBox& own, const CPGameObject& object) const {
   CPAxisBox box = object.GetCullBox();
   float divisor = kDefaultDivisor;
   const std::string& name = object.GetName();
@@ -120,10 +122,11 @@ void CPVehicle::HandleContacts() {
   std::list<CPGameData::BonusEntry>& list = data->bonusList;
   const bool wasInBarrier = inBarrier;
   inBarrier = false;
+  const CPAxisBox& own = ContactBox();
   for (auto it = list.begin(); it != list.end();) {
     // The entry holds the object while its rule runs.
     const CPSmartPtr<CPGameObject> object = it->object;
-    if (!object || !Touches(*object)) {
+    if (!object || !Touches(own, *object)) {
       ++it;
       continue;
     }
@@ -178,8 +181,8 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
   } else if (HasDescendant(object, "glow6")) {
     LaunchEffect("sparks4red", object);
     PlayAt("bonus_minus", object);
-    if (abilityCount > 0) {
-      --abilityCount;
+    if (m_abilityCount > 0) {
+      --m_abilityCount;
       Send("game_interface", "redraw_abilities", "");
     }
     message("sposobnost-1!");
@@ -189,8 +192,8 @@ bool CPVehicle::TakePickUp(const CPGameObject& object) {
     LaunchEffect("sparks4", object);
     PlayAt("bonus_plus", object);
     const CPGameData* data = GetGameData();
-    if (data && abilityCount < data->maxAbilityCount) {
-      ++abilityCount;
+    if (data && m_abilityCount < data->maxAbilityCount) {
+      ++m_abilityCount;
       Send("game_interface", "redraw_abilities", "");
     }
     message("sposobnost+1!");
@@ -227,9 +230,7 @@ void CPVehicle::SpeedUp() {
   lockTimerRunning = true;
   lockTimer = kSpeedUpLockStart;
   float strength = throttle < 0 ? -kSpeedUpStrength : kSpeedUpStrength;
-  if (modelName == kCarZil) {
-    strength *= kTruckSpeedUpFactor;
-  }
+  strength *= CarRules(GetModelName()).speedUpFactor;
   if (CPCar* car = GetCar()) {
     car->SetNitroStrength(strength);
     car->SetNitroTime(kNitroSeconds);

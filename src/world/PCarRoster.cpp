@@ -2,18 +2,60 @@
 
 namespace {
 
-const std::array<CPCarModel, 6> kRoster = {{
-    {kCarAudi, "audi_tt", ECarSide::kDark, {kCarGaz, kCarBmw, kCarUaz, kCarVolkswagen, kCarZil}},
-    {kCarUaz, "uaz_469", ECarSide::kLight, {kCarBmw, kCarGaz, kCarAudi, kCarZil, kCarVolkswagen}},
-    {kCarGaz, "gaz_z110", ECarSide::kLight, {kCarAudi, kCarZil, kCarVolkswagen, kCarUaz, kCarBmw}},
-    {kCarVolkswagen, "volk_t", ECarSide::kDark, {kCarGaz, kCarBmw, kCarZil, kCarAudi, kCarUaz}},
-    {kCarBmw, "bmw_i745", ECarSide::kDark, {kCarZil, kCarAudi, kCarUaz, kCarVolkswagen, kCarGaz}},
-    {kCarZil, "zil_130", ECarSide::kLight, {kCarBmw, kCarGaz, kCarVolkswagen, kCarUaz, kCarAudi}},
-}};
+constexpr const char kCarAudi[] = "audi_tt";
+constexpr const char kCarUaz[] = "uaz";
+constexpr const char kCarGaz[] = "gaz_3110_main";
+constexpr const char kCarVolkswagen[] = "volswagen_toureg";
+constexpr const char kCarBmw[] = "bmw";
+constexpr const char kCarZil[] = "zil_130_";
+
+constexpr CPCarModel kRoster[] = {
+    {.key = kCarAudi,
+     .displayKey = "audi_tt",
+     .side = ECarSide::kDark,
+     .opponents = {kCarGaz, kCarBmw, kCarUaz, kCarVolkswagen, kCarZil},
+     .rules = {.action = {"audi_action", ECarRivalTest::kDistance, 20}}},
+    {.key = kCarUaz,
+     .displayKey = "uaz_469",
+     .side = ECarSide::kLight,
+     .opponents = {kCarBmw, kCarGaz, kCarAudi, kCarZil, kCarVolkswagen},
+     .rules = {.action = {"uaz_action", ECarRivalTest::kRay, 20},
+               .hiddenChildren = {"light"},
+               .touchesByQueryBox = true}},
+    {.key = kCarGaz,
+     .displayKey = "gaz_z110",
+     .side = ECarSide::kLight,
+     .opponents = {kCarAudi, kCarZil, kCarVolkswagen, kCarUaz, kCarBmw},
+     .rules = {.action = {"gaz_action", ECarRivalTest::kRay, 30}}},
+    {.key = kCarVolkswagen,
+     .displayKey = "volk_t",
+     .side = ECarSide::kDark,
+     .opponents = {kCarGaz, kCarBmw, kCarZil, kCarAudi, kCarUaz},
+     .rules = {.action = {"volk_action", ECarRivalTest::kDistance, 10},
+               .hiddenChildren = {"halo", "halo_blend"}}},
+    {.key = kCarBmw,
+     .displayKey = "bmw_i745",
+     .side = ECarSide::kDark,
+     .opponents = {kCarZil, kCarAudi, kCarUaz, kCarVolkswagen, kCarGaz},
+     .rules = {.action = {"bmw_action", ECarRivalTest::kDistance, 15}}},
+    {.key = kCarZil,
+     .displayKey = "zil_130",
+     .side = ECarSide::kLight,
+     .opponents = {kCarBmw, kCarGaz, kCarVolkswagen, kCarUaz, kCarAudi},
+     .rules = {.action = {"zil_action", ECarRivalTest::kClearRoad},
+               .speedUpFactor = 4.8f,
+               .throwLift = 31.25f,
+               .throwLever = 2}},
+};
+
+constexpr CPCarSideRules kLightSide{"ulvane", 40};
+constexpr CPCarSideRules kDarkSide{"morgrath", 80};
+
+constexpr CPCarRules kDefaultRules{};
 
 }  // namespace
 
-const std::array<CPCarModel, 6>& GetCarRoster() {
+std::span<const CPCarModel> GetCarRoster() {
   return kRoster;
 }
 
@@ -38,4 +80,33 @@ const CPCarModel* FindCarModelByDisplayKey(std::string_view displayKey) {
 ECarSide CarSide(std::string_view key) {
   const CPCarModel* model = FindCarModel(key);
   return model ? model->side : ECarSide::kNone;
+}
+
+const CPCarRules& CarRules(std::string_view key) {
+  const CPCarModel* model = FindCarModel(key);
+  return model ? model->rules : kDefaultRules;
+}
+
+const CPCarSideRules* FindCarSideRules(ECarSide side) {
+  switch (side) {
+    case ECarSide::kLight:
+      return &kLightSide;
+    case ECarSide::kDark:
+      return &kDarkSide;
+    case ECarSide::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+const char* CarInSlot(std::string_view playerKey, int slot) {
+  const CPCarModel* player = FindCarModel(playerKey);
+  // Beside a player's car outside the roster the slots are the truck's.
+  if (!player) {
+    player = FindCarModel(kCarZil);
+  }
+  if (slot < 1 || slot > int(player->opponents.size())) {
+    return nullptr;
+  }
+  return player->opponents[size_t(slot - 1)];
 }

@@ -77,7 +77,7 @@ class AIVehicleTest : public testing::Test {
   // A computer car at x on the racing line, bound to a new controller.
   AI_Vehicle& Controlled(float x, const std::string& model = "car") {
     CPVehicle* car = scene.AddVehicle({x, 0, 0.6f}, TrackFacing(), false);
-    car->modelName = model;
+    car->SetModelName(model);
     controllers.push_back(std::make_unique<AI_Vehicle>());
     AI_Vehicle& controller = *controllers.back();
     controller.SetCar(car);
@@ -262,12 +262,12 @@ TEST_F(AIVehicleTest, RivalsAreKnownByTheirModelNotTheirObjectName) {
   RivalInbox inbox;
   AI_Vehicle& audi = Controlled(0, "audi_tt");
   CPVehicle* player = scene.AddVehicle({10, 0, 0.6f});
-  player->modelName = "gaz_3110_main";
+  player->SetModelName("gaz_3110_main");
   level.player = player;
   PastOpening(audi);
   EXPECT_EQ(inbox.Take("listener"), std::vector<std::string>{"audi_action()"});
   // A car of its own side is no rival.
-  player->modelName = "bmw";
+  player->SetModelName("bmw");
   ThinkAfter(audi, 0.1);
   EXPECT_TRUE(inbox.Take("listener").empty());
 }
@@ -300,7 +300,7 @@ TEST_F(AIVehicleTest, EachRivalModelActsOnTheOtherSideWithinItsReach) {
     RivalInbox inbox;
     AI_Vehicle& controller = Controlled(0, c.own);
     CPVehicle* other = scene.AddVehicle({c.ahead, 0, 0.6f}, TrackFacing(), false);
-    other->modelName = c.other;
+    other->SetModelName(c.other);
     // Its body's box, for the rays.
     other->AddCollisionBox(CPBoundingBox(PVector3(0, 0, 0.3f), PVector3(0.9f, 2, 0.6f)));
     other->SetPosition(other->GetPosition());
@@ -324,7 +324,7 @@ TEST_F(AIVehicleTest, RivalStartGoesOutOnceItsSideTimerRunsOutAndRestartsItForAl
   AI_Vehicle& audi = Controlled(0, "audi_tt");
   AI_Vehicle& bmw = Controlled(40, "bmw");
   CPVehicle* player = scene.AddVehicle({60, 0, 0.6f});
-  player->modelName = "uaz";
+  player->SetModelName("uaz");
   level.player = player;
   PastOpening(audi);
   PastOpening(bmw);
@@ -346,11 +346,11 @@ TEST_F(AIVehicleTest, WithRollingThePlayersCarMeetsItsRivalsOncePerThink) {
   // The player's car is driven by a controller of the first list, as with
   // "rolling", and is the level's player car as well.
   CPVehicle* player = scene.AddVehicle({10, 0, 0.6f}, TrackFacing(), false);
-  player->modelName = "gaz_3110_main";
+  player->SetModelName("gaz_3110_main");
   task.GetController(0)->SetCar(player);
   level.player = player;
   CPVehicle* audi = scene.AddVehicle({0, 0, 0.6f}, TrackFacing(), false);
-  audi->modelName = "audi_tt";
+  audi->SetModelName("audi_tt");
   AI_Vehicle& controller = *task.GetController(1);
   controller.SetCar(audi);
   controller.SetPath(kAIMainPath, level.NodeAt(0));

@@ -196,8 +196,8 @@ TEST_P(DemoLevelDriveTest, FiringFromTheStartTheCarBlowsUpTheBarrelAheadBeforeRe
   ASSERT_NE(barrel, nullptr) << "the barrel ahead is streamed in";
   const PVector3 stood = barrel->GetPosition();
   vehicle->SelectNextWeapon();
-  ASSERT_EQ(vehicle->weaponName, "mgun");
-  vehicle->fireTrigger = true;
+  ASSERT_EQ(vehicle->GetWeapons().GetName(), "mgun");
+  vehicle->GetWeapons().SetTrigger(true);
   vehicle->SetDriveInput(1, 0);
   const CPShot* explosion = nullptr;
   for (int i = 0; i < Frames(10) && !explosion; ++i) {

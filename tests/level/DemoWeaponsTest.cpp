@@ -138,14 +138,14 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   // The setup's second slot is the machine gun; its four flares are parts of
   // the car model, hidden until it fires.
   car->SelectNextWeapon();
-  EXPECT_EQ(car->weaponName, "mgun");
-  ASSERT_NE(car->weaponModel, nullptr);
-  EXPECT_TRUE(car->weaponModel->IsVisible());
-  for (const auto& flare : car->muzzleFlares) {
+  EXPECT_EQ(car->GetWeapons().GetName(), "mgun");
+  ASSERT_NE(car->GetWeapons().GetModel(), nullptr);
+  EXPECT_TRUE(car->GetWeapons().GetModel()->IsVisible());
+  for (const auto& flare : car->GetWeapons().GetFlares()) {
     ASSERT_NE(flare, nullptr);
     EXPECT_FALSE(flare->IsVisible());
   }
-  EXPECT_FALSE(car->weaponEmpty);
+  EXPECT_FALSE(car->GetWeapons().IsEmpty());
 
   CPGameObject* crate = nullptr;
   for (const auto& object : m_level->GetActiveObjects()) {
@@ -153,10 +153,10 @@ TEST_F(DemoWeaponsTest, TheDemoCarsMachineGunHitsACrateAhead) {
   }
   ASSERT_NE(crate, nullptr) << "the crate ahead is streamed in";
   const PVector3 before = crate->GetPosition();
-  car->fireTrigger = true;
+  car->GetWeapons().SetTrigger(true);
   Run(m_level, car, 60);
   // Ten shots a second of the machine gun's load of 400.
-  EXPECT_NEAR(car->ammunition[1], 1 - 10 * 0.0025f, 2 * 0.0025f);
+  EXPECT_NEAR(car->GetWeapons().GetLoad(1), 1 - 10 * 0.0025f, 2 * 0.0025f);
   int hits = 0;
   while (m_target->NextCommand()) {
     hits += m_target->GetCurrentCommand()->command == "damage" ? 1 : 0;
@@ -171,14 +171,14 @@ TEST_F(DemoWeaponsTest, TheDemoCarsRocketsStrikeAndThrowDebris) {
   // The setup's third slot is the rocket launcher on the roof.
   car->SelectNextWeapon();
   car->SelectNextWeapon();
-  EXPECT_EQ(car->weaponName, "rlauncher");
-  ASSERT_NE(car->weaponModel, nullptr);
-  EXPECT_TRUE(car->weaponModel->IsVisible());
+  EXPECT_EQ(car->GetWeapons().GetName(), "rlauncher");
+  ASSERT_NE(car->GetWeapons().GetModel(), nullptr);
+  EXPECT_TRUE(car->GetWeapons().GetModel()->IsVisible());
 
   // Each name seen live, and the most debris pieces on bodies at once.
   std::set<std::string> seen;
   size_t thrown = 0;
-  car->fireTrigger = true;
+  car->GetWeapons().SetTrigger(true);
   for (int frame = 0; frame < 240; ++frame) {
     Run(m_level, car, 1);
     size_t pieces = 0;
@@ -211,11 +211,11 @@ TEST_F(DemoWeaponsTest, AComputerCarWithItsTriggerHeldFiresAtThePlayersCar) {
     auto* car = dynamic_cast<CPVehicle*>(m_level->GetCars()[0].Get());
     ASSERT_NE(car, nullptr);
     car->SelectNextWeapon();
-    ASSERT_EQ(car->weaponName, "mgun");
-    ASSERT_NE(car->weaponModel, nullptr);
+    ASSERT_EQ(car->GetWeapons().GetName(), "mgun");
+    ASSERT_NE(car->GetWeapons().GetModel(), nullptr);
     while (m_carScript->NextCommand()) {
     }
-    car->fireTrigger = c.held;
+    car->GetWeapons().SetTrigger(c.held);
 
     bool enemyTracers = false;
     bool playerTracers = false;
@@ -233,11 +233,11 @@ TEST_F(DemoWeaponsTest, AComputerCarWithItsTriggerHeldFiresAtThePlayersCar) {
     EXPECT_FALSE(playerTracers) << "the computer car's tracers are the enemy side's";
     if (c.held) {
       EXPECT_TRUE(enemyTracers);
-      EXPECT_LT(car->ammunition[1], 1 - 5 * 0.0025f);
+      EXPECT_LT(car->GetWeapons().GetLoad(1), 1 - 5 * 0.0025f);
       EXPECT_GT(hits, 3) << "its tracers strike the player's car";
     } else {
       EXPECT_FALSE(enemyTracers);
-      EXPECT_EQ(car->ammunition[1], 1.0f);
+      EXPECT_EQ(car->GetWeapons().GetLoad(1), 1.0f);
       EXPECT_EQ(hits, 0);
     }
   }

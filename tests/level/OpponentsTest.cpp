@@ -95,7 +95,7 @@ TEST_F(OpponentsTest, OpponentRecordsBecomeComputerCarsBoundToTheirControllers) 
   for (size_t i = 0; i < 2; ++i) {
     auto* car = dynamic_cast<CPVehicle*>(level->GetCars()[i].Get());
     ASSERT_NE(car, nullptr);
-    EXPECT_EQ(car->modelName, expected[i].model);
+    EXPECT_EQ(car->GetModelName(), expected[i].model);
     EXPECT_EQ(car->GetFlags(), expected[i].flags);
     ASSERT_NE(car->GetCar(), nullptr);
     EXPECT_FALSE(car->GetCar()->IsPlayer());

@@ -57,7 +57,7 @@ TEST_F(PlayerVehicleTest, ThePlayerIsADrivenVehicleOnTheRoad) {
   level->Start();
   auto* vehicle = dynamic_cast<CPVehicle*>(level->GetPlayerObject());
   ASSERT_NE(vehicle, nullptr);
-  EXPECT_EQ(vehicle->modelName, "car");
+  EXPECT_EQ(vehicle->GetModelName(), "car");
   EXPECT_TRUE(vehicle->GetFlags() & kVehiclePlayer);
   ASSERT_NE(vehicle->GetCar(), nullptr);
   EXPECT_TRUE(vehicle->GetCar()->IsPlayer());

@@ -315,16 +315,16 @@ TEST_F(DemoScripts, ComputerCarsFireBurstsWhileTheCarIsAheadWithinReach) {
       opponent->SetPosition(Player()->GetPosition() - PVector3(behind, aside, 0));
       opponent->UpdateTransform();
       m_script->Update();
-      held += opponent->fireTrigger ? 1 : 0;
+      held += opponent->GetWeapons().IsTriggerHeld() ? 1 : 0;
       RunPass(1.0f / 60);
     }
     return held;
   };
 
   m_script->Update();
-  EXPECT_FALSE(opponent->fireTrigger) << "not during the countdown";
-  EXPECT_EQ(opponent->weaponName, "mgun");
-  EXPECT_NE(opponent->weaponModel, nullptr);
+  EXPECT_FALSE(opponent->GetWeapons().IsTriggerHeld()) << "not during the countdown";
+  EXPECT_EQ(opponent->GetWeapons().GetName(), "mgun");
+  EXPECT_NE(opponent->GetWeapons().GetModel(), nullptr);
   Frames(200);
   ASSERT_TRUE(m_gameData.levelStarted);
   const struct {
@@ -378,8 +378,8 @@ TEST_F(DemoScripts, TheFirstComputerCarTakesThePlasmaGunOfTheSetup) {
       opponents.push_back(opponent);
     }
     m_script->Update();
-    EXPECT_EQ(opponents[0]->weaponName, c.first);
-    EXPECT_EQ(opponents[1]->weaponName, c.second);
+    EXPECT_EQ(opponents[0]->GetWeapons().GetName(), c.first);
+    EXPECT_EQ(opponents[1]->GetWeapons().GetName(), c.second);
     for (CPVehicle* opponent : opponents) {
       opponent->Deactivate();
       DeferDelete(opponent);

@@ -217,14 +217,14 @@ TEST_F(PanelFunctions, UpdateShowsChargesWeaponsMinesAndAmmunition) {
   setup.weapon1 = "lgun";
   setup.weapon2 = "mgun";
   setup.superWeaponCount = 2;
+  setup.mine = "timer";
   SetSetup(setup);
-  CPVehicle& car = *Player();
-  car.weaponIndex = 1;
-  car.ammunition = {1.0f, 0.5f, 1.0f};
-  car.mineReady = true;
-  car.mineItem = "timer";
-  car.mineCount = 3;
-  car.mineFactor = 2;
+  const std::string mines = "[mines]\ntimer;t;1;3;0;0;0;0;3;0;t2;1\n";
+  m_gameData.ReadCatalogues(mines.data(), mines.size(), "catalogue");
+  CPVehicleWeapons& weapons = Player()->GetWeapons();
+  weapons.Select(1);
+  ASSERT_TRUE(weapons.Spend(1, 0.5f));
+  weapons.TakeMines();
   Call("UpdateGameInterface(panel)");
 
   EXPECT_TRUE(Shown("super1"));
@@ -254,8 +254,10 @@ TEST_F(PanelFunctions, UpdateShowsChargesWeaponsMinesAndAmmunition) {
   EXPECT_FALSE(Shown("bullet10"));
 
   // No weapon: an empty bar; no mine: "no_mina".
-  car.weaponIndex = -1;
-  car.mineReady = false;
+  weapons.Select(-1);
+  setup.mine.clear();
+  SetSetup(setup);
+  weapons.TakeMines();
   Call("UpdateGameInterface(panel)");
   EXPECT_EQ(ShownOf("bullet", 17), 0);
   EXPECT_TRUE(Shown("no_mina"));
@@ -273,15 +275,17 @@ TEST_F(PanelFunctions, ValuesOutOfRangeStayInsideTheirBarsAndFields) {
     int heatSegments;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A weapon's load stays within [0, 1]: full and spent are its bounds.
   const Case cases[] = {
-      {2.5f, 7.0f, 1e9f, 86400 * 4, 17, 12},
-      {-3, -1, -50, -100, 0, 0},
-      {nan, nan, nan, nan, 0, 0},
+      {1, 7.0f, 1e9f, 86400 * 4, 17, 12},
+      {0, -1, -50, -100, 0, 0},
+      {0, nan, nan, nan, 0, 0},
   };
+  CPVehicleWeapons& weapons = car.GetWeapons();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ammunition);
-    car.weaponIndex = 0;
-    car.ammunition = {c.ammunition, 0, 0};
+    SCOPED_TRACE(c.heat);
+    weapons.Select(0);
+    weapons.Spend(0, weapons.GetLoad(0) - c.ammunition);
     car.engineTemperature = c.heat;
     car.armour = c.armour;
     GetLevel()->SetCountdown(c.countdown);
@@ -306,17 +310,23 @@ TEST_F(PanelFunctions, HeatBarFollowsTheEngineTemperature) {
 
 TEST_F(PanelFunctions, WeaponKindsSelectTheirCrosshairs) {
   struct Case {
-    int32_t kind;
+    const char* weapon;  // in the first slot; null: no weapon chosen
     const char* cursor;
   };
-  // Kinds without a crosshair keep the one before.
-  const Case cases[] = {{0, "bullet"},  {3, "rocket"},  {9, "rocket"}, {5, "plazma"},
-                        {-1, "plazma"}, {8, "shotgun"}, {6, "bullet"}, {7, "plazma"}};
+  // Kinds without a crosshair (a name of no kind: 9) keep the one before,
+  // as does choosing no weapon.
+  const Case cases[] = {
+      {"mgun", "bullet"},  {"ssrlauncher", "rocket"},  {"dud", "rocket"},     {"plasma", "plazma"},
+      {nullptr, "plazma"}, {"firethrower", "shotgun"}, {"shotgun", "bullet"}, {"gauss", "plazma"}};
   for (const Case& c : cases) {
-    Player()->weaponKind = c.kind;
+    const std::string label = c.weapon ? c.weapon : "none";
+    CPCarSetup setup;
+    setup.weapon1 = c.weapon ? c.weapon : "";
+    SetSetup(setup);
+    Player()->GetWeapons().Select(c.weapon ? 0 : -1);
     Call("UpdateGameInterface(panel)");
-    EXPECT_EQ(m_panel->GetCursorName(), c.cursor) << c.kind;
-    ASSERT_TRUE(m_panel->GetCursor()) << c.kind;
+    EXPECT_EQ(m_panel->GetCursorName(), c.cursor) << label;
+    ASSERT_TRUE(m_panel->GetCursor()) << label;
     EXPECT_EQ(m_panel->GetCursor()->GetName(), c.cursor);
     EXPECT_TRUE(m_panel->GetCursor()->IsVisible());
   }
@@ -325,7 +335,7 @@ TEST_F(PanelFunctions, WeaponKindsSelectTheirCrosshairs) {
 TEST_F(PanelFunctions, PlayersPanelOrdersTheCarsByScore) {
   // The player's car (the fixture's model) scores round x panel index; the
   // others the first x the fifth value; equal scores keep the panel's order.
-  Player()->modelName = "uaz";
+  Player()->SetModelName("uaz");
   m_gameData.roundRecord.currentRound = 2;
   m_gameData.roundRecord.panelIndex = 3;
   m_gameData.playersPanel["audi_tt"] = {10, 0, 0, 0, 1};

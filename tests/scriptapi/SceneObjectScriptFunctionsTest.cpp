@@ -187,7 +187,7 @@ TEST_F(SceneObjectScriptFunctions, ThePlayersCarReadAndDriven) {
   CPVehicle* car = Player();
   ASSERT_NE(car->GetCar(), nullptr);
   car->GetCar()->SetNitroCharge(40);
-  car->abilityCount = 2;
+  car->SetAbilityCount(2);
   m_gameData.maxAbilityCount = 5;
   ASSERT_TRUE(
       Exec("d = table.concat({GetPlayerDirection()}, ',')\nnitro = GetNitro()\n"
@@ -203,7 +203,7 @@ TEST_F(SceneObjectScriptFunctions, ThePlayersCarReadAndDriven) {
   EXPECT_NEAR(d[1], heading.y, 1e-5f);
   EXPECT_EQ(Get("nitro"), "40");
   EXPECT_EQ(Get("a"), "2,5");
-  EXPECT_EQ(car->abilityCount, 3);
+  EXPECT_EQ(car->GetAbilityCount(), 3);
   EXPECT_EQ(m_gameData.maxAbilityCount, 7);
   EXPECT_EQ(Get("mana"), "12");
   EXPECT_EQ(Get("dead"), "false");

@@ -267,7 +267,7 @@ class ScriptFunctionWalk : public GameWorldTest {
       ADD_FAILURE() << "the fixture level did not start: " << m_log.Text();
       return nullptr;
     }
-    Player()->modelName = Long("model");
+    Player()->SetModelName(Long("model"));
     // What earlier functions changed: the shop offers every item again, and
     // the music's track has its own long name.
     m_gameData.allUnlocked = true;

@@ -178,7 +178,7 @@ TEST_F(ShopProfileScriptFunctions, ProfilesDifficultyAndMedals) {
   Load("r = GetPlayerName(player) .. '|' .. GetPlayerName(nil)");
   SetGlobalHandle(*m_script, "player", Player());
   Run();
-  EXPECT_EQ(Get("r"), Player()->modelName + "|");
+  EXPECT_EQ(Get("r"), Player()->GetModelName() + "|");
 }
 
 TEST_F(ShopProfileScriptFunctions, SavesGoThroughTheSixSlotsOnly) {

@@ -22,7 +22,9 @@ namespace {
 const char* const kCatalogue =
     "[weapons]\n"
     "mgun;t;1;1;0;0;4;0;100;10;0;t2;1\n"
-    "firethrower;t;1;1;0;0;3;0;100;10;0;t2;1\n";
+    "firethrower;t;1;1;0;0;3;0;100;10;0;t2;1\n"
+    "[mines]\n"
+    "boom;t;1;1;0;0;0;0;3;0;t2;1\n";
 
 const char* const kShots =
     "trasser11 trasser player;100;1;0.1;t.tga;a.fx;25;none;0;none\n"
@@ -83,48 +85,66 @@ TEST_F(WeaponScriptFunctions, SetShotHoldsTheTriggerOnlyForAWeaponThatCanFire) {
                         {"no argument reads as false", 0, false, "nil", false},
                         {"no weapon", -1, false, "true", false},
                         {"an empty weapon", 0, true, "true", false}};
+  CPVehicleWeapons& weapons = car->GetWeapons();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    car->weaponIndex = c.index;
-    car->weaponEmpty = c.empty;
+    // A weapon whose load is spent is empty once chosen.
+    if (c.empty) {
+      weapons.Spend(c.index, weapons.GetLoad(c.index));
+    }
+    weapons.Select(c.index);
+    ASSERT_EQ(weapons.IsEmpty(), c.empty);
     ASSERT_TRUE(ExecWithCar(car, std::string("SetShot(car, ") + c.on + ")"));
-    EXPECT_EQ(car->fireTrigger, c.trigger);
+    EXPECT_EQ(weapons.IsTriggerHeld(), c.trigger);
   }
   // The flame thrower starts burning at once.
-  car->weaponIndex = 1;
-  car->SelectWeapon();
-  car->flameTickTimer = 0.15f;
+  weapons.Select(1);
+  ASSERT_GT(weapons.GetFlameTickTimer(), 0);
   ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
-  EXPECT_FLOAT_EQ(car->flameTickTimer, 0);
+  EXPECT_FLOAT_EQ(weapons.GetFlameTickTimer(), 0);
 }
 
 TEST_F(WeaponScriptFunctions, SetMineShotHoldsTheMineTriggerWhileAMineIsReady) {
   CPVehicle* car = LoadPlayer();
   ASSERT_NE(car, nullptr);
-  for (const bool ready : {false, true}) {
-    for (const bool empty : {false, true}) {
-      car->mineReady = ready;
-      car->mineEmpty = empty;
-      ASSERT_TRUE(ExecWithCar(car, "SetMineShot(car, true)"));
-      EXPECT_EQ(car->mineTrigger, ready && !empty) << ready << empty;
-    }
-  }
+  const auto press = [this](CPVehicle& vehicle, bool ready, bool empty) {
+    const CPVehicleWeapons& rack = vehicle.GetWeapons();
+    ASSERT_EQ(rack.AreMinesReady(), ready);
+    ASSERT_EQ(rack.AreMinesEmpty(), empty);
+    ASSERT_TRUE(ExecWithCar(&vehicle, "SetMineShot(car, true)"));
+    EXPECT_EQ(rack.IsMineTriggerHeld(), ready && !empty) << ready << empty;
+  };
+  // The rack's four states as the game reaches them: a car never given
+  // mines, a setup without a mine, one mine taken, and that mine dropped.
+  CPVehicle bare;
+  press(bare, false, false);
+  car->GetWeapons().TakeMines();
+  press(*car, false, true);
+  CPCarSetup setup = m_gameData.GetWorkingCarSetup();
+  setup.mine = "boom";
+  m_gameData.SetCarSetup(setup);
+  m_gameData.CommitCarSetup();
+  car->GetWeapons().TakeMines();
+  press(*car, true, false);
+  car->GetWeapons().DropMine();
+  press(*car, true, true);
 }
 
 TEST_F(WeaponScriptFunctions, ChoosingAndSettingTheWeapon) {
   CPVehicle* car = LoadPlayer();
   ASSERT_NE(car, nullptr);
   ASSERT_TRUE(ExecWithCar(car, "SetNextWeapon(car)"));
-  EXPECT_EQ(car->weaponName, "firethrower");
+  const CPVehicleWeapons& weapons = car->GetWeapons();
+  EXPECT_EQ(weapons.GetName(), "firethrower");
   ASSERT_TRUE(ExecWithCar(car, "SetPrevWeapon(car)"));
-  EXPECT_EQ(car->weaponName, "mgun");
-  EXPECT_TRUE(car->weaponModel->IsVisible());
+  EXPECT_EQ(weapons.GetName(), "mgun");
+  EXPECT_TRUE(weapons.GetModel()->IsVisible());
   // "SetCurrentWeapon" only changes the weapon model.
   ASSERT_TRUE(ExecWithCar(car, "SetCurrentWeapon(car, 'firethrower')"));
-  EXPECT_EQ(car->weaponModel->GetName(), "firethrower");
-  EXPECT_EQ(car->weaponName, "mgun");
+  EXPECT_EQ(weapons.GetModel()->GetName(), "firethrower");
+  EXPECT_EQ(weapons.GetName(), "mgun");
   ASSERT_TRUE(ExecWithCar(car, "SetCurrentWeapon(car, 'nothing')"));
-  EXPECT_EQ(car->weaponModel, nullptr);
+  EXPECT_EQ(weapons.GetModel(), nullptr);
   // Its name is required.
   EXPECT_FALSE(ExecWithCar(car, "SetCurrentWeapon(car, {})"));
 }
@@ -134,15 +154,15 @@ TEST_F(WeaponScriptFunctions, SetWeaponPosAimsAndFiresThePlayersWeapon) {
   ASSERT_TRUE(Exec("SetWeaponPos(1, 2, 3)"));
   CPVehicle* car = LoadPlayer();
   ASSERT_NE(car, nullptr);
-  car->weaponIndex = 0;
-  car->SelectWeapon();
+  CPVehicleWeapons& weapons = car->GetWeapons();
+  weapons.Select(0);
   ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
-  car->cooldown = -1;
+  weapons.Cool(1);
   ASSERT_TRUE(Exec("SetWeaponPos(1000, 20, 1)"));
-  EXPECT_EQ(car->aimPoint, PVector3(1000, 20, 1));
+  EXPECT_EQ(weapons.GetAimPoint(), PVector3(1000, 20, 1));
   ASSERT_EQ(m_weapons.GetLiveShots().size(), 1u);
   EXPECT_NEAR(m_weapons.GetLiveShots().back()->GetLaunchDirection().x, 1, 1e-3f);
-  EXPECT_FLOAT_EQ(car->ammunition[0], 0.99f);
+  EXPECT_FLOAT_EQ(weapons.GetLoad(0), 0.99f);
 }
 
 TEST_F(WeaponScriptFunctions, DamagePlayerAndKillPlayer) {
@@ -250,12 +270,11 @@ TEST_F(WeaponScriptFunctions, LevelsLoadedAndDeletedWithShotsInFlightLeaveNothin
     CPVehicle* car = LoadPlayer();
     ASSERT_NE(car, nullptr);
     ASSERT_TRUE(Exec("StartLevel()"));
-    car->weaponIndex = 0;
-    car->SelectWeapon();
+    car->GetWeapons().Select(0);
     ASSERT_TRUE(ExecWithCar(car, "SetShot(car, true)"));
     for (int frame = 0; frame < 30; ++frame) {
       g_FrameTime = 1.0f / 30;
-      car->cooldown = -1;
+      car->GetWeapons().Cool(1);
       ASSERT_TRUE(Exec("SetWeaponPos(1000, 20, 1)"));
       m_weapons.Update();
     }
@@ -303,8 +322,7 @@ TEST_F(WeaponScriptFunctions, EveryWeaponFunctionWithHostileArguments) {
     CPVehicle* car = LoadPlayer();
     ASSERT_NE(car, nullptr);
     ASSERT_TRUE(Exec("StartLevel()"));
-    car->weaponIndex = 0;
-    car->SelectWeapon();
+    car->GetWeapons().Select(0);
     CPGameObject* crate = nullptr;
     for (const auto& object : GetLevel()->GetPassiveObjects()) {
       crate = crate ? crate : object.Get();
@@ -357,7 +375,7 @@ TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
   m_script->PushCommand("player_car", HandleToString(GetObjectHandle(car)));
   Run();
   ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
-  ASSERT_GE(car->weaponIndex, 0);
+  ASSERT_GE(car->GetWeapons().GetIndex(), 0);
   struct Step {
     const char* command;
     const char* params;
@@ -373,7 +391,7 @@ TEST_F(WeaponScriptFunctions, TheDemoGunScriptFiresOnlyWhileTheRaceRuns) {
     m_script->PushCommand(step.command, step.params);
     Run();
     ASSERT_FALSE(m_script->IsKilled()) << m_log.Text();
-    EXPECT_EQ(car->fireTrigger, step.trigger);
+    EXPECT_EQ(car->GetWeapons().IsTriggerHeld(), step.trigger);
   }
 }
 

@@ -131,7 +131,7 @@ class CarScene {
                         bool player = true, float mass = 40) {
     auto* vehicle = static_cast<CPVehicle*>(MakeCarObject(
         DemoCarDescription(), position, orientation, std::make_unique<CPVehicle>(), mass));
-    vehicle->modelName = "car";
+    vehicle->SetModelName("car");
     vehicle->SetFlags(player ? kVehiclePlayer | kVehicleLightSide : kVehicleLightSide);
     m_physics.RegisterObject(vehicle);
     m_physics.AttachObject(vehicle, true, kMaterialCar);

@@ -136,7 +136,7 @@ TEST_F(VehicleContactsTest, EachKindOfObjectTouchesWithinItsOwnReach) {
         SCOPED_TRACE(std::string(c.what) + (axis.x > 0 ? " along x" : " along y") +
                      (beyond < 0 ? " within" : " beyond"));
         GetGameData()->bonusList.clear();
-        m_car->abilityCount = 0;
+        m_car->SetAbilityCount(0);
         std::vector<std::pair<std::string, PVector3>> children = c.children;
         children.push_back({"glow4", PVector3()});
         const float reach = Vec3Dot(c.reach, axis) + beyond;
@@ -156,7 +156,7 @@ TEST_F(VehicleContactsTest, AUazTouchesWithTheBoxOfItsCollisionBoxes) {
   for (const char* model : {"car", "uaz"}) {
     SCOPED_TRACE(model);
     GetGameData()->bonusList.clear();
-    m_car->modelName = model;
+    m_car->SetModelName(model);
     const CPAxisBox& box = std::string(model) == "uaz" ? m_car->GetQueryBox() : m_car->GetCullBox();
     const float reach = (box.half.y + 1) / 3.3f;
     PlaceWith("box", box.centre + PVector3(0, reach - 0.01f, 0), PVector3(1, 1, 1),
@@ -233,10 +233,10 @@ TEST_F(VehicleContactsTest, AbilitiesStayBetweenNoneAndTheMaximumButThePickUpIsT
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.child) + " " + std::to_string(c.before));
-    m_car->abilityCount = c.before;
+    m_car->SetAbilityCount(c.before);
     Place("ability", m_car->GetCullBox().centre, c.child);
     m_car->HandleContacts();
-    EXPECT_EQ(m_car->abilityCount, c.after);
+    EXPECT_EQ(m_car->GetAbilityCount(), c.after);
     EXPECT_EQ(ListSize(), 0u);
     EXPECT_EQ(m_inbox.Take("game_interface"), c.toInterface);
     EXPECT_EQ(m_inbox.Take("main"),
@@ -264,7 +264,7 @@ TEST_F(VehicleContactsTest, SpeedUpPushesAlongTheCarsFrontAndATruckFiveTimesHard
     m_car->SetNitroHold(false);
     m_car->Lock(c.locked);
     m_car->throttle = c.throttle;
-    m_car->modelName = c.model;
+    m_car->SetModelName(c.model);
     m_scene.Simulator()->SetVelocity(m_car->GetPhysicData()->GetRigidBody(), PVector3());
     Place("fast", m_car->GetCullBox().centre, "glow3");
     m_car->HandleContacts();

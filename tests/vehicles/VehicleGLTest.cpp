@@ -60,7 +60,7 @@ class VehicleGLTest : public GLSceneTest {
     m_vehicle = std::make_unique<CPVehicle>();
     m_vehicle->CopyFrom(*model);
     delete model.Get();
-    m_vehicle->modelName = "car";
+    m_vehicle->SetModelName("car");
     m_vehicle->SetFlags(kVehiclePlayer | kVehicleLightSide);
     m_vehicle->SetPosition(position);
     m_vehicle->SetOrientation(QuaternionRotationAxis(PVector3(0, 0, 1), kPi / 2));

@@ -29,8 +29,8 @@ TEST(VehicleTest, NewVehicleStartsUnlockedWithFullArmourAndAmmunition) {
   EXPECT_FALSE(vehicle.locked);
   EXPECT_FLOAT_EQ(vehicle.armour, 100000.0f);
   EXPECT_FLOAT_EQ(vehicle.maxArmour, 100000.0f);
-  for (float slot : vehicle.ammunition) {
-    EXPECT_FLOAT_EQ(slot, 1.0f);
+  for (int32_t slot = 0; slot < CPVehicleWeapons::kSlots; ++slot) {
+    EXPECT_FLOAT_EQ(vehicle.GetWeapons().GetLoad(slot), 1.0f);
   }
   EXPECT_EQ(vehicle.GetCar(), nullptr);
   EXPECT_EQ(vehicle.GetCarForward(), PVector4());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,22 +115,28 @@ class VehicleWeaponsTest : public ::testing::Test {
     ASSERT_TRUE(m_particles.Start()) << m_log.Text();
     SetShotLevel(&m_level);
 
-    // The player's car at the origin facing +x, its weapons on the front
-    // bumper.
-    m_car.SetFlags(kVehiclePlayer | kVehicleLightSide);
-    m_car.SetPosition(PVector3(0, 0, 0));
-    m_car.SetOrientation(TrackFacing());
+    NewCar();
+  }
+  void TearDown() override {
+    m_car.reset();
+    SetShotLevel(nullptr);
+    FlushDeferredDeletes();
+    g_FrameTime = 0;
+  }
+
+  // The player's car at the origin facing +x, its weapons on the front
+  // bumper: a new one has full loads, no cooldown, no trigger held.
+  void NewCar() {
+    m_car = std::make_unique<CPVehicle>();
+    m_car->SetFlags(kVehiclePlayer | kVehicleLightSide);
+    m_car->SetPosition(PVector3(0, 0, 0));
+    m_car->SetOrientation(TrackFacing());
     for (const char* weapon : {"mgun", "shotgun", "hmgun", "firethrower", "rlauncher", "plasma",
                                "dud", "jam", "unknown"}) {
       AddWeapon(weapon, true);
     }
     AddWeapon("lgun2x", false);
-    m_car.UpdateTransform();
-  }
-  void TearDown() override {
-    SetShotLevel(nullptr);
-    FlushDeferredDeletes();
-    g_FrameTime = 0;
+    m_car->UpdateTransform();
   }
 
   // A weapon child of the car with (optionally) its four flares at the
@@ -138,7 +145,7 @@ class VehicleWeaponsTest : public ::testing::Test {
     auto* weapon = new CPGameObject(name);
     weapon->SetPosition(PVector3(0, -2, 0.5f));
     weapon->SetVisible(false);
-    m_car.AddChild(weapon);
+    m_car->AddChild(weapon);
     if (name == "hmgun") {
       weapon->AddChild(new CPGameObject("stvol"));
     }
@@ -166,12 +173,13 @@ class VehicleWeaponsTest : public ::testing::Test {
            CPGameObject* target = nullptr) {
     for (int i = 0; i < frames; ++i) {
       ++g_FrameCount;
-      m_car.Update();
-      m_car.UpdateWeapon(aim, target);
+      m_car->Update();
+      m_car->UpdateWeapon(aim, target);
     }
   }
 
-  void Hold(bool on) { m_car.SetTrigger(on); }
+  void Hold(bool on) { Armament().SetTrigger(on); }
+  CPVehicleWeapons& Armament() { return m_car->GetWeapons(); }
 
   size_t Shots() const { return m_weapons.GetLiveShots().size(); }
   size_t Particles(const char* type) const {
@@ -194,7 +202,7 @@ class VehicleWeaponsTest : public ::testing::Test {
   CPWeaponsSystem m_weapons;
   CPParticlesManager m_particles;
   FlameLevel m_level;
-  CPVehicle m_car;
+  std::unique_ptr<CPVehicle> m_car;
 };
 
 TEST_F(VehicleWeaponsTest, SelectionStepsOverEmptySlotsAndShowsTheWeaponWithItsFlaresHidden) {
@@ -212,44 +220,43 @@ TEST_F(VehicleWeaponsTest, SelectionStepsOverEmptySlotsAndShowsTheWeaponWithItsF
   CPGameObject* previous = nullptr;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.weapon);
-    step.next ? m_car.SelectNextWeapon() : m_car.SelectPrevWeapon();
-    EXPECT_EQ(m_car.weaponIndex, step.index);
-    EXPECT_EQ(m_car.weaponName, step.weapon);
-    EXPECT_EQ(m_car.weaponKind, step.kind);
-    ASSERT_NE(m_car.weaponModel, nullptr);
-    EXPECT_EQ(m_car.weaponModel->GetName(), step.weapon);
-    EXPECT_TRUE(m_car.weaponModel->IsVisible());
+    step.next ? m_car->SelectNextWeapon() : m_car->SelectPrevWeapon();
+    EXPECT_EQ(Armament().GetIndex(), step.index);
+    EXPECT_EQ(Armament().GetName(), step.weapon);
+    EXPECT_EQ(Armament().GetKind(), step.kind);
+    ASSERT_NE(Armament().GetModel(), nullptr);
+    EXPECT_EQ(Armament().GetModel()->GetName(), step.weapon);
+    EXPECT_TRUE(Armament().GetModel()->IsVisible());
     if (previous) {
       EXPECT_FALSE(previous->IsVisible());
     }
-    for (const auto& flare : m_car.muzzleFlares) {
+    for (const auto& flare : Armament().GetFlares()) {
       ASSERT_NE(flare, nullptr);
       EXPECT_FALSE(flare->IsVisible());
     }
-    EXPECT_EQ(m_car.muzzleIndex, 3);
-    EXPECT_FALSE(m_car.weaponEmpty);
-    previous = m_car.weaponModel.Get();
+    EXPECT_EQ(Armament().GetMuzzleIndex(), 3);
+    EXPECT_FALSE(Armament().IsEmpty());
+    previous = Armament().GetModel();
   }
   // One weapon: the index stays.
   Equip("", "shotgun");
-  m_car.SelectNextWeapon();
-  m_car.SelectNextWeapon();
-  EXPECT_EQ(m_car.weaponIndex, 1);
+  m_car->SelectNextWeapon();
+  m_car->SelectNextWeapon();
+  EXPECT_EQ(Armament().GetIndex(), 1);
   // None at all: no weapon.
   Equip("");
-  m_car.SelectPrevWeapon();
-  EXPECT_EQ(m_car.weaponIndex, -1);
-  EXPECT_EQ(m_car.weaponModel, nullptr);
-  m_car.SelectNextWeapon();
-  EXPECT_EQ(m_car.weaponIndex, -1);
+  m_car->SelectPrevWeapon();
+  EXPECT_EQ(Armament().GetIndex(), -1);
+  EXPECT_EQ(Armament().GetModel(), nullptr);
+  m_car->SelectNextWeapon();
+  EXPECT_EQ(Armament().GetIndex(), -1);
 }
 
 TEST_F(VehicleWeaponsTest, TheMachineGunFiresItsLoadFromItsMuzzlesInTurnAtItsRate) {
   Equip("mgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   Hold(true);
-  ASSERT_TRUE(m_car.fireTrigger);
+  ASSERT_TRUE(Armament().IsTriggerHeld());
   // 4 shots a second at 60 frames a second: a shot every 15 frames or so.
   std::vector<int> frames;
   std::vector<int> muzzles;
@@ -258,10 +265,10 @@ TEST_F(VehicleWeaponsTest, TheMachineGunFiresItsLoadFromItsMuzzlesInTurnAtItsRat
     Run(1);
     if (Shots() > before) {
       frames.push_back(frame);
-      muzzles.push_back(m_car.muzzleIndex);
+      muzzles.push_back(Armament().GetMuzzleIndex());
       // The shot leaves the shown flare along the aim.
       const auto* shot = dynamic_cast<const CPTrasserShot*>(m_weapons.GetLiveShots().back().Get());
-      const CPGameObject* flare = m_car.muzzleFlares[size_t(m_car.muzzleIndex)].Get();
+      const CPGameObject* flare = Armament().GetFlares()[size_t(Armament().GetMuzzleIndex())].Get();
       EXPECT_TRUE(flare->IsVisible());
       const PMatrix& world = flare->GetWorldMatrix();
       EXPECT_NEAR(shot->GetTail().x, world.m[3][0], 1e-4f);
@@ -281,8 +288,8 @@ TEST_F(VehicleWeaponsTest, TheMachineGunFiresItsLoadFromItsMuzzlesInTurnAtItsRat
   EXPECT_EQ(muzzles, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(Particles("gilze"), 4u);
   // The fourth shot emptied it: 0 left is below the cost of 0.25.
-  EXPECT_TRUE(m_car.weaponEmpty);
-  EXPECT_FLOAT_EQ(m_car.ammunition[0], 0);
+  EXPECT_TRUE(Armament().IsEmpty());
+  EXPECT_FLOAT_EQ(Armament().GetLoad(0), 0);
   EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>(4, "update_game_interface"));
 }
 
@@ -315,12 +322,10 @@ TEST_F(VehicleWeaponsTest, EachWeaponFiresItsRowsShotsForTheCarsSide) {
     m_weapons.ClearShots();
     FlushDeferredDeletes();
     m_particles.ClearAll();
-    m_car.SetFlags(c.player ? kVehiclePlayer : kVehicleDarkSide);
-    m_car.ammunition = {1, 1, 1};
-    m_car.cooldown = 0;
+    NewCar();
+    m_car->SetFlags(c.player ? kVehiclePlayer : kVehicleDarkSide);
     Equip(c.weapon);
-    m_car.weaponIndex = 0;
-    m_car.SelectWeapon();
+    Armament().Select(0);
     Hold(true);
     Run(1);
     Hold(false);
@@ -336,17 +341,17 @@ TEST_F(VehicleWeaponsTest, EachWeaponFiresItsRowsShotsForTheCarsSide) {
 // A computer car's plasma ball leaves the shown flare along the aim, as its
 // bullets do; only the player's charge gathers in the flare's own frame.
 TEST_F(VehicleWeaponsTest, AComputerCarsPlasmaBallLeavesTheMuzzleAlongTheAim) {
-  m_car.SetFlags(kVehicleDarkSide);
+  m_car->SetFlags(kVehicleDarkSide);
   Equip("plasma");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   Hold(true);
   // The mount stands at (2, 0, 0.5); the aim lies to its left (+y).
   Run(1, PVector3(2, 50, 0.5f));
   ASSERT_EQ(Shots(), 1u);
   const auto* ball = dynamic_cast<const CPSPlazmaShot*>(m_weapons.GetLiveShots().back().Get());
   ASSERT_NE(ball, nullptr);
-  const PMatrix& flare = m_car.muzzleFlares[size_t(m_car.muzzleIndex)]->GetWorldMatrix();
+  const PMatrix& flare =
+      Armament().GetFlares()[size_t(Armament().GetMuzzleIndex())]->GetWorldMatrix();
   EXPECT_NEAR(ball->GetBallPosition().x, flare.m[3][0], 1e-4f);
   EXPECT_NEAR(ball->GetBallPosition().y, flare.m[3][1], 1e-4f);
   EXPECT_NEAR(ball->GetBallPosition().z, flare.m[3][2], 1e-4f);
@@ -357,33 +362,31 @@ TEST_F(VehicleWeaponsTest, AComputerCarsPlasmaBallLeavesTheMuzzleAlongTheAim) {
 
 TEST_F(VehicleWeaponsTest, AnEmptiedWeaponDoesNotKeepTheOthersFromFiring) {
   Equip("mgun", "shotgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   Hold(true);
   Run(120);
-  ASSERT_TRUE(m_car.weaponEmpty);
+  ASSERT_TRUE(Armament().IsEmpty());
   const size_t machineGunShots = Shots();
   // The shotgun's load is its own: it fires, three pellets a shot, a case each.
-  m_car.SelectNextWeapon();
-  EXPECT_EQ(m_car.weaponName, "shotgun");
-  EXPECT_FALSE(m_car.weaponEmpty);
+  m_car->SelectNextWeapon();
+  EXPECT_EQ(Armament().GetName(), "shotgun");
+  EXPECT_FALSE(Armament().IsEmpty());
   Hold(true);
   Run(1);
   EXPECT_EQ(Shots(), machineGunShots + 3);
   EXPECT_EQ(Particles("gilze"), 4u + 3u);
   // Back on the emptied machine gun: empty again, and the trigger refused.
-  m_car.SelectPrevWeapon();
-  EXPECT_TRUE(m_car.weaponEmpty);
+  m_car->SelectPrevWeapon();
+  EXPECT_TRUE(Armament().IsEmpty());
   Hold(true);
-  EXPECT_FALSE(m_car.fireTrigger);
+  EXPECT_FALSE(Armament().IsTriggerHeld());
 }
 
 // The quit flag stays raised for the process: the shot is fired in a child,
 // whose status is the number of pellets that flew.
 TEST_F(VehicleWeaponsTest, AQuitSignalStopsTheShotgunsPellets) {
   Equip("shotgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   EXPECT_EXIT(
       {
         InstallQuitSignalHandlers();
@@ -407,41 +410,42 @@ TEST_F(VehicleWeaponsTest, ARecordThatCannotFireLeavesTheWeaponEmptyWithoutNotAN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
-    Equip(c.weapon);
-    m_car.weaponIndex = 0;
-    m_car.SelectWeapon();
-    EXPECT_TRUE(m_car.weaponEmpty);
+    // The trigger held on a loaded weapon stays held on the one chosen next.
+    Hold(false);
+    Equip(c.weapon, "mgun");
+    Armament().Select(1);
+    Hold(true);
+    Armament().Select(0);
+    EXPECT_TRUE(Armament().IsEmpty());
     EXPECT_TRUE(m_log.Contains(c.log)) << m_log.Text();
-    m_car.fireTrigger = true;
+    ASSERT_TRUE(Armament().IsTriggerHeld());
     Run(30);
     EXPECT_EQ(Shots(), 0u);
-    EXPECT_TRUE(std::isfinite(m_car.cooldown));
-    EXPECT_FLOAT_EQ(m_car.ammunition[0], 1);
+    EXPECT_TRUE(std::isfinite(Armament().GetCooldown()));
+    EXPECT_FLOAT_EQ(Armament().GetLoad(0), 1);
   }
 }
 
 TEST_F(VehicleWeaponsTest, AWeaponWithoutMuzzleFlaresFiresFromItsMount) {
   Equip("lgun2x");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
-  EXPECT_EQ(m_car.weaponKind, WEAPON_TWIN_GUN);
+  Armament().Select(0);
+  EXPECT_EQ(Armament().GetKind(), WEAPON_TWIN_GUN);
   Hold(true);
   Run(1);
   ASSERT_EQ(Shots(), 1u);
   const auto* shot = dynamic_cast<const CPTrasserShot*>(m_weapons.GetLiveShots().back().Get());
-  const PMatrix& mount = m_car.weaponModel->GetWorldMatrix();
+  const PMatrix& mount = Armament().GetModel()->GetWorldMatrix();
   EXPECT_NEAR(shot->GetTail().x, mount.m[3][0], 1e-4f);
   EXPECT_NEAR(shot->GetTail().y, mount.m[3][1], 1e-4f);
 }
 
 TEST_F(VehicleWeaponsTest, TheWeaponTurnsToTheAimAndRisesToATargetWithABody) {
   Equip("mgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   // The mount stands at (2, 0, 0.5) in the world; an aim to the left (+y).
   Run(1, PVector3(2, 50, 0.5f));
   const PVector3 forward =
-      Vec3TransformNormal(PVector3(0, -1, 0), m_car.weaponModel->GetWorldMatrix());
+      Vec3TransformNormal(PVector3(0, -1, 0), Armament().GetModel()->GetWorldMatrix());
   EXPECT_NEAR(forward.x, 0, 1e-4f);
   EXPECT_NEAR(forward.y, 1, 1e-4f);
   // A target with a body: the shot climbs to the middle of its box.
@@ -476,21 +480,16 @@ TEST_F(VehicleWeaponsTest, TheRocketLauncherRisesToTheHighArcThatReachesTheAim) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
-    // The trigger let go first: selection fires a held weapon at once.
-    Hold(false);
     m_weapons.ClearShots();
     Equip("rlauncher");
-    m_car.ammunition = {1, 1, 1};
-    m_car.weaponEmpty = false;
-    m_car.cooldown = -1;
-    m_car.weaponIndex = 0;
-    m_car.SelectWeapon();
+    NewCar();
+    Armament().Select(0);
     Hold(true);
     // The mount stands at (2, 0, 0.5).
     Run(1, PVector3(2 + c.distance, 0, 0.5f));
     // The launcher's barrel points along the track and up by the elevation.
-    const PVector3 barrel =
-        Vec3Normalize(Vec3TransformNormal(PVector3(0, -1, 0), m_car.weaponModel->GetWorldMatrix()));
+    const PVector3 barrel = Vec3Normalize(
+        Vec3TransformNormal(PVector3(0, -1, 0), Armament().GetModel()->GetWorldMatrix()));
     EXPECT_NEAR(barrel.x, std::cos(c.elevation), 1e-4f);
     EXPECT_NEAR(barrel.z, std::sin(c.elevation), 1e-4f);
     // The rocket flies the arc at 17 a second.
@@ -506,8 +505,7 @@ TEST_F(VehicleWeaponsTest, TheRocketLauncherRisesToTheHighArcThatReachesTheAim) 
 
 TEST_F(VehicleWeaponsTest, ACartridgeCaseIsThrownOutSidewaysAndUpAndFalls) {
   Equip("mgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   Hold(true);
   Run(1);
   ASSERT_EQ(Particles("gilze"), 1u);
@@ -541,12 +539,9 @@ TEST_F(VehicleWeaponsTest, SpreadShotsStayWithinTheirConeAlsoAlongTheAxes) {
                         {"shotgun", {100, 0, 0.5f}, 0.61f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
+    NewCar();
     Equip(c.weapon);
-    m_car.weaponIndex = 0;
-    m_car.SelectWeapon();
-    m_car.ammunition = {1, 1, 1};
-    m_car.weaponEmpty = false;
-    m_car.cooldown = 0;
+    Armament().Select(0);
     m_weapons.ClearShots();
     FlushDeferredDeletes();
     Hold(true);
@@ -560,16 +555,14 @@ TEST_F(VehicleWeaponsTest, SpreadShotsStayWithinTheirConeAlsoAlongTheAxes) {
     }
   }
   // The heavy gun's barrels spin while the trigger is held.
-  Hold(false);
+  NewCar();
   Equip("hmgun");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
-  m_car.barrelAngle = 0;
+  Armament().Select(0);
   Hold(true);
   Run(6);
-  EXPECT_NEAR(m_car.barrelAngle, 6 * 10.5f / 60, 1e-4f);
-  const PQuaternion spin = m_car.weaponModel->GetChild("stvol")->GetOrientation();
-  EXPECT_NEAR(spin.y, std::sin(m_car.barrelAngle / 2), 1e-4f);
+  EXPECT_NEAR(Armament().GetBarrelAngle(), 6 * 10.5f / 60, 1e-4f);
+  const PQuaternion spin = Armament().GetModel()->GetChild("stvol")->GetOrientation();
+  EXPECT_NEAR(spin.y, std::sin(Armament().GetBarrelAngle() / 2), 1e-4f);
 }
 
 TEST_F(VehicleWeaponsTest, TheFlameThrowerBurnsWhatItsFlamesTouchOnTheNextUpdate) {
@@ -582,22 +575,22 @@ TEST_F(VehicleWeaponsTest, TheFlameThrowerBurnsWhatItsFlamesTouchOnTheNextUpdate
   m_level.objects.push_back(&crate);
 
   Equip("firethrower");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   Hold(true);
   Run(1);
   ASSERT_EQ(Particles("firethrower"), 1u);
   // The flame reaches the crate within a few particle frames and ends there.
-  for (int i = 0; i < 20 && m_car.burning.empty(); ++i) {
+  for (int i = 0; i < 20 && Armament().GetBurning().empty(); ++i) {
     m_particles.Update();
   }
-  ASSERT_EQ(m_car.burning.size(), 1u);
-  EXPECT_EQ(m_car.burning.front().Get(), &crate);
+  ASSERT_EQ(Armament().GetBurning().size(), 1u);
+  EXPECT_EQ(Armament().GetBurning().front().Get(), &crate);
   // The next update bites: damage to the crate, and the set is emptied.
+  // Pressed and let go: the flame thrower's bite is due at once.
+  Hold(true);
   Hold(false);
-  m_car.flameTickTimer = 0;
   Run(1);
-  EXPECT_TRUE(m_car.burning.empty());
+  EXPECT_TRUE(Armament().GetBurning().empty());
   bool damaged = false;
   while (crateScript->NextCommand()) {
     damaged = damaged || crateScript->GetCurrentCommand()->command == "damage";
@@ -626,58 +619,46 @@ class DamageOrder : public CPEnemyLink {
 
 TEST_F(VehicleWeaponsTest, TheFlameBitesWhatItTouchedInTheOrderItTouchedIt) {
   Equip("firethrower");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
-  // Three crates in a row ahead, each touched by a flame of its own: the
-  // middle one first, then the far one, then the near one, and the middle
-  // one again.
+  Armament().Select(0);
+  // Three crates, touched the middle one first, then the far one, then the
+  // near one, and the middle one again.
   std::vector<std::string> order;
   std::vector<std::unique_ptr<CPGameObject>> crates;
   for (const char* name : {"near", "middle", "far"}) {
     crates.push_back(std::make_unique<CPGameObject>(name));
-    CPGameObject& crate = *crates.back();
-    crate.AddCollisionBox(CPBoundingBox(PVector3(), PVector3(1, 1, 1)));
-    crate.SetPosition(PVector3(4 + 3 * float(crates.size()), 0, 0.5f));
-    crate.UpdateTransform();
-    crate.SetEnemy(new DamageOrder(order, name));
-    m_level.objects.push_back(&crate);
+    crates.back()->SetEnemy(new DamageOrder(order, name));
   }
   for (const size_t touched : {1, 2, 0, 1}) {
-    CPParticle flame;
-    flame.position = crates[touched]->GetPosition() + PVector3(0, 0, 1.2f);
-    flame.previousPosition = flame.position;
-    flame.size = 0.5f;
-    CPVehicle::OnFlameParticle(&m_car, &flame);
+    Armament().Burn(crates[touched].get());
   }
-  m_car.flameTickTimer = 0;
+  Hold(true);
+  Hold(false);
   Run(1);
   EXPECT_EQ(order, (std::vector<std::string>{"middle", "far", "near"}));
-  m_level.objects.clear();
 }
 
 TEST_F(VehicleWeaponsTest, ABurningObjectDeletedBeforeTheBiteIsSkipped) {
   Equip("firethrower");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   auto* gone = new CPGameObject("gone");
-  m_car.burning.emplace_back(gone);
+  Armament().Burn(gone);
   delete gone;
-  m_car.flameTickTimer = 0;
+  Hold(true);
+  Hold(false);
   Run(1);
-  EXPECT_TRUE(m_car.burning.empty());
+  EXPECT_TRUE(Armament().GetBurning().empty());
 }
 
 TEST_F(VehicleWeaponsTest, ALongFrameBitesAFewTimesNotForEver) {
   Equip("firethrower");
-  m_car.weaponIndex = 0;
-  m_car.SelectWeapon();
+  Armament().Select(0);
   g_FrameTime = 1e9f;
-  m_car.UpdateWeapon(PVector3(100, 0, 0), nullptr);
-  EXPECT_GT(m_car.flameTickTimer, 0);
+  m_car->UpdateWeapon(PVector3(100, 0, 0), nullptr);
+  EXPECT_GT(Armament().GetFlameTickTimer(), 0);
 }
 
 TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
-  m_car.armour = 25;
+  m_car->armour = 25;
   struct Step {
     float amount;
     bool alive;
@@ -695,8 +676,8 @@ TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.amount);
-    EXPECT_EQ(m_car.Damage(step.amount), step.alive);
-    EXPECT_FLOAT_EQ(m_car.armour, step.armour);
+    EXPECT_EQ(m_car->Damage(step.amount), step.alive);
+    EXPECT_FLOAT_EQ(m_car->armour, step.armour);
     EXPECT_EQ(Commands("main"), step.main);
     EXPECT_EQ(Commands("race"), step.group);
     EXPECT_EQ(Commands("gamemenu"), std::vector<std::string>{"update_game_interface"});
@@ -704,23 +685,48 @@ TEST_F(VehicleWeaponsTest, ArmourDamageWarnsOnceAndReportsDeathOnce) {
   // The game data's damage factor scales it.
   const std::string coefficients = "1\n2\n1\n1\n";
   m_gameData.ReadDifficulty(coefficients.data(), coefficients.size());
-  m_car.armour = 100;
-  m_car.Damage(10);
-  EXPECT_FLOAT_EQ(m_car.armour, 80);
+  m_car->armour = 100;
+  m_car->Damage(10);
+  EXPECT_FLOAT_EQ(m_car->armour, 80);
 }
 
 TEST_F(VehicleWeaponsTest, AWreckedVehicleNeitherSelectsNorFires) {
   Equip("mgun");
-  m_car.wrecked = true;
-  m_car.SelectNextWeapon();
-  EXPECT_EQ(m_car.weaponModel, nullptr);
-  m_car.weaponModel = m_car.FindChild("mgun");
-  m_car.fireTrigger = true;
+  m_car->wrecked = true;
+  m_car->SelectNextWeapon();
+  EXPECT_EQ(Armament().GetModel(), nullptr);
+  Armament().SetModel("mgun");
+  Hold(true);
   Run(30);
   EXPECT_EQ(Shots(), 0u);
 }
 
 }  // namespace
+
+// A slot's load stays between spent (0) and full (1): a cost it cannot pay,
+// one below 0 or not a number takes nothing, nor does a slot out of range.
+TEST(VehicleLoadTest, ASlotsLoadStaysBetweenSpentAndFull) {
+  CPVehicle vehicle;
+  CPVehicleWeapons& weapons = vehicle.GetWeapons();
+  struct Step {
+    int32_t slot;
+    float cost;
+    bool paid;
+    float load;  // of slot 0 after the step
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Step steps[] = {{0, 0.25f, true, 0.75f}, {0, 1, false, 0.75f},    {0, -0.5f, false, 0.75f},
+                        {0, nan, false, 0.75f},  {3, 0.1f, false, 0.75f}, {-1, 0.1f, false, 0.75f},
+                        {0, 0.75f, true, 0},     {0, 0, true, 0},         {0, 0.01f, false, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.slot << " " << step.cost);
+    EXPECT_EQ(weapons.Spend(step.slot, step.cost), step.paid);
+    EXPECT_FLOAT_EQ(weapons.GetLoad(0), step.load);
+    EXPECT_FLOAT_EQ(weapons.GetLoad(1), 1);
+  }
+  EXPECT_EQ(weapons.GetLoad(3), 0);
+  EXPECT_EQ(weapons.GetLoad(-1), 0);
+}
 
 TEST(VehicleKillTest, AKilledVehicleIsHiddenUnhittableAndOutOfThePhysicsWorld) {
   CarScene scene;
@@ -744,15 +750,15 @@ TEST_F(VehicleWeaponsTest, MinesDropOneAPressBehindTheCarUntilTheRackIsEmpty) {
   setup.mine = "contact";
   m_gameData.SetCarSetup(setup);
   m_gameData.CommitCarSetup();
-  m_car.TakeMines();
-  EXPECT_TRUE(m_car.mineReady);
-  EXPECT_FALSE(m_car.mineEmpty);
-  EXPECT_EQ(m_car.mineItem, "contact");
-  EXPECT_EQ(m_car.mineCount, 2);
+  Armament().TakeMines();
+  EXPECT_TRUE(Armament().AreMinesReady());
+  EXPECT_FALSE(Armament().AreMinesEmpty());
+  EXPECT_EQ(Armament().GetMineItem(), "contact");
+  EXPECT_EQ(Armament().GetMineCount(), 2);
   // Held for several frames, a press drops one mine; the third finds the
   // rack empty.
   for (int press = 0; press < 3; ++press) {
-    m_car.SetMineTrigger(true);
+    Armament().SetMineTrigger(true);
     Run(3);
   }
   EXPECT_EQ(Shots(), 2u);
@@ -761,13 +767,13 @@ TEST_F(VehicleWeaponsTest, MinesDropOneAPressBehindTheCarUntilTheRackIsEmpty) {
     // The car faces +x: behind it is -x.
     EXPECT_LT(mine->GetPosition().x, -3);
   }
-  EXPECT_EQ(m_car.mineCount, 0);
-  EXPECT_TRUE(m_car.mineEmpty);
+  EXPECT_EQ(Armament().GetMineCount(), 0);
+  EXPECT_TRUE(Armament().AreMinesEmpty());
   // A setup without a mine leaves the rack empty and not ready.
   Equip("mgun");
-  m_car.TakeMines();
-  EXPECT_FALSE(m_car.mineReady);
-  EXPECT_TRUE(m_car.mineEmpty);
+  Armament().TakeMines();
+  EXPECT_FALSE(Armament().AreMinesReady());
+  EXPECT_TRUE(Armament().AreMinesEmpty());
 }
 
 // The player's car takes the armour of what was bought: its catalogue value,
@@ -785,9 +791,9 @@ TEST_F(VehicleWeaponsTest, TheCarTakesTheArmourOfItsSetup) {
     setup.armor = c.armor;
     m_gameData.SetCarSetup(setup);
     m_gameData.CommitCarSetup();
-    m_car.armour = 5;
-    m_car.TakeArmour();
-    EXPECT_FLOAT_EQ(m_car.armour, c.expected);
-    EXPECT_FLOAT_EQ(m_car.maxArmour, c.expected);
+    m_car->armour = 5;
+    m_car->TakeArmour();
+    EXPECT_FLOAT_EQ(m_car->armour, c.expected);
+    EXPECT_FLOAT_EQ(m_car->maxArmour, c.expected);
   }
 }
