@@ -156,7 +156,8 @@ play() {
       "change_$row" "$game/Data"
     fi
   done
-  local flags=(${options[$name]:-})
+  local flags=()
+  read -ra flags <<<"${options[$name]:-}"
   if [ "${length[$name]}" = short ]; then
     flags+=(--short)
   fi
