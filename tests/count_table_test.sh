@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # The tour's counts fall to 0 without their causes. Each row of the table
 # below changes the built game's data in one way that takes away the cause of
-# a family of counts; the tour plays on the changed data (scripts/tour on a
-# tree whose game folder holds the changed copy), and the row's counts must
-# be 0 while its controls, counts the change leaves alone, stay above 0. Every
-# event of tools/tour/events.txt falls to 0 in some row. The whole tour costs
-# minutes, so rows whose changes cannot reach each other's counts share one
-# game (a run), and the runs play side by side. A game that fails (status,
-# script error, sanitizer report) fails the test whatever it counted.
+# a family of counts (or, for a cause no data holds, plays its run with a
+# tour option that leaves the cause out); the tour plays on the changed data
+# (scripts/tour on a tree whose game folder holds the changed copy), and the
+# row's counts must be 0 while its controls, counts the change leaves alone,
+# stay above 0. Every event of tools/tour/events.txt falls to 0 in some row.
+# The whole tour costs minutes, so rows whose changes cannot reach each
+# other's counts share one game (a run), and the runs play side by side. A
+# game that fails (status, script error, sanitizer report) fails the test
+# whatever it counted.
 set -euo pipefail
 project=$1
 tree=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The runs and how much of the tour each plays.
+# The runs and how much of the tour each plays, and the tour's options for
+# a run that takes its cause away by leaving the window at its size.
 declare -A length=([races]=full [menus]=full [effects]=short [nolevel]=short)
+declare -A options=([effects]=--no-resize)
 
 # Each row: its run, its counts that must be 0, and its controls.
-rows=(enemies saves roadside keys weapons particles flames pickups level)
+rows=(enemies saves roadside keys weapons particles flames pickups level pack loading resize)
 declare -A run zero above
 run[enemies]=races
 zero[enemies]="enemy.killed.melee enemy.killed.mgun enemy.killed.lgun enemy.killed.hmgun
@@ -55,6 +59,16 @@ above[pickups]="launched.bonus"
 run[level]=nolevel
 zero[level]="level.stop record"
 above[level]="kindname.simple"
+run[pack]=effects
+zero[pack]="pack.read"
+above[pack]="launched.trasser level.stop"
+run[loading]=effects
+zero[loading]="loading.bar"
+above[loading]="launched.trasser"
+# No data resizes the window: the run's tour leaves its resize lines out.
+run[resize]=effects
+zero[resize]="device.reset window.resize"
+above[resize]="launched.trasser"
 
 # Rewrites a file of the data through a command (the file on its standard
 # input); a rewrite that changes nothing fails, so that no row passes on data
@@ -114,24 +128,38 @@ change_level() {
   # The main script loads each level but never starts it.
   rewrite "$1/Scripts/main.lua" sed -e '/^  StartLevel()$/d'
 }
+change_pack() {
+  # A copy of the first level's files on the disk, under names in capitals
+  # that scripts/tour does not move into its pack: the disk, searched before
+  # the packs, answers.
+  cp "$1/Levels/level1.lvl" "$1/Levels/LEVEL1.LVL"
+  cp "$1/Levels/level1.txt" "$1/Levels/LEVEL1.TXT"
+}
+change_loading() {
+  # No image of the loading screen's bar.
+  rm "$1/Textures/load.tga"
+}
 
 # Plays a run: a tree whose game folder is the built one's with the changed
 # data beside the built program.
 play() {
   local name=$1 row
   local game="$work/$name/tree/game"
-  mkdir -p "$game"
+  mkdir -p "$game" "$work/$name/tree/tools/pack"
   ln -s "$tree/game/Mudcrusher" "$game/Mudcrusher"
+  ln -s "$tree/game/launcher" "$game/launcher"
+  ln -s "$tree/tools/pack/pack" "$work/$name/tree/tools/pack/pack"
   cp "$tree/game/Actions.cfg" "$game/"
   cp -r "$tree/game/Data" "$game/"
   for row in "${rows[@]}"; do
-    if [ "${run[$row]}" = "$name" ]; then
+    if [ "${run[$row]}" = "$name" ] && declare -F "change_$row" >/dev/null; then
       "change_$row" "$game/Data"
     fi
   done
   local flags=()
+  read -ra flags <<<"${options[$name]:-}"
   if [ "${length[$name]}" = short ]; then
-    flags=(--short)
+    flags+=(--short)
   fi
   "$project/scripts/tour" --build "$work/$name/tree" --keep "$work/$name/play" "${flags[@]}" \
     >/dev/null 2>"$work/$name/err" || true

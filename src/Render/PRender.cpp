@@ -10,6 +10,7 @@
 #include "Render/PStaticMesh.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
 
@@ -249,6 +250,7 @@ void CPRender::ResetDevice() {
   CPDeviceObject::NotifyResetDevice();
   SetDefaultStates();
   m_bloom.CreateTargets(m_device.get());
+  CPEventCounts::Count("device.reset");
 }
 
 void CPRender::Stop() {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -231,12 +232,19 @@ class CPRender : public CPTask {
   // texture is reported once and replaced by "error.tga" (or, failing that,
   // the built-in error picture).
   void LoadScreenTexture(const char* path, std::unique_ptr<IGfxTexture>* texture);
+  // Presents the back buffer; counts "window.resize" when the window the
+  // picture went into has another size than at the previous Present.
+  void PresentBackBuffer();
 
   static CPRender* s_instance;
   static CPSkyFactory s_skyFactory;
 
   std::unique_ptr<IGfxTexture> m_splash;
   std::unique_ptr<IGfxTexture> m_progress;
+  // The loading screen's bar at its last draw, in pixels; none before the first.
+  std::optional<float> m_loadingBar;
+  // The window the last Present showed the picture in.
+  PWindowSize m_presentedWindow;
   std::vector<CPWire> m_wires;
   int32_t m_motionBlur = 0;
   float m_motionBlurAmount = 0.0f;

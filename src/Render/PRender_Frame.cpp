@@ -10,6 +10,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PStaticMesh.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 
 PMatrix g_SkyView;
@@ -229,8 +230,17 @@ void CPRender::RenderFrame() {
     DrawFade();
   }
   m_device->EndScene();
-  m_device->Present();
+  PresentBackBuffer();
   EndFrame();
+}
+
+void CPRender::PresentBackBuffer() {
+  m_device->Present();
+  const PWindowSize window = m_device->GetPresentedWindowSize();
+  if (m_presentedWindow != PWindowSize{} && window != m_presentedWindow) {
+    CPEventCounts::Count("window.resize");
+  }
+  m_presentedWindow = window;
 }
 
 void CPRender::SetSharedEffectValues() {

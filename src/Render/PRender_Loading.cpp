@@ -3,6 +3,7 @@
 #include "Render/PTexture.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "platform/gfx/Image.h"
@@ -12,8 +13,8 @@ namespace {
 
 const char kSource[] = "Render\\PRender";
 
-void DrawStrip(IGfxDevice& device, const CPScreenVertex (&quad)[4]) {
-  device.DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad, sizeof(CPScreenVertex));
+GfxResult DrawStrip(IGfxDevice& device, const CPScreenVertex (&quad)[4]) {
+  return device.DrawPrimitiveUP(PPrimitive::TriangleStrip, 2, quad, sizeof(CPScreenVertex));
 }
 
 }  // namespace
@@ -97,9 +98,13 @@ void CPRender::DrawLoadingScreen(int32_t percent) {
       {0, 758, 1, 1, 0xFFFFFFFF, 0, 0},
       {0, 768, 1, 1, 0xFFFFFFFF, 0, 1},
   };
-  DrawStrip(d, progress);
+  // The bar seen to grow: its image drawn longer than at the previous draw.
+  if (!GfxFailed(DrawStrip(d, progress)) && m_progress && m_loadingBar && bar > *m_loadingBar) {
+    CPEventCounts::Count("loading.bar");
+  }
+  m_loadingBar = bar;
   d.EndScene();
-  d.Present();
+  PresentBackBuffer();
 }
 
 void CPRender::ReleaseLoadingScreen() {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/Helpers.h"
+#include "engine/PEventCounts.h"
 #include "engine/PLog.h"
 #include "platform/PathResolver.h"
 
@@ -70,6 +71,7 @@ HRESULT CPFileReader::Load() {
     // A pack that lists the file but cannot deliver it leaves the search to the
     // next one that lists it.
     if (LoadFromPack(archive, it->second)) {
+      CPEventCounts::Count("pack.read");
       return S_OK;
     }
     CPLog::Instance().Write(0, "Cannot read %s from %s\n", m_path.c_str(), archive.path.c_str());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "Render/PDevice.h"
 #include "Render/PDeviceObject.h"
 #include "Render/PMaterial.h"
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "platform/gfx/NullDevice.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -472,4 +474,86 @@ TEST_F(RenderTest, ManagersAndRendererLeaveNoObjectBehind) {
     render.Stop();
   }
   EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+// The tour's counts of the loading screen, the device reset and the window
+// size: each counted only where the thing happened.
+class RenderCountsTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    CPEventCounts::Start("counts.txt");
+  }
+  void TearDown() override {
+    CPEventCounts::Finish();
+    RenderTest::TearDown();
+  }
+  static int64_t Count(const std::string& event) { return CPEventCounts::Snapshot()[event]; }
+};
+
+TEST_F(RenderCountsTest, LoadingBarCountsADrawLongerThanThePreviousOne) {
+  struct Case {
+    bool barImage;
+    std::vector<int> percents;  // after the start's 0
+    int64_t counted;
+  };
+  const Case cases[] = {{true, {10, 20, 100}, 3},
+                        {true, {0, 0}, 0},
+                        {true, {50, 50, 20, 30}, 2},
+                        {false, {10, 20, 100}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.barImage << " " << c.percents.size());
+    if (c.barImage) {
+      TempDir::WriteFile("data/textures/load.tga", SolidTga(64, 16, 0xFF808080));
+    } else {
+      std::filesystem::remove("data/textures/load.tga");
+    }
+    CPEventCounts::Finish();
+    CPEventCounts::Start("counts.txt");
+    CPRender render;
+    ASSERT_TRUE(render.Start());
+    for (int percent : c.percents) {
+      render.DrawLoadingScreen(percent);
+    }
+    EXPECT_EQ(Count("loading.bar"), c.counted);
+  }
+}
+
+TEST_F(RenderCountsTest, ResetCountsOnlyADeviceThatWasRebuilt) {
+  {
+    CPRender render;
+    render.ResetDevice();  // no device yet
+  }
+  CPRender render;
+  ASSERT_TRUE(render.Start());
+  EXPECT_EQ(Count("device.reset"), 0);
+  Device()->SetResetResult(kGfxDeviceLost);
+  render.ResetDevice();
+  EXPECT_EQ(Count("device.reset"), 0);
+  Device()->SetResetResult(kGfxOk);
+  render.ResetDevice();
+  EXPECT_EQ(Count("device.reset"), 1);
+}
+
+TEST_F(RenderCountsTest, ResizeCountsAPictureShownInAWindowOfANewSize) {
+  g_Settings.screenWidth = 640;
+  g_Settings.screenHeight = 480;
+  CPRender render;
+  ASSERT_TRUE(render.Start());
+  render.RenderFrame();
+  // A new size counts once, at the first picture shown in it, whether a frame
+  // or a loading screen shows it.
+  Device()->SetWindowSize({800, 600});
+  EXPECT_EQ(Count("window.resize"), 0) << "not before a picture went into it";
+  render.RenderFrame();
+  render.RenderFrame();
+  EXPECT_EQ(Count("window.resize"), 1);
+  Device()->SetWindowSize({640, 480});
+  render.DrawLoadingScreen(50);
+  EXPECT_EQ(Count("window.resize"), 2);
+  // A frame that is skipped shows nothing.
+  Device()->SetWindowSize({1024, 768});
+  Device()->SetCooperativeLevel(kGfxDeviceLost);
+  render.RenderFrame();
+  EXPECT_EQ(Count("window.resize"), 2);
 }

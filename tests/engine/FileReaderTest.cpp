@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/PEventCounts.h"
 #include "pack/PackWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -306,6 +307,28 @@ TEST_F(FileReaderTest, APackThatCannotDeliverLeavesTheSearchToTheNext) {
     log.Clear();
     EXPECT_EQ(Load("data\\a.txt"), "from game1");
     EXPECT_TRUE(log.Contains("Cannot read data\\a.txt from Data\\game2.dat")) << log.Text();
+  }
+}
+
+// The tour's count of pack reads: an entry read whole from an archive, and
+// nothing else (a disk copy, a missing file, an archive that cannot deliver).
+TEST_F(FileReaderTest, OnlyAnEntryReadFromAPackIsCounted) {
+  WritePack("data/game1.dat", {{"packed.txt", Bytes("packed")}, {"both.txt", Bytes("pack")}});
+  WritePack("data/game2.dat", {{"broken.txt", Bytes("from game2")}});
+  TempDir::WriteFile("data/both.txt", "disk");
+  ASSERT_EQ(MountPackFiles(), S_OK);
+  std::filesystem::remove("data/game2.dat");
+  struct Case {
+    const char* path;
+    int64_t counted;
+  };
+  for (const Case& c : {Case{"data\\both.txt", 0}, Case{"data\\none.txt", 0},
+                        Case{"data\\broken.txt", 0}, Case{"data\\packed.txt", 1}}) {
+    SCOPED_TRACE(c.path);
+    CPEventCounts::Start("counts.txt");
+    Load(c.path);
+    EXPECT_EQ(CPEventCounts::Snapshot()["pack.read"], c.counted);
+    CPEventCounts::Finish();
   }
 }
 

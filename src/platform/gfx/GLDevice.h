@@ -177,6 +177,7 @@ class CGLDevice : public CGfxDeviceBase {
   GfxResult BeginScene() override;
   GfxResult EndScene() override;
   GfxResult Present() override;
+  PWindowSize GetPresentedWindowSize() const override { return m_presentedWindow; }
   GfxResult Clear(uint32_t flags, uint32_t color, float z) override;
   GfxResult DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32_t primCount) override;
   GfxResult DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, uint32_t minIndex,
@@ -252,6 +253,7 @@ class CGLDevice : public CGfxDeviceBase {
   SDL_Window* m_window;
   SDL_GLContext m_context;
   PPresentParameters m_parameters;
+  PWindowSize m_presentedWindow;
   std::string m_lastFramePath;
   std::vector<uint32_t> m_lastFrame;
   GLuint m_backFramebuffer = 0;

@@ -59,6 +59,7 @@ GfxResult CGLDevice::Present() {
   int width = 0;
   int height = 0;
   SDL_GL_GetDrawableSize(m_window, &width, &height);
+  m_presentedWindow = {width, height};
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   m_gl.Enable(GL_SCISSOR_TEST, false);

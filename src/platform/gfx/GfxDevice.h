@@ -150,6 +150,9 @@ class IGfxDevice {
   // Shows the back buffer in the device window, scaled as large as the window
   // holds it with its aspect kept (FitPicture), black bars beside or above it.
   virtual GfxResult Present() = 0;
+  // The size of the window the last Present scaled the picture into; 0 x 0
+  // before the first.
+  virtual PWindowSize GetPresentedWindowSize() const = 0;
   // flags: PClearFlags. Colour ARGB, depth 0..1.
   virtual GfxResult Clear(uint32_t flags, uint32_t color, float z) = 0;
 

@@ -300,6 +300,13 @@ struct PPresentParameters {
   bool presentImmediately = false;     // no wait for the vertical retrace
 };
 
+// A window's size in pixels.
+struct PWindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PWindowSize&) const = default;
+};
+
 // One full-screen display mode.
 struct PDisplayMode {
   uint32_t width = 0;

@@ -198,7 +198,9 @@ class NullEffect : public CGfxEffectBase {
 
 }  // namespace
 
-CNullDevice::CNullDevice(const PPresentParameters& parameters) : m_parameters(parameters) {
+CNullDevice::CNullDevice(const PPresentParameters& parameters)
+    : m_parameters(parameters),
+      m_window{int(parameters.backBufferWidth), int(parameters.backBufferHeight)} {
   m_state.SetDefaults(parameters.enableAutoDepthStencil);
 }
 
@@ -290,6 +292,7 @@ GfxResult CNullDevice::EndScene() {
 GfxResult CNullDevice::Present() {
   Record("Present");
   ++m_presents;
+  m_presentedWindow = m_window;
   return m_cooperative == kGfxOk ? kGfxOk : kGfxDeviceLost;
 }
 

@@ -46,6 +46,7 @@ class CNullDevice : public CGfxDeviceBase {
   GfxResult BeginScene() override;
   GfxResult EndScene() override;
   GfxResult Present() override;
+  PWindowSize GetPresentedWindowSize() const override { return m_presentedWindow; }
   GfxResult Clear(uint32_t flags, uint32_t color, float z) override;
   GfxResult DrawPrimitive(PPrimitive type, uint32_t startVertex, uint32_t primCount) override;
   GfxResult DrawIndexedPrimitive(PPrimitive type, int32_t baseVertex, uint32_t minIndex,
@@ -86,6 +87,9 @@ class CNullDevice : public CGfxDeviceBase {
   void SetCooperativeLevel(GfxResult result) { m_cooperative = result; }
   void SetResetResult(GfxResult result) { m_resetResult = result; }
   void SetMaxAnisotropy(uint32_t value) { m_maxAnisotropy = value; }
+  // The window the next Presents show the picture in; the back buffer's size
+  // by default.
+  void SetWindowSize(PWindowSize size) { m_window = size; }
   // The next `count` buffer creations fail.
   void FailBufferCreations(int count) { m_failCreations = count; }
   // After `skip` more buffer locks succeed, the next `count` fail.
@@ -107,6 +111,8 @@ class CNullDevice : public CGfxDeviceBase {
   GfxResult UnrecordedDraw() const;
 
   PPresentParameters m_parameters;
+  PWindowSize m_window;
+  PWindowSize m_presentedWindow;
   std::vector<std::string> m_calls;
   std::vector<PNullDraw> m_draws;
   GfxResult m_cooperative = kGfxOk;
