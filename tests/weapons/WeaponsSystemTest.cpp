@@ -1,8 +1,8 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
-// abandoning live shots, shots launched during the update walk and the bound
-// on shots in flight there, the launch orientation, a pool's growth and bound
-// and the world-space quads of copies.
+// abandoning live shots, recalling them to their pools, shots launched during
+// the update walk and the bound on shots in flight there, the launch
+// orientation, a pool's growth and bound and the world-space quads of copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
