@@ -15,6 +15,11 @@
 // double's work that no game frame does, is off while timing; the draws are
 // counted in a pass of their own.
 //
+// Each pass ends with the shots still flying recalled to their pools
+// (CPWeaponsSystem::RecallShots), as shots that finish go back in a race, so
+// that the next pass's launches and the blasts its shots set off come from
+// the pools without an allocation.
+//
 // The cars are driven by the physics world alone on fixed inputs (full
 // throttle forward, then back, by turns of two seconds), not by computer-car
 // controllers, so every pass does the same physics work. The seven beside the
@@ -138,7 +143,7 @@ class BusyScene {
     BeginPass(true);
     const double frame = TimedParts(spans);
     m_liveShots = m_shots.weapons.GetLiveShots().size();
-    m_shots.weapons.ClearShots();
+    m_shots.weapons.RecallShots();
     m_shots.scene.EndPass();
     return frame;
   }
@@ -162,7 +167,7 @@ class BusyScene {
       m_shots.scene.RenderFrame();
     }
     if (shots) {
-      m_shots.weapons.ClearShots();
+      m_shots.weapons.RecallShots();
     }
     m_shots.scene.EndPass();
     return t1 - t0;
@@ -178,7 +183,7 @@ class BusyScene {
       Run(Part(part));
     }
     const size_t draws = device.Draws().size();
-    m_shots.weapons.ClearShots();
+    m_shots.weapons.RecallShots();
     m_shots.scene.EndPass();
     device.SetRecording(false);
     return draws;

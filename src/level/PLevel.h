@@ -342,6 +342,15 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   void ReadCameraSettings();
   void MakeCheckpointPointer();
   float HeadingOf(const PQuaternion& orientation) const;
+  // The level step's parts, in its order: the countdown and the clocks; the
+  // player's car and the computer cars driven; the finish line; the camera
+  // following the player's car (its turn by the camera mode and behaviour).
+  void AdvanceClocks();
+  void DriveCars(CPGameObject* player);
+  void CheckPlayerFinish(const CPGameObject* player);
+  void FollowPlayer(const CPGameObject& player);
+  void TurnCamera(const CPGameObject& player, float heading, const PVector3& back,
+                  const PVector3& up);
   void DrawFrame();
   // Step 8 of the level step: the sun's place on the screen to the flare.
   void UpdateLensFlare();

@@ -142,6 +142,32 @@ void CPLevel::Start() {
 }
 
 void CPLevel::Update() {
+  AdvanceClocks();
+  LaunchWaitingExplosions();
+  if (++s_obstaclePass >= 3) {
+    s_obstaclePass = 0;
+    s_obstacleSign = -s_obstacleSign;
+    UpdateObstacles(s_obstacleSign);
+  }
+  CPGameObject* player = m_player.Get();
+  DriveCars(player);
+  WriteRadarPositions();
+  TrackPlayerNode();
+  if (m_raceTrace) {
+    m_raceTrace->CheckFinish(GetRaceCars(), m_finishLow, m_finishHigh, g_GameTime);
+  }
+  CheckPlayerFinish(player);
+  if (player) {
+    FollowPlayer(*player);
+  }
+  if (m_checkpointPointer) {
+    m_checkpointPointer->Update(kPointerHeight, WrapTurns(m_levelClock * kPointerTurn));
+  }
+  DrawFrame();
+  UpdateLensFlare();
+}
+
+void CPLevel::AdvanceClocks() {
   m_countdown -= g_FrameTime;
   const uint32_t now = ClockMilliseconds();
   // Unsigned difference: right across the 32-bit wrap as well.
@@ -153,15 +179,9 @@ void CPLevel::Update() {
     }
   }
   m_levelClock += dt;
+}
 
-  LaunchWaitingExplosions();
-  if (++s_obstaclePass >= 3) {
-    s_obstaclePass = 0;
-    s_obstacleSign = -s_obstacleSign;
-    UpdateObstacles(s_obstacleSign);
-  }
-
-  CPGameObject* player = m_player.Get();
+void CPLevel::DriveCars(CPGameObject* player) {
   CPPlayerFactory& factory = GetPlayerFactory();
   if (player && !m_rolling) {
     factory.Update(*player);
@@ -174,73 +194,72 @@ void CPLevel::Update() {
       AimAtPlayer(*car);
     }
   }
-  WriteRadarPositions();
-  TrackPlayerNode();
-  if (m_raceTrace) {
-    m_raceTrace->CheckFinish(GetRaceCars(), m_finishLow, m_finishHigh, g_GameTime);
-  }
-  if (player && !m_finished) {
-    const float x = player->GetPosition().x;
-    if (x >= m_finishLow && x <= m_finishHigh) {
-      m_finished = true;
-      m_raceRunning = false;
-      if (CPScriptManager* scripts = GetScriptManager()) {
-        scripts->SendCommandToScript("jeep", "game_over", "");
-        scripts->SendCommandToScript("game_interface", "show_message", "finish!");
-      }
-    }
-  }
+}
 
-  if (player) {
-    const PMatrix m = MatrixRotationQuaternion(player->GetOrientation());
-    const PVector3 back = Vec3TransformNormal(PVector3(0, -1, 0), m);
-    const PVector3 up = Vec3TransformNormal(PVector3(0, 0, 1), m);
-    const float speed = factory.GetSpeed(*player);
-    m_playerSpeed = speed;
-    m_camera->SetTilt(speed / m_currentAngleDivisor + m_currentAngle);
-    const float distance =
-        std::min(speed / m_currentDistanceDivisor, 0.25f * m_currentDistance) + m_currentDistance;
-    if (m_cameraBehaviour == 1) {
-      m_camera->ApproachDistance(distance);
-      m_camera->SetFocus(player->GetPosition() + PVector3(0, 0, m_currentHeight * 2 / 3));
-    } else if (m_cameraMode == 0 || m_cameraMode == 1) {
-      m_camera->ApproachDistance(distance);
-      m_camera->SetFocus(player->GetPosition() + PVector3(0, 0, m_currentHeight));
-    }
-    float heading = std::acos(std::clamp(back.x, -1.0f, 1.0f));
-    if (back.y < 0) {
-      heading = -heading;
-    }
-    float roll = std::acos(std::clamp(up.z, -1.0f, 1.0f));
-    if (up.z < 0) {
-      roll = -roll;
-    }
-    m_camera->SetRoll(roll);
-    m_referenceAngle = 0;
-    if (m_cameraMode == 2) {
-      const CameraSettings& third = m_cameraSettings[kCameraSettings3];
-      const PVector3 eye = player->GetPosition() + up * third.height + back * third.distance;
-      m_camera->SetFixedPose(eye, eye + back, up);
-      m_camera->SetYaw(heading);
-    } else if (m_cameraBehaviour == 1) {
-      m_camera->SetYaw(m_orbitSign * m_levelClock * 0.3f);
-    } else if (m_cameraBehaviour == 2) {
-      m_camera->SetYawTarget(WrapTurns(heading - kPi));
-    } else if (m_cameraBehaviour == 0 || m_cameraBehaviour == 3) {
-      m_camera->SetYawTarget(WrapTurns(heading));
-    }
-    m_heading = heading;
-    // The start shot circles the car by the orbit's yaw; the chase keeps the
-    // eye beside the track.
-    m_camera->SetOrbitAngle(m_cameraBehaviour == 1 ? std::optional(m_camera->GetYaw())
-                                                   : std::nullopt);
-    m_camera->Update();
+void CPLevel::CheckPlayerFinish(const CPGameObject* player) {
+  if (!player || m_finished) {
+    return;
   }
-  if (m_checkpointPointer) {
-    m_checkpointPointer->Update(kPointerHeight, WrapTurns(m_levelClock * kPointerTurn));
+  const float x = player->GetPosition().x;
+  if (x >= m_finishLow && x <= m_finishHigh) {
+    m_finished = true;
+    m_raceRunning = false;
+    if (CPScriptManager* scripts = GetScriptManager()) {
+      scripts->SendCommandToScript("jeep", "game_over", "");
+      scripts->SendCommandToScript("game_interface", "show_message", "finish!");
+    }
   }
-  DrawFrame();
-  UpdateLensFlare();
+}
+
+void CPLevel::FollowPlayer(const CPGameObject& player) {
+  const PMatrix m = MatrixRotationQuaternion(player.GetOrientation());
+  const PVector3 back = Vec3TransformNormal(PVector3(0, -1, 0), m);
+  const PVector3 up = Vec3TransformNormal(PVector3(0, 0, 1), m);
+  const float speed = GetPlayerFactory().GetSpeed(player);
+  m_playerSpeed = speed;
+  m_camera->SetTilt(speed / m_currentAngleDivisor + m_currentAngle);
+  const float distance =
+      std::min(speed / m_currentDistanceDivisor, 0.25f * m_currentDistance) + m_currentDistance;
+  if (m_cameraBehaviour == 1) {
+    m_camera->ApproachDistance(distance);
+    m_camera->SetFocus(player.GetPosition() + PVector3(0, 0, m_currentHeight * 2 / 3));
+  } else if (m_cameraMode == 0 || m_cameraMode == 1) {
+    m_camera->ApproachDistance(distance);
+    m_camera->SetFocus(player.GetPosition() + PVector3(0, 0, m_currentHeight));
+  }
+  float heading = std::acos(std::clamp(back.x, -1.0f, 1.0f));
+  if (back.y < 0) {
+    heading = -heading;
+  }
+  float roll = std::acos(std::clamp(up.z, -1.0f, 1.0f));
+  if (up.z < 0) {
+    roll = -roll;
+  }
+  m_camera->SetRoll(roll);
+  m_referenceAngle = 0;
+  TurnCamera(player, heading, back, up);
+  m_heading = heading;
+  // The start shot circles the car by the orbit's yaw; the chase keeps the
+  // eye beside the track.
+  m_camera->SetOrbitAngle(m_cameraBehaviour == 1 ? std::optional(m_camera->GetYaw())
+                                                 : std::nullopt);
+  m_camera->Update();
+}
+
+void CPLevel::TurnCamera(const CPGameObject& player, float heading, const PVector3& back,
+                         const PVector3& up) {
+  if (m_cameraMode == 2) {
+    const CameraSettings& third = m_cameraSettings[kCameraSettings3];
+    const PVector3 eye = player.GetPosition() + up * third.height + back * third.distance;
+    m_camera->SetFixedPose(eye, eye + back, up);
+    m_camera->SetYaw(heading);
+  } else if (m_cameraBehaviour == 1) {
+    m_camera->SetYaw(m_orbitSign * m_levelClock * 0.3f);
+  } else if (m_cameraBehaviour == 2) {
+    m_camera->SetYawTarget(WrapTurns(heading - kPi));
+  } else if (m_cameraBehaviour == 0 || m_cameraBehaviour == 3) {
+    m_camera->SetYawTarget(WrapTurns(heading));
+  }
 }
 
 void CPLevel::UpdateLensFlare() {

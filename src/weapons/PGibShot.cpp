@@ -71,15 +71,19 @@ void CPDebrisShot::Launch(const PVector3& position, const PVector3& direction, f
   }
 }
 
+void CPDebrisShot::Recall() {
+  Deactivate();
+  if (CPPhysicData* data = GetPhysicData()) {
+    data->Detach();
+  }
+  if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get()) {
+    world->UnregisterObject(this);
+  }
+}
+
 bool CPDebrisShot::Update() {
   if (m_age > m_lifetime) {
-    Deactivate();
-    if (CPPhysicData* data = GetPhysicData()) {
-      data->Detach();
-    }
-    if (CPPhysicsWorldLink* world = CPPhysicsWorldLink::Get()) {
-      world->UnregisterObject(this);
-    }
+    Recall();
     return false;
   }
   m_age += g_FrameTime;

@@ -34,6 +34,8 @@ class CPDebrisShot : public CPShot {
   // Until the age passes the lifetime (a piece whose age equals it is still
   // drawn); then the piece leaves the physics world.
   bool Update() override;
+  // The piece leaves the physics world and its task at once.
+  void Recall() override;
   void Launch(const PVector3& position, const PVector3& direction, float value,
               CPSmartPtr<CPGameObject> owner, int32_t extra) override;
   // Both debris kinds answer "gib".

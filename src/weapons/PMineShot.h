@@ -25,6 +25,8 @@ class CPMineShot : public CPShot {
 
   CPSmartPtr<CPShot> Clone() override;
   bool Update() override;
+  // Takes the body out of the world without going off.
+  void Recall() override { Finish(); }
   // Refused, with its reason, when the catalogue holds no mine of the
   // prototype's name.
   bool SetParams(CPShotParamReader& params) override;

@@ -74,6 +74,10 @@ class CPShot : public CPGameObject {
   virtual CPSmartPtr<CPShot> Clone() = 0;
   // One frame of the shot; false once it has finished.
   virtual bool Update() = 0;
+  // Ends the shot where it is, as its update ends it, for its pool: a kind
+  // that holds a body or runs tasks while it flies lets them go. The
+  // others hold nothing their next launch does not set again.
+  virtual void Recall() {}
   const std::string& GetPrototypeName() const { return m_prototypeName; }
   // Reads the kind's parameters from the list, then the launch sound (the
   // last entry: a file of "Data\Sounds" optionally followed by ",2d", or

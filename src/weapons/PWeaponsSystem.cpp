@@ -448,6 +448,24 @@ void CPWeaponsSystem::ClearShots() {
   m_lightnings.clear();
 }
 
+void CPWeaponsSystem::RecallShots() {
+  for (auto& shot : m_live) {
+    if (CPShot* live = shot.Get()) {
+      live->Recall();
+    }
+    Retire(shot);
+    shot = nullptr;
+  }
+  m_live.clear();
+  m_liveCount = 0;
+  for (auto& lightning : m_lightnings) {
+    if (CPLightningShot* live = lightning.Get()) {
+      DeferDelete(live);
+    }
+  }
+  m_lightnings.clear();
+}
+
 void CPWeaponsSystem::KeepLightning(CPLightningShot* lightning) {
   if (!lightning) {
     return;

@@ -99,6 +99,11 @@ class CPWeaponsSystem : public CPTask {
   // Abandons every live shot and lightning crack: they do not return to their
   // pools and are deleted at the end of the kernel pass.
   void ClearShots();
+  // Ends every live shot where it is (CPShot::Recall) and hands it to its
+  // prototype's pool, as a shot that finished goes: the next launches of its
+  // name allocate nothing. Lightning cracks are not pooled: they go as in
+  // ClearShots.
+  void RecallShots();
 
   // Takes over a lightning crack that a script started (it is never pooled).
   void KeepLightning(CPLightningShot* lightning);

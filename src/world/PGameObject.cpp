@@ -241,29 +241,55 @@ void CPGameObject::Recompute(bool parentIsIdentity) {
       m_lodList[i].object->UpdateTransform();
     }
   }
-  // The rotation followed by the translation: the rotation with the position
-  // as its translation row. Products with identity matrices (roots, boxes
-  // placed at the object's origin) are exact and skipped. A child carried by
-  // a moving parent keeps its local matrix, and a move alone keeps its
-  // rotation rows.
-  if (m_localStale) {
-    if (m_turnStale || !m_animationIsIdentity) {
-      m_localMatrix = MatrixRotationQuaternion(m_orientation);
-      m_localMatrix.SetTranslation(m_position);
-      if (!m_animationIsIdentity) {
-        m_localMatrix = m_animationMatrix * m_localMatrix;
-      }
-      m_turnStale = false;
-    } else {
-      m_localMatrix.SetTranslation(m_position);
-    }
-    m_localStale = false;
-  }
+  MakeLocalMatrix();
   if (parentIsIdentity) {
     m_worldMatrix = m_localMatrix;
   } else {
     MultiplyInto(m_worldMatrix, m_localMatrix, m_parentMatrix);
   }
+  PlaceOwnBoxes();
+  RecomputeChildren();
+  if (!m_children.empty()) {
+    m_queryBox.SplitAsUnion();
+  }
+  if (m_castsShadow) {
+    // The shadow's corners are placed from the half and centre.
+    m_cullBox.SplitAsUnion();
+    m_cullBox.Transform();
+  }
+  m_cullBox.UpdateCentre();
+  m_matrixChanged = true;
+  m_dirty = false;
+  if (m_renderKind == RENDERKIND_OBJECT) {
+    if (CPRenderObject* mesh = GetMesh()) {
+      mesh->SetWorldMatrix(m_worldMatrix);
+    }
+  }
+}
+
+void CPGameObject::MakeLocalMatrix() {
+  // The rotation followed by the translation: the rotation with the position
+  // as its translation row. Products with identity matrices (roots, boxes
+  // placed at the object's origin) are exact and skipped. A child carried by
+  // a moving parent keeps its local matrix, and a move alone keeps its
+  // rotation rows.
+  if (!m_localStale) {
+    return;
+  }
+  if (m_turnStale || !m_animationIsIdentity) {
+    m_localMatrix = MatrixRotationQuaternion(m_orientation);
+    m_localMatrix.SetTranslation(m_position);
+    if (!m_animationIsIdentity) {
+      m_localMatrix = m_animationMatrix * m_localMatrix;
+    }
+    m_turnStale = false;
+  } else {
+    m_localMatrix.SetTranslation(m_position);
+  }
+  m_localStale = false;
+}
+
+void CPGameObject::PlaceOwnBoxes() {
   const auto place = [this](CPBoundingBox& box) {
     if (box.IsLocalIdentity()) {
       box.Update(m_worldMatrix);
@@ -290,6 +316,9 @@ void CPGameObject::Recompute(bool parentIsIdentity) {
   // once the children are in.
   m_cullBox.min = m_ownBox.GetMin();
   m_cullBox.max = m_ownBox.GetMax();
+}
+
+void CPGameObject::RecomputeChildren() {
   const bool runs = m_children.size() >= kChildRunsFrom;
   m_childRuns.clear();
   // Every child takes the same parent matrix, tested once; its update ends
@@ -316,22 +345,6 @@ void CPGameObject::Recompute(bool parentIsIdentity) {
     run.high = run.high + grow;
   }
   m_childRunsValid = runs;
-  if (!m_children.empty()) {
-    m_queryBox.SplitAsUnion();
-  }
-  if (m_castsShadow) {
-    // The shadow's corners are placed from the half and centre.
-    m_cullBox.SplitAsUnion();
-    m_cullBox.Transform();
-  }
-  m_cullBox.UpdateCentre();
-  m_matrixChanged = true;
-  m_dirty = false;
-  if (m_renderKind == RENDERKIND_OBJECT) {
-    if (CPRenderObject* mesh = GetMesh()) {
-      mesh->SetWorldMatrix(m_worldMatrix);
-    }
-  }
 }
 
 void CPGameObject::SetRenderObject(CPRenderKind kind, CPObject* visual) {

@@ -316,6 +316,13 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // UpdateTransform's work on a dirty object whose parent matrix is the
   // identity or not, as the caller found it.
   void Recompute(bool parentIsIdentity);
+  // Its steps: the local matrix from the pose (when stale); the collision
+  // boxes, their runs, the own box and the query and cull boxes started from
+  // them, in world space; every child recomputed below the world matrix and
+  // merged into the boxes, with the children's runs.
+  void MakeLocalMatrix();
+  void PlaceOwnBoxes();
+  void RecomputeChildren();
   // The ray test once the segment is known to meet the query box.
   bool RayTestWithinBox(CPRay& ray, const CPRaySlabs& slabs);
   // Makes the collision boxes' runs from their world extents, for

@@ -173,6 +173,24 @@ TEST_F(DebrisShotTest, APieceFliesWithItsBodyAndGoesOnceItsAgePassesItsLifetime)
   EXPECT_FALSE(m_physics.IsRegistered(piece));
 }
 
+TEST_F(DebrisShotTest, ARecalledPieceLeavesThePhysicsWorldForItsPool) {
+  LoadPieces("5");
+  CPDebrisShot* piece = Throw<CPDebrisShot>("smoky", {0, 0, 20}, {0, 0, 0});
+  ASSERT_NE(piece, nullptr);
+  m_scene.Frame(0.25f);
+  ASSERT_TRUE(m_physics.IsRegistered(piece));
+
+  m_scene.weapons.RecallShots();
+  EXPECT_FALSE(piece->IsActive());
+  EXPECT_FALSE(piece->GetPhysicData()->HasBody());
+  EXPECT_FALSE(m_physics.IsRegistered(piece));
+  EXPECT_EQ(m_scene.weapons.FindPool("smoky")->back().Get(), piece);
+  // Thrown again on a fresh body.
+  EXPECT_EQ(Throw<CPDebrisShot>("smoky", {0, 0, 2}, {0, 0, 10}), piece);
+  EXPECT_TRUE(m_physics.IsRegistered(piece));
+  EXPECT_FLOAT_EQ(piece->GetAge(), 0);
+}
+
 TEST_F(DebrisShotTest, PooledPiecesAreThrownAgainWithoutGrowing) {
   LoadPieces("0.1");
   CPDebrisShot* first = nullptr;

@@ -111,6 +111,21 @@ TEST_F(MineShotTest, ItsLifetimeEndsItSilentlyUnlessItIsATimerMine) {
   }
 }
 
+TEST_F(MineShotTest, ARecalledTimerMineGoesToItsPoolWithoutGoingOff) {
+  scene.Load(MineLines());
+  CPMineShot* mine = Drop("clock", {1, 2, 0});
+  ASSERT_NE(mine, nullptr);
+  scene.Frame(0.25f);
+  scene.weapons.RecallShots();
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("clock")->back().Get(), mine);
+  // Dropped again, it counts its lifetime afresh.
+  EXPECT_EQ(Drop("clock", {3, 0, 0}), mine);
+  EXPECT_FLOAT_EQ(mine->GetAge(), 0);
+  scene.Frame(0.25f);
+  EXPECT_EQ(Boom(), nullptr);
+}
+
 TEST_F(MineShotTest, AMineTheCatalogueDoesNotKnowIsRefusedWithItsReason) {
   scene.Load("ghost mine boom;10;contact;none\nboom simple boom.rdf;player;0;0;;none\n");
   EXPECT_NE(scene.log.Text().find("no mine \"ghost\" in the catalogue"), std::string::npos);

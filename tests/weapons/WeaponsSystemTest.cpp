@@ -1,8 +1,8 @@
 // The weapons system's pools and live list: clones, reuse of finished shots
 // (the last finished first), repeated prototype names, names without a line,
-// abandoning live shots, shots launched during the update walk and the bound
-// on shots in flight there, the launch orientation, a pool's growth and bound
-// and the world-space quads of copies.
+// abandoning live shots, recalling them to their pools, shots launched during
+// the update walk and the bound on shots in flight there, the launch
+// orientation, a pool's growth and bound and the world-space quads of copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -208,6 +208,37 @@ TEST(WeaponsSystemTest, ClearShotsAbandonsTheLiveShotsAndKeepsThePools) {
   // Later launches clone anew.
   scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
   EXPECT_EQ(scene.weapons.GetLiveShots().size(), 1u);
+}
+
+TEST(WeaponsSystemTest, RecalledShotsJoinTheirPoolsAndAreLaunchedAgainWithoutAClone) {
+  ShotScene scene;
+  scene.Load(kFast);
+  std::set<uint64_t> flying;
+  for (int i = 0; i < 3; ++i) {
+    scene.weapons.CreateShot("fast", {}, {1, 0, 0}, -1, {}, 0);
+    flying.insert(scene.weapons.GetLiveShots().back()->GetSerial());
+  }
+  scene.Frame(kFrame);
+  ASSERT_EQ(scene.weapons.GetLiveShots().size(), 3u);
+
+  scene.weapons.RecallShots();
+  EXPECT_TRUE(scene.weapons.GetLiveShots().empty());
+  EXPECT_EQ(scene.weapons.FindPool("fast")->size(), 4u);
+  FlushDeferredDeletes();
+  const size_t objects = GetLiveObjectCount();
+  std::set<uint64_t> again;
+  for (int i = 0; i < 3; ++i) {
+    scene.weapons.CreateShot("fast", {5, 5, 5}, {0, 1, 0}, -1, {}, 0);
+    again.insert(scene.weapons.GetLiveShots().back()->GetSerial());
+  }
+  EXPECT_EQ(again, flying);
+  EXPECT_EQ(GetLiveObjectCount(), objects);
+  // Started afresh: the full flight and fade again.
+  auto* shot = dynamic_cast<CPTrasserShot*>(scene.weapons.GetLiveShots().back().Get());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->GetState(), CPTrasserShot::kFlying);
+  EXPECT_EQ(shot->GetTail(), PVector3(5, 5, 5));
+  EXPECT_EQ(FramesUntilFinished(scene, shot), 10);
 }
 
 TEST(WeaponsSystemTest, AShotLaunchedDuringTheWalkIsUpdatedInTheSameWalk) {
