@@ -28,11 +28,10 @@ PLanes ColourLanes(const CPParticleKeyframe& keyframe) {
 // (not-a-number gives 0), so one channel never spills into the next; packed
 // alpha, red, green, blue from the high byte down.
 uint32_t ChannelBytes(const PLanes& channels) {
-  using Ints = int32_t __attribute__((vector_size(16)));
   constexpr PLanes kOne = {1, 1, 1, 1};
   // std::min(value, 1.0f), then the truncation; lanes not above zero give 0.
-  const PLanes clipped = kOne < channels ? kOne : channels;
-  const Ints bytes = __builtin_convertvector(clipped * 255.0f, Ints) & (channels > 0.0f);
+  const PLanes clipped = LaneMin(channels, kOne);
+  const PLaneMask bytes = __builtin_convertvector(clipped * 255.0f, PLaneMask) & (channels > 0.0f);
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
          uint32_t(bytes[3]);
 }

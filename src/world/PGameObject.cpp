@@ -366,10 +366,9 @@ void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const P
     runs.push_back({low, high});
     return;
   }
-  // std::min and std::max in every lane.
   CChildRun& run = runs.back();
-  run.low = low < run.low ? low : run.low;
-  run.high = run.high < high ? high : run.high;
+  run.low = LaneMin(run.low, low);
+  run.high = LaneMax(run.high, high);
 }
 
 void CPGameObject::PlaceBoxRuns() {
