@@ -7,7 +7,7 @@
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 #include "game/PApplication.h"
 #include "platform/AppWindow.h"
 #include "platform/QuitSignal.h"

@@ -9,7 +9,7 @@
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
 #include "world/PCarLevel.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "world/PGameData.h"
 
 namespace {
