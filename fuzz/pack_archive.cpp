@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzGameFolder.h"
-#include "engine/PFileReader.h"
-#include "engine/PPackArchive.h"
+#include "engine/files/PFileReader.h"
+#include "engine/files/PPackArchive.h"
 #include "platform/PathResolver.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/PPackArchive.h"
+#include "engine/files/PPackArchive.h"
 #include "platform/PathResolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

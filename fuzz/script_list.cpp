@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FuzzGameFolder.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzGameFolder();

@@ -30,8 +30,8 @@
 
 #include "CommandHandlerScript.h"
 #include "engine/PKernel.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
 #include "support/TempDir.h"
 
 namespace {

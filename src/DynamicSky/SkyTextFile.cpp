@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 
 namespace {
 

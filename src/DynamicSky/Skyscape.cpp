@@ -44,30 +44,10 @@ bool Skyscape::Load(const std::string& name) {
 
 bool Skyscape::Read(SkyTextFile& file) {
   const std::string& name = file.GetName();
-  m_speed = file.Number();
-  const int start = file.Integer();
-  const float radius = file.Number();
-  const float verticalScale = file.Number();
-  const int slices = file.Integer();
-  const PVector3 centre = file.Vector();
-  if (file.Failed()) {
-    return file.ReportFault();
+  int start = 0;
+  if (!ReadDome(file, &start)) {
+    return false;
   }
-  if (slices < 4 || slices > kMaxSlices) {
-    return ReportMalformed(name, "dome slices");
-  }
-  BuildDome(radius, slices, centre, verticalScale);
-  LoadTexture(file.Name());
-  LoadEffect(file.Name());
-  m_bandCount = file.Integer();
-  if (file.Failed()) {
-    return file.ReportFault();
-  }
-  // Bounded before 4 N - 4 is formed: the dome needs a row per band.
-  if (m_bandCount < 2 || m_bandCount > slices / 4 + 1) {
-    return ReportMalformed(name, "band count");
-  }
-  m_rowsPerBand = slices / (4 * m_bandCount - 4);
   const int keyframeCount = file.Integer();
   const int layerCount = file.Integer();
   const std::string effect0 = file.Name();
@@ -103,7 +83,47 @@ bool Skyscape::Read(SkyTextFile& file) {
       return false;
     }
   }
-  for (int c = 0; c < cloudLayerCount; ++c) {
+  if (!ReadCloudLayers(file, cloudLayerCount) || !ReadWeather(weatherName)) {
+    return false;
+  }
+  StartWeather();
+  m_rates = m_keyframes[0];
+  BeginKeyframe();
+  LoadLightEffect("data/effects/skyscape_light.fx");
+  return true;
+}
+
+bool Skyscape::ReadDome(SkyTextFile& file, int* start) {
+  const std::string& name = file.GetName();
+  m_speed = file.Number();
+  *start = file.Integer();
+  const float radius = file.Number();
+  const float verticalScale = file.Number();
+  const int slices = file.Integer();
+  const PVector3 centre = file.Vector();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
+  if (slices < 4 || slices > kMaxSlices) {
+    return ReportMalformed(name, "dome slices");
+  }
+  BuildDome(radius, slices, centre, verticalScale);
+  LoadTexture(file.Name());
+  LoadEffect(file.Name());
+  m_bandCount = file.Integer();
+  if (file.Failed()) {
+    return file.ReportFault();
+  }
+  // Bounded before 4 N - 4 is formed: the dome needs a row per band.
+  if (m_bandCount < 2 || m_bandCount > slices / 4 + 1) {
+    return ReportMalformed(name, "band count");
+  }
+  m_rowsPerBand = slices / (4 * m_bandCount - 4);
+  return true;
+}
+
+bool Skyscape::ReadCloudLayers(SkyTextFile& file, int count) {
+  for (int c = 0; c < count; ++c) {
     const std::string layerName = file.Name();
     auto layer = std::make_unique<CloudLayer>();
     if (!layer->Load(layerName)) {
@@ -111,6 +131,10 @@ bool Skyscape::Read(SkyTextFile& file) {
     }
     m_cloudLayers[layerName] = std::move(layer);
   }
+  return true;
+}
+
+bool Skyscape::ReadWeather(const std::string& weatherName) {
   if (!m_weatherList.Load(weatherName)) {
     return false;
   }
@@ -122,6 +146,10 @@ bool Skyscape::Read(SkyTextFile& file) {
       return ReportMalformed(weatherName, "a state names no cloud layer of the sky");
     }
   }
+  return true;
+}
+
+void Skyscape::StartWeather() {
   m_weatherState = m_weatherList.GetStates()[0];
   m_weatherIndex = 0;
   m_weatherClock = 0;
@@ -131,10 +159,6 @@ bool Skyscape::Read(SkyTextFile& file) {
   m_activeCloudLayers = {first};
   first->SetFinished(false);
   m_weatherDuration = NewWeatherDuration();
-  m_rates = m_keyframes[0];
-  BeginKeyframe();
-  LoadLightEffect("data/effects/skyscape_light.fx");
-  return true;
 }
 
 bool Skyscape::ReadKeyframe(SkyTextFile& file, int layerCount, SkyKeyframe* keyframe) {

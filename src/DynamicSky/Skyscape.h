@@ -107,6 +107,15 @@ class Skyscape : public VertexObject, public CPSky {
   VolumeCloud& GetVolumeCloud() { return m_volumeCloud; }
 
  private:
+  // Read's steps, in the file's order. The dome's line and its band count;
+  // `start` takes the keyframe to start from.
+  bool ReadDome(SkyTextFile& file, int* start);
+  // The named cloud layers, each loaded from its own file.
+  bool ReadCloudLayers(SkyTextFile& file, int count);
+  // The weather list, each of its states naming a cloud layer of the sky.
+  bool ReadWeather(const std::string& weatherName);
+  // The first weather state, fading in.
+  void StartWeather();
   bool ReadKeyframe(SkyTextFile& file, int layerCount, SkyKeyframe* keyframe);
   bool ReadSkyLayer(SkyTextFile& file, const std::string& effect0, const std::string& effect1);
   float NewWeatherDuration() const;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Render/PDevice.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
 #include "platform/gfx/EffectFile.h"
 #include "platform/gfx/TextureLoader.h"
 

@@ -8,7 +8,7 @@
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 CNInput* CNInput::s_instance = nullptr;
 

@@ -10,12 +10,12 @@
 #include "Input/NInput.h"
 #include "engine/Helpers.h"
 #include "engine/PEventCounts.h"
-#include "engine/PFileReader.h"
-#include "engine/PFileWriter.h"
 #include "engine/PLog.h"
 #include "engine/PSkippedLines.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
+#include "engine/files/PFileWriter.h"
 #include "platform/PathResolver.h"
 
 namespace {

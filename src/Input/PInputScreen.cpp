@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/PConfig.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "Render/PRenderNode.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
-#include "engine/PScriptOwner.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
+#include "engine/script/PScriptOwner.h"
 #include "platform/MathLanes.h"
 
 CPAnimatedObject::CPAnimatedObject(CPRenderNode* owner) : m_owner(owner) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Render/PAnimatedObject.h"
-#include "engine/PFileReader.h"
 #include "engine/PObjUpdater.h"
+#include "engine/files/PFileReader.h"
 
 CPAnimationManager* CPAnimationManager::s_instance = nullptr;
 

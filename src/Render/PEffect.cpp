@@ -4,9 +4,9 @@
 
 #include "Render/PDevice.h"
 #include "Render/PTexture.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "platform/gfx/EffectFile.h"
 
 namespace {

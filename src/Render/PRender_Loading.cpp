@@ -4,8 +4,8 @@
 #include "Render/PVertex.h"
 #include "engine/PConfig.h"
 #include "engine/PEventCounts.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextureLoader.h"
 

@@ -4,9 +4,9 @@
 
 #include "Render/PDevice.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextureLoader.h"
 

@@ -6,10 +6,10 @@
 #include "Sound/AudioErrors.h"
 #include "Sound/PMusic.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 
 CNAudio* CNAudio::s_instance = nullptr;
 

@@ -5,7 +5,7 @@
 #include "Sound/AudioErrors.h"
 #include "Sound/NSound.h"
 #include "engine/PLog.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/PathResolver.h"
 
 CPMusic* CPMusic::s_instance = nullptr;

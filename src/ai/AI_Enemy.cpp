@@ -7,7 +7,7 @@
 #include "Sound/NSound.h"
 #include "engine/Helpers.h"
 #include "engine/PEventCounts.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
 #include "vehicles/PVehicle.h"
 #include "weapons/PShot.h"

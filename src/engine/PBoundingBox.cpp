@@ -24,18 +24,11 @@ inline bool KeepsW(const PMatrix& matrix) {
   return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
 }
 
-// Grow in every lane: std::min(low, p) and std::max(high, p), so that NaNs
-// and signed zeros keep what they kept. Each is the one instruction minps or
-// maxps (the first operand where the comparison holds, else the second).
-[[gnu::always_inline]] inline void GrowLanes(PLanes& low, PLanes& high, const PLanes& p) {
-  low = p < low ? p : low;
-  high = high < p ? p : high;
-}
-
-// The same over eight corners in their order, unrolled.
+// GrowLanes over eight corners in their order, unrolled.
 template <size_t... kCorner>
-[[gnu::always_inline]] inline void GrowLanes(PLanes& low, PLanes& high, const PLanes (&corners)[8],
-                                             std::index_sequence<kCorner...>) {
+[[gnu::always_inline]] inline void GrowOverCorners(PLanes& low, PLanes& high,
+                                                   const PLanes (&corners)[8],
+                                                   std::index_sequence<kCorner...>) {
   (GrowLanes(low, high, corners[kCorner]), ...);
 }
 
@@ -185,7 +178,7 @@ void CPBoundingBox::Place(const PMatrix& world, PLanes (&placed)[8]) {
   PlaceCorners(m_extent.centre, half, world, placed);
   PLanes low = placed[0];
   PLanes high = low;
-  GrowLanes(low, high, placed, std::make_index_sequence<8>());
+  GrowOverCorners(low, high, placed, std::make_index_sequence<8>());
   m_extent.min = PointOf(low);
   m_extent.max = PointOf(high);
   m_placed = true;
@@ -210,10 +203,8 @@ void CPBoundingBox::UpdateExtent(const PMatrix& world) {
     const PLanes x0 = (centre.x - half.x) * rowX, x1 = (centre.x + half.x) * rowX;
     const PLanes y0 = (centre.y - half.y) * rowY, y1 = (centre.y + half.y) * rowY;
     const PLanes z0 = (centre.z - half.z) * rowZ, z1 = (centre.z + half.z) * rowZ;
-    const auto less = [](const PLanes& a, const PLanes& b) { return b < a ? b : a; };
-    const auto more = [](const PLanes& a, const PLanes& b) { return a < b ? b : a; };
-    const PLanes low = less(x0, x1) + less(y0, y1) + less(z0, z1) + t;
-    const PLanes high = more(x0, x1) + more(y0, y1) + more(z0, z1) + t;
+    const PLanes low = LaneMin(x0, x1) + LaneMin(y0, y1) + LaneMin(z0, z1) + t;
+    const PLanes high = LaneMax(x0, x1) + LaneMax(y0, y1) + LaneMax(z0, z1) + t;
     // Not finite when any addend is not (or the sum overflows).
     const PLanes sum = x0 + x1 + y0 + y1 + z0 + z1 + t;
     constexpr PLanes kZero = {0, 0, 0, 0};
@@ -406,7 +397,7 @@ void CPAxisBox::Transform() {
   PlaceCorners(centre, half, g_ShadowMatrix, placed);
   PLanes low = LanesOf(min);
   PLanes high = LanesOf(max);
-  GrowLanes(low, high, placed, std::make_index_sequence<8>());
+  GrowOverCorners(low, high, placed, std::make_index_sequence<8>());
   min = PointOf(low);
   max = PointOf(high);
 }

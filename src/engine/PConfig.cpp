@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "engine/Helpers.h"
-#include "engine/PFileWriter.h"
 #include "engine/PLog.h"
 #include "engine/PSkippedLines.h"
+#include "engine/files/PFileWriter.h"
 #include "platform/PathResolver.h"
 #include "platform/Utf8.h"
 

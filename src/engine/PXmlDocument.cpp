@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
 #include "platform/Utf8.h"
 
 namespace {

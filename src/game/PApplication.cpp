@@ -22,12 +22,12 @@
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PEventCounts.h"
-#include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
 #include "game/PEndAfterGameTime.h"
 #include "game/PFixedFrameClock.h"
 #include "game/ShellWatch.h"
@@ -110,27 +110,73 @@ bool CPApplication::CheckGameFolder() {
 void CPApplication::Run() {
   // Ctrl+C and SIGTERM close the message boxes too.
   InstallQuitSignalHandlers();
+  if (!ClaimGameFolder()) {
+    m_exitStatus = 1;
+    return;
+  }
+  CreateServices();
+  LoadServiceData();
+  if (!MayShowTheGame()) {
+    ShutDown(ShutDownFrom::kStartDialog);
+    return;
+  }
+  // Without a window and a renderer there is nothing to run: keep the
+  // configuration only.
+  if (!StartRenderer()) {
+    m_exitStatus = 1;
+    ShutDown(ShutDownFrom::kRenderFailed);
+    return;
+  }
+  StartSoundAndClock();
+  StartMainScript();
+  StartWorldServices();
+  if (!StartInput()) {
+    ShutDown(ShutDownFrom::kInputFailed);
+    return;
+  }
+  StartShell();
+  RunMainLoop();
+  ShutDown(ShutDownFrom::kMainLoop);
+}
+
+bool CPApplication::ClaimGameFolder() {
   // Before anything is written: settings files and a log in a folder that is
   // no game's would be litter.
   if (!CheckGameFolder()) {
-    m_exitStatus = 1;
-    return;
+    return false;
   }
   // Before anything is logged: log.txt belongs to a copy that runs already.
   if (m_folderLock.Acquire(".") == InstanceLockResult::kHeldElsewhere) {
     std::fprintf(stderr, "%s\n",
                  "The game already runs in this folder; a second copy would share its settings "
                  "and its log.txt, so this one ends.");
-    m_exitStatus = 1;
-    return;
+    return false;
   }
+  return true;
+}
+
+void CPApplication::CreateServices() {
   MountPackFiles();
   CPLog::Instance();
   // A stop recorded before this run is no reason to end it.
   TakeGameStop();
 
-  m_config = new CPConfig();
-  m_kernel = new CPKernel();
+  m_config = std::make_unique<CPConfig>();
+  m_kernel = std::make_unique<CPKernel>();
+  StartTestClockAndRecords();
+  m_scriptManager = std::make_unique<CPScriptManager>();
+  InstallScriptFunctionTables(*m_scriptManager);
+  m_scriptObjects = std::make_unique<CScriptObjectStore>();
+  m_materialManager = std::make_unique<CPMaterialManager>();
+  m_objectLoader = std::make_unique<CPObjectLoader>();
+  m_audio = std::make_unique<CNAudio>();
+  m_animationManager = std::make_unique<CPAnimationManager>();
+  m_gameData = std::make_unique<CPGameData>();
+  m_profile = std::make_unique<CPProfile>();
+  m_enemyTable = std::make_unique<AI_EnemyTable>();
+}
+
+void CPApplication::StartTestClockAndRecords() {
   if (const std::optional<double> frame = CPFixedFrameClock::FromEnvironment()) {
     m_fixedClock = std::make_unique<CPFixedFrameClock>(*frame);
     SetClock(m_fixedClock.get());
@@ -143,24 +189,18 @@ void CPApplication::Run() {
   if (const char* counts = std::getenv("MUD_EVENT_COUNTS_FILE")) {
     CPEventCounts::Start(counts);
   }
-  m_scriptManager = new CPScriptManager();
-  InstallScriptFunctionTables(*m_scriptManager);
-  m_scriptObjects = new CScriptObjectStore();
-  m_materialManager = new CPMaterialManager();
-  m_objectLoader = new CPObjectLoader();
-  m_audio = new CNAudio();
-  m_animationManager = new CPAnimationManager();
-  m_gameData = new CPGameData();
-  m_profile = new CPProfile();
-  m_enemyTable = new AI_EnemyTable();
+}
 
+void CPApplication::LoadServiceData() {
   m_scriptManager->LoadList();
   m_config->Load("config.cfg");
   m_gameData->LoadStrings();
   m_gameData->LoadCatalogues();
   m_profile->LoadScores();
   m_enemyTable->Load();
+}
 
+bool CPApplication::MayShowTheGame() {
   // A dialog or window nobody can see would wait for ever.
   std::string problem;
   if (!AppWindow::CanShowWindows(&problem)) {
@@ -169,104 +209,107 @@ void CPApplication::Run() {
                             "WAYLAND_DISPLAY set), or name a video driver in SDL_VIDEODRIVER.\n",
                             problem.c_str());
     m_exitStatus = 1;
-    ShutDown(ShutDownFrom::kStartDialog);
-    return;
+    return false;
   }
-
   // A test whose input cannot be played would wait for nothing.
   if (!StartInputScript()) {
     m_exitStatus = 1;
-    ShutDown(ShutDownFrom::kStartDialog);
-    return;
+    return false;
   }
-
   // Leaving from the start dialog ends the program with nothing written.
-  if (g_Settings.startmenu != 0 && !RunStartDialog()) {
-    ShutDown(ShutDownFrom::kStartDialog);
-    return;
-  }
+  return g_Settings.startmenu == 0 || RunStartDialog();
+}
 
+bool CPApplication::StartRenderer() {
   // The levels' skies are made by the sky library, which lies above the renderer.
   RegisterDynamicSky();
-  m_render = new CPRender();
+  m_render = std::make_unique<CPRender>();
   m_render->SetPriority(kRenderPriority);
-  // Without a window and a renderer there is nothing to run: keep the
-  // configuration only.
   if (!OpenWindowAndRenderer(kTitle)) {
-    m_exitStatus = 1;
-    ShutDown(ShutDownFrom::kRenderFailed);
-    return;
+    return false;
   }
   m_render->DrawLoadingScreen(10);
+  return true;
+}
 
+void CPApplication::StartSoundAndClock() {
   // The music task exists before the audio manager hands it the music volume.
-  m_music = new CPMusic();
+  m_music = std::make_unique<CPMusic>();
   m_music->SetPriority(kMusicPriority);
-  m_kernel->AddTask(m_music);
+  m_kernel->AddTask(m_music.get());
   m_render->DrawLoadingScreen(20);
   m_audio->Init(m_window.get());
   m_audio->SetListenerPosition(PVector3(0, 0, 0), PVector3(0, 0, 0));
   m_audio->SetListenerOrientation(PVector3(0, 0, 1), PVector3(0, -1, 0));
 
-  m_timer = new CPGlobalTimer();
+  m_timer = std::make_unique<CPGlobalTimer>();
   m_timer->SetPriority(kTimerPriority);
   m_render->DrawLoadingScreen(35);
-  m_kernel->AddTask(m_timer);
+  m_kernel->AddTask(m_timer.get());
   m_animationManager->GetUpdateTask()->SetPriority(kAnimationPriority);
   m_kernel->AddTask(m_animationManager->GetUpdateTask());
+}
 
+void CPApplication::StartMainScript() {
   m_mainScript = m_scriptManager->GetScript("main");
   m_render->DrawLoadingScreen(45);
   if (m_mainScript) {
     m_mainScript->SetPriority(kMainScriptPriority);
     m_kernel->AddTask(m_mainScript);
-  } else {
-    // Nothing would ever run: a black window until the player closes it.
-    const char* const reason =
-        "The script \"main\" is not in the script list (Data\\Scripts\\list.dat).";
-    CPLog::Instance().Write(0, "%s\n", reason);
-    RecordGameStop(reason);
+    return;
   }
+  // Nothing would ever run: a black window until the player closes it.
+  const char* const reason =
+      "The script \"main\" is not in the script list (Data\\Scripts\\list.dat).";
+  CPLog::Instance().Write(0, "%s\n", reason);
+  RecordGameStop(reason);
+}
 
+void CPApplication::StartWorldServices() {
   // Without its tables the manager does not run and takes no particles.
-  m_particles = new CPParticlesManager();
+  m_particles = std::make_unique<CPParticlesManager>();
   m_particles->SetPriority(CPParticlesManager::kPriority);
-  m_kernel->AddTask(m_particles);
+  m_kernel->AddTask(m_particles.get());
 
   // Without "Data\weapons.dat" the task does not run and no shot flies.
-  m_weapons = new CPWeaponsSystem();
+  m_weapons = std::make_unique<CPWeaponsSystem>();
   m_weapons->SetPriority(CPWeaponsSystem::kPriority);
   m_render->DrawLoadingScreen(65);
-  m_kernel->AddTask(m_weapons);
+  m_kernel->AddTask(m_weapons.get());
+}
 
+bool CPApplication::StartInput() {
   // The input task needs "Actions.cfg"; without it there is no main loop.
-  m_input = new CNInput();
+  m_input = std::make_unique<CNInput>();
   m_input->SetPriority(kInputPriority);
-  m_physics = new CPPhysics();
-  m_aiTask = new AI_Task();
+  m_physics = std::make_unique<CPPhysics>();
+  m_aiTask = std::make_unique<AI_Task>();
   m_playerFactory = std::make_unique<CPVehiclePlayerFactory>();
   CPLevel::SetPlayerFactory(m_playerFactory.get());
   // The motion blur follows the player's car.
   CPBloom::SetCarForwardQuery(&PlayerCarForward);
   m_render->DrawLoadingScreen(75);
-  if (!m_kernel->AddTask(m_input)) {
+  if (!m_kernel->AddTask(m_input.get())) {
     CPLog::Instance().Write(0, "%s\n",
                             "The input task cannot start (\"Actions.cfg\" missing or unreadable, "
                             "or no keyboard or mouse): the game ends.");
-    ShutDown(ShutDownFrom::kInputFailed);
-    return;
+    return false;
   }
   if (m_input->GetActionNames().empty()) {
     CPLog::Instance().Write(0, "%s\n",
                             "No action is bound in \"Actions.cfg\": no key or button controls "
                             "the game.");
   }
+  return true;
+}
+
+void CPApplication::StartShell() {
   m_render->DrawLoadingScreen(85);
-  m_fonts = new SPFontManager();
+  m_fonts = std::make_unique<SPFontManager>();
   m_fonts->LoadFonts();
-  m_watch = new CShellWatch(*m_config, m_input, m_mainScript.Get());
+  m_watch = std::make_unique<CShellWatch>(*m_config, m_input.get(), m_mainScript.Get());
   m_watch->SetPriority(CShellWatch::kPriority);
-  m_kernel->AddTask(m_watch);
+  m_kernel->AddTask(m_watch.get());
   m_render->DrawLoadingScreen(100);
   m_render->ReleaseLoadingScreen();
 
@@ -276,7 +319,9 @@ void CPApplication::Run() {
     m_endHook->SetPriority(kEndHookPriority);
     m_kernel->AddTask(m_endHook.get());
   }
+}
 
+void CPApplication::RunMainLoop() {
   m_kernel->Run();
   // The last frame's batches belong to render blocks that are going away.
   m_materialManager->ClearBlocks();
@@ -288,7 +333,6 @@ void CPApplication::Run() {
                             "The game cannot go on; it ends when the player closes the message.");
     ShowStopMessage(reason);
   }
-  ShutDown(ShutDownFrom::kMainLoop);
 }
 
 bool CPApplication::StartInputScript() {
@@ -318,10 +362,8 @@ void CPApplication::ShutDown(ShutDownFrom from) {
   // The fonts go first; then the scripts' last slice ("release_all"), while
   // every other service they may call still exists; deleting the manager
   // deletes the scripts.
-  delete m_fonts;
-  m_fonts = nullptr;
-  delete m_scriptManager;
-  m_scriptManager = nullptr;
+  m_fonts.reset();
+  m_scriptManager.reset();
   m_mainScript = nullptr;
   if (from == ShutDownFrom::kMainLoop) {
     m_audio->ClearSoundTable();
@@ -354,56 +396,35 @@ void CPApplication::DeleteServices() {
     m_kernel->SetMessagePump(nullptr);
     m_kernel->SetWindow(nullptr);
   }
-  delete m_fonts;
-  m_fonts = nullptr;
+  m_fonts.reset();
   // The level and the scripts' models and screens before the services their
   // visuals and bodies use.
   CPLevel::Destroy();
-  delete m_scriptObjects;
-  m_scriptObjects = nullptr;
+  m_scriptObjects.reset();
   // Its shots hold materials and sounds; it goes after the kernel's last pass
   // and before the managers those belong to.
-  delete m_weapons;
-  m_weapons = nullptr;
-  delete m_physics;
-  m_physics = nullptr;
-  delete m_aiTask;
-  m_aiTask = nullptr;
-  delete m_input;
-  m_input = nullptr;
-  delete m_timer;
-  m_timer = nullptr;
-  delete m_watch;
-  m_watch = nullptr;
-  delete m_music;
-  m_music = nullptr;
-  delete m_render;
-  m_render = nullptr;
+  m_weapons.reset();
+  m_physics.reset();
+  m_aiTask.reset();
+  m_input.reset();
+  m_timer.reset();
+  m_watch.reset();
+  m_music.reset();
+  m_render.reset();
   m_window.reset();
-  delete m_enemyTable;
-  m_enemyTable = nullptr;
-  delete m_profile;
-  m_profile = nullptr;
-  delete m_gameData;
-  m_gameData = nullptr;
-  delete m_audio;
-  m_audio = nullptr;
-  delete m_objectLoader;
-  m_objectLoader = nullptr;
+  m_enemyTable.reset();
+  m_profile.reset();
+  m_gameData.reset();
+  m_audio.reset();
+  m_objectLoader.reset();
   // Its animations outlive every object that played them.
-  delete m_animationManager;
-  m_animationManager = nullptr;
-  delete m_materialManager;
-  m_materialManager = nullptr;
-  delete m_scriptManager;
-  m_scriptManager = nullptr;
-  delete m_kernel;
-  m_kernel = nullptr;
+  m_animationManager.reset();
+  m_materialManager.reset();
+  m_scriptManager.reset();
+  m_kernel.reset();
   // After the kernel, which held it in its task list.
-  delete m_particles;
-  m_particles = nullptr;
-  delete m_config;
-  m_config = nullptr;
+  m_particles.reset();
+  m_config.reset();
   FlushDeferredDeletes();
 }
 

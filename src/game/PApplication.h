@@ -96,6 +96,29 @@ class CPApplication {
   bool QuitAsked() const;
   // Deletes every service still alive, newest first.
   void DeleteServices();
+  // The steps of Run, in their order. A step that answers false has logged
+  // why; Run then shuts down from where it stands.
+  // The game's folder, held against a second copy.
+  bool ClaimGameFolder();
+  // The log, the pack files and the services that read the game's data.
+  void CreateServices();
+  // The test hooks asked for by the environment: a fixed frame length, the
+  // race trace and the event counts.
+  void StartTestClockAndRecords();
+  void LoadServiceData();
+  // Whether a window can be shown, the input script (if any) is sound and
+  // the player left the start dialog with "Start Game".
+  bool MayShowTheGame();
+  bool StartRenderer();
+  void StartSoundAndClock();
+  void StartMainScript();
+  void StartWorldServices();
+  bool StartInput();
+  // The fonts, the settings watch and the end hook (if asked for).
+  void StartShell();
+  // The kernel's loop; a stop the game could not go on from is shown to the
+  // player after it.
+  void RunMainLoop();
   // The test hook MUD_INPUT_SCRIPT: starts playing the script it names.
   // False, with a log line for each malformed line, when the script is
   // refused: the game then ends before it shows anything.
@@ -103,24 +126,24 @@ class CPApplication {
 
   static CPApplication* s_instance;
 
-  CPConfig* m_config = nullptr;
-  CPKernel* m_kernel = nullptr;
-  CPScriptManager* m_scriptManager = nullptr;
+  std::unique_ptr<CPConfig> m_config;
+  std::unique_ptr<CPKernel> m_kernel;
+  std::unique_ptr<CPScriptManager> m_scriptManager;
   // The models and the camera the script functions make for the scripts.
-  CScriptObjectStore* m_scriptObjects = nullptr;
-  CPMaterialManager* m_materialManager = nullptr;
-  CPObjectLoader* m_objectLoader = nullptr;
-  CPAnimationManager* m_animationManager = nullptr;
-  CNAudio* m_audio = nullptr;
-  CPGameData* m_gameData = nullptr;
-  CPProfile* m_profile = nullptr;
-  AI_EnemyTable* m_enemyTable = nullptr;
-  CPParticlesManager* m_particles = nullptr;
+  std::unique_ptr<CScriptObjectStore> m_scriptObjects;
+  std::unique_ptr<CPMaterialManager> m_materialManager;
+  std::unique_ptr<CPObjectLoader> m_objectLoader;
+  std::unique_ptr<CPAnimationManager> m_animationManager;
+  std::unique_ptr<CNAudio> m_audio;
+  std::unique_ptr<CPGameData> m_gameData;
+  std::unique_ptr<CPProfile> m_profile;
+  std::unique_ptr<AI_EnemyTable> m_enemyTable;
+  std::unique_ptr<CPParticlesManager> m_particles;
   // Owns the shot prototypes, pools and live shots.
-  CPWeaponsSystem* m_weapons = nullptr;
+  std::unique_ptr<CPWeaponsSystem> m_weapons;
   // Made at start-up; a level adds it to the kernel.
-  CPPhysics* m_physics = nullptr;
-  AI_Task* m_aiTask = nullptr;
+  std::unique_ptr<CPPhysics> m_physics;
+  std::unique_ptr<AI_Task> m_aiTask;
   // Makes the level's player car a driven vehicle.
   std::unique_ptr<CPVehiclePlayerFactory> m_playerFactory;
   // The test hook that ends the game after a game time; null unless asked for.
@@ -134,14 +157,14 @@ class CPApplication {
   // One copy of the game per game folder.
   InstanceLock m_folderLock;
   std::unique_ptr<AppWindow> m_window;
-  CPRender* m_render = nullptr;
-  CPMusic* m_music = nullptr;
-  CPGlobalTimer* m_timer = nullptr;
-  CNInput* m_input = nullptr;
+  std::unique_ptr<CPRender> m_render;
+  std::unique_ptr<CPMusic> m_music;
+  std::unique_ptr<CPGlobalTimer> m_timer;
+  std::unique_ptr<CNInput> m_input;
   // Made once the input task runs; deleted first at shut-down.
-  SPFontManager* m_fonts = nullptr;
+  std::unique_ptr<SPFontManager> m_fonts;
   // Writes the settings files as they change and stops a game that cannot go on.
-  CShellWatch* m_watch = nullptr;
+  std::unique_ptr<CShellWatch> m_watch;
   // Owned by the script manager.
   CPSmartPtr<CPLuaScript> m_mainScript;
   int m_exitStatus = 0;

@@ -7,7 +7,7 @@
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
 #include "engine/PLog.h"
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 #include "game/PApplication.h"
 #include "platform/AppWindow.h"
 #include "platform/QuitSignal.h"
@@ -51,7 +51,7 @@ bool CPApplication::OpenWindowIn(const char* title, int width, int height, bool 
     m_window->SetHandler([this](const WindowMessage& message) { OnWindowMessage(message); });
     m_kernel->SetWindow(m_window.get());
     m_kernel->SetMessagePump(m_window.get());
-    if (m_kernel->AddTask(m_render)) {
+    if (m_kernel->AddTask(m_render.get())) {
       CPLuaScript::SetInterruptCheck(&QuitRequestedWhileBusy);
       return true;
     }

@@ -4,7 +4,7 @@
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
 #include "engine/PKernel.h"
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 
 CShellWatch::CShellWatch(CPConfig& config, CNInput* input, CPLuaScript* mainScript)
     : m_config(config), m_input(input), m_mainScript(mainScript) {}

@@ -11,9 +11,9 @@
 #include "ai/AI_Task.h"
 #include "engine/GameStop.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PObjUpdater.h"
+#include "engine/files/PFileReader.h"
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PRaceTrace.h"
@@ -49,6 +49,17 @@ constexpr int32_t kObjectPriority = 200;
 constexpr float kLevelExtent = 3000;
 constexpr float kTerrainHeight = -0.6f;
 constexpr int kMaxLevelNumber = 15;
+
+// The number of a level named "level<n>", else 0.
+int LevelNumberOf(const std::string& name) {
+  int number = 0;
+  for (int n = 1; n <= kMaxLevelNumber; ++n) {
+    if (name == "level" + std::to_string(n)) {
+      number = n;
+    }
+  }
+  return number;
+}
 
 CPPlayerFactory g_standIn;
 
@@ -305,17 +316,32 @@ bool CPLevel::Load(const std::string& name) {
   }
   SRand(ClockMilliseconds());
   m_rolling = g_Settings.rolling != 0;
-  m_levelNumber = 0;
-  for (int n = 1; n <= kMaxLevelNumber; ++n) {
-    if (name == "level" + std::to_string(n)) {
-      m_levelNumber = n;
-    }
-  }
+  m_levelNumber = LevelNumberOf(name);
   CPRender* render = GetRender();
   if (render) {
     render->LoadSky(m_levelNumber);
   }
+  CPLevelFileData file;
+  if (!ReadLevelFile(name, file)) {
+    return false;
+  }
+  m_loaded = true;
+  StartScene(render);
+  std::vector<CPSmartPtr<CPGameObject>> scenery;
+  BuildScenery(name, file, scenery);
+  MakeStaticBlock(render, scenery);
+  BuildTrees(scenery);
+  MakePlayer();
+  MakeOpponents();
+  for (auto& prop : m_dynamicLoad) {
+    m_passiveObjects.push_back(prop);
+  }
+  m_dynamicLoad.clear();
+  StartRace(render);
+  return true;
+}
 
+bool CPLevel::ReadLevelFile(const std::string& name, CPLevelFileData& file) {
   const std::string path = "Data\\Levels\\" + name + ".lvl";
   CPFileReader reader(path, false);
   if (reader.Load() != S_OK) {
@@ -323,7 +349,6 @@ bool CPLevel::Load(const std::string& name) {
              MakeLogSafe(path) + "\" is missing or unreadable");
     return false;
   }
-  CPLevelFileData file;
   std::string error;
   if (!ParseLevelFile(reader.GetData(), reader.GetSize(), file, error)) {
     StopGame("Level \"" + MakeLogSafe(name) + "\": malformed level file \"" + MakeLogSafe(path) +
@@ -339,7 +364,10 @@ bool CPLevel::Load(const std::string& name) {
                             "Level \"%s\": %zu cable groups and names past the first %zu ignored\n",
                             MakeLogSafe(name).c_str(), file.droppedCableEntries, kMaxCableNames);
   }
-  m_loaded = true;
+  return true;
+}
+
+void CPLevel::StartScene(CPRender* render) {
   CPLevelBranch::ResetTunnelSlots();
   // Each level streams its props from the first pass on, so that a race
   // loaded again in the same process repeats the first.
@@ -374,8 +402,11 @@ bool CPLevel::Load(const std::string& name) {
   if (CPObjectLoader* loader = GetObjectLoader()) {
     loader->SetVertexColor(0xFFFFFFFF);
   }
+}
+
+void CPLevel::BuildScenery(const std::string& name, const CPLevelFileData& file,
+                           std::vector<CPSmartPtr<CPGameObject>>& scenery) {
   std::unordered_map<std::string, CPGameObject*> byName;
-  std::vector<CPSmartPtr<CPGameObject>> scenery;
   LoadRecords(file, byName, scenery);
   BuildCables(file, byName);
   MakeCheckpointPointer();
@@ -393,19 +424,26 @@ bool CPLevel::Load(const std::string& name) {
     MakeTerrain(name);
   }
   LoadRoadPhysics();
+}
 
-  if (render && g_Settings.staticScene != 0) {
-    // Each static object is written once, from the level's list (not from
-    // every candidate node of the tree's split).
-    CPRenderBlock* block = render->CreateStaticBlock(0, 0);
-    if (block && block->BeginStatic()) {
-      for (const auto& object : scenery) {
-        block->AddStaticObjectTree(object.Get());
-      }
-      block->EndStatic();
-      m_staticBlock = block;
-    }
+void CPLevel::MakeStaticBlock(CPRender* render,
+                              const std::vector<CPSmartPtr<CPGameObject>>& scenery) {
+  if (!render || g_Settings.staticScene == 0) {
+    return;
   }
+  // Each static object is written once, from the level's list (not from
+  // every candidate node of the tree's split).
+  CPRenderBlock* block = render->CreateStaticBlock(0, 0);
+  if (block && block->BeginStatic()) {
+    for (const auto& object : scenery) {
+      block->AddStaticObjectTree(object.Get());
+    }
+    block->EndStatic();
+    m_staticBlock = block;
+  }
+}
+
+void CPLevel::BuildTrees(const std::vector<CPSmartPtr<CPGameObject>>& scenery) {
   if (m_quadTree) {
     const float half = std::max(m_extentX, m_extentY) / 2;
     m_quadTree->SetBounds(PVector3(0, 0, 0), PVector3(half, half, 100));
@@ -418,14 +456,9 @@ bool CPLevel::Load(const std::string& name) {
   m_tree->Build(scenery);
   m_tree->Split(0);
   m_camera->SetTreeRoot(m_tree.get());
+}
 
-  MakePlayer();
-  MakeOpponents();
-  for (auto& prop : m_dynamicLoad) {
-    m_passiveObjects.push_back(prop);
-  }
-  m_dynamicLoad.clear();
-
+void CPLevel::StartRace(CPRender* render) {
   if (CPGameData* data = GetGameData()) {
     // A new race: the first round, its time not yet run.
     CPRoundRecord& rounds = data->roundRecord;
@@ -440,7 +473,6 @@ bool CPLevel::Load(const std::string& name) {
     render->SetMotionBlurAmount(0);
     render->SetBlurAlpha(255);
   }
-  return true;
 }
 
 void CPLevel::LoadRecords(const CPLevelFileData& file,

@@ -42,6 +42,7 @@ class CPLensFlare;
 class CPLevelBranch;
 class CPObjUpdater;
 class CPRaceTrace;
+class CPRender;
 class CPQuadTree;
 class CPRenderBlock;
 class TiXmlElement;
@@ -310,7 +311,20 @@ class CPLevel : public IPCarLevel, public IPShotLevel, public CPSunLightTarget, 
   // (RayTestAll).
   bool RayTestLevel(CPRay& ray, bool withPlayer);
 
-  // Loading steps.
+  // Loading steps, in their order.
+  // Reads and parses "Data\\Levels\\<name>.lvl"; false, with the game stopped
+  // and the reason given, when it cannot be read or parsed.
+  bool ReadLevelFile(const std::string& name, CPLevelFileData& file);
+  // The camera, the sun, the render states and the services' pointers to
+  // this level.
+  void StartScene(CPRender* render);
+  // The file's props and cables, the level's model, terrain and road.
+  void BuildScenery(const std::string& name, const CPLevelFileData& file,
+                    std::vector<CPSmartPtr<CPGameObject>>& scenery);
+  void MakeStaticBlock(CPRender* render, const std::vector<CPSmartPtr<CPGameObject>>& scenery);
+  void BuildTrees(const std::vector<CPSmartPtr<CPGameObject>>& scenery);
+  // The first round of a new race, and the start line between its posts.
+  void StartRace(CPRender* render);
   void PlaceObject(CPGameObject& object, const CPLevelRecord& record, bool scaled);
   CPGameObject* LoadModel(const std::string& model, int32_t layerBase);
   void LoadRecords(const CPLevelFileData& file,

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"

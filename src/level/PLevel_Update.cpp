@@ -17,7 +17,7 @@
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
 #include "engine/PObjUpdater.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "level/PCamera.h"
 #include "level/PCheckpointPointer.h"
 #include "level/PLevel.h"

@@ -4,7 +4,7 @@
 
 #include "Render/PBaseCamera.h"
 #include "engine/ObjectHandle.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "level/PCamera.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"

@@ -28,11 +28,10 @@ PLanes ColourLanes(const CPParticleKeyframe& keyframe) {
 // (not-a-number gives 0), so one channel never spills into the next; packed
 // alpha, red, green, blue from the high byte down.
 uint32_t ChannelBytes(const PLanes& channels) {
-  using Ints = int32_t __attribute__((vector_size(16)));
   constexpr PLanes kOne = {1, 1, 1, 1};
   // std::min(value, 1.0f), then the truncation; lanes not above zero give 0.
-  const PLanes clipped = kOne < channels ? kOne : channels;
-  const Ints bytes = __builtin_convertvector(clipped * 255.0f, Ints) & (channels > 0.0f);
+  const PLanes clipped = LaneMin(channels, kOne);
+  const PLaneMask bytes = __builtin_convertvector(clipped * 255.0f, PLaneMask) & (channels > 0.0f);
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
          uint32_t(bytes[3]);
 }
@@ -180,6 +179,65 @@ struct KeyframeTable {
     *color = ChannelBytes(channels);
   }
 };
+
+// The colour and size of particles with keyframes. They depend on the age
+// and lifetime alone, and the particles of one burst share both: the last
+// particle's are reused.
+class KeyframeLook {
+ public:
+  explicit KeyframeLook(const KeyframeTable& keyframes) : m_keyframes(keyframes) {}
+
+  [[gnu::always_inline]] void Of(const CPParticle& p, uint32_t* color, float* size) {
+    uint64_t key;
+    static_assert(offsetof(CPParticle, lifetime) == offsetof(CPParticle, age) + sizeof(float));
+    std::memcpy(&key, &p.age, sizeof(key));
+    if (!m_known || key != m_lastKey) {
+      const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
+      m_keyframes.At(t, &m_lastColor, &m_lastSize);
+      m_lastKey = key;
+      m_known = true;
+    }
+    *color = m_lastColor;
+    *size = m_lastSize;
+  }
+
+ private:
+  const KeyframeTable& m_keyframes;
+  // The age and lifetime bits of the last particle, and its colour and size.
+  bool m_known = false;
+  uint64_t m_lastKey = 0;
+  uint32_t m_lastColor = 0;
+  float m_lastSize = 0;
+};
+
+// White, its alpha the share of the particle's life that is left.
+uint32_t FadeColour(const CPParticle& p) {
+  uint32_t alpha = 0;
+  if (p.lifetime > p.age) {
+    alpha = ClampByte(256.0f * (p.lifetime - p.age) / p.lifetime);
+  }
+  return alpha << 24 | 0x00FFFFFFu;
+}
+
+// A quad of width 2 s from the particle back along its path, 3 s times its
+// speed long (its last moving speed when it stands), turned to the eye.
+inline void WriteStretched(CPVertex* v, uint16_t* i, uint16_t b, const CPParticle& p, float s,
+                           const PVector3& eye, const PVertexRow& colourRow) {
+  const PVector3& P = p.position;
+  const PVector3 dir = Vec3Normalize(p.previousPosition - P);
+  float length = Vec3Length(p.velocity);
+  if (length == 0.0f) {
+    length = Vec3Length(p.lastMovingVelocity);
+  }
+  const PVector3 E = P + dir * (3.0f * s * length);
+  const PVector3 Q = Vec3Normalize(Vec3Cross(P - eye, E - P)) * s;
+  WriteVertex(v[0], LanesOf(P - Q), colourRow, 0, 0);
+  WriteVertex(v[1], LanesOf(P + Q), colourRow, 1, 0);
+  WriteVertex(v[2], LanesOf(E + Q), colourRow, 1, 1);
+  WriteVertex(v[3], LanesOf(E - Q), colourRow, 0, 1);
+  constexpr PQuadIndices kOrder = {0, 1, 2, 0, 2, 3};
+  WriteQuadIndices(i, b, kOrder);
+}
 
 }  // namespace
 
@@ -345,12 +403,7 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
   const float* cellV = m_cellV.data();
   const float cellWidth = m_cellWidth;
   const float cellHeight = m_cellHeight;
-  // The age and lifetime bits of the last particle with keyframes, and its
-  // colour and size.
-  bool known = false;
-  uint64_t lastKey = 0;
-  uint32_t lastColor = 0;
-  float lastSize = 0;
+  KeyframeLook look(keyframes);
 
   auto it = m_particles.begin();
   for (int k = 0; k < count; ++k, ++it) {
@@ -362,25 +415,9 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
     float s = p.growthRate * p.age + p.size;
     uint32_t color = 0xFFFFFFFFu;
     if (hasKeyframes) {
-      // The colour and size depend on the age and lifetime alone, and the
-      // particles of one burst share both: the last particle's are reused.
-      uint64_t key;
-      static_assert(offsetof(CPParticle, lifetime) == offsetof(CPParticle, age) + sizeof(float));
-      std::memcpy(&key, &p.age, sizeof(key));
-      if (!known || key != lastKey) {
-        const float t = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
-        keyframes.At(t, &lastColor, &lastSize);
-        lastKey = key;
-        known = true;
-      }
-      color = lastColor;
-      s = lastSize;
+      look.Of(p, &color, &s);
     } else if (p.fade) {
-      uint32_t alpha = 0;
-      if (p.lifetime > p.age) {
-        alpha = ClampByte(256.0f * (p.lifetime - p.age) / p.lifetime);
-      }
-      color = alpha << 24 | 0x00FFFFFFu;
+      color = FadeColour(p);
     }
     const PVertexRow colourRow = ColourRow(color);
 
@@ -389,20 +426,7 @@ void CPParticleType::Fill(CPVertex* vertices, uint16_t* indices, uint16_t base, 
       WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow, cellU[cell],
                      cellV[cell], cellWidth, cellHeight);
     } else if (p.stretch) {
-      const PVector3& P = p.position;
-      const PVector3 dir = Vec3Normalize(p.previousPosition - P);
-      float length = Vec3Length(p.velocity);
-      if (length == 0.0f) {
-        length = Vec3Length(p.lastMovingVelocity);
-      }
-      const PVector3 E = P + dir * (3.0f * s * length);
-      const PVector3 Q = Vec3Normalize(Vec3Cross(P - eye, E - P)) * s;
-      WriteVertex(v[0], LanesOf(P - Q), colourRow, 0, 0);
-      WriteVertex(v[1], LanesOf(P + Q), colourRow, 1, 0);
-      WriteVertex(v[2], LanesOf(E + Q), colourRow, 1, 1);
-      WriteVertex(v[3], LanesOf(E - Q), colourRow, 0, 1);
-      constexpr PQuadIndices kOrder = {0, 1, 2, 0, 2, 3};
-      WriteQuadIndices(i, b, kOrder);
+      WriteStretched(v, i, b, p, s, eye, colourRow);
     } else {
       WriteBillboard(v, i, b, LanesOf(p.position), right * s, up * s, colourRow, 0, 0, 1, 1);
     }

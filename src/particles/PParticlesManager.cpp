@@ -4,8 +4,8 @@
 
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
 
 CPParticlesManager* CPParticlesManager::s_instance = nullptr;
 

@@ -27,6 +27,29 @@ inline bool NoLanes(const PLaneMask& mask) {
   return (halves[0] | halves[1]) == 0;
 }
 
+// std::min(a, b) and std::max(a, b) in every lane, so that NaNs and signed
+// zeros keep what std::min and std::max keep. Each is the one instruction
+// minps or maxps (the first operand where the comparison holds, else the
+// second).
+inline PLanes LaneMin(const PLanes& a, const PLanes& b) {
+  return b < a ? b : a;
+}
+inline PLanes LaneMax(const PLanes& a, const PLanes& b) {
+  return a < b ? b : a;
+}
+
+// Grows the box (low, high) over the point p, lane by lane.
+[[gnu::always_inline]] inline void GrowLanes(PLanes& low, PLanes& high, const PLanes& p) {
+  low = LaneMin(low, p);
+  high = LaneMax(high, p);
+}
+
+// a's lane where `take` is set, else b's.
+inline PLanes SelectLanes(const PLaneMask& take, const PLanes& a, const PLanes& b) {
+  return reinterpret_cast<PLanes>((take & reinterpret_cast<PLaneMask>(a)) |
+                                  (~take & reinterpret_cast<PLaneMask>(b)));
+}
+
 // x, y and z with a zero fourth lane.
 inline PLanes LanesOf(const PVector3& v) {
   return PLanes{v.x, v.y, v.z, 0};

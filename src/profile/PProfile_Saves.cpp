@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
-#include "engine/PFileWriter.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
+#include "engine/files/PFileWriter.h"
 #include "platform/PathResolver.h"
 #include "profile/PProfile.h"
 #include "profile/PSaveFile.h"

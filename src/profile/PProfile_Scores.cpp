@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/PFileReader.h"
-#include "engine/PFileWriter.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileReader.h"
+#include "engine/files/PFileWriter.h"
 #include "profile/PProfile.h"
 
 namespace {

@@ -28,7 +28,7 @@
 
 #include <lua.hpp>
 
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 
 namespace enemyscript {
 

@@ -9,9 +9,9 @@
 
 #include "Render/PRender.h"
 #include "engine/PConfig.h"
-#include "engine/PLuaScript.h"
-#include "engine/ScriptResults.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/ScriptResults.h"
+#include "engine/script/ScriptValues.h"
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptObjectStore.h"

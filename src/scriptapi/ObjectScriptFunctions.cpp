@@ -5,7 +5,7 @@
 
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptObjectStore.h"
 #include "ui/PInterface.h"

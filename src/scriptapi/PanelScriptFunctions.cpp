@@ -16,7 +16,7 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"

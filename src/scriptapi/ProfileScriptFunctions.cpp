@@ -5,7 +5,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 #include "level/PLevel.h"
 #include "profile/PProfile.h"
 #include "scriptapi/ScriptArguments.h"

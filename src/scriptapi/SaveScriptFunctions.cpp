@@ -6,7 +6,7 @@
 
 #include "engine/PEventCounts.h"
 #include "engine/PLog.h"
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 #include "profile/PProfile.h"
 #include "profile/PSaveFile.h"
 #include "scriptapi/RaceScriptFunctions.h"

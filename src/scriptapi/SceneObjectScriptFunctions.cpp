@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/ObjectHandle.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "scriptapi/ScriptArguments.h"

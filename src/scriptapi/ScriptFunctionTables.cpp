@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Sound/MusicScriptFunctions.h"
-#include "engine/EngineScriptFunctions.h"
+#include "engine/script/EngineScriptFunctions.h"
 #include "scriptapi/AIScriptFunctions.h"
 #include "scriptapi/CameraScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"

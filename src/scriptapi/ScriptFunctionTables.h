@@ -6,7 +6,7 @@
 // binding, so the second table's function of a name wins over the first's.
 //
 // The engine table holds the engine's functions in their fixed order: those
-// of engine/EngineScriptFunctions.h (which the script host also registers by
+// of engine/script/EngineScriptFunctions.h (which the script host also registers by
 // itself), the object functions of ObjectScriptFunctions.h and "PlayMusic".
 // Each game table is an ordered list of topic tables, one per file of this
 // folder; a new game function goes into its topic's table at its place, and a
@@ -28,7 +28,7 @@
 
 #include <vector>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 struct luaL_Reg;
 

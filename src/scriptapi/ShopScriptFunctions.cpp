@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/PLog.h"
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 #include "scriptapi/ScriptArguments.h"
 #include "world/PGameData.h"
 

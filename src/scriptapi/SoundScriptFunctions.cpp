@@ -8,8 +8,8 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
-#include "engine/ScriptResults.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptResults.h"
+#include "engine/script/ScriptValues.h"
 #include "platform/PathResolver.h"
 #include "scriptapi/ScriptArguments.h"
 

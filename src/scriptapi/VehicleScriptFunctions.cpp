@@ -8,7 +8,7 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 #include "level/PCamera.h"
 #include "level/PLevel.h"
 #include "profile/PProfile.h"

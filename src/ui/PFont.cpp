@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 
 SPFontManager* SPFontManager::s_instance = nullptr;
 

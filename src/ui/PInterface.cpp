@@ -9,9 +9,9 @@
 #include "Render/PRender.h"
 #include "Render/PRenderBlock.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
-#include "engine/PScriptManager.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/PScriptManager.h"
 #include "ui/PFont.h"
 #include "world/PGameData.h"
 

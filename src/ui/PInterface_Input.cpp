@@ -2,7 +2,7 @@
 // and the keyboard focus.
 #include <algorithm>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "ui/PInterface.h"
 
 namespace {

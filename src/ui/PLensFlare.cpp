@@ -9,12 +9,12 @@
 #include "Render/PMaterial.h"
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PLog.h"
-#include "engine/PLuaScript.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/PLuaScript.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "ui/PInterface.h"
 
 CPWindow::CPWindow(CPInterface* owner) : m_owner(owner) {

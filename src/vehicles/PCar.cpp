@@ -9,7 +9,7 @@
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"
 #include "world/PCarLevel.h"
@@ -365,7 +365,6 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
     return;
   }
   m_transform = m_simulator->GetTransform(m_body);
-  const PBodyTransform& t = m_transform;
 
   PVector3 force, torque;
   for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
@@ -381,6 +380,31 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
   const bool rearInAir = !touches(2) && !touches(3);
   const bool bothInAir = frontInAir && rearInAir;
 
+  StepWheelVisuals(step);
+  AddUprightTorques(torque);
+  // Leaning in the air: the steering pitches the car.
+  const bool lean = bothInAir || (frontInAir && !rearInAir && m_steering < 0) ||
+                    (rearInAir && !frontInAir && m_steering > 0);
+  if (m_airborne && lean) {
+    const float mass =
+        m_owner && m_owner->GetPhysicData() ? m_owner->GetPhysicData()->GetMass() : 0.0f;
+    torque += m_transform.axisX * (-kAirLean * mass * m_steering);
+  }
+  // A force that is not a number would poison the body for good.
+  force += NitroPush(step);
+  context.SetControllerForce(IsFinite(force) ? force : PVector3());
+  context.SetControllerTorque(IsFinite(torque) ? torque : PVector3());
+
+  StuntTurn();
+  AirTime(step, bothInAir);
+  const CPGameData* game = GetGameData();
+  if (game && game->levelStarted && g_FrameCount != m_lastFrame) {
+    FrameOnce(bothInAir);
+  }
+  m_airborne = true;
+}
+
+void CPCar::StepWheelVisuals(float step) {
   if (g_FrameCount != m_lastFrame) {
     for (int32_t i = 0; i < m_tuning.wheelCount; ++i) {
       m_wheels[size_t(i)].dustTimer += step * (1 + Random01());
@@ -393,7 +417,10 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
     UpdateWheelVisuals(i, step);
   }
   m_wheelsStepped = true;
+}
 
+void CPCar::AddUprightTorques(PVector3& torque) const {
+  const PBodyTransform& t = m_transform;
   // Heading keeper: the car is turned back towards the track's +x.
   const PVector2 heading(-t.axisY.x, -t.axisY.y);
   const float headingLength = std::sqrt(heading.x * heading.x + heading.y * heading.y);
@@ -413,15 +440,10 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
       torque += (roll.x >= 0 ? -t.axisY : t.axisY) * (kAssistTorque * (a - kAssistAngle));
     }
   }
-  // Leaning in the air: the steering pitches the car.
-  const bool lean = bothInAir || (frontInAir && !rearInAir && m_steering < 0) ||
-                    (rearInAir && !frontInAir && m_steering > 0);
-  if (m_airborne && lean) {
-    const float mass =
-        m_owner && m_owner->GetPhysicData() ? m_owner->GetPhysicData()->GetMass() : 0.0f;
-    torque += t.axisX * (-kAirLean * mass * m_steering);
-  }
-  // Nitro.
+}
+
+PVector3 CPCar::NitroPush(float step) {
+  const PBodyTransform& t = m_transform;
   const PVector3 push = TrackForward(t.axisY) * (kNitroPush * m_nitroBoost * step);
   if (m_nitroBoost > 0) {
     if (m_sounds.nitro && !m_sounds.nitro->IsPlaying()) {
@@ -434,18 +456,7 @@ void CPCar::OnControl(IPhysicsControllerContext& context, float step) {
       Emit("iskra3", t.position + PVector3(0, 0, 0.5f), {}, {0, 0, -2}, 0.1f, 0, 0.3f);
     }
   }
-  // A force that is not a number would poison the body for good.
-  force += push;
-  context.SetControllerForce(IsFinite(force) ? force : PVector3());
-  context.SetControllerTorque(IsFinite(torque) ? torque : PVector3());
-
-  StuntTurn();
-  AirTime(step, bothInAir);
-  const CPGameData* game = GetGameData();
-  if (game && game->levelStarted && g_FrameCount != m_lastFrame) {
-    FrameOnce(bothInAir);
-  }
-  m_airborne = true;
+  return push;
 }
 
 void CPCar::StuntTurn() {

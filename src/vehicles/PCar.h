@@ -157,6 +157,13 @@ class CPCar : public CPCarBase, public IPhysicsController {
   // The sensor that carries the wheel, or -1; `hit` gets its result.
   int32_t FindContactSensor(const CPCarWheel& wheel, PSensorResult* hit) const;
   static IPhysicsSimulator* WorldSimulator();
+  // OnControl's steps after the wheels' forces: the dust timers, the
+  // velocity and the wheels' spin; the torques that turn the car back to the
+  // track's heading and upright; the nitro's push along the track (with its
+  // sound and sparks).
+  void StepWheelVisuals(float step);
+  void AddUprightTorques(PVector3& torque) const;
+  PVector3 NitroPush(float step);
   void StuntTurn();
   void AirTime(float step, bool bothPairsInAir);
   void FrameOnce(bool bothPairsInAir);

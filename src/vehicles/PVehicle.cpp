@@ -12,7 +12,7 @@
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"

@@ -191,6 +191,15 @@ class CPVehicle : public CPGameObject {
   const CPAxisBox& ContactBox() const;
   bool Touches(const CPAxisBox& own, const CPGameObject& object) const;
   bool TakePickUp(const CPGameObject& object);
+  // TakePickUp's rules, one a kind of pick-up; a message shows only on the
+  // player's vehicle.
+  void ShowPickUpMessage(const char* text) const;
+  void TakeRepair(const CPGameObject& object);
+  void TakeSpeedUp(const CPGameObject& object);
+  void TakeSlowDown(const CPGameObject& object);
+  void TakeAbilityMinus(const CPGameObject& object);
+  void TakeAbilityPlus(const CPGameObject& object);
+  void EnterGloom(const CPGameObject& object);
   void MeetObstacle(const CPGameObject& object, bool wasInBarrier);
   void SpeedUp();
   // The sphere's and the halo's pushes; false when the push is held back

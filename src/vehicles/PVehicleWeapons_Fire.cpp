@@ -5,7 +5,7 @@
 
 #include "engine/Helpers.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticleEmitInfo.h"
 #include "particles/PParticlesManager.h"
 #include "platform/QuitSignal.h"
@@ -69,8 +69,7 @@ void CPVehicleWeapons::Burn(CPGameObject* object) {
   const auto same = [object](const CPSmartPtr<CPGameObject>& entry) {
     return entry.Get() == object;
   };
-  if (object && object != &m_carrier &&
-      std::none_of(m_burning.begin(), m_burning.end(), same)) {
+  if (object && object != &m_carrier && std::none_of(m_burning.begin(), m_burning.end(), same)) {
     m_burning.emplace_back(object);
   }
 }

@@ -10,7 +10,7 @@
 #include "engine/Helpers.h"
 #include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
 #include "vehicles/PCar.h"
 #include "vehicles/PPhysics.h"
@@ -140,88 +140,112 @@ void CPVehicle::HandleContacts() {
 }
 
 bool CPVehicle::TakePickUp(const CPGameObject& object) {
-  const bool player = m_flags & kVehiclePlayer;
-  auto message = [player](const char* text) {
-    if (player) {
-      Send("game_interface", "show_message", text);
-    }
-  };
   if (object.GetName() == "bonus_remont") {
-    LaunchEffect("sparks4_remont", object);
-    if (PlayAt("chik", object)) {
-      damageLevel = std::max(damageLevel - kRepairAmount, 0.0f);
-      CPEventCounts::Count("contact", "repair");
-    }
-    message("remont!");
-    Send("main", "update_bonus_list", "repair");
+    TakeRepair(object);
   } else if (HasDescendant(object, "glow3")) {
-    LaunchEffect("sparks4", object);
-    // Only the run hangs on the sound; the message goes out either way.
-    if (PlayAt("bonus_fast", object)) {
-      SpeedUp();
-      CPEventCounts::Count("contact", "speedup");
-    }
-    message("uskorenie!");
-    Send("main", "update_bonus_list", "axel");
+    TakeSpeedUp(object);
   } else if (HasDescendant(object, "glow2")) {
-    LaunchEffect("sparks4red", object);
-    if (PlayAt("bonus_slow", object)) {
-      CPSmartPtr<CPGameObject> left = GetChild("lflarerear");
-      if (left && !left->IsVisible()) {
-        if (CPSmartPtr<CPGameObject> right = GetChild("rflarerear")) {
-          right->SetVisible(false);
-        }
-      }
-      message("zamedlenie!");
-      slowed = true;
-      slowTimer = 0;
-      CPEventCounts::Count("contact", "slowdown");
-    }
-    Send("main", "update_bonus_list", "brake");
+    TakeSlowDown(object);
   } else if (HasDescendant(object, "glow6")) {
-    LaunchEffect("sparks4red", object);
-    PlayAt("bonus_minus", object);
-    if (m_abilityCount > 0) {
-      --m_abilityCount;
-      Send("game_interface", "redraw_abilities", "");
-    }
-    message("sposobnost-1!");
-    Send("main", "update_bonus_list", "minus");
-    CPEventCounts::Count("contact", "minus");
+    TakeAbilityMinus(object);
   } else if (HasDescendant(object, "glow4")) {
-    LaunchEffect("sparks4", object);
-    PlayAt("bonus_plus", object);
-    const CPGameData* data = GetGameData();
-    if (data && m_abilityCount < data->maxAbilityCount) {
-      ++m_abilityCount;
-      Send("game_interface", "redraw_abilities", "");
-    }
-    message("sposobnost+1!");
-    Send("main", "update_bonus_list", "plus");
-    CPEventCounts::Count("contact", "plus");
+    TakeAbilityPlus(object);
   } else if (!HasDescendant(object, "sphera") && HasDescendant(object, "portal_a")) {
-    LaunchEffect("sparks4_gloom", object);
-    PlayAt("enter_sumrak", object);
-    inGloom = true;
-    gloomTimer = 0;
-    message("uron_x2!");
-    if (IsLevelPlayer()) {
-      if (CPRender* render = GetRender()) {
-        render->SetMotionBlur(1);
-        render->SetMotionBlurAmount(kGloomBlur);
-        render->SetBlurAlpha(kGloomBlurAlpha);
-      }
-      blurRunning = true;
-      blurTimer = 0;
-    } else if (!player) {
-      SetVisible(false);
-    }
-    Send("main", "update_bonus_list", "gloom");
-    CPEventCounts::Count("contact", "gloom");
+    EnterGloom(object);
   } else {
     return false;
   }
   return true;
+}
+
+void CPVehicle::ShowPickUpMessage(const char* text) const {
+  if (m_flags & kVehiclePlayer) {
+    Send("game_interface", "show_message", text);
+  }
+}
+
+void CPVehicle::TakeRepair(const CPGameObject& object) {
+  LaunchEffect("sparks4_remont", object);
+  if (PlayAt("chik", object)) {
+    damageLevel = std::max(damageLevel - kRepairAmount, 0.0f);
+    CPEventCounts::Count("contact", "repair");
+  }
+  ShowPickUpMessage("remont!");
+  Send("main", "update_bonus_list", "repair");
+}
+
+void CPVehicle::TakeSpeedUp(const CPGameObject& object) {
+  LaunchEffect("sparks4", object);
+  // Only the run hangs on the sound; the message goes out either way.
+  if (PlayAt("bonus_fast", object)) {
+    SpeedUp();
+    CPEventCounts::Count("contact", "speedup");
+  }
+  ShowPickUpMessage("uskorenie!");
+  Send("main", "update_bonus_list", "axel");
+}
+
+void CPVehicle::TakeSlowDown(const CPGameObject& object) {
+  LaunchEffect("sparks4red", object);
+  if (PlayAt("bonus_slow", object)) {
+    CPSmartPtr<CPGameObject> left = GetChild("lflarerear");
+    if (left && !left->IsVisible()) {
+      if (CPSmartPtr<CPGameObject> right = GetChild("rflarerear")) {
+        right->SetVisible(false);
+      }
+    }
+    ShowPickUpMessage("zamedlenie!");
+    slowed = true;
+    slowTimer = 0;
+    CPEventCounts::Count("contact", "slowdown");
+  }
+  Send("main", "update_bonus_list", "brake");
+}
+
+void CPVehicle::TakeAbilityMinus(const CPGameObject& object) {
+  LaunchEffect("sparks4red", object);
+  PlayAt("bonus_minus", object);
+  if (m_abilityCount > 0) {
+    --m_abilityCount;
+    Send("game_interface", "redraw_abilities", "");
+  }
+  ShowPickUpMessage("sposobnost-1!");
+  Send("main", "update_bonus_list", "minus");
+  CPEventCounts::Count("contact", "minus");
+}
+
+void CPVehicle::TakeAbilityPlus(const CPGameObject& object) {
+  LaunchEffect("sparks4", object);
+  PlayAt("bonus_plus", object);
+  const CPGameData* data = GetGameData();
+  if (data && m_abilityCount < data->maxAbilityCount) {
+    ++m_abilityCount;
+    Send("game_interface", "redraw_abilities", "");
+  }
+  ShowPickUpMessage("sposobnost+1!");
+  Send("main", "update_bonus_list", "plus");
+  CPEventCounts::Count("contact", "plus");
+}
+
+void CPVehicle::EnterGloom(const CPGameObject& object) {
+  LaunchEffect("sparks4_gloom", object);
+  PlayAt("enter_sumrak", object);
+  inGloom = true;
+  gloomTimer = 0;
+  ShowPickUpMessage("uron_x2!");
+  if (IsLevelPlayer()) {
+    if (CPRender* render = GetRender()) {
+      render->SetMotionBlur(1);
+      render->SetMotionBlurAmount(kGloomBlur);
+      render->SetBlurAlpha(kGloomBlurAlpha);
+    }
+    blurRunning = true;
+    blurTimer = 0;
+  } else if (!(m_flags & kVehiclePlayer)) {
+    SetVisible(false);
+  }
+  Send("main", "update_bonus_list", "gloom");
+  CPEventCounts::Count("contact", "gloom");
 }
 
 void CPVehicle::SpeedUp() {

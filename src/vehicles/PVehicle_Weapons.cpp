@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/PEventCounts.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticleEmitInfo.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"

@@ -4,7 +4,7 @@
 
 #include "Sound/NSound.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "weapons/PShotLevel.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"

@@ -7,7 +7,7 @@
 #include "engine/Helpers.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticlesManager.h"
 #include "weapons/PShotParams.h"
 #include "weapons/PWeaponsSystem.h"

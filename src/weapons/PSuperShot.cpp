@@ -7,7 +7,7 @@
 #include "Sound/NAudio.h"
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "weapons/PShotParams.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
-#include "engine/PScriptManager.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/PScriptManager.h"
 
 CPGameData* CPGameData::s_instance = nullptr;
 

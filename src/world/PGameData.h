@@ -166,6 +166,13 @@ class CPGameData {
  private:
   static CPGameData* s_instance;
 
+  // Empties the seven catalogues and the presets.
+  void ClearCatalogues();
+  // Adds a preset that names only items the catalogues hold and a name not
+  // taken yet; false, with a log line naming `source` and the line, when not.
+  bool AddPreset(const CPCarSetup& setup, const std::string& name, int lineNumber,
+                 const std::string& source);
+
   CPCatalogue<CPWeaponRecord> m_weapons;
   CPCatalogue<CPMineRecord> m_mines;
   CPCatalogue<CPSuperWeaponRecord> m_superWeapons;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "world/PGameData.h"
 
 namespace {
@@ -181,50 +181,65 @@ constexpr SectionShape kSections[] = {
     {"equipment", 6}, {"armor", 6},  {"engines", 10},     {"setups", 13},
 };
 
-}  // namespace
-
-bool CPGameData::LoadCatalogues() {
-  CPFileReader file("Data\\catalogue.txt", false);
-  if (Failed(file.Load())) {
-    CPLog::Instance().Write(0, "Data\\catalogue.txt %s: the shop is empty\n",
-                            file.IsMissing() ? "not found" : "cannot be read");
-    ReadCatalogues(nullptr, 0, "Data\\catalogue.txt");
-    return false;
+const SectionShape* FindSection(const std::string& name) {
+  for (const SectionShape& shape : kSections) {
+    if (name == shape.name) {
+      return &shape;
+    }
   }
-  return ReadCatalogues(file.GetData(), file.GetSize(), "Data\\catalogue.txt");
+  return nullptr;
 }
 
-bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string& source) {
-  m_weapons.Clear();
-  m_mines.Clear();
-  m_superWeapons.Clear();
-  m_bumpers.Clear();
-  m_equipment.Clear();
-  m_armor.Clear();
-  m_engines.Clear();
-  m_presets.clear();
-  m_presetNames.clear();
+// One line of a section: a preset is kept for later, an item goes to
+// addItem(kind, cursor). False, with a log line, when the line is skipped.
+// `fields` is the caller's buffer, reused from line to line.
+template <class AddItemFn>
+bool ReadSectionLine(const CPTextReader& text, const std::string& line, const SectionShape& section,
+                     const std::string& source, AddItemFn& addItem,
+                     std::vector<PresetLine>& presets, std::vector<std::string>& fields) {
+  SplitFields(line, ";", false, fields);
+  if (fields.size() != section.fieldCount) {
+    CPLog::Instance().Write(0, "%s: line %d: [%s] lines have %zu fields, this one %zu\n",
+                            source.c_str(), text.GetLineNumber(), section.name, section.fieldCount,
+                            fields.size());
+    return false;
+  }
+  FieldCursor cursor(fields);
+  const std::string_view kind = section.name;
+  bool added = false;
+  if (kind == "setups") {
+    PresetLine preset = ReadPreset(cursor);
+    preset.lineNumber = text.GetLineNumber();
+    added = cursor.IsGood();
+    if (added) {
+      presets.push_back(std::move(preset));
+    }
+  } else {
+    added = addItem(kind, cursor);
+  }
+  if (!added) {
+    CPLog::Instance().Write(0, "%s: line %d: field %zu is not %s\n", source.c_str(),
+                            text.GetLineNumber(), cursor.GetFieldIndex(),
+                            cursor.GetProblem().c_str());
+  }
+  return added;
+}
 
+// Every line of the text, section by section. False when any line was
+// skipped (each with a log line); the lines of an unknown section are
+// skipped with it.
+template <class AddItemFn>
+bool ReadSections(CPTextReader& text, const std::string& source, AddItemFn addItem,
+                  std::vector<PresetLine>& presets) {
   CPLog& log = CPLog::Instance();
   bool good = true;
   const SectionShape* section = nullptr;
   bool sectionKnown = true;
-  std::vector<PresetLine> presets;
   std::vector<std::string> fields;
-  CPTextReader text(data, size, source);
-  if (text.IsUtf16()) {
-    log.Write(0, "%s not read: the shop is empty\n", source.c_str());
-    return false;
-  }
   std::string line;
   while (text.ReadLine(line)) {
     if (!text.IsPlainLine()) {
-      section = nullptr;
-      for (const SectionShape& shape : kSections) {
-        if (line == shape.name) {
-          section = &shape;
-        }
-      }
+      section = FindSection(line);
       sectionKnown = section != nullptr;
       if (!sectionKnown) {
         log.Write(0, "%s: line %d: unknown section [%s], its lines are skipped\n", source.c_str(),
@@ -240,78 +255,105 @@ bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string
       }
       continue;
     }
-    SplitFields(line, ";", false, fields);
-    if (fields.size() != section->fieldCount) {
-      log.Write(0, "%s: line %d: [%s] lines have %zu fields, this one %zu\n", source.c_str(),
-                text.GetLineNumber(), section->name, section->fieldCount, fields.size());
-      good = false;
-      continue;
-    }
-    FieldCursor cursor(fields);
-    const std::string_view kind = section->name;
-    bool added = false;
-    if (kind == "setups") {
-      PresetLine preset = ReadPreset(cursor);
-      preset.lineNumber = text.GetLineNumber();
-      added = cursor.IsGood();
-      if (added) {
-        presets.push_back(std::move(preset));
-      }
-    } else if (kind == "weapons") {
-      added = AddItem(m_weapons, cursor);
-    } else if (kind == "mines") {
-      added = AddItem(m_mines, cursor);
-    } else if (kind == "superweapons") {
-      added = AddItem(m_superWeapons, cursor);
-    } else if (kind == "engines") {
-      added = AddItem(m_engines, cursor);
-    } else {
-      added = AddItem(kind == "bumpers"     ? m_bumpers
-                      : kind == "equipment" ? m_equipment
-                                            : m_armor,
-                      cursor);
-    }
-    if (!added) {
-      log.Write(0, "%s: line %d: field %zu is not %s\n", source.c_str(), text.GetLineNumber(),
-                cursor.GetFieldIndex(), cursor.GetProblem().c_str());
+    if (!ReadSectionLine(text, line, *section, source, addItem, presets, fields)) {
       good = false;
     }
   }
+  return good;
+}
 
-  // A preset may name only items the catalogues hold: a car copies the
-  // records of what it carries.
+}  // namespace
+
+bool CPGameData::LoadCatalogues() {
+  CPFileReader file("Data\\catalogue.txt", false);
+  if (Failed(file.Load())) {
+    CPLog::Instance().Write(0, "Data\\catalogue.txt %s: the shop is empty\n",
+                            file.IsMissing() ? "not found" : "cannot be read");
+    ReadCatalogues(nullptr, 0, "Data\\catalogue.txt");
+    return false;
+  }
+  return ReadCatalogues(file.GetData(), file.GetSize(), "Data\\catalogue.txt");
+}
+
+bool CPGameData::ReadCatalogues(const void* data, size_t size, const std::string& source) {
+  ClearCatalogues();
+  CPTextReader text(data, size, source);
+  if (text.IsUtf16()) {
+    CPLog::Instance().Write(0, "%s not read: the shop is empty\n", source.c_str());
+    return false;
+  }
+  const auto addItem = [this](std::string_view kind, FieldCursor& cursor) {
+    if (kind == "weapons") {
+      return AddItem(m_weapons, cursor);
+    }
+    if (kind == "mines") {
+      return AddItem(m_mines, cursor);
+    }
+    if (kind == "superweapons") {
+      return AddItem(m_superWeapons, cursor);
+    }
+    if (kind == "engines") {
+      return AddItem(m_engines, cursor);
+    }
+    return AddItem(kind == "bumpers"     ? m_bumpers
+                   : kind == "equipment" ? m_equipment
+                                         : m_armor,
+                   cursor);
+  };
+  std::vector<PresetLine> presets;
+  bool good = ReadSections(text, source, addItem, presets);
+  // Presets are checked after every catalogue is read, in mission order.
   std::stable_sort(presets.begin(), presets.end(),
                    [](const PresetLine& a, const PresetLine& b) { return a.mission < b.mission; });
   for (const PresetLine& preset : presets) {
-    const CPCarSetup& s = preset.setup;
-    const std::pair<const std::string*, bool> slots[] = {
-        {&s.weapon1, FindWeapon(s.weapon1) != nullptr},
-        {&s.weapon2, FindWeapon(s.weapon2) != nullptr},
-        {&s.weapon3, FindWeapon(s.weapon3) != nullptr},
-        {&s.equipment1, FindEquipment(s.equipment1) != nullptr},
-        {&s.equipment2, FindEquipment(s.equipment2) != nullptr},
-        {&s.bumper, FindBumper(s.bumper) != nullptr},
-        {&s.engine, FindEngine(s.engine) != nullptr},
-        {&s.armor, FindArmor(s.armor) != nullptr},
-        {&s.superWeapon, FindSuperWeapon(s.superWeapon) != nullptr},
-        {&s.mine, FindMine(s.mine) != nullptr}};
-    const auto unknown = std::find_if(std::begin(slots), std::end(slots), [](const auto& slot) {
-      return !slot.first->empty() && !slot.second;
-    });
-    if (unknown != std::end(slots)) {
-      log.Write(0, "%s: line %d: setup \"%s\" names \"%s\", which no catalogue holds\n",
-                source.c_str(), preset.lineNumber, preset.name.c_str(), unknown->first->c_str());
+    if (!AddPreset(preset.setup, preset.name, preset.lineNumber, source)) {
       good = false;
-      continue;
     }
-    if (FindCarSetupPreset(preset.name)) {
-      log.Write(0, "%s: line %d: a second setup named \"%s\"\n", source.c_str(), preset.lineNumber,
-                preset.name.c_str());
-      good = false;
-      continue;
-    }
-    m_presets.push_back(preset.setup);
-    m_presetNames.push_back(preset.name);
   }
   return good;
+}
+
+void CPGameData::ClearCatalogues() {
+  m_weapons.Clear();
+  m_mines.Clear();
+  m_superWeapons.Clear();
+  m_bumpers.Clear();
+  m_equipment.Clear();
+  m_armor.Clear();
+  m_engines.Clear();
+  m_presets.clear();
+  m_presetNames.clear();
+}
+
+bool CPGameData::AddPreset(const CPCarSetup& s, const std::string& name, int lineNumber,
+                           const std::string& source) {
+  // A preset may name only items the catalogues hold: a car copies the
+  // records of what it carries.
+  const std::pair<const std::string*, bool> slots[] = {
+      {&s.weapon1, FindWeapon(s.weapon1) != nullptr},
+      {&s.weapon2, FindWeapon(s.weapon2) != nullptr},
+      {&s.weapon3, FindWeapon(s.weapon3) != nullptr},
+      {&s.equipment1, FindEquipment(s.equipment1) != nullptr},
+      {&s.equipment2, FindEquipment(s.equipment2) != nullptr},
+      {&s.bumper, FindBumper(s.bumper) != nullptr},
+      {&s.engine, FindEngine(s.engine) != nullptr},
+      {&s.armor, FindArmor(s.armor) != nullptr},
+      {&s.superWeapon, FindSuperWeapon(s.superWeapon) != nullptr},
+      {&s.mine, FindMine(s.mine) != nullptr}};
+  const auto unknown = std::find_if(std::begin(slots), std::end(slots), [](const auto& slot) {
+    return !slot.first->empty() && !slot.second;
+  });
+  if (unknown != std::end(slots)) {
+    CPLog::Instance().Write(0, "%s: line %d: setup \"%s\" names \"%s\", which no catalogue holds\n",
+                            source.c_str(), lineNumber, name.c_str(), unknown->first->c_str());
+    return false;
+  }
+  if (FindCarSetupPreset(name)) {
+    CPLog::Instance().Write(0, "%s: line %d: a second setup named \"%s\"\n", source.c_str(),
+                            lineNumber, name.c_str());
+    return false;
+  }
+  m_presets.push_back(s);
+  m_presetNames.push_back(name);
+  return true;
 }

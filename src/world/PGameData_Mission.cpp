@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "platform/Random.h"
 #include "world/PGameData.h"
 

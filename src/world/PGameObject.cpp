@@ -13,9 +13,9 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PEventCounts.h"
 #include "engine/PKernel.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
 #include "engine/PXmlDocument.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticleSystem.h"
 #include "particles/PParticlesManager.h"
 #include "platform/MathLanes.h"
@@ -379,10 +379,9 @@ void CPGameObject::AddToRuns(std::vector<CChildRun>& runs, size_t index, const P
     runs.push_back({low, high});
     return;
   }
-  // std::min and std::max in every lane.
   CChildRun& run = runs.back();
-  run.low = low < run.low ? low : run.low;
-  run.high = run.high < high ? high : run.high;
+  run.low = LaneMin(run.low, low);
+  run.high = LaneMax(run.high, high);
 }
 
 void CPGameObject::PlaceBoxRuns() {
@@ -649,6 +648,40 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
   m_ownBox = source.m_ownBox;
   m_cullBox = source.m_cullBox;
   m_description = source.m_description;
+  SetRenderObject(source.m_renderKind, CopyVisual(source));
+  m_collisionBoxes.reserve(m_collisionBoxes.size() + source.m_collisionBoxes.size());
+  m_collisionBoxes.insert(m_collisionBoxes.end(), source.m_collisionBoxes.begin(),
+                          source.m_collisionBoxes.end());
+  m_boxRunsValid = false;
+  CopyChildren(source);
+  m_shadowMaterial = source.m_shadowMaterial;
+  m_overrideMaterial = source.m_overrideMaterial;
+  m_flameType = source.m_flameType;
+  m_position = source.m_position;
+  m_orientation = source.m_orientation;
+  m_parentMatrix = source.m_parentMatrix;
+  m_localMatrix = source.m_localMatrix;
+  m_worldMatrix = source.m_worldMatrix;
+  m_name = source.m_name;
+  m_visible = source.m_visible;
+  m_isStatic = source.m_isStatic;
+  m_castsShadow = source.m_castsShadow;
+  m_script = source.m_script;
+  m_animationMatrix = source.m_animationMatrix;
+  m_animationIsIdentity = source.m_animationIsIdentity;
+  m_localStale = true;
+  m_turnStale = true;
+  CopyAnimations(source);
+  m_matrixChanged = false;
+  m_dirty = true;
+  if (source.m_physicData) {
+    auto* data = new CPPhysicData(this);
+    data->CopyDescription(*source.m_physicData);
+    SetPhysicData(data);
+  }
+}
+
+CPObject* CPGameObject::CopyVisual(const CPGameObject& source) {
   CPObject* visual = nullptr;
   switch (source.m_renderKind) {
     case RENDERKIND_OBJECT:
@@ -694,11 +727,10 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
     default:
       break;
   }
-  SetRenderObject(source.m_renderKind, visual);
-  m_collisionBoxes.reserve(m_collisionBoxes.size() + source.m_collisionBoxes.size());
-  m_collisionBoxes.insert(m_collisionBoxes.end(), source.m_collisionBoxes.begin(),
-                          source.m_collisionBoxes.end());
-  m_boxRunsValid = false;
+  return visual;
+}
+
+void CPGameObject::CopyChildren(const CPGameObject& source) {
   m_children.reserve(m_children.size() + source.m_children.size());
   m_childObjects.reserve(m_childObjects.size() + source.m_children.size());
   for (const auto& child : source.m_children) {
@@ -711,23 +743,9 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
     m_childRunsValid = false;
     m_childMap[copy->GetName()] = copy;
   }
-  m_shadowMaterial = source.m_shadowMaterial;
-  m_overrideMaterial = source.m_overrideMaterial;
-  m_flameType = source.m_flameType;
-  m_position = source.m_position;
-  m_orientation = source.m_orientation;
-  m_parentMatrix = source.m_parentMatrix;
-  m_localMatrix = source.m_localMatrix;
-  m_worldMatrix = source.m_worldMatrix;
-  m_name = source.m_name;
-  m_visible = source.m_visible;
-  m_isStatic = source.m_isStatic;
-  m_castsShadow = source.m_castsShadow;
-  m_script = source.m_script;
-  m_animationMatrix = source.m_animationMatrix;
-  m_animationIsIdentity = source.m_animationIsIdentity;
-  m_localStale = true;
-  m_turnStale = true;
+}
+
+void CPGameObject::CopyAnimations(const CPGameObject& source) {
   for (const auto& [name, animation] : source.m_animations) {
     if (animation) {
       auto* copy = new CPPartAnimation();
@@ -735,13 +753,6 @@ void CPGameObject::CopyTree(const CPGameObject& source) {
       copy->SetOwner(this);
       AddAnimation(name, copy);
     }
-  }
-  m_matrixChanged = false;
-  m_dirty = true;
-  if (source.m_physicData) {
-    auto* data = new CPPhysicData(this);
-    data->CopyDescription(*source.m_physicData);
-    SetPhysicData(data);
   }
 }
 

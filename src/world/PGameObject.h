@@ -23,8 +23,8 @@
 #include "Render/PRenderNode.h"
 #include "engine/PBoundingBox.h"
 #include "engine/PObject.h"
-#include "engine/PScriptOwner.h"
 #include "engine/PSmartPtr.h"
+#include "engine/script/PScriptOwner.h"
 #include "particles/PParticleSystem.h"
 #include "platform/Math3D.h"
 #include "platform/MathLanes.h"
@@ -248,6 +248,14 @@ class CPGameObject : public CPRenderNode, public IPScriptOwner, public IPParticl
   // (UpdateTransform) before anything reads its matrices or boxes: children
   // copied this way are placed by their new parent's update.
   void CopyTree(const CPGameObject& source);
+
+ private:
+  // CopyTree's steps: a new visual of the source's kind, a copy of its own
+  // (null when the source has none); each child copied as a new object;
+  // the part animations.
+  CPObject* CopyVisual(const CPGameObject& source);
+  void CopyChildren(const CPGameObject& source);
+  void CopyAnimations(const CPGameObject& source);
 
  public:
   // Hands the override material (when set) to a mesh's visual, then the same

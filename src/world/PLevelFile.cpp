@@ -88,11 +88,8 @@ constexpr size_t kMinRecordBytes = 4 + 40;
 constexpr size_t kFirstLightBytes = 52;
 constexpr size_t kLightBytes = 28;
 
-}  // namespace
-
-bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std::string& error) {
-  out = CPLevelFileData();
-  Cursor in(data, size);
+// The header and the light records, whose count alone is kept.
+bool ReadHeader(Cursor& in, CPLevelFileData& out, std::string& error) {
   if (!in.Skip(16)) {
     return Fail(error, "the header is truncated");
   }
@@ -104,6 +101,32 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
        !in.Skip(size_t(out.lightCount - 1) * kLightBytes))) {
     return Fail(error, "the light records do not fit the file");
   }
+  return true;
+}
+
+// Object record `index`: its name and ten floats, each finite and in range.
+bool ReadRecord(Cursor& in, int32_t index, CPLevelRecord& record, std::string& error) {
+  float v[10];
+  if (!in.String(record.name)) {
+    return Fail(error, "an object name does not fit the file");
+  }
+  for (float& f : v) {
+    if (!in.Float(f)) {
+      return Fail(error, "an object record is truncated");
+    }
+  }
+  record.position = PVector3(v[0], v[1], v[2]);
+  record.rotation = PQuaternion(v[3], v[4], v[5], v[6]);
+  record.scale = PVector3(v[7], v[8], v[9]);
+  const std::string fault = RecordFault(record);
+  if (!fault.empty()) {
+    return Fail(error, "object " + std::to_string(index) + " (\"" + record.name + "\") has a " +
+                           fault + " that is not a number or lies out of range");
+  }
+  return true;
+}
+
+bool ReadRecords(Cursor& in, CPLevelFileData& out, std::string& error) {
   int32_t count;
   if (!in.Count(count, kMinRecordBytes)) {
     return Fail(error, "the object count does not fit the file");
@@ -113,22 +136,8 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
   out.records.reserve(std::min(size_t(count), kMaxLevelRecords));
   for (int32_t i = 0; i < count; ++i) {
     CPLevelRecord record;
-    float v[10];
-    if (!in.String(record.name)) {
-      return Fail(error, "an object name does not fit the file");
-    }
-    for (float& f : v) {
-      if (!in.Float(f)) {
-        return Fail(error, "an object record is truncated");
-      }
-    }
-    record.position = PVector3(v[0], v[1], v[2]);
-    record.rotation = PQuaternion(v[3], v[4], v[5], v[6]);
-    record.scale = PVector3(v[7], v[8], v[9]);
-    const std::string fault = RecordFault(record);
-    if (!fault.empty()) {
-      return Fail(error, "object " + std::to_string(i) + " (\"" + record.name + "\") has a " +
-                             fault + " that is not a number or lies out of range");
+    if (!ReadRecord(in, i, record, error)) {
+      return false;
     }
     if (out.records.size() < kMaxLevelRecords) {
       out.records.push_back(std::move(record));
@@ -136,10 +145,10 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
       ++out.droppedRecords;
     }
   }
-  int32_t unused;
-  if (!in.Int(unused)) {
-    return Fail(error, "the file ends before the cable groups");
-  }
+  return true;
+}
+
+bool ReadCableGroups(Cursor& in, CPLevelFileData& out, std::string& error) {
   int32_t groups;
   if (!in.Count(groups, 4)) {
     return Fail(error, "the cable group count does not fit the file");
@@ -173,6 +182,21 @@ bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std:
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseLevelFile(const uint8_t* data, size_t size, CPLevelFileData& out, std::string& error) {
+  out = CPLevelFileData();
+  Cursor in(data, size);
+  if (!ReadHeader(in, out, error) || !ReadRecords(in, out, error)) {
+    return false;
+  }
+  int32_t unused;
+  if (!in.Int(unused)) {
+    return Fail(error, "the file ends before the cable groups");
+  }
+  return ReadCableGroups(in, out, error);
 }
 
 std::string LevelShortName(const std::string& name) {

@@ -7,10 +7,10 @@
 #include "Render/PSprite.h"
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "particles/PParticleSystem.h"
 
 CPObjectLoader* CPObjectLoader::s_instance = nullptr;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileReader.h"
 #include "world/PObjectLoader.h"
 #include "world/PPartAnimation.h"
 

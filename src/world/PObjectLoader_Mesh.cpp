@@ -8,7 +8,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PVertex.h"
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
+#include "engine/files/PFileReader.h"
 #include "world/PObjectLoader.h"
 #include "world/PPhysicData.h"
 

@@ -8,10 +8,10 @@
 #include "Render/PTexAnim.h"
 #include "Render/PTexture.h"
 #include "engine/Helpers.h"
-#include "engine/PFileFinder.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
 #include "engine/PTokenizer.h"
+#include "engine/files/PFileFinder.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
 #include "world/PObjectLoader.h"
 
 namespace {

@@ -89,8 +89,8 @@ class CPRaySlabs {
     if (!Overlaps(lo, hi)) {
       return false;
     }
-    const PLanes nearSide = Select(m_falling, hi, lo);
-    const PLanes farSide = Select(m_falling, lo, hi);
+    const PLanes nearSide = SelectLanes(m_falling, hi, lo);
+    const PLanes farSide = SelectLanes(m_falling, lo, hi);
     const PLanes enters = (nearSide + m_nearShift) * m_inverse;
     const PLanes leaves = (farSide + m_farShift) * m_inverse;
     const float enter = std::max(std::max(enters[0], enters[1]), std::max(enters[2], 0.0f));
@@ -99,11 +99,6 @@ class CPRaySlabs {
   }
 
  private:
-  static PLanes Select(const PLaneMask& take, const PLanes& a, const PLanes& b) {
-    return reinterpret_cast<PLanes>((take & reinterpret_cast<PLaneMask>(a)) |
-                                    (~take & reinterpret_cast<PLaneMask>(b)));
-  }
-
   PLanes m_reachLow;
   PLanes m_reachHigh;
   // Per axis x, y and z in the first three lanes (the fourth is never read).

@@ -9,8 +9,8 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
 #include "Render/PRenderNode.h"
-#include "engine/PFileReader.h"
 #include "engine/PGlobalTimer.h"
+#include "engine/files/PFileReader.h"
 #include "meshgen/MeshWriter.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include "Sound/NSound.h"
 #include "SoundFixtures.h"
 #include "engine/PKernel.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "support/LogCapture.h"
 #include "support/WaitUntil.h"
 

@@ -12,8 +12,8 @@
 #include "ai/PAILevel.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
 #include "engine/PolylineQueries.h"
+#include "engine/script/PScriptManager.h"
 #include "vehicles/CarScene.h"
 #include "vehicles/ScriptInbox.h"
 

@@ -15,7 +15,7 @@
 #include "Render/PAnimation.h"
 #include "ai/AI_Enemy.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "support/AnimatedTestObject.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"

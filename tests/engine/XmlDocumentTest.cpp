@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/PFileReader.h"
+#include "engine/files/PFileReader.h"
 #include "pack/PackWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

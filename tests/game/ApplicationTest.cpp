@@ -6,7 +6,7 @@
 
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/AppWindow.h"
 #include "support/FakeClock.h"
 #include "support/ScriptTestSupport.h"

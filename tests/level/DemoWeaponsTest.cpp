@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LevelFixture.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "level/PVehicleFactory.h"
 #include "support/BuildPaths.h"
 #include "vehicles/PVehicle.h"

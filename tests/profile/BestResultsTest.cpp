@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/PFileReader.h"
+#include "engine/files/PFileReader.h"
 #include "profile/PProfile.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 
 #include "Render/PRenderBlock.h"
 #include "ScriptApiFixture.h"
-#include "engine/ScriptCallRecord.h"
+#include "engine/script/ScriptCallRecord.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/ObjectScriptFunctions.h"
 #include "support/FontFiles.h"

@@ -15,7 +15,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/gfx/NullDevice.h"
 #include "scriptapi/ScriptFunctionTables.h"
 #include "scriptapi/ScriptObjectStore.h"

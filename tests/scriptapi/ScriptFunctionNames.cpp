@@ -7,7 +7,7 @@
 
 #include <lua.hpp>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "scriptapi/ScriptFunctionTables.h"
 
 int main() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ScriptApiFixture.h"
-#include "engine/ScriptCallRecord.h"
+#include "engine/script/ScriptCallRecord.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "GameWorldFixture.h"
 #include "HostileArgumentWalk.h"
 #include "ai/AI_EnemyTable.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 #include "support/FontFiles.h"
 #include "ui/PFont.h"
 #include "ui/PInterface.h"

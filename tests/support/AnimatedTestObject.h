@@ -11,7 +11,7 @@
 
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimation.h"
-#include "engine/PFileReader.h"
+#include "engine/files/PFileReader.h"
 #include "meshgen/MeshWriter.h"
 #include "support/TempDir.h"
 

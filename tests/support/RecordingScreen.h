@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Input/PInputScreen.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "support/TempDir.h"
 
 // Everything the task caused, in order: "command params" for a command the

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/PKernel.h"
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

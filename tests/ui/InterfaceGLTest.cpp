@@ -10,8 +10,8 @@
 
 #include "Render/PRenderBlock.h"
 #include "engine/Encoding.h"
-#include "engine/PFileReader.h"
-#include "engine/PScriptManager.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/gfx/Image.h"
 #include "support/BuildPaths.h"
 #include "support/GLSceneTest.h"

@@ -16,7 +16,7 @@
 #include "engine/PConfig.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/gfx/ImageWriter.h"
 #include "platform/gfx/NullDevice.h"
 #include "support/FontFiles.h"

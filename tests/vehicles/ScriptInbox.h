@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "support/ScriptTestSupport.h"
 
 // The scripts the vehicle talks to, each a loop that never reads its

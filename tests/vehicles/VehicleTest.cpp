@@ -9,7 +9,7 @@
 #include "CarScene.h"
 #include "Render/PRender.h"
 #include "ScriptInbox.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/Random.h"

@@ -14,7 +14,7 @@
 
 #include "CarScene.h"
 #include "engine/Helpers.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
 #include "platform/QuitSignal.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
 #include "support/LogCapture.h"
 #include "support/ScriptTestSupport.h"

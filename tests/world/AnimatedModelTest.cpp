@@ -11,7 +11,7 @@
 #include "Render/PSprite.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "support/BuildPaths.h"
 #include "support/ScriptTestSupport.h"
 #include "world/ModelFiles.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/PConfig.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -17,7 +17,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "engine/ObjectHandle.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
 #include "support/ScriptTestSupport.h"
 #include "world/PGameObject.h"

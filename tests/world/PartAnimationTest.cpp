@@ -7,7 +7,7 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 #include "partanim/PartAnimWriter.h"
 #include "support/ScriptTestSupport.h"
 #include "world/ModelFiles.h"

@@ -226,27 +226,118 @@ bool FindIcon(const std::string& art, art::Rect* rect) {
   return false;
 }
 
-int Fail(const StatementReader& reader, const std::string& what) {
+bool Fail(const StatementReader& reader, const std::string& what) {
   std::fprintf(stderr, "layoutgen: %s\n", reader.Where(what).c_str());
-  return 1;
+  return false;
 }
 
-}  // namespace
+// A text slot; "centre [<n>]" after the key centres it on x. Empty, or what
+// is wrong.
+std::string PlaceText(const std::string& name, const std::string& font, int x, int y,
+                      const std::string& key, std::istringstream& words, const Measures& measures,
+                      std::vector<Layout>& layouts) {
+  const Font* measured = measures.FindFont(font);
+  float width = 0;
+  if (!measured || !measures.Width(*measured, key, &width)) {
+    return "unknown font \"" + font + "\" or text key \"" + key + "\"";
+  }
+  std::string centre;
+  if (words >> centre && centre == "centre") {
+    int characters = 0;
+    if (words >> characters) {
+      width = float(characters) * (measured->metrics.advances['M'] - measured->step);
+    }
+    x -= int(std::lround(width / 2));
+  }
+  for (Layout& layout : layouts) {
+    layout.Text(name, font, x, y, key);
+  }
+  return {};
+}
 
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr,
-                 "usage: layoutgen <description> <fonts folder> <string table> <output folder>\n");
-    return 2;
+// A button and its label, centred or ("left" after the key) near its left
+// edge. Empty, or what is wrong.
+std::string PlaceButton(const std::string& name, int x, int y, const std::string& key,
+                        std::istringstream& words, const Measures& measures,
+                        std::vector<Layout>& layouts) {
+  const Font* label = measures.FindFont(kLabelFont);
+  float width = 0;
+  if (!label || !measures.Width(*label, key, &width)) {
+    return "unknown label font or text key \"" + key + "\"";
   }
-  Measures measures;
-  if (!measures.Load(argv[2], argv[3])) {
-    std::fprintf(stderr, "layoutgen: no fonts in %s\n", argv[2]);
-    return 1;
+  std::string align;
+  if (words >> align && align != "left") {
+    return "a button's label is centred or \"left\"";
   }
-  StatementReader reader(ReadFile(argv[1]));
-  std::vector<int> widths;
-  std::vector<Screen> screens;
+  const int labelX =
+      align == "left" ? x + kLabelInset : x + int(std::lround((art::kButtonWidth - width) / 2));
+  const int labelY = y + (art::kButtonHeight - label->metrics.cellHeight) / 2;
+  for (Layout& layout : layouts) {
+    layout.Button(name, x, y);
+    layout.Text(name + "_label", kLabelFont, labelX, labelY, key);
+  }
+  return {};
+}
+
+// One statement of a screen, placed on each of its layouts. Empty, or what
+// is wrong.
+std::string PlaceStatement(const std::string& word, std::istringstream& words,
+                           const Measures& measures, const std::string& line,
+                           std::vector<Layout>& layouts) {
+  std::string name, font, key;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (word == "veil") {
+    for (Layout& layout : layouts) {
+      layout.Veil();
+    }
+  } else if (word == "cursor") {
+    for (Layout& layout : layouts) {
+      layout.Cursor();
+    }
+  } else if (word == "crosshairs") {
+    for (Layout& layout : layouts) {
+      layout.Crosshairs();
+    }
+  } else if (word == "icon" && words >> name >> key >> x >> y) {
+    art::Rect rect{};
+    if (!FindIcon(key, &rect)) {
+      return "no icon \"" + key + "\"";
+    }
+    for (Layout& layout : layouts) {
+      layout.Icon(name, rect, x, y);
+    }
+  } else if (word == "bar" && words >> name >> w >> x >> y >> key && w > 0) {
+    if (key != "ammunition" && key != "heat") {
+      return "a bar's art is \"ammunition\" or \"heat\"";
+    }
+    for (Layout& layout : layouts) {
+      layout.Bar(name, w, x, y, key == "heat" ? art::kHeatSegment : art::kAmmunitionSegment);
+    }
+  } else if (word == "panel" && words >> name >> x >> y >> w >> h) {
+    for (Layout& layout : layouts) {
+      layout.Panel(name, x, y, w, h);
+    }
+  } else if (word == "text" && words >> name >> font >> x >> y >> key) {
+    return PlaceText(name, font, x, y, key, words, measures, layouts);
+  } else if (word == "button" && words >> name >> x >> y >> key) {
+    return PlaceButton(name, x, y, key, words, measures, layouts);
+  } else if (word == "edit" && words >> name >> font >> x >> y >> w && w > 0) {
+    if (!measures.FindFont(font)) {
+      return "unknown font \"" + font + "\"";
+    }
+    for (Layout& layout : layouts) {
+      layout.EditBox(name, font, x, y, w);
+    }
+  } else {
+    return "cannot read \"" + line + "\"";
+  }
+  return {};
+}
+
+// Every statement of the description; false, with the line named, at the
+// first that is wrong.
+bool ReadDescription(StatementReader& reader, const Measures& measures, std::vector<int>& widths,
+                     std::vector<Screen>& screens) {
   std::string word;
   std::istringstream words;
   while (reader.Next(word, words)) {
@@ -270,86 +361,18 @@ int main(int argc, char** argv) {
     if (screens.empty()) {
       return Fail(reader, "\"" + word + "\" outside a screen");
     }
-    std::vector<Layout>& layouts = screens.back().layouts;
-    std::string name, font, key, centre;
-    int x = 0, y = 0, w = 0, h = 0;
-    if (word == "veil") {
-      for (Layout& layout : layouts) {
-        layout.Veil();
-      }
-    } else if (word == "cursor") {
-      for (Layout& layout : layouts) {
-        layout.Cursor();
-      }
-    } else if (word == "crosshairs") {
-      for (Layout& layout : layouts) {
-        layout.Crosshairs();
-      }
-    } else if (word == "icon" && words >> name >> key >> x >> y) {
-      art::Rect rect{};
-      if (!FindIcon(key, &rect)) {
-        return Fail(reader, "no icon \"" + key + "\"");
-      }
-      for (Layout& layout : layouts) {
-        layout.Icon(name, rect, x, y);
-      }
-    } else if (word == "bar" && words >> name >> w >> x >> y >> key && w > 0) {
-      if (key != "ammunition" && key != "heat") {
-        return Fail(reader, "a bar's art is \"ammunition\" or \"heat\"");
-      }
-      for (Layout& layout : layouts) {
-        layout.Bar(name, w, x, y, key == "heat" ? art::kHeatSegment : art::kAmmunitionSegment);
-      }
-    } else if (word == "panel" && words >> name >> x >> y >> w >> h) {
-      for (Layout& layout : layouts) {
-        layout.Panel(name, x, y, w, h);
-      }
-    } else if (word == "text" && words >> name >> font >> x >> y >> key) {
-      const Font* measured = measures.FindFont(font);
-      float width = 0;
-      if (!measured || !measures.Width(*measured, key, &width)) {
-        return Fail(reader, "unknown font \"" + font + "\" or text key \"" + key + "\"");
-      }
-      if (words >> centre && centre == "centre") {
-        int characters = 0;
-        if (words >> characters) {
-          width = float(characters) * (measured->metrics.advances['M'] - measured->step);
-        }
-        x -= int(std::lround(width / 2));
-      }
-      for (Layout& layout : layouts) {
-        layout.Text(name, font, x, y, key);
-      }
-    } else if (word == "button" && words >> name >> x >> y >> key) {
-      const Font* label = measures.FindFont(kLabelFont);
-      float width = 0;
-      if (!label || !measures.Width(*label, key, &width)) {
-        return Fail(reader, "unknown label font or text key \"" + key + "\"");
-      }
-      std::string align;
-      if (words >> align && align != "left") {
-        return Fail(reader, "a button's label is centred or \"left\"");
-      }
-      const int labelX =
-          align == "left" ? x + kLabelInset : x + int(std::lround((art::kButtonWidth - width) / 2));
-      const int labelY = y + (art::kButtonHeight - label->metrics.cellHeight) / 2;
-      for (Layout& layout : layouts) {
-        layout.Button(name, x, y);
-        layout.Text(name + "_label", kLabelFont, labelX, labelY, key);
-      }
-    } else if (word == "edit" && words >> name >> font >> x >> y >> w && w > 0) {
-      if (!measures.FindFont(font)) {
-        return Fail(reader, "unknown font \"" + font + "\"");
-      }
-      for (Layout& layout : layouts) {
-        layout.EditBox(name, font, x, y, w);
-      }
-    } else {
-      return Fail(reader, "cannot read \"" + reader.Line() + "\"");
+    const std::string error =
+        PlaceStatement(word, words, measures, reader.Line(), screens.back().layouts);
+    if (!error.empty()) {
+      return Fail(reader, error);
     }
   }
+  return true;
+}
 
-  const std::filesystem::path output = argv[4];
+// "<screen><width>.int" for each screen and width.
+bool WriteLayouts(const std::filesystem::path& output, const std::vector<int>& widths,
+                  const std::vector<Screen>& screens) {
   std::error_code error;
   std::filesystem::create_directories(output, error);
   for (const Screen& screen : screens) {
@@ -362,9 +385,31 @@ int main(int argc, char** argv) {
           << screen.layouts[i].Text();
       if (!out) {
         std::fprintf(stderr, "layoutgen: cannot write %s\n", path.string().c_str());
-        return 1;
+        return false;
       }
     }
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr,
+                 "usage: layoutgen <description> <fonts folder> <string table> <output folder>\n");
+    return 2;
+  }
+  Measures measures;
+  if (!measures.Load(argv[2], argv[3])) {
+    std::fprintf(stderr, "layoutgen: no fonts in %s\n", argv[2]);
+    return 1;
+  }
+  StatementReader reader(ReadFile(argv[1]));
+  std::vector<int> widths;
+  std::vector<Screen> screens;
+  if (!ReadDescription(reader, measures, widths, screens)) {
+    return 1;
+  }
+  return WriteLayouts(argv[4], widths, screens) ? 0 : 1;
 }

@@ -582,6 +582,123 @@ bool ParseObject(std::istringstream& in, ObjectRecord& object, bool& onGround) {
   return true;
 }
 
+// "course", "bump" and "wall": the course and its shapes.
+bool ParseCourseStatement(const std::string& statement, std::istringstream& in, Course& course) {
+  if (statement == "course") {
+    return bool(in >> course.startX >> course.endX >> course.width) &&
+           course.endX > course.startX && course.width > 0;
+  }
+  if (statement == "bump") {
+    Bump bump;
+    const bool ok = bool(in >> bump.centreX >> bump.length >> bump.height) && bump.length > 0;
+    course.bumps.push_back(bump);
+    return ok;
+  }
+  Wall wall;
+  const bool ok = bool(in >> wall.footX >> wall.topX >> wall.height) && wall.topX != wall.footX;
+  course.walls.push_back(wall);
+  return ok;
+}
+
+// "terrain" and "chunks": the terrain's grid and its cutting into chunks.
+bool ParseTerrainStatement(const std::string& statement, std::istringstream& in,
+                           LevelDescription& out) {
+  if (statement == "terrain") {
+    TerrainGrid& grid = out.terrain;
+    return bool(in >> out.terrainFile >> grid.length >> grid.width >> grid.cellsX >> grid.cellsY >>
+                out.hillHeight) &&
+           grid.length > 0 && grid.width > 0 && grid.cellsX > 0 && grid.cellsY > 0 &&
+           (grid.cellsX + 1) * (grid.cellsY + 1) <= 65536;
+  }
+  // After "terrain", and cutting its cells evenly.
+  return bool(in >> out.chunksX >> out.chunksY >> out.chunkEffect >> out.chunkTexture) &&
+         out.chunksX > 0 && out.chunksY > 0 && out.chunksX <= 26 && out.chunksY <= 26 &&
+         !out.terrainFile.empty() && out.terrain.cellsX % out.chunksX == 0 &&
+         out.terrain.cellsY % out.chunksY == 0;
+}
+
+// "path": points along the course, every `step`, on the ground; their
+// indices join `grounded`.
+bool ParsePath(std::istringstream& in, LevelDescription& out, std::vector<size_t>& grounded) {
+  int index = 0;
+  float y = 0, step = 0;
+  const Course& course = out.course;
+  const bool ok = bool(in >> index >> y >> step) && index >= 0 && index <= 2 && step > 0 &&
+                  course.endX > course.startX && (course.endX - course.startX) / step <= 1000;
+  int n = 0;
+  for (float x = course.startX; ok && x <= course.endX + step * 0.5f; x += step) {
+    ObjectRecord point;
+    point.name = "path" + std::to_string(index) + "_" + std::to_string(++n);
+    point.position[0] = std::min(x, course.endX);
+    point.position[1] = y;
+    grounded.push_back(out.level.objects.size());
+    out.level.objects.push_back(point);
+  }
+  return ok;
+}
+
+// One statement; false when it cannot be read. The objects standing on the
+// ground join `grounded`.
+bool ParseStatement(const std::string& statement, std::istringstream& in, LevelDescription& out,
+                    std::vector<size_t>& grounded) {
+  if (statement == "level") {
+    return bool(in >> out.name);
+  }
+  if (statement == "lights") {
+    return bool(in >> out.level.lightCount) && out.level.lightCount >= 0;
+  }
+  if (statement == "object") {
+    ObjectRecord object;
+    bool onGround = false;
+    const bool ok = ParseObject(in, object, onGround);
+    if (onGround) {
+      grounded.push_back(out.level.objects.size());
+    }
+    out.level.objects.push_back(object);
+    return ok;
+  }
+  if (statement == "cables") {
+    std::vector<std::string> group;
+    std::string name;
+    while (in >> name) {
+      group.push_back(name);
+    }
+    out.level.cableGroups.push_back(group);
+    return !group.empty();
+  }
+  if (statement == "course" || statement == "bump" || statement == "wall") {
+    return ParseCourseStatement(statement, in, out.course);
+  }
+  if (statement == "terrain" || statement == "chunks") {
+    return ParseTerrainStatement(statement, in, out);
+  }
+  if (statement == "path") {
+    return ParsePath(in, out, grounded);
+  }
+  if (statement == "road") {
+    return bool(in >> out.roadFile);
+  }
+  if (statement == "textures") {
+    return bool(in >> out.textureSize) && out.textureSize >= 4 && out.textureSize <= 4096;
+  }
+  return false;
+}
+
+// What the statements allow one by one but not together; empty when none.
+std::string DescriptionFault(const LevelDescription& out) {
+  if (out.name.empty()) {
+    return "the description names no level";
+  }
+  // The terrain's mesh holds the road's edges too, within 16-bit indices.
+  if (!out.roadFile.empty() && !out.terrainFile.empty() &&
+      size_t(out.terrain.cellsX + 1) * size_t(out.terrain.cellsY + 1) +
+              MakeRoadEdges("edges", out.course, out.terrain).vertices.size() >
+          65536) {
+    return "the terrain and the road's edges need more vertices than 16-bit indices reach";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::string& error) {
@@ -590,88 +707,13 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& out, std::
   std::istringstream in;
   std::string statement;
   while (reader.Next(statement, in)) {
-    bool ok = true;
-    if (statement == "level") {
-      ok = bool(in >> out.name);
-    } else if (statement == "lights") {
-      ok = bool(in >> out.level.lightCount) && out.level.lightCount >= 0;
-    } else if (statement == "object") {
-      ObjectRecord object;
-      bool onGround = false;
-      ok = ParseObject(in, object, onGround);
-      if (onGround) {
-        grounded.push_back(out.level.objects.size());
-      }
-      out.level.objects.push_back(object);
-    } else if (statement == "cables") {
-      std::vector<std::string> group;
-      std::string name;
-      while (in >> name) {
-        group.push_back(name);
-      }
-      ok = !group.empty();
-      out.level.cableGroups.push_back(group);
-    } else if (statement == "course") {
-      Course& course = out.course;
-      ok = bool(in >> course.startX >> course.endX >> course.width) &&
-           course.endX > course.startX && course.width > 0;
-    } else if (statement == "bump") {
-      Bump bump;
-      ok = bool(in >> bump.centreX >> bump.length >> bump.height) && bump.length > 0;
-      out.course.bumps.push_back(bump);
-    } else if (statement == "wall") {
-      Wall wall;
-      ok = bool(in >> wall.footX >> wall.topX >> wall.height) && wall.topX != wall.footX;
-      out.course.walls.push_back(wall);
-    } else if (statement == "terrain") {
-      TerrainGrid& grid = out.terrain;
-      ok = bool(in >> out.terrainFile >> grid.length >> grid.width >> grid.cellsX >> grid.cellsY >>
-                out.hillHeight) &&
-           grid.length > 0 && grid.width > 0 && grid.cellsX > 0 && grid.cellsY > 0 &&
-           (grid.cellsX + 1) * (grid.cellsY + 1) <= 65536;
-    } else if (statement == "chunks") {
-      // After "terrain", and cutting its cells evenly.
-      ok = bool(in >> out.chunksX >> out.chunksY >> out.chunkEffect >> out.chunkTexture) &&
-           out.chunksX > 0 && out.chunksY > 0 && out.chunksX <= 26 && out.chunksY <= 26 &&
-           !out.terrainFile.empty() && out.terrain.cellsX % out.chunksX == 0 &&
-           out.terrain.cellsY % out.chunksY == 0;
-    } else if (statement == "path") {
-      int index = 0;
-      float y = 0, step = 0;
-      const Course& course = out.course;
-      ok = bool(in >> index >> y >> step) && index >= 0 && index <= 2 && step > 0 &&
-           course.endX > course.startX && (course.endX - course.startX) / step <= 1000;
-      int n = 0;
-      for (float x = course.startX; ok && x <= course.endX + step * 0.5f; x += step) {
-        ObjectRecord point;
-        point.name = "path" + std::to_string(index) + "_" + std::to_string(++n);
-        point.position[0] = std::min(x, course.endX);
-        point.position[1] = y;
-        grounded.push_back(out.level.objects.size());
-        out.level.objects.push_back(point);
-      }
-    } else if (statement == "road") {
-      ok = bool(in >> out.roadFile);
-    } else if (statement == "textures") {
-      ok = bool(in >> out.textureSize) && out.textureSize >= 4 && out.textureSize <= 4096;
-    } else {
-      ok = false;
-    }
-    if (!ok) {
+    if (!ParseStatement(statement, in, out, grounded)) {
       error = reader.Where("cannot read \"" + reader.Line() + "\"");
       return false;
     }
   }
-  if (out.name.empty()) {
-    error = "the description names no level";
-    return false;
-  }
-  // The terrain's mesh holds the road's edges too, within 16-bit indices.
-  if (!out.roadFile.empty() && !out.terrainFile.empty() &&
-      size_t(out.terrain.cellsX + 1) * size_t(out.terrain.cellsY + 1) +
-              MakeRoadEdges("edges", out.course, out.terrain).vertices.size() >
-          65536) {
-    error = "the terrain and the road's edges need more vertices than 16-bit indices reach";
+  if (std::string fault = DescriptionFault(out); !fault.empty()) {
+    error = std::move(fault);
     return false;
   }
   for (size_t index : grounded) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PPackArchive.h"
+#include "engine/files/PPackArchive.h"
 #include "pack/PackWriter.h"
 #include "platform/PathResolver.h"
 

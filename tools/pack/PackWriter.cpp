@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "bytewriter/ByteWriter.h"
-#include "engine/PPackArchive.h"
+#include "engine/files/PPackArchive.h"
 
 namespace {
 

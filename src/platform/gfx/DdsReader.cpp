@@ -42,6 +42,150 @@ bool Fail(std::string* error, const char* reason) {
   return false;
 }
 
+// The fields of the header that the reader uses.
+struct DdsHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t mipCount = 1;
+  uint32_t pfFlags = 0;
+  uint32_t fourCC = 0;
+  uint32_t bitCount = 0;
+  uint32_t masks[4] = {};
+  uint32_t caps2 = 0;
+};
+
+DdsHeader ReadHeaderFields(const uint8_t* header) {
+  DdsHeader h;
+  const uint32_t flags = Read32(header + 4);
+  h.height = Read32(header + 8);
+  h.width = Read32(header + 12);
+  h.mipCount = (flags & kFlagMipMapCount) ? Read32(header + 24) : 1;
+  const uint8_t* pf = header + 72;
+  h.pfFlags = Read32(pf + 4);
+  h.fourCC = Read32(pf + 8);
+  h.bitCount = Read32(pf + 12);
+  for (int c = 0; c < 4; ++c) {
+    h.masks[c] = Read32(pf + 16 + 4 * c);
+  }
+  h.caps2 = Read32(header + 108);
+  return h;
+}
+
+// The faces of a plain texture (1) or a whole cube map (6); 0 with the
+// reason when the file holds neither.
+uint32_t FaceCount(const DdsHeader& h, std::string* error) {
+  if (h.caps2 & kCaps2Volume) {
+    Fail(error, "volume textures are not supported");
+    return 0;
+  }
+  if (!(h.caps2 & kCaps2CubeMap)) {
+    return 1;
+  }
+  if ((h.caps2 & kCaps2AllFaces) != kCaps2AllFaces) {
+    Fail(error, "cube maps need all six faces");
+    return 0;
+  }
+  if (h.width != h.height) {
+    Fail(error, "cube map faces must be square");
+    return 0;
+  }
+  return 6;
+}
+
+// The levels of a full chain down to 1x1.
+uint32_t FullChainLevels(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  for (uint32_t w = width, h = height; w > 1 || h > 1;
+       w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+    ++levels;
+  }
+  return levels;
+}
+
+// DXT1/3/5, or 24- and 32-bit RGB with 8-bit channel masks (`uncompressed`).
+bool PickFormat(const DdsHeader& h, PPixelFormat* format, bool* uncompressed, std::string* error) {
+  *format = PPixelFormat::RGBA8;
+  *uncompressed = false;
+  if (h.pfFlags & kFlagFourCC) {
+    if (h.fourCC == 0x31545844) {  // "DXT1"
+      *format = PPixelFormat::DXT1;
+    } else if (h.fourCC == 0x33545844) {  // "DXT3"
+      *format = PPixelFormat::DXT3;
+    } else if (h.fourCC == 0x35545844) {  // "DXT5"
+      *format = PPixelFormat::DXT5;
+    } else {
+      return Fail(error, "unsupported DDS compression");
+    }
+    return true;
+  }
+  if (!(h.pfFlags & kFlagRgb) || (h.bitCount != 32 && h.bitCount != 24)) {
+    return Fail(error, "unsupported DDS pixel format (24- or 32-bit RGB and DXT1/3/5 only)");
+  }
+  const uint32_t* masks = h.masks;
+  for (int c = 0; c < 4; ++c) {
+    if (!ValidChannelMask(masks[c])) {
+      return Fail(error, "unsupported DDS channel masks");
+    }
+  }
+  if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0 ||
+      (h.bitCount == 24 && ((masks[0] | masks[1] | masks[2] | masks[3]) >> 24) != 0)) {
+    return Fail(error, "unsupported DDS channel masks");
+  }
+  *uncompressed = true;
+  return true;
+}
+
+// An uncompressed level as RGBA8; 24-bit pixels have no alpha.
+void UnpackRgb(const DdsHeader& h, const uint8_t* source, size_t pixelCount,
+               std::vector<uint8_t>& pixels) {
+  const size_t pixelBytes = h.bitCount / 8;
+  pixels.resize(pixelCount * 4);
+  const bool alpha = (h.pfFlags & kFlagAlphaPixels) && h.masks[3] != 0 && pixelBytes == 4;
+  for (size_t i = 0; i < pixelCount; ++i) {
+    const uint8_t* p = source + i * pixelBytes;
+    const uint32_t pixel = pixelBytes == 4
+                               ? Read32(p)
+                               : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    for (int c = 0; c < 3; ++c) {
+      pixels[i * 4 + c] = uint8_t(pixel >> ShiftOf(h.masks[c]));
+    }
+    pixels[i * 4 + 3] = alpha ? uint8_t(pixel >> ShiftOf(h.masks[3])) : 255;
+  }
+}
+
+// Every level of every face, in the file's order; false when the file ends
+// before them.
+bool ReadLevels(const uint8_t* data, size_t size, const DdsHeader& h, bool uncompressed,
+                PImage* image) {
+  const size_t pixelBytes = h.bitCount / 8;
+  size_t offset = 4 + kHeaderSize;
+  for (uint32_t face = 0; face < image->faceCount; ++face) {
+    uint32_t w = h.width;
+    uint32_t ht = h.height;
+    for (uint32_t level = 0; level < image->levelCount; ++level) {
+      const size_t bytes =
+          uncompressed ? size_t(w) * ht * pixelBytes : LevelByteSize(image->format, w, ht);
+      if (bytes > size - offset) {
+        return false;
+      }
+      PImageLevel out;
+      out.width = w;
+      out.height = ht;
+      const uint8_t* source = data + offset;
+      if (uncompressed) {
+        UnpackRgb(h, source, size_t(w) * ht, out.pixels);
+      } else {
+        out.pixels.assign(source, source + bytes);
+      }
+      offset += bytes;
+      image->levels.push_back(std::move(out));
+      w = std::max(1u, w / 2);
+      ht = std::max(1u, ht / 2);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadDds(const uint8_t* data, size_t size, PImage* image, std::string* error) {
@@ -53,107 +197,26 @@ bool ReadDds(const uint8_t* data, size_t size, PImage* image, std::string* error
   if (Read32(header) != kHeaderSize || Read32(header + 72) != kPixelFormatSize) {
     return Fail(error, "DDS header of the wrong size");
   }
-  const uint32_t flags = Read32(header + 4);
-  const uint32_t height = Read32(header + 8);
-  const uint32_t width = Read32(header + 12);
-  uint32_t mipCount = (flags & kFlagMipMapCount) ? Read32(header + 24) : 1;
-  const uint8_t* pf = header + 72;
-  const uint32_t pfFlags = Read32(pf + 4);
-  const uint32_t fourCC = Read32(pf + 8);
-  const uint32_t bitCount = Read32(pf + 12);
-  const uint32_t masks[4] = {Read32(pf + 16), Read32(pf + 20), Read32(pf + 24), Read32(pf + 28)};
-  const uint32_t caps2 = Read32(header + 108);
-
-  if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) {
+  const DdsHeader h = ReadHeaderFields(header);
+  if (h.width == 0 || h.height == 0 || h.width > kMaxImageDimension ||
+      h.height > kMaxImageDimension) {
     return Fail(error, "DDS size out of range");
   }
-  if (caps2 & kCaps2Volume) {
-    return Fail(error, "volume textures are not supported");
+  const uint32_t faces = FaceCount(h, error);
+  if (faces == 0) {
+    return false;
   }
-  uint32_t faces = 1;
-  if (caps2 & kCaps2CubeMap) {
-    if ((caps2 & kCaps2AllFaces) != kCaps2AllFaces) {
-      return Fail(error, "cube maps need all six faces");
-    }
-    if (width != height) {
-      return Fail(error, "cube map faces must be square");
-    }
-    faces = 6;
-  }
-  uint32_t maxLevels = 1;
-  for (uint32_t w = width, h = height; w > 1 || h > 1;
-       w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
-    ++maxLevels;
-  }
-  mipCount = std::clamp<uint32_t>(mipCount, 1, maxLevels);
-
   PPixelFormat format = PPixelFormat::RGBA8;
   bool uncompressed = false;
-  if (pfFlags & kFlagFourCC) {
-    if (fourCC == 0x31545844) {  // "DXT1"
-      format = PPixelFormat::DXT1;
-    } else if (fourCC == 0x33545844) {  // "DXT3"
-      format = PPixelFormat::DXT3;
-    } else if (fourCC == 0x35545844) {  // "DXT5"
-      format = PPixelFormat::DXT5;
-    } else {
-      return Fail(error, "unsupported DDS compression");
-    }
-  } else if ((pfFlags & kFlagRgb) && (bitCount == 32 || bitCount == 24)) {
-    for (uint32_t mask : masks) {
-      if (!ValidChannelMask(mask)) {
-        return Fail(error, "unsupported DDS channel masks");
-      }
-    }
-    if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0 ||
-        (bitCount == 24 && ((masks[0] | masks[1] | masks[2] | masks[3]) >> 24) != 0)) {
-      return Fail(error, "unsupported DDS channel masks");
-    }
-    uncompressed = true;
-  } else {
-    return Fail(error, "unsupported DDS pixel format (24- or 32-bit RGB and DXT1/3/5 only)");
+  if (!PickFormat(h, &format, &uncompressed, error)) {
+    return false;
   }
-  // Bytes per pixel of an uncompressed file; 24-bit pixels have no alpha.
-  const size_t pixelBytes = bitCount / 8;
-
   image->format = format;
   image->faceCount = faces;
-  image->levelCount = mipCount;
-  size_t offset = 4 + kHeaderSize;
-  for (uint32_t face = 0; face < faces; ++face) {
-    uint32_t w = width;
-    uint32_t h = height;
-    for (uint32_t level = 0; level < mipCount; ++level) {
-      const size_t bytes = uncompressed ? size_t(w) * h * pixelBytes : LevelByteSize(format, w, h);
-      if (bytes > size - offset) {
-        *image = PImage();
-        return Fail(error, "DDS file is truncated");
-      }
-      PImageLevel out;
-      out.width = w;
-      out.height = h;
-      const uint8_t* source = data + offset;
-      if (uncompressed) {
-        out.pixels.resize(size_t(w) * h * 4);
-        const bool alpha = (pfFlags & kFlagAlphaPixels) && masks[3] != 0 && pixelBytes == 4;
-        for (size_t i = 0; i < size_t(w) * h; ++i) {
-          const uint8_t* p = source + i * pixelBytes;
-          const uint32_t pixel =
-              pixelBytes == 4 ? Read32(p)
-                              : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-          for (int c = 0; c < 3; ++c) {
-            out.pixels[i * 4 + c] = uint8_t(pixel >> ShiftOf(masks[c]));
-          }
-          out.pixels[i * 4 + 3] = alpha ? uint8_t(pixel >> ShiftOf(masks[3])) : 255;
-        }
-      } else {
-        out.pixels.assign(source, source + bytes);
-      }
-      offset += bytes;
-      image->levels.push_back(std::move(out));
-      w = std::max(1u, w / 2);
-      h = std::max(1u, h / 2);
-    }
+  image->levelCount = std::clamp<uint32_t>(h.mipCount, 1, FullChainLevels(h.width, h.height));
+  if (!ReadLevels(data, size, h, uncompressed, image)) {
+    *image = PImage();
+    return Fail(error, "DDS file is truncated");
   }
   return true;
 }

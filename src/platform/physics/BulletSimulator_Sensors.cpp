@@ -128,8 +128,7 @@ BulletSimulator::FanBox BulletSimulator::PlaceFan(Body& body, const btTransform&
     const PLanes world = p.x() * column0 + p.y() * column1 + p.z() * column2 + place;
     sensor.end.setValue(world[0], world[1], world[2]);
     if (body.inWorld && sensor.casts) {
-      low = world < low ? world : low;
-      high = high < world ? world : high;
+      GrowLanes(low, high, world);
       casts = true;
     }
   }

@@ -1,4 +1,4 @@
-#include "engine/PScriptCommand.h"
+#include "engine/script/PScriptCommand.h"
 
 #include "engine/PTokenizer.h"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/PObject.h"
-#include "engine/PPackArchive.h"
 #include "engine/Result.h"
+#include "engine/files/PPackArchive.h"
 
 class CPFileReader : public CPObject {
  public:

@@ -1,4 +1,4 @@
-#include "engine/EngineScriptFunctions.h"
+#include "engine/script/EngineScriptFunctions.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
-#include "engine/PLuaScript.h"
-#include "engine/PScriptManager.h"
-#include "engine/PScriptOwner.h"
 #include "engine/PTokenizer.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/PScriptManager.h"
+#include "engine/script/PScriptOwner.h"
+#include "engine/script/ScriptValues.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "engine/PCountedLogLine.h"
-#include "engine/PScriptCommand.h"
 #include "engine/PTask.h"
+#include "engine/script/PScriptCommand.h"
 
 struct lua_State;
 

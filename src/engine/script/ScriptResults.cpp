@@ -1,8 +1,8 @@
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 
 #include <algorithm>
 
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 
 CScriptResults::Value& CScriptResults::Add(EKind kind) {
   for (size_t open : m_open) {

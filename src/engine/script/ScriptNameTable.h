@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/PLuaScript.h"
 #include "engine/PSmartPtr.h"
+#include "engine/script/PLuaScript.h"
 
 class CScriptNameTable {
  public:

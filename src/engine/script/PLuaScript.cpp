@@ -1,4 +1,4 @@
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 
 #include <lua.hpp>
 
@@ -9,16 +9,16 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/EngineScriptFunctions.h"
 #include "engine/ObjectHandle.h"
 #include "engine/PConfig.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
-#include "engine/PScriptManager.h"
 #include "engine/Result.h"
-#include "engine/ScriptFileAccess.h"
-#include "engine/ScriptSandbox.h"
-#include "engine/ScriptValues.h"
+#include "engine/files/PFileReader.h"
+#include "engine/script/EngineScriptFunctions.h"
+#include "engine/script/PScriptManager.h"
+#include "engine/script/ScriptFileAccess.h"
+#include "engine/script/ScriptSandbox.h"
+#include "engine/script/ScriptValues.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 

@@ -1,4 +1,4 @@
-#include "engine/PFileWriter.h"
+#include "engine/files/PFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/PLog.h"
-#include "engine/PPackArchive.h"
+#include "engine/files/PPackArchive.h"
 #include "platform/PathResolver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/PPackArchive.h"
+#include "engine/files/PPackArchive.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/Helpers.h"
-#include "engine/PFileFinder.h"
 #include "engine/PLog.h"
+#include "engine/files/PFileFinder.h"
 #include "platform/PathResolver.h"
 
 std::vector<CPPackArchive> g_PackArchives;

@@ -1,4 +1,4 @@
-#include "engine/ScriptFileAccess.h"
+#include "engine/script/ScriptFileAccess.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

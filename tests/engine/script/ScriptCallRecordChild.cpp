@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "engine/ScriptCallRecord.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptCallRecord.h"
+#include "engine/script/ScriptValues.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "engine/ScriptResults.h"
+#include "engine/script/ScriptResults.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 #include <gtest/gtest.h>
 

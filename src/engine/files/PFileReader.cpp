@@ -1,4 +1,4 @@
-#include "engine/PFileReader.h"
+#include "engine/files/PFileReader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // Lua raises errors with longjmp, which skips C++ destructors: read every
 // checked argument before creating objects that own memory, and push what
 // such objects hold only under protection: a native's results through
-// CScriptResults and ScriptNative (engine/ScriptResults.h), or strings the
+// CScriptResults and ScriptNative (engine/script/ScriptResults.h), or strings the
 // caller holds through ScriptPushStrings. Both hand a failure back, so that
 // the objects go before the error is raised (lua_error). A push can fail even
 // for a short string: the state's allocation limit may be reached.
@@ -20,7 +20,7 @@
 
 // Registers a native function as a global, its name kept beside it so that
 // argument errors name it even when it is called through pcall or under
-// another name. Its calls can be recorded (engine/ScriptCallRecord.h).
+// another name. Its calls can be recorded (engine/script/ScriptCallRecord.h).
 void RegisterScriptFunction(lua_State* L, const char* name, lua_CFunction function);
 
 // "bad argument #<index> to '<name>' (<message>)", named after the running

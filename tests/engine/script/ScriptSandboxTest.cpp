@@ -1,4 +1,4 @@
-#include "engine/ScriptSandbox.h"
+#include "engine/script/ScriptSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {

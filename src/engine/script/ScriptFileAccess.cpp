@@ -1,4 +1,4 @@
-#include "engine/ScriptFileAccess.h"
+#include "engine/script/ScriptFileAccess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "engine/PLog.h"
-#include "engine/PLuaScript.h"
-#include "engine/ScriptLibraryWrap.h"
-#include "engine/ScriptSandbox.h"
-#include "engine/ScriptValues.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/ScriptLibraryWrap.h"
+#include "engine/script/ScriptSandbox.h"
+#include "engine/script/ScriptValues.h"
 #include "platform/PathResolver.h"
 
 namespace {

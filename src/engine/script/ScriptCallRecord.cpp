@@ -1,4 +1,4 @@
-#include "engine/ScriptCallRecord.h"
+#include "engine/script/ScriptCallRecord.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,13 +1,13 @@
-#include "engine/PScriptManager.h"
+#include "engine/script/PScriptManager.h"
 
 #include <memory>
 
 #include "engine/Helpers.h"
-#include "engine/PFileReader.h"
 #include "engine/PLog.h"
 #include "engine/PTextReader.h"
 #include "engine/PTokenizer.h"
 #include "engine/Result.h"
+#include "engine/files/PFileReader.h"
 
 CPScriptManager* CPScriptManager::s_instance = nullptr;
 

@@ -1,6 +1,6 @@
-#include "engine/ScriptValues.h"
+#include "engine/script/ScriptValues.h"
 
-#include "engine/ScriptCallRecord.h"
+#include "engine/script/ScriptCallRecord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/EngineScriptFunctions.h"
+#include "engine/script/EngineScriptFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "engine/ObjectHandle.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/PKernel.h"
-#include "engine/PScriptManager.h"
-#include "engine/PScriptOwner.h"
+#include "engine/script/PScriptManager.h"
+#include "engine/script/PScriptOwner.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {

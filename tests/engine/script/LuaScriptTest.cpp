@@ -1,4 +1,4 @@
-#include "engine/PLuaScript.h"
+#include "engine/script/PLuaScript.h"
 
 #include <gtest/gtest.h>
 

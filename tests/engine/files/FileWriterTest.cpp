@@ -1,4 +1,4 @@
-#include "engine/PFileWriter.h"
+#include "engine/files/PFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "engine/PFileFinder.h"
-#include "engine/PFileReader.h"
+#include "engine/files/PFileFinder.h"
+#include "engine/files/PFileReader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ScriptNameTable.h"
+#include "engine/script/ScriptNameTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/ScriptSandbox.h"
+#include "engine/script/ScriptSandbox.h"
 
 #include <lua.hpp>
 
 #include <cstring>
 
-#include "engine/ScriptLibraryWrap.h"
+#include "engine/script/ScriptLibraryWrap.h"
 #include "platform/Utf8.h"
 
 namespace {

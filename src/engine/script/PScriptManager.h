@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/PLuaScript.h"
 #include "engine/PSmartPtr.h"
-#include "engine/ScriptNameTable.h"
+#include "engine/script/PLuaScript.h"
+#include "engine/script/ScriptNameTable.h"
 
 struct luaL_Reg;
 

@@ -1,4 +1,4 @@
-#include "engine/PFileFinder.h"
+#include "engine/files/PFileFinder.h"
 
 #include "engine/PLog.h"
 #include "platform/PathResolver.h"
