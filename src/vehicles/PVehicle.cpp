@@ -269,7 +269,7 @@ void CPVehicle::NitroRun(float dt) {
   if (car->GetNitroTime() <= 0) {
     nitroHold = false;
     // A run counts once, when it has pushed the car to its end.
-    if (data) {
+    if (data && car->GetNitroStrength() > 0) {
       CPEventCounts::Count("nitro");
     }
   }

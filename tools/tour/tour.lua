@@ -57,14 +57,30 @@ local function WaitUntil(test, limit)
   return true
 end
 
--- Waits for what a press must bring about; without it the tour fails.
-local function Expect(what, test, limit)
-  if WaitUntil(test, limit or 3) then
-    return true
+-- Frames, which go on while the pause holds the game's time still
+-- (scripts/tour's frame clock: 0.05 s a frame).
+local tourFrame = 0
+local kFrameSeconds = 0.05
+local function WaitFrames(count)
+  local until_ = tourFrame + count
+  while tourFrame < until_ do
+    coroutine.yield()
   end
-  Say("the game ignored: " .. what)
-  print("tour: the game ignored: " .. what)
-  return false
+end
+
+-- Waits for what a press must bring about, at most `limit` seconds of
+-- frames; without it the tour fails.
+local function Expect(what, test, limit)
+  local until_ = tourFrame + (limit or 3) / kFrameSeconds
+  while not test() do
+    if tourFrame >= until_ then
+      Say("the game ignored: " .. what)
+      print("tour: the game ignored: " .. what)
+      return false
+    end
+    coroutine.yield()
+  end
+  return true
 end
 
 -- The input hook's script, which the tour appends to.
@@ -183,7 +199,7 @@ local function PressByMouse(screen, button)
   local left, top = (width - 640) / 2, (width * 3 / 4 - 480) / 2
   Input(string.format("move %d %d", left + entry[2] + kButtonWidth / 2,
                       top + entry[3] + kButtonHeight / 2))
-  Wait(0.2)
+  WaitFrames(4)
   Input("click left")
   coroutine.yield()
 end
@@ -369,7 +385,7 @@ local function Pause()
   coroutine.yield()
   TapKey("Esc")
   Expect("Escape pausing the race", function() return GetTemp() == 0 end)
-  Wait(1)
+  WaitFrames(20)
   PressByMouse("pause", "continue")
   Expect("the pause's Continue", function() return GetTemp() > 0 end)
   for _, action in ipairs(held) do
@@ -427,7 +443,7 @@ local kLevel3 = {
   { x = -680, action = StandBefore(-600, 2) },
   { x = -590, action = Select("next_weapon") },
   { x = -575, action = StandBefore(-490, 6) },
-  { x = -375, action = StandBefore(-290, 3) },
+  { x = -375, action = StandBefore(-290, 3, 44) },
   { x = -270, action = Select("next_weapon") },
   { x = -265, action = Fire(true) },
   { x = -200, action = function() Pause() end },
@@ -487,19 +503,19 @@ local function DrivesWithTheNewKey()
   end
 end
 
--- The saves: the profile saved into its slot (a click), then loaded from
--- the first slot (the keys), which goes back to the menu.
+-- The saves: the profile saved into its slot (the keys), then loaded from
+-- the first slot (a click), which goes back to the menu.
 local function SaveAndLoad()
   local before = tourSaw.open or 0
   PressByKeys("mainmenu", "saves")
   Opened("the main menu's Saves", before)
   Wait(0.5)
-  PressByMouse("saves", "save")
+  PressByKeys("saves", "save")
   Wait(1)
   local _, _, states = GetSaves()
   before = tourSaw.open or 0
   if states[1] == "saved" then
-    PressByKeys("saves", "slot1")
+    PressByMouse("saves", "slot1")
     Opened("loading the first slot", before)
     return
   end
@@ -566,6 +582,7 @@ local tour = coroutine.create(Tour)
 
 function Update()
   tourTime = tourTime + GetDeltaTime()
+  tourFrame = tourFrame + 1
   if coroutine.status(tour) ~= "dead" then
     local ok, problem = coroutine.resume(tour)
     if not ok then
