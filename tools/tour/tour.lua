@@ -403,18 +403,19 @@ local kLevel1 = {
   -- barrel on the track between them; a super-weapon charge; a mine where
   -- enemies wait (none by the robot on the track before the zombie: its
   -- blast beside the car leaves the car askew); the rockets (the third
-  -- slot) down the road; the flame thrower (the first) to the finish.
+  -- slot) down the road; the flame thrower (the first) to the finish, and a
+  -- nitro run at the last.
   { x = -580, action = StandBefore(-500, 5) },
   { x = -335, action = StandBefore(-255, 6, nil, 8) },
   { x = -240, action = function() Tap("super_weapon") end },
-  { x = -230, action = Fire(true) },
-  { x = -140, action = StandBefore(-60, 5) },
+  { x = -220, action = Fire(true) },
+  { x = -140, action = StandBefore(-60, 5, 50, 26) },
   { x = 140, action = Select("next_weapon") },
   { x = 150, action = Fire(true) },
   { x = 250, action = Select("next_weapon") },
   { x = 555, action = Fire(false) },
   { x = 530, action = Mine() },
-  { x = 400, action = function() Tap("nitro") end },
+  { x = 545, action = function() Tap("nitro") end },
 }
 
 local kLevel2 = {
