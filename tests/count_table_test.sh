@@ -22,7 +22,7 @@ declare -A length=([races]=full [menus]=full [effects]=short [nolevel]=short)
 declare -A options=([effects]=--no-resize)
 
 # Each row: its run, its counts that must be 0, and its controls.
-rows=(enemies saves roadside keys weapons particles flames pickups level pack loading resize)
+rows=(enemies saves roadside keys weapons particles flames pickups nitro level pack loading resize)
 declare -A run zero above
 run[enemies]=races
 zero[enemies]="enemy.killed.melee enemy.killed.mgun enemy.killed.lgun enemy.killed.hmgun
@@ -56,6 +56,9 @@ above[flames]="struck.s_explosion"
 run[pickups]=effects
 zero[pickups]="struck.bonus"
 above[pickups]="launched.bonus"
+run[nitro]=effects
+zero[nitro]="nitro"
+above[nitro]="launched.sparks"
 run[level]=nolevel
 zero[level]="level.stop record"
 above[level]="kindname.simple"
@@ -104,7 +107,9 @@ change_roadside() {
     -e 's/ipairs(kCracks\[mission\] or {})/ipairs({})/'
 }
 change_keys() {
-  # The key page keeps a rebinding in the file only: the keys in play stay.
+  # The key page keeps a rebinding in the file only: the keys in play stay,
+  # and the tour, whose new key does not drive, says so and drives with the
+  # old one.
   rewrite "$1/Scripts/keys.lua" sed -e 's/^    UpdateActions()$/    SaveActions()/'
 }
 change_weapons() {
@@ -123,6 +128,10 @@ change_flames() {
 change_pickups() {
   # A pick-up lies a hundredth of a second: gone before the car comes.
   rewrite "$1/weapons.dat" sed -E 's/^(bonus_[a-z]+ bonus [^;]*;[^;]*;[^;]*;[^;]*;)90;/\10.01;/'
+}
+change_nitro() {
+  # The nitro key starts runs that push with no strength.
+  rewrite "$1/Scripts/main.lua" sed -e 's/^local kNitroStrength = 20$/local kNitroStrength = 0/'
 }
 change_level() {
   # The main script loads each level but never starts it.
@@ -181,8 +190,10 @@ fail() {
 }
 
 for name in "${!length[@]}"; do
-  # Only events not seen may end the tour unhappily.
-  if grep -v "^tour: events not seen" "$work/$name/err" | grep -q .; then
+  # Only events not seen may end the tour unhappily, and in the run whose key
+  # page keeps no rebinding in play, the new key that does not drive.
+  if grep -v "^tour: events not seen" "$work/$name/err" |
+    grep -v "^tour: the game ignored: the accelerator's new key in the race$" | grep -q .; then
     fail "the run \"$name\" failed: $(cat "$work/$name/err")"
   fi
 done

@@ -342,7 +342,13 @@ bool CPApplication::StartInputScript() {
   }
   std::vector<InputScriptLine> lines;
   std::vector<std::string> errors;
-  if (!LoadInputScript(path, &FindKeyCode, &lines, &errors)) {
+  // A script that grows as the game plays, or one read whole.
+  std::unique_ptr<InputScriptFollower> follower;
+  if (const char* follow = std::getenv("MUD_INPUT_SCRIPT_FOLLOW"); follow && *follow == '1') {
+    follower = std::make_unique<InputScriptFollower>(path, &FindKeyCode);
+  }
+  if (!(follower ? follower->Start(&lines, &errors)
+                 : LoadInputScript(path, &FindKeyCode, &lines, &errors))) {
     CPLog::Instance().Write(0, "MUD_INPUT_SCRIPT \"%s\" is refused, so the game ends:\n", path);
     for (const std::string& error : errors) {
       CPLog::Instance().Write(0, "  %s\n", error.c_str());
@@ -352,6 +358,9 @@ bool CPApplication::StartInputScript() {
   m_inputScript = std::make_unique<InputScriptPlayer>(
       std::move(lines),
       [](const std::string& line) { CPLog::Instance().Write(0, "%s\n", line.c_str()); });
+  if (follower) {
+    m_inputScript->Follow(std::move(follower));
+  }
   return true;
 }
 

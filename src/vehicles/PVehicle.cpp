@@ -11,6 +11,7 @@
 #include "Render/PRenderObject.h"
 #include "engine/Helpers.h"
 #include "engine/PConfig.h"
+#include "engine/PEventCounts.h"
 #include "engine/PGlobalTimer.h"
 #include "engine/script/PScriptManager.h"
 #include "platform/Random.h"
@@ -261,11 +262,16 @@ void CPVehicle::NitroRun(float dt) {
   }
   const PVector3 forward = Forward();
   car->SetNitroTime(car->GetNitroTime() - dt);
-  if (CPPhysicData* data = GetPhysicData()) {
+  CPPhysicData* data = GetPhysicData();
+  if (data) {
     data->ApplyImpulse(GetPosition(), forward * (car->GetNitroStrength() * car->GetNitroTime()));
   }
   if (car->GetNitroTime() <= 0) {
     nitroHold = false;
+    // A run counts once, when it has pushed the car to its end.
+    if (data && car->GetNitroStrength() > 0) {
+      CPEventCounts::Count("nitro");
+    }
   }
 }
 

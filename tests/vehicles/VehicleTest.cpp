@@ -9,6 +9,7 @@
 #include "CarScene.h"
 #include "Render/PRender.h"
 #include "ScriptInbox.h"
+#include "engine/PEventCounts.h"
 #include "engine/script/PScriptManager.h"
 #include "particles/PParticleType.h"
 #include "particles/PParticlesManager.h"
@@ -77,20 +78,31 @@ TEST(VehicleTest, NitroHoldStoresTheThrottleAsZero) {
   EXPECT_FLOAT_EQ(vehicle.throttle, 0.7f);
 }
 
+// A run is counted once, at its end, and only when it pushed.
 TEST(VehicleTest, NitroRunPushesForItsDurationThenEnds) {
+  TempDir dir;
   CarScene scene;
   scene.StartLevel();
   CPVehicle* vehicle = scene.AddVehicle({0, 0, 0.6f});
   scene.RunVehicle(vehicle, 0.5f);
+  CPEventCounts::Start("counts.txt");
   vehicle->StartNitro(20, 1);
   EXPECT_TRUE(vehicle->nitroHold);
   EXPECT_FLOAT_EQ(vehicle->GetCar()->GetNitroTime(), 1);
   scene.RunVehicle(vehicle, 0.5f);
   EXPECT_TRUE(vehicle->nitroHold);
   EXPECT_GT(vehicle->GetCarForward().x, 5);
+  EXPECT_EQ(CPEventCounts::Snapshot()["nitro"], 0);
   scene.RunVehicle(vehicle, 0.6f);
   EXPECT_FALSE(vehicle->nitroHold);
   EXPECT_LE(vehicle->GetCar()->GetNitroTime(), 0);
+  EXPECT_EQ(CPEventCounts::Snapshot()["nitro"], 1);
+  // A run of no strength pushes nothing.
+  vehicle->StartNitro(0, 0.5f);
+  scene.RunVehicle(vehicle, 0.6f);
+  EXPECT_FALSE(vehicle->nitroHold);
+  EXPECT_EQ(CPEventCounts::Snapshot()["nitro"], 1);
+  CPEventCounts::Finish();
 }
 
 TEST(VehicleTest, NitroImpulseFollowsTheTravel) {

@@ -1,5 +1,6 @@
 #include "platform/input/InputScript.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -108,20 +109,28 @@ struct DeviceState {
   int focusLostBy = 0;
 };
 
-class Parser {
+}  // namespace
+
+class InputScriptParser {
  public:
-  Parser(const KeyCodeLookup& keyCode, std::vector<std::string>* errors)
-      : m_keyCode(keyCode), m_errors(errors) {}
+  InputScriptParser(KeyCodeLookup keyCode, std::vector<std::string>* errors, size_t errorLimit)
+      : m_keyCode(std::move(keyCode)), m_errors(errors), m_errorLimit(errorLimit) {}
 
   void ParseLine(int number, std::string_view text, std::vector<InputScriptLine>* lines);
   // The dialogs end with every key and button up.
   void Finish();
   bool Failed() const { return m_failures > 0; }
+  // From now on only game lines are taken, and "after" counts from `at` at
+  // the earliest.
+  void ContinueAt(int64_t at) {
+    m_gameLinesOnly = true;
+    m_game.at = std::max(m_game.at, at);
+  }
   size_t Failures() const { return m_failures; }
 
  private:
   bool Fail(int number, const std::string& reason) {
-    if (m_failures++ < kMaxInputScriptErrors) {
+    if (m_failures++ < m_errorLimit) {
       m_errors->push_back("line " + std::to_string(number) + ": " + reason);
     }
     return false;
@@ -138,15 +147,19 @@ class Parser {
   bool ApplyKey(const InputScriptLine& line, DeviceState& state);
   bool ApplyButton(const InputScriptLine& line, DeviceState& state);
 
-  const KeyCodeLookup& m_keyCode;
+  KeyCodeLookup m_keyCode;
   std::vector<std::string>* m_errors;
+  size_t m_errorLimit;
+  // Lines that come later are game lines only.
+  bool m_gameLinesOnly = false;
   size_t m_failures = 0;
   bool m_dialogStarted = false;
   DeviceState m_dialog;
   DeviceState m_game;
 };
 
-void Parser::ParseLine(int number, std::string_view text, std::vector<InputScriptLine>* lines) {
+void InputScriptParser::ParseLine(int number, std::string_view text,
+                                  std::vector<InputScriptLine>* lines) {
   text = TrimEnd(text);
   for (char c : text) {
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
@@ -173,9 +186,13 @@ void Parser::ParseLine(int number, std::string_view text, std::vector<InputScrip
   }
 }
 
-bool Parser::ReadTime(std::string_view word, std::string_view value, InputScriptLine* line) {
+bool InputScriptParser::ReadTime(std::string_view word, std::string_view value,
+                                 InputScriptLine* line) {
   const int number = line->number;
   if (word == "dialog") {
+    if (m_gameLinesOnly) {
+      return Fail(number, "a dialog line must be in the file when the game starts");
+    }
     const std::optional<int> frames = ReadWhole(value, 0, kMaxInputScriptFrames);
     if (!frames) {
       return Fail(number, Quoted(value) + " is no number of frames from 0 to " +
@@ -209,7 +226,8 @@ bool Parser::ReadTime(std::string_view word, std::string_view value, InputScript
   return true;
 }
 
-bool Parser::ReadAction(std::string_view verb, std::string_view argument, InputScriptLine* line) {
+bool InputScriptParser::ReadAction(std::string_view verb, std::string_view argument,
+                                   InputScriptLine* line) {
   using Action = InputScriptLine::Action;
   struct Verb {
     const char* word;
@@ -261,7 +279,7 @@ bool Parser::ReadAction(std::string_view verb, std::string_view argument, InputS
   return false;
 }
 
-bool Parser::ReadKey(std::string_view argument, InputScriptLine* line) {
+bool InputScriptParser::ReadKey(std::string_view argument, InputScriptLine* line) {
   const int code = argument.empty() ? -1 : m_keyCode(std::string(argument));
   if (code <= 0 || code >= kKeyCodeCount) {
     return Fail(line->number, "no key is named " + Quoted(argument));
@@ -273,7 +291,7 @@ bool Parser::ReadKey(std::string_view argument, InputScriptLine* line) {
   return true;
 }
 
-bool Parser::ReadButton(std::string_view argument, InputScriptLine* line) {
+bool InputScriptParser::ReadButton(std::string_view argument, InputScriptLine* line) {
   for (int button = 0; button < kButtonCount; ++button) {
     if (argument == kButtonNames[button]) {
       line->button = button;
@@ -283,7 +301,7 @@ bool Parser::ReadButton(std::string_view argument, InputScriptLine* line) {
   return Fail(line->number, Quoted(argument) + " is no button: left, right or middle");
 }
 
-bool Parser::ReadPair(std::string_view argument, int low, InputScriptLine* line) {
+bool InputScriptParser::ReadPair(std::string_view argument, int low, InputScriptLine* line) {
   const std::string_view first = NextWord(&argument);
   const std::string_view second = NextWord(&argument);
   const std::optional<int> x = ReadWhole(first, low, kMaxInputScriptPixels - 1);
@@ -297,7 +315,7 @@ bool Parser::ReadPair(std::string_view argument, int low, InputScriptLine* line)
   return true;
 }
 
-bool Parser::ReadTyped(std::string_view argument, InputScriptLine* line) {
+bool InputScriptParser::ReadTyped(std::string_view argument, InputScriptLine* line) {
   if (argument.empty()) {
     return Fail(line->number, "type needs the text to type");
   }
@@ -309,7 +327,7 @@ bool Parser::ReadTyped(std::string_view argument, InputScriptLine* line) {
   return true;
 }
 
-bool Parser::Apply(const InputScriptLine& line) {
+bool InputScriptParser::Apply(const InputScriptLine& line) {
   using Action = InputScriptLine::Action;
   DeviceState& state = line.dialog ? m_dialog : m_game;
   if (line.dialog) {
@@ -352,7 +370,7 @@ bool Parser::Apply(const InputScriptLine& line) {
   }
 }
 
-bool Parser::ApplyKey(const InputScriptLine& line, DeviceState& state) {
+bool InputScriptParser::ApplyKey(const InputScriptLine& line, DeviceState& state) {
   const auto held = state.keysDown.find(line.key);
   const std::string name = Quoted(line.text) + ": the key";
   if (line.action == InputScriptLine::Action::kKeyUp) {
@@ -371,7 +389,7 @@ bool Parser::ApplyKey(const InputScriptLine& line, DeviceState& state) {
   return true;
 }
 
-bool Parser::ApplyButton(const InputScriptLine& line, DeviceState& state) {
+bool InputScriptParser::ApplyButton(const InputScriptLine& line, DeviceState& state) {
   int& held = state.buttonsDown[line.button];
   const std::string name = Quoted(line.text) + ": the button";
   if (line.action == InputScriptLine::Action::kButtonUp) {
@@ -390,7 +408,7 @@ bool Parser::ApplyButton(const InputScriptLine& line, DeviceState& state) {
   return true;
 }
 
-void Parser::Finish() {
+void InputScriptParser::Finish() {
   if (!m_dialogStarted) {
     return;
   }
@@ -406,8 +424,6 @@ void Parser::Finish() {
   }
 }
 
-}  // namespace
-
 bool ParseInputScript(std::string_view text, const KeyCodeLookup& keyCode,
                       std::vector<InputScriptLine>* lines, std::vector<std::string>* errors) {
   lines->clear();
@@ -417,7 +433,7 @@ bool ParseInputScript(std::string_view text, const KeyCodeLookup& keyCode,
     return false;
   }
   text.remove_prefix(start.markBytes);
-  Parser parser(keyCode, errors);
+  InputScriptParser parser(keyCode, errors, kMaxInputScriptErrors);
   int number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -456,4 +472,93 @@ bool LoadInputScript(const std::string& path, const KeyCodeLookup& keyCode,
     return false;
   }
   return ParseInputScript(text, keyCode, lines, errors);
+}
+
+InputScriptFollower::InputScriptFollower(std::string path, KeyCodeLookup keyCode)
+    : m_path(std::move(path)),
+      m_parser(std::make_unique<InputScriptParser>(std::move(keyCode), &m_errors, SIZE_MAX)) {}
+
+InputScriptFollower::~InputScriptFollower() = default;
+
+bool InputScriptFollower::Start(std::vector<InputScriptLine>* lines,
+                                std::vector<std::string>* errors) {
+  lines->clear();
+  std::vector<std::string> found;
+  ReadMore(0, lines, &found);
+  m_parser->Finish();
+  m_started = true;
+  for (std::string& error : m_errors) {
+    found.push_back(std::move(error));
+  }
+  m_errors.clear();
+  if (found.empty()) {
+    return true;
+  }
+  for (size_t i = 0; i < found.size() && i < kMaxInputScriptErrors; ++i) {
+    errors->push_back(std::move(found[i]));
+  }
+  if (found.size() > kMaxInputScriptErrors) {
+    errors->push_back("and " + std::to_string(found.size() - kMaxInputScriptErrors) +
+                      " more malformed lines");
+  }
+  lines->clear();
+  return false;
+}
+
+void InputScriptFollower::ReadMore(int64_t now, std::vector<InputScriptLine>* lines,
+                                   std::vector<std::string>* errors) {
+  std::ifstream file(m_path, std::ios::binary);
+  if (!file) {
+    if (!m_started) {
+      errors->push_back("the file cannot be read");
+    }
+    return;
+  }
+  file.seekg(0, std::ios::end);
+  const auto size = uint64_t(std::max<std::streamoff>(file.tellg(), 0));
+  if (size <= m_offset) {
+    return;
+  }
+  file.seekg(std::streamoff(m_offset));
+  std::string text(size_t(std::min<uint64_t>(size - m_offset, kMaxInputScriptBytes)), '\0');
+  file.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(file.gcount()));
+  if (file.bad()) {
+    errors->push_back("the file cannot be read");
+    return;
+  }
+  if (m_offset == 0) {
+    const TextStart start = ExamineTextStart(text.data(), text.size());
+    if (start.utf16) {
+      errors->push_back("the file is UTF-16 text; write it as UTF-8");
+      return;
+    }
+    text.erase(0, start.markBytes);
+    m_offset = start.markBytes;
+  }
+  m_offset += text.size();
+  m_partial += text;
+  const size_t end = m_partial.rfind('\n');
+  if (end == std::string::npos) {
+    if (m_partial.size() > kMaxInputScriptBytes) {
+      m_errors.push_back("line " + std::to_string(m_lineCount + 1) + ": longer than " +
+                         std::to_string(kMaxInputScriptLineBytes) + " bytes");
+      m_partial.clear();
+    }
+  } else {
+    if (m_started) {
+      m_parser->ContinueAt(now);
+    }
+    std::string_view complete(m_partial.data(), end + 1);
+    while (!complete.empty()) {
+      const size_t next = complete.find('\n');
+      m_parser->ParseLine(++m_lineCount, complete.substr(0, next), lines);
+      complete.remove_prefix(next + 1);
+    }
+    m_partial.erase(0, end + 1);
+  }
+  for (std::string& error : m_errors) {
+    errors->push_back(std::move(error));
+  }
+  m_errors.clear();
 }

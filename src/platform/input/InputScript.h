@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,3 +94,36 @@ bool ParseInputScript(std::string_view text, const KeyCodeLookup& keyCode,
 // kMaxInputScriptBytes is one error.
 bool LoadInputScript(const std::string& path, const KeyCodeLookup& keyCode,
                      std::vector<InputScriptLine>* lines, std::vector<std::string>* errors);
+
+class InputScriptParser;
+
+// A script that grows while the game plays (MUD_INPUT_SCRIPT_FOLLOW): a
+// tour's own script appends lines as it sees the game, and the lines are
+// read as they come. Only complete lines (ending in a line feed) are read.
+class InputScriptFollower {
+ public:
+  InputScriptFollower(std::string path, KeyCodeLookup keyCode);
+  ~InputScriptFollower();
+  InputScriptFollower(const InputScriptFollower&) = delete;
+  InputScriptFollower& operator=(const InputScriptFollower&) = delete;
+
+  // Reads the file as it is at the start, dialog lines among it, as
+  // LoadInputScript does.
+  bool Start(std::vector<InputScriptLine>* lines, std::vector<std::string>* errors);
+  // The game lines appended since the last call, "after" counting from
+  // `now` (microseconds of the game's time) at the earliest, so that "after
+  // 0" plays at once. A malformed line is left out with an error naming it,
+  // and so is a dialog line: the dialogs are over.
+  void ReadMore(int64_t now, std::vector<InputScriptLine>* lines, std::vector<std::string>* errors);
+
+ private:
+  std::string m_path;
+  std::unique_ptr<InputScriptParser> m_parser;
+  std::vector<std::string> m_errors;
+  // The bytes read so far, and the start of a line not yet complete.
+  uint64_t m_offset = 0;
+  std::string m_partial;
+  int m_lineCount = 0;
+  // Start has read the file's first lines.
+  bool m_started = false;
+};

@@ -67,7 +67,11 @@ std::string Described(const InputScriptLine& line) {
 InputScriptPlayer::InputScriptPlayer(std::vector<InputScriptLine> lines, LogSink log)
     : m_log(std::move(log)) {
   for (InputScriptLine& line : lines) {
-    (line.dialog ? m_dialogLines : m_gameLines).push_back(std::move(line));
+    if (line.dialog) {
+      m_dialogLines.push_back(std::move(line));
+    } else {
+      m_gameLines.push_back(std::move(line));
+    }
   }
   s_playing = this;
 }
@@ -86,10 +90,10 @@ void InputScriptPlayer::PlayGameLines(SDL_Window* window) {
     m_pointerX = m_pointerY = 0;
     m_motionX = m_motionY = 0;
   }
-  if (m_nextGame == m_gameLines.size()) {
-    return;
-  }
   const int64_t now = Microseconds(m_originCount);
+  if (m_follower) {
+    ReadFollowed(now);
+  }
   while (m_nextGame < m_gameLines.size() && m_gameLines[m_nextGame].at <= now) {
     const InputScriptLine& line = m_gameLines[m_nextGame++];
     char when[48];
@@ -98,6 +102,23 @@ void InputScriptPlayer::PlayGameLines(SDL_Window* window) {
     if (TakesDeviceInput(line.action) && !m_pushFailed) {
       m_unpolled.push_back(&line);
     }
+  }
+}
+
+void InputScriptPlayer::Follow(std::unique_ptr<InputScriptFollower> follower) {
+  m_follower = std::move(follower);
+}
+
+void InputScriptPlayer::ReadFollowed(int64_t now) {
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  m_follower->ReadMore(now, &lines, &errors);
+  for (InputScriptLine& line : lines) {
+    m_gameLines.push_back(std::move(line));
+  }
+  for (const std::string& error : errors) {
+    ++m_lost;
+    m_log("Input script " + error + ": the line is left out");
   }
 }
 

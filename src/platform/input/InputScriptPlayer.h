@@ -19,7 +19,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,11 @@ class InputScriptPlayer {
   ~InputScriptPlayer();
   InputScriptPlayer(const InputScriptPlayer&) = delete;
   InputScriptPlayer& operator=(const InputScriptPlayer&) = delete;
+
+  // Reads the lines the follower finds appended to the script at every
+  // pass of the window's pump, before it plays what is due; a line it leaves
+  // out as malformed is logged and counted as lost.
+  void Follow(std::unique_ptr<InputScriptFollower> follower);
 
   // The script that plays, or null.
   static InputScriptPlayer* Playing() { return s_playing; }
@@ -72,6 +79,7 @@ class InputScriptPlayer {
   std::string Summary() const;
 
  private:
+  void ReadFollowed(int64_t now);
   void Play(const InputScriptLine& line, SDL_Window* window, const std::string& when);
   void PushKey(int code, bool down, uint32_t windowId);
   void PushButton(int button, bool down, uint32_t windowId);
@@ -83,7 +91,8 @@ class InputScriptPlayer {
 
   static InputScriptPlayer* s_playing;
 
-  std::vector<InputScriptLine> m_gameLines;
+  // A deque: lines the follower adds keep the places m_unpolled points to.
+  std::deque<InputScriptLine> m_gameLines;
   std::vector<InputScriptLine> m_dialogLines;
   size_t m_nextGame = 0;
   size_t m_nextDialog = 0;
@@ -91,6 +100,7 @@ class InputScriptPlayer {
   bool m_gameStarted = false;
   int64_t m_originCount = 0;
   LogSink m_log;
+  std::unique_ptr<InputScriptFollower> m_follower;
 
   uint8_t m_keys[kKeyCodeCount] = {};
   uint32_t m_buttons = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/input/InputDevice.h"
 #include "support/FakeClock.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -264,4 +265,39 @@ TEST_F(InputScriptPlayerTest, TheInputDeviceTakesTheScriptsDevices) {
       << m_log;
   EXPECT_EQ(player->Summary(), "Input script: 7 of 7 lines played, 1 lost");
   device->Close();
+}
+
+// A followed script: what is appended plays from the next pass on, "after 0"
+// at once; a malformed line is logged, left out and counted as lost.
+TEST_F(InputScriptPlayerTest, AFollowedScriptPlaysWhatIsAppended) {
+  TempDir dir;
+  FakeClock clock;
+  TempDir::WriteFile("input.txt", "at 0.1 down Up\n");
+  auto follower = std::make_unique<InputScriptFollower>("input.txt", &PlayerKeyCode);
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(follower->Start(&lines, &errors));
+  InputScriptPlayer player(std::move(lines),
+                           [this](const std::string& line) { m_log += line + "\n"; });
+  player.Follow(std::move(follower));
+  player.PlayGameLines(nullptr);
+  EXPECT_EQ(TakeQueued(), QueuedEvents{});
+  clock.AdvanceSeconds(0.1);
+  player.PlayGameLines(nullptr);
+  EXPECT_EQ(TakeQueued(), QueuedEvents{kUpKeyDown});
+  clock.AdvanceSeconds(5);
+  TempDir::WriteFile("input.txt",
+                     "at 0.1 down Up\nafter 0 up Up\nafter 0 tap Nothing\nafter 0.1 tap Esc\n");
+  player.PlayGameLines(nullptr);
+  EXPECT_EQ(TakeQueued(), QueuedEvents{kUpKeyUp});
+  clock.AdvanceSeconds(0.1);
+  player.PlayGameLines(nullptr);
+  const std::string esc = std::to_string(DIK_ESCAPE);
+  EXPECT_EQ(TakeQueued(), (QueuedEvents{"down " + esc, "up " + esc}));
+  EXPECT_NE(m_log.find("Input script line 2 \"up Up\" at 5.100 s\n"), std::string::npos) << m_log;
+  EXPECT_NE(m_log.find("Input script line 3: no key is named \"Nothing\": the line is left out\n"),
+            std::string::npos)
+      << m_log;
+  player.Polled(nullptr);
+  EXPECT_EQ(player.Summary(), "Input script: 3 of 3 lines played, 1 lost");
 }

@@ -216,3 +216,69 @@ TEST(InputScript, LoadsAFileWithinItsBound) {
   EXPECT_FALSE(LoadInputScript("input.txt", &ScriptKeyCode, &lines, &errors));
   EXPECT_EQ(Joined(errors), "the file is larger than 1048576 bytes\n");
 }
+
+namespace {
+
+void Append(const std::string& path, const std::string& text) {
+  TempDir::WriteFile(path, TempDir::ReadFile(path) + text);
+}
+
+}  // namespace
+
+// A script that grows: lines appended later are game lines whose "after"
+// counts from the game time they were read at (or the line before, when
+// that is later); an unfinished line waits for its end; a malformed line
+// or a dialog line is left out with an error naming it, and the lines
+// after it still come.
+TEST(InputScript, AFollowedFileIsReadAsItGrows) {
+  TempDir dir;
+  TempDir::WriteFile("input.txt", "dialog 2 tap Enter\nat 1 down Up\n");
+  InputScriptFollower follower("input.txt", &ScriptKeyCode);
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(follower.Start(&lines, &errors)) << Joined(errors);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].dialog);
+
+  lines.clear();
+  follower.ReadMore(500000, &lines, &errors);
+  EXPECT_TRUE(lines.empty());
+  Append("input.txt", "after 0 up Up\nafter 0.5 tap Esc\nafter 0 ta");
+  follower.ReadMore(3000000, &lines, &errors);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].at, 3000000);
+  EXPECT_EQ(lines[0].number, 3);
+  EXPECT_EQ(lines[1].at, 3500000);
+  EXPECT_TRUE(errors.empty()) << Joined(errors);
+
+  // Read before the last line's time: "after" counts from that line.
+  Append("input.txt", "p Enter\ndialog 1 tap Tab\nafter 0 up Up\nat 9 tap Tab\n");
+  lines.clear();
+  follower.ReadMore(3100000, &lines, &errors);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "tap Enter");
+  EXPECT_EQ(lines[0].at, 3500000);
+  EXPECT_EQ(lines[1].at, 9000000);
+  EXPECT_EQ(Joined(errors),
+            "line 6: a dialog line must be in the file when the game starts\n"
+            "line 7: \"up Up\": the key is not down\n");
+}
+
+// The file's first lines are checked as a file read whole is.
+TEST(InputScript, AFollowedFileIsRefusedByItsFirstLines) {
+  TempDir dir;
+  std::vector<InputScriptLine> lines;
+  std::vector<std::string> errors;
+  InputScriptFollower missing("missing.txt", &ScriptKeyCode);
+  EXPECT_FALSE(missing.Start(&lines, &errors));
+  EXPECT_EQ(Joined(errors), "the file cannot be read\n");
+
+  TempDir::WriteFile("input.txt", "dialog 1 down Tab\nat 1 tap Return\n");
+  errors.clear();
+  InputScriptFollower follower("input.txt", &ScriptKeyCode);
+  EXPECT_FALSE(follower.Start(&lines, &errors));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(Joined(errors),
+            "line 2: no key is named \"Return\"\n"
+            "line 1: the key is still down when the dialog lines end\n");
+}
