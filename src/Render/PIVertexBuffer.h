@@ -18,6 +18,7 @@
 #include "engine/PSmartPtr.h"
 #include "platform/gfx/GfxDevice.h"
 
+struct CPBatchRange;
 class CPIVBlock;
 class CPRenderObject;
 class CPRenderable;
@@ -119,6 +120,29 @@ class CPIVertexBuffer : public CPObject, public CPDeviceObject {
     CPRenderObject* object;
   };
 
+  // The steps of FillBlock. What one draw of the locked pair can address.
+  struct PairLimits {
+    int vertices;
+    int indices;
+  };
+  // Where a renderable goes: behind the range, nowhere (left out), or
+  // nowhere and nothing after it either.
+  enum class Room { kHere, kSkip, kNone };
+  PairLimits Limits() const;
+  bool Fits(int vertices, int indices, const PairLimits& limits) const;
+  // Unlocks this pair and locks the next one, unless every pair of the ring
+  // was used this frame.
+  bool NextPair();
+  // An empty range at the write cursor of the locked pair.
+  CPBatchRange OpenRange() const;
+  // Makes room for a renderable of this size: when it does not fit behind
+  // the range, the range goes into the batch's ranges and a new one starts
+  // in the next pair.
+  Room MakeRoom(int vertices, int indices, const PairLimits& limits, CPIVBlock& batch,
+                CPBatchRange& range);
+  void Write(CPRenderable& renderable, int vertices, int indices, CPBatchRange& range);
+  // Every renderable of the batch written, its ranges and totals recorded.
+  void WriteRenderables(CPIVBlock& batch, const PairLimits& limits);
   // Notes a renderable drawn from a shared static mesh in m_found; false for
   // any other renderable.
   bool CollectStatic(CPRenderable* renderable);

@@ -81,49 +81,67 @@ void CPIVertexBuffer::ResetWritten() {
   m_pairsUsed = m_locked ? 1 : 0;
 }
 
-bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
-  if (batch.m_vertexCount == 0 && batch.m_renderables.empty()) {
-    return false;
-  }
-  if (!m_locked || !m_vertexWrite) {
-    return false;
-  }
+CPIVertexBuffer::PairLimits CPIVertexBuffer::Limits() const {
   // Bounded by the buffers' own sizes as well, should they be smaller.
-  const int vertexLimit = std::min(kMaxVertices, m_vertexCapacity);
-  const int indexLimit = std::min(kMaxIndices, m_indexCapacity);
-  const auto fits = [&](int vertices, int indices) {
-    return m_verticesWritten + vertices < vertexLimit && m_indicesWritten + indices < indexLimit;
-  };
-  // Unlocks this pair and locks the next one, unless every pair of the ring
-  // was used this frame: wrapping would overwrite batches not drawn yet.
-  const auto nextPair = [&] {
-    if (m_pairsUsed >= m_count) {
-      return false;
-    }
-    Unlock(true);
-    return Lock(0, 0, true, -1);
-  };
-  const auto openRange = [&] {
-    CPBatchRange range;
-    range.vertexBuffer = GetVertexBuffer(m_slot);
-    range.indexBuffer = GetIndexBuffer(m_slot);
-    range.startVertex = m_verticesWritten;
-    range.startIndex = m_indicesWritten;
-    return range;
-  };
+  return {std::min(kMaxVertices, m_vertexCapacity), std::min(kMaxIndices, m_indexCapacity)};
+}
 
-  // A batch that fits into a pair is never split; one that fits into no pair
-  // starts where it is.
-  const bool anyPairFits = batch.m_vertexCount < vertexLimit && batch.m_indexCount < indexLimit;
-  if (!fits(batch.m_vertexCount, batch.m_indexCount) && anyPairFits && !nextPair() && !m_locked) {
+bool CPIVertexBuffer::Fits(int vertices, int indices, const PairLimits& limits) const {
+  return m_verticesWritten + vertices < limits.vertices &&
+         m_indicesWritten + indices < limits.indices;
+}
+
+bool CPIVertexBuffer::NextPair() {
+  // Every pair of the ring used this frame: wrapping would overwrite batches
+  // not drawn yet.
+  if (m_pairsUsed >= m_count) {
     return false;
   }
+  Unlock(true);
+  return Lock(0, 0, true, -1);
+}
 
-  batch.m_ranges.clear();
+CPBatchRange CPIVertexBuffer::OpenRange() const {
+  CPBatchRange range;
+  range.vertexBuffer = GetVertexBuffer(m_slot);
+  range.indexBuffer = GetIndexBuffer(m_slot);
+  range.startVertex = m_verticesWritten;
+  range.startIndex = m_indicesWritten;
+  return range;
+}
+
+CPIVertexBuffer::Room CPIVertexBuffer::MakeRoom(int vertices, int indices, const PairLimits& limits,
+                                                CPIVBlock& batch, CPBatchRange& range) {
+  if (Fits(vertices, indices, limits)) {
+    return Room::kHere;
+  }
+  if (range.vertexCount > 0) {
+    batch.m_ranges.push_back(range);
+  }
+  range.vertexCount = range.indexCount = 0;
+  const bool moved = NextPair();
+  if (!moved && !m_locked) {
+    return Room::kNone;
+  }
+  range = OpenRange();
+  return moved ? Room::kHere : Room::kSkip;
+}
+
+void CPIVertexBuffer::Write(CPRenderable& renderable, int vertices, int indices,
+                            CPBatchRange& range) {
+  renderable.Fill(m_vertexWrite, m_indexWrite, uint16_t(m_verticesWritten), false);
+  m_vertexWrite += vertices;
+  m_indexWrite += indices;
+  m_verticesWritten += vertices;
+  m_indicesWritten += indices;
+  range.vertexCount += vertices;
+  range.indexCount += indices;
+}
+
+void CPIVertexBuffer::WriteRenderables(CPIVBlock& batch, const PairLimits& limits) {
   int totalVertices = 0;
   int totalIndices = 0;
-  m_found.clear();
-  CPBatchRange range = openRange();
+  CPBatchRange range = OpenRange();
   for (const CPSmartPtr<CPRenderable>& held : batch.m_renderables) {
     // One lookup of the smart pointer, not one per call.
     CPRenderable* renderable = held.Get();
@@ -136,30 +154,17 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
     const int ic = renderable->GetIndexCount();
     const int vc = renderable->GetVertexCount();
     // Nothing to draw, or more than one draw can address.
-    if (vc <= 0 || ic < 0 || vc >= vertexLimit || ic >= indexLimit) {
+    if (vc <= 0 || ic < 0 || vc >= limits.vertices || ic >= limits.indices) {
       continue;
     }
-    if (!fits(vc, ic)) {
-      if (range.vertexCount > 0) {
-        batch.m_ranges.push_back(range);
-      }
-      range.vertexCount = range.indexCount = 0;
-      if (!nextPair()) {
-        if (!m_locked) {
-          break;
-        }
-        range = openRange();
-        continue;
-      }
-      range = openRange();
+    const Room room = MakeRoom(vc, ic, limits, batch, range);
+    if (room == Room::kNone) {
+      break;
     }
-    renderable->Fill(m_vertexWrite, m_indexWrite, uint16_t(m_verticesWritten), false);
-    m_vertexWrite += vc;
-    m_indexWrite += ic;
-    m_verticesWritten += vc;
-    m_indicesWritten += ic;
-    range.vertexCount += vc;
-    range.indexCount += ic;
+    if (room == Room::kSkip) {
+      continue;
+    }
+    Write(*renderable, vc, ic, range);
     totalVertices += vc;
     totalIndices += ic;
   }
@@ -168,6 +173,27 @@ bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
   }
   batch.m_vertexCount = totalVertices;
   batch.m_indexCount = totalIndices;
+}
+
+bool CPIVertexBuffer::FillBlock(CPIVBlock& batch) {
+  if (batch.m_vertexCount == 0 && batch.m_renderables.empty()) {
+    return false;
+  }
+  if (!m_locked || !m_vertexWrite) {
+    return false;
+  }
+  const PairLimits limits = Limits();
+  // A batch that fits into a pair is never split; one that fits into no pair
+  // starts where it is.
+  const bool anyPairFits =
+      batch.m_vertexCount < limits.vertices && batch.m_indexCount < limits.indices;
+  if (!Fits(batch.m_vertexCount, batch.m_indexCount, limits) && anyPairFits && !NextPair() &&
+      !m_locked) {
+    return false;
+  }
+  batch.m_ranges.clear();
+  m_found.clear();
+  WriteRenderables(batch, limits);
   SetStaticObjects(&batch.m_staticObjects);
   batch.m_filled = true;
   return true;

@@ -273,6 +273,13 @@ class CPRender : public CPTask {
   void SetScreenCamera();
   // Forgets the frame's submissions, lights and lines.
   void EndFrame();
+  // The steps of RenderFrame: the render blocks' batches written into their
+  // buffers; the target cleared, the sky's view set and the sky drawn (or
+  // the frame's lights applied); every layer drawn, with the post effects
+  // before the first screen layer and the lines after the line layer.
+  void FillFrameBuffers();
+  void ClearAndDrawSky();
+  void DrawLayers();
   void DrawLayer(CPRenderLayer& layer);
   void DrawBatch(const CPIVBlock& batch, IGfxEffect& effect, uint32_t passes,
                  const CPRenderLayer& layer);

@@ -145,6 +145,29 @@ void CPRender::RenderFrame() {
   if (!m_device) {
     return;
   }
+  FillFrameBuffers();
+  if (GfxFailed(m_device->TestCooperativeLevel())) {
+    EndFrame();
+    return;
+  }
+  m_boundVertices = nullptr;
+  m_boundIndices = nullptr;
+  m_device->BeginScene();
+  m_bloom.BeginFrame();
+  ClearAndDrawSky();
+  DrawLayers();
+  m_boundVertices = nullptr;
+  m_boundIndices = nullptr;
+  m_lightCount = 0;
+  if (m_fade < float(m_fadeMax)) {
+    DrawFade();
+  }
+  m_device->EndScene();
+  PresentBackBuffer();
+  EndFrame();
+}
+
+void CPRender::FillFrameBuffers() {
   if (m_renderBlock) {
     m_renderBlock->Render();
   }
@@ -158,14 +181,9 @@ void CPRender::RenderFrame() {
       block->FillBuffers();
     }
   }
-  if (GfxFailed(m_device->TestCooperativeLevel())) {
-    EndFrame();
-    return;
-  }
-  m_boundVertices = nullptr;
-  m_boundIndices = nullptr;
-  m_device->BeginScene();
-  m_bloom.BeginFrame();
+}
+
+void CPRender::ClearAndDrawSky() {
   if (m_sky) {
     m_device->Clear(CLEAR_ZBUFFER, 0, 1.0f);
   } else {
@@ -192,7 +210,9 @@ void CPRender::RenderFrame() {
     ApplyLights();
   }
   m_device->SetFVF(kVertexFormat);
+}
 
+void CPRender::DrawLayers() {
   bool postEffectsDone = false;
   int cameraLayers = 0;
   m_objectTransform = false;
@@ -223,15 +243,6 @@ void CPRender::RenderFrame() {
       FlushLines();
     }
   }
-  m_boundVertices = nullptr;
-  m_boundIndices = nullptr;
-  m_lightCount = 0;
-  if (m_fade < float(m_fadeMax)) {
-    DrawFade();
-  }
-  m_device->EndScene();
-  PresentBackBuffer();
-  EndFrame();
 }
 
 void CPRender::PresentBackBuffer() {

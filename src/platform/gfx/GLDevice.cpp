@@ -146,6 +146,7 @@ bool CGLDevice::Initialise(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
   glBufferData(GL_UNIFORM_BUFFER, kFixedRingBytes, nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kLightBlockBinding, m_fixedBuffer);
   GLint alignment = 0;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
   m_uniformAlignment = size_t(std::max(alignment, 16));
@@ -224,7 +225,7 @@ GfxResult CGLDevice::BeginScene() {
   }
   // The blocks of the frames drawn are read: the ring starts again in the
   // store it has, whose pages stay in place.
-  m_fixedOffset = 0;
+  RestartFixedRing();
   return kGfxOk;
 }
 

@@ -221,7 +221,20 @@ class CGLDevice : public CGfxDeviceBase {
   void DestroyBackBuffer();
   void BindTarget();
   GfxResult PrepareDraw(PPrimitive type, uint32_t primCount, GLenum* mode, GLsizei* count);
+  // The fixed-function blocks from the state, each sent when it changed.
   void UploadFixedBlock();
+  // The steps of filling the block: the matrices; the material, fog and
+  // target; the switches and texture stages; the enabled lights into
+  // m_lights, returning their count.
+  void FillTransforms();
+  void FillMaterialAndFog();
+  void FillSwitches();
+  int FillLights();
+  // Writes `bytes` of `data` at the ring's next free place and binds
+  // `bound` bytes from there to `binding`.
+  void SendToRing(GLuint binding, const void* data, size_t bytes, size_t bound);
+  // The ring starts again at the beginning of its store.
+  void RestartFixedRing();
   // The built-in program's variant for the block's switches, made on first need.
   GLuint FixedVariant();
   void ApplyRasterState();
@@ -299,9 +312,13 @@ class CGLDevice : public CGfxDeviceBase {
   // enabled at once, as the block's lightKinds[2] and [3].
   int m_lightKindsSeen = 0;
   int m_mostDirectional = 0;
-  // The bytes of the block the buffer holds (lights past the count are not read).
+  PGLLightBlock m_lights{};
+  // The block and the lights the bound ranges hold, unless the block is not
+  // uploaded or the light count is below 0.
   PGLFixedBlock m_uploadedBlock{};
-  size_t m_uploadedBytes = 0;
+  bool m_blockUploaded = false;
+  PGLLightBlock m_uploadedLights{};
+  int m_uploadedLightCount = -1;
   PGfxFrameRecord* m_recording = nullptr;
   // Recorded textures and render targets by GL name.
   std::map<GLuint, int> m_recordedTextures;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -319,9 +320,12 @@ GLuint CGLDevice::BuildProgram(const PGLStageSource& vertex, const PGLStageSourc
     glDeleteProgram(program);
     return 0;
   }
-  const GLuint block = glGetUniformBlockIndex(program, "MudFixed");
-  if (block != GL_INVALID_INDEX) {
-    glUniformBlockBinding(program, block, kFixedBlockBinding);
+  for (const auto& [name, binding] :
+       {std::pair{"MudFixed", kFixedBlockBinding}, std::pair{"MudLights", kLightBlockBinding}}) {
+    const GLuint block = glGetUniformBlockIndex(program, name);
+    if (block != GL_INVALID_INDEX) {
+      glUniformBlockBinding(program, block, binding);
+    }
   }
   glUseProgram(program);
   for (GLint stage = 0; stage < kFixedStageCount; ++stage) {

@@ -105,8 +105,52 @@ void ColorToFloats(uint32_t argb, float out[4]) {
 }
 
 void CGLDevice::UploadFixedBlock() {
+  FillTransforms();
+  FillMaterialAndFog();
+  FillSwitches();
+  const int count = FillLights();
+  // Only the lights in use are read: the rest is neither compared nor sent.
+  const size_t lightBytes = size_t(count) * sizeof(PGLLight);
+  bool lights =
+      count != m_uploadedLightCount || std::memcmp(&m_lights, &m_uploadedLights, lightBytes) != 0;
+  const bool block =
+      !m_blockUploaded || std::memcmp(&m_block, &m_uploadedBlock, sizeof(PGLFixedBlock)) != 0;
+  if (!lights && !block) {
+    return;
+  }
+  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
+  // Each binding covers its whole block, as the programs declare it.
+  const size_t lightRoom =
+      (sizeof(PGLLightBlock) + m_uniformAlignment - 1) / m_uniformAlignment * m_uniformAlignment;
+  const size_t room = (lights ? lightRoom : 0) + (block ? sizeof(PGLFixedBlock) : 0);
+  if (m_fixedOffset + room > kFixedRingBytes) {
+    // A fresh store costs the driver an allocation it clears, so one serves
+    // many blocks. The lights bound in the old one go into the new one too.
+    glBufferData(GL_UNIFORM_BUFFER, kFixedRingBytes, nullptr, GL_DYNAMIC_DRAW);
+    m_fixedOffset = 0;
+    lights = true;
+  }
+  if (lights) {
+    std::memcpy(&m_uploadedLights, &m_lights, lightBytes);
+    m_uploadedLightCount = count;
+    SendToRing(kLightBlockBinding, &m_lights, lightBytes, sizeof(PGLLightBlock));
+  }
+  if (block) {
+    m_uploadedBlock = m_block;
+    m_blockUploaded = true;
+    SendToRing(kFixedBlockBinding, &m_block, sizeof(PGLFixedBlock), sizeof(PGLFixedBlock));
+  }
+}
+
+void CGLDevice::RestartFixedRing() {
+  m_fixedOffset = 0;
+  // What the bindings hold will be written over: the next draw sends both.
+  m_blockUploaded = false;
+  m_uploadedLightCount = -1;
+}
+
+void CGLDevice::FillTransforms() {
   const PGfxState& s = m_state;
-  auto rs = [&](PRenderState state) { return s.renderStates[uint32_t(state)]; };
   PGLFixedBlock& b = m_block;
   const PMatrix worldView = s.world * s.view;
   CopyMatrix(s.world, b.world);
@@ -119,6 +163,12 @@ void CGLDevice::UploadFixedBlock() {
     inverse = PMatrix();
   }
   CopyMatrix(MatrixTranspose(inverse), b.normalMatrix);
+}
+
+void CGLDevice::FillMaterialAndFog() {
+  const PGfxState& s = m_state;
+  auto rs = [&](PRenderState state) { return s.renderStates[uint32_t(state)]; };
+  PGLFixedBlock& b = m_block;
   CopyColor(s.material.diffuse, b.materialDiffuse);
   CopyColor(s.material.ambient, b.materialAmbient);
   CopyColor(s.material.specular, b.materialSpecular);
@@ -139,6 +189,12 @@ void CGLDevice::UploadFixedBlock() {
   b.target[1] = 1.0f / float(m_targetHeight);
   b.target[2] = float(m_targetWidth);
   b.target[3] = float(m_targetHeight);
+}
+
+void CGLDevice::FillSwitches() {
+  const PGfxState& s = m_state;
+  auto rs = [&](PRenderState state) { return s.renderStates[uint32_t(state)]; };
+  PGLFixedBlock& b = m_block;
   b.switches[0] = rs(PRenderState::Lighting) ? 1 : 0;
   b.switches[1] = rs(PRenderState::SpecularEnable) ? 1 : 0;
   b.switches[2] = rs(PRenderState::RangeFogEnable) ? 1 : 0;
@@ -185,6 +241,11 @@ void CGLDevice::UploadFixedBlock() {
   b.alphaTest[0] = rs(PRenderState::AlphaTestEnable) ? 1 : 0;
   b.alphaTest[1] = int(rs(PRenderState::AlphaFunc));
   b.alphaTest[2] = int(rs(PRenderState::AlphaRef) & 0xFF);
+}
+
+int CGLDevice::FillLights() {
+  const PGfxState& s = m_state;
+  PGLFixedBlock& b = m_block;
   // Enabled lights in view space, grouped by kind so that the shader runs a
   // loop per kind with no branch on the kind, directional ones first.
   auto kind = [](const PLight& light) {
@@ -199,7 +260,7 @@ void CGLDevice::UploadFixedBlock() {
       }
       ++kinds[pass];
       const PLight& light = s.lights[i];
-      PGLLight& out = b.lights[count++];
+      PGLLight& out = m_lights.lights[count++];
       CopyColor(light.diffuse, out.diffuse);
       CopyColor(light.specular, out.specular);
       CopyColor(light.ambient, out.ambient);
@@ -228,24 +289,13 @@ void CGLDevice::UploadFixedBlock() {
   b.lightKinds[2] = m_lightKindsSeen;
   b.lightKinds[3] = m_mostDirectional;
   b.misc[0] = count;
-  // Only the lights in use are read: the rest of the block is neither
-  // compared nor sent. An unchanged block stays where it is.
-  const size_t bytes = offsetof(PGLFixedBlock, lights) + size_t(count) * sizeof(PGLLight);
-  if (bytes <= m_uploadedBytes && std::memcmp(&b, &m_uploadedBlock, bytes) == 0) {
-    return;
-  }
-  std::memcpy(&m_uploadedBlock, &b, bytes);
-  m_uploadedBytes = bytes;
-  m_gl.BindBuffer(GL_UNIFORM_BUFFER, m_fixedBuffer);
-  // A fresh store costs the driver an allocation it clears, so one serves
-  // many blocks. The binding covers the whole block, as the programs declare it.
-  if (m_fixedOffset + sizeof(PGLFixedBlock) > kFixedRingBytes) {
-    glBufferData(GL_UNIFORM_BUFFER, kFixedRingBytes, nullptr, GL_DYNAMIC_DRAW);
-    m_fixedOffset = 0;
-  }
-  glBufferSubData(GL_UNIFORM_BUFFER, GLintptr(m_fixedOffset), GLsizeiptr(bytes), &b);
-  glBindBufferRange(GL_UNIFORM_BUFFER, kFixedBlockBinding, m_fixedBuffer, GLintptr(m_fixedOffset),
-                    sizeof(PGLFixedBlock));
+  return count;
+}
+
+void CGLDevice::SendToRing(GLuint binding, const void* data, size_t bytes, size_t bound) {
+  glBufferSubData(GL_UNIFORM_BUFFER, GLintptr(m_fixedOffset), GLsizeiptr(bytes), data);
+  glBindBufferRange(GL_UNIFORM_BUFFER, binding, m_fixedBuffer, GLintptr(m_fixedOffset),
+                    GLsizeiptr(bound));
   m_fixedOffset += (bytes + m_uniformAlignment - 1) / m_uniformAlignment * m_uniformAlignment;
 }
 

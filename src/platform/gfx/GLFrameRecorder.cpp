@@ -166,7 +166,8 @@ std::vector<uint8_t> ReadBuffer(GLuint buffer, uintptr_t offset, size_t size) {
 }
 
 // The lighting and fog of the block, as a draw's stages use them.
-PGfxRecordedShading ReadShading(const PGLFixedBlock& b, bool fixedVertex, bool fixedFragment) {
+PGfxRecordedShading ReadShading(const PGLFixedBlock& b, const PGLLightBlock& lights,
+                                bool fixedVertex, bool fixedFragment) {
   PGfxRecordedShading shading;
   const auto four = [](const float* from) {
     return std::array<float, 4>{from[0], from[1], from[2], from[3]};
@@ -187,7 +188,7 @@ PGfxRecordedShading ReadShading(const PGLFixedBlock& b, bool fixedVertex, bool f
     // In the order the lights are added: the directional ones lead the block.
     const int directional = b.misc[0] - b.lightKinds[0] - b.lightKinds[1];
     for (int n = 0; n < b.misc[0]; ++n) {
-      const PGLLight& light = b.lights[(n + directional) % b.misc[0]];
+      const PGLLight& light = lights.lights[(n + directional) % b.misc[0]];
       shading.lights.push_back({four(light.diffuse), four(light.specular), four(light.ambient),
                                 four(light.position), four(light.direction),
                                 four(light.attenuation), four(light.spot)});
@@ -226,7 +227,7 @@ void CGLDevice::RecordDraw(GLenum mode, GLuint vertexBuffer, const void* userVer
   // on names; an effect's own pixel code samples whatever the pass set.
   const auto* effect = static_cast<const CGLEffect*>(m_activeEffect);
   const bool ownPixelCode = effect && !effect->FixedFragment();
-  draw.shading = ReadShading(m_block, !effect || effect->FixedVertex(), !ownPixelCode);
+  draw.shading = ReadShading(m_block, m_lights, !effect || effect->FixedVertex(), !ownPixelCode);
   bool stageOn = true;
   for (uint32_t unit = 0; unit < kRecordedTextureUnits; ++unit) {
     const int* color = m_block.stageColor[unit];

@@ -5,15 +5,6 @@ namespace {
 const char* kHeader = "#version 330 core\n";
 
 const char* kCommon = R"(
-struct MudLight {
-  vec4 diffuse;
-  vec4 specular;
-  vec4 ambient;
-  vec4 position;
-  vec4 direction;
-  vec4 attenuation;
-  vec4 spot;
-};
 layout(std140) uniform MudFixed {
   mat4 mud_World;
   mat4 mud_View;
@@ -39,7 +30,6 @@ layout(std140) uniform MudFixed {
   ivec4 mud_StageAlpha[2];
   ivec4 mud_AlphaTest;
   ivec4 mud_LightKinds;
-  MudLight mud_Lights[30];
 };
 
 float mud_FogFactor(float d) {
@@ -58,6 +48,18 @@ float mud_FogFactor(float d) {
 )";
 
 const char* kVertexPrelude = R"(
+struct MudLight {
+  vec4 diffuse;
+  vec4 specular;
+  vec4 ambient;
+  vec4 position;
+  vec4 direction;
+  vec4 attenuation;
+  vec4 spot;
+};
+layout(std140) uniform MudLights {
+  MudLight mud_Lights[30];
+};
 layout(location = 0) in vec4 mud_Position;
 layout(location = 1) in vec3 mud_Normal;
 layout(location = 2) in vec4 mud_Diffuse;

@@ -71,13 +71,15 @@ enum PGLAttribute : unsigned {
   ATTRIB_COUNT = 6,
 };
 
-// Binding point of the fixed-function uniform block.
+// Binding points of the fixed-function uniform block and of the lights.
 constexpr unsigned kFixedBlockBinding = 0;
-// Bytes of the ring the block is written into.
+constexpr unsigned kLightBlockBinding = 1;
+// Bytes of the ring the blocks are written into.
 constexpr size_t kFixedRingBytes = 256 * 1024;
 constexpr int kFixedStageCount = 2;
+constexpr int kFixedLightCount = 30;
 
-// The fixed-function uniform block, laid out as GLSL's std140 sees it.
+// The fixed-function uniform blocks, laid out as GLSL's std140 sees them.
 struct PGLLight {
   float diffuse[4];
   float specular[4];
@@ -88,6 +90,7 @@ struct PGLLight {
   float spot[4];         // cos(theta / 2), cos(phi / 2)
 };
 
+// What a draw's stages read, both of them: it changes with nearly every draw.
 struct PGLFixedBlock {
   float world[16];
   float view[16];
@@ -118,12 +121,20 @@ struct PGLFixedBlock {
   // not seen and read that many directional lights at constant places; what
   // was seen stays, so that lights coming and going do not build programs.
   int lightKinds[4];
-  // The enabled lights by kind, each kind in index order: directional ones,
-  // then point lights (and any of no known kind), then spot lights. They are
-  // added in the order point, spot, directional.
-  PGLLight lights[30];
 };
 static_assert(sizeof(PGLFixedBlock) % 16 == 0);
+
+// The enabled lights by kind, each kind in index order: directional ones,
+// then point lights (and any of no known kind), then spot lights. They are
+// added in the order point, spot, directional. Only the vertex stage reads
+// them, and they change with the view and the scene's lights, not with each
+// draw: a block of their own is sent that seldom, and the pixel stage, which
+// a software rasteriser hands a copy of its blocks at every draw, does not
+// carry them.
+struct PGLLightBlock {
+  PGLLight lights[kFixedLightCount];
+};
+static_assert(sizeof(PGLLightBlock) % 16 == 0);
 
 // The key of the block's states for a program whose vertex stage is the
 // built-in one (or calls it) and whose pixel stage is the built-in one, or not.

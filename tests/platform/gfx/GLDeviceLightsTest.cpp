@@ -210,6 +210,34 @@ TEST_F(GLDeviceTest, EveryDirectionalLightAddsItsTermOnceHoweverManyThereHaveBee
   }
 }
 
+// The lights and the draws' blocks share a ring that starts again with every
+// scene: lights set once light the draws of every later scene, each of which
+// writes blocks where the lights of the scene before lay.
+TEST_F(GLDeviceTest, LightsSetOnceLightEveryLaterScene) {
+  PLight light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.ambient = {100.0f / 255.0f, 0, 0, 1};
+  light.direction = PVector3(0, 0, 1);
+  for (int scene = 0; scene < 3; ++scene) {
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_device->BeginScene();
+    if (scene == 0) {
+      LightByAmbientMaterial(*m_device);
+      m_device->SetLight(0, light);
+      m_device->LightEnable(0, true);
+    }
+    // A square off the screen after the one in the middle: the scene ends
+    // with another block than it starts with.
+    m_device->SetTransform(PTransform::World, PMatrix());
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->SetTransform(PTransform::World, MatrixTranslation(100, 0, 0));
+    DrawSquare(*m_device, 5.0f, 1.0f, 0xFF000000);
+    m_device->EndScene();
+    const uint32_t pixel = Pixel(Pixels(), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(Red(pixel), 100) << "scene " << scene;
+  }
+}
+
 // Lights are placed in view space: a new view alone, with no light set
 // again, must move them with the scene. The point light reaches the
 // square's corners only from one unit in front of it.
