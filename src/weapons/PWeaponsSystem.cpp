@@ -440,12 +440,7 @@ void CPWeaponsSystem::ClearShots() {
   }
   m_live.clear();
   m_liveCount = 0;
-  for (auto& lightning : m_lightnings) {
-    if (CPLightningShot* live = lightning.Get()) {
-      DeferDelete(live);
-    }
-  }
-  m_lightnings.clear();
+  DeleteLightnings();
 }
 
 void CPWeaponsSystem::RecallShots() {
@@ -458,6 +453,10 @@ void CPWeaponsSystem::RecallShots() {
   }
   m_live.clear();
   m_liveCount = 0;
+  DeleteLightnings();
+}
+
+void CPWeaponsSystem::DeleteLightnings() {
   for (auto& lightning : m_lightnings) {
     if (CPLightningShot* live = lightning.Get()) {
       DeferDelete(live);

@@ -137,6 +137,8 @@ class CPWeaponsSystem : public CPTask {
   // Hands a finished shot to its prototype's pool, or deletes it
   // at the end of the kernel pass when the pool is full; empties `shot`.
   void Retire(CPSmartPtr<CPShot>& shot);
+  // Deletes the lightning cracks at the end of the kernel pass.
+  void DeleteLightnings();
 
   static CPWeaponsSystem* s_instance;
 

@@ -160,7 +160,7 @@ local kScreens = {
   mainmenu = { { "start", 224, 110 }, { "profile", 224, 154 }, { "saves", 224, 198 },
     { "shop", 224, 242 }, { "records", 224, 286 }, { "options", 224, 330 },
     { "quit", 224, 374 } },
-  results = { { "next", 224, 296 }, { "menu", 224, 350 } },
+  results = { { "next", 224, 350 }, { "menu", 224, 404 } },
   records = { { "prev", 24, 418 }, { "back", 224, 418 }, { "next", 424, 418 } },
   options = { { "key1", 400, 78 }, { "key2", 400, 120 }, { "key3", 400, 162 },
     { "key4", 400, 204 }, { "key5", 400, 246 }, { "key6", 400, 288 }, { "key7", 400, 330 },
